@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the editor and opens the sample archive in it. Extra arguments replace the archive.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target quibor-spa-editor
+if [ $# -eq 0 ]; then set -- examples/sample.spa; fi
+exec ./build/bin/quibor-spa-editor "$@"

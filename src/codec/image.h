@@ -1,0 +1,56 @@
+#pragma once
+// Plain image values shared by the codecs, the exchange layer and the views.
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace quibor {
+
+struct RgbTriple {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  friend bool operator==(const RgbTriple&, const RgbTriple&) = default;
+};
+
+using PaletteRgb = std::vector<RgbTriple>;
+
+// Largest image the program will allocate: 4096 x 4096 pixels (64 MiB as RGBA), sixteen
+// times the largest texture the DS hardware draws.
+inline constexpr std::uint64_t MAX_IMAGE_PIXELS = 4096ull * 4096ull;
+
+// An image too large to allocate within MAX_IMAGE_PIXELS; what() gives the size.
+class ImageTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws ImageTooLarge when width x height exceeds MAX_IMAGE_PIXELS.
+void check_image_size(std::uint64_t width, std::uint64_t height);
+
+// width x height pixels, four channels r, g, b, a; (0, 0) top left, rows top to bottom.
+struct RgbaImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;  // 4 * width * height bytes
+
+  // A transparent black image; throws ImageTooLarge past MAX_IMAGE_PIXELS.
+  static RgbaImage blank(std::uint32_t width, std::uint32_t height);
+
+  std::uint8_t* at(std::uint32_t x, std::uint32_t y) {
+    return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+  }
+  const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const {
+    return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+  }
+  friend bool operator==(const RgbaImage&, const RgbaImage&) = default;
+};
+
+// width x height pixels of three channels, row-major.
+struct RgbImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<RgbTriple> pixels;
+};
+
+}  // namespace quibor

@@ -1,0 +1,54 @@
+#pragma once
+// How the editor's commands reach the user. The Qt shell, the command-line tool and the tests
+// each implement it; every method is modal and returns once the user has answered.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quibor {
+
+enum class MessageKind { information, warning, error };
+
+struct FileFilter {
+  std::string label;                  // "SPA files"
+  std::vector<std::string> patterns;  // "*.spa", "*.bin"
+  friend bool operator==(const FileFilter&, const FileFilter&) = default;
+};
+
+struct OpenFileRequest {
+  std::string title;  // empty: the toolkit's own
+  std::vector<FileFilter> filters;
+  friend bool operator==(const OpenFileRequest&, const OpenFileRequest&) = default;
+};
+
+struct SaveFileRequest {
+  std::string title;  // empty: the toolkit's own
+  std::vector<FileFilter> filters;
+  std::string default_extension;  // ".spa", added when the name typed has none
+  std::string initial_name;       // "edited.spa"
+  friend bool operator==(const SaveFileRequest&, const SaveFileRequest&) = default;
+};
+
+// A colour from the chooser: components 0..255 and the chooser's own colour text.
+struct ChosenColor {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+  std::string text;  // "#rrggbb"
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // A path, or nothing when the dialog was cancelled.
+  virtual std::optional<std::string> open_file(const OpenFileRequest& request) = 0;
+  virtual std::optional<std::string> save_file(const SaveFileRequest& request) = 0;
+  // A folder, or nothing when cancelled. No title, no initial folder.
+  virtual std::optional<std::string> choose_folder() = 0;
+  // A colour, or nothing when cancelled. No preset colour, the toolkit's default title.
+  virtual std::optional<ChosenColor> choose_color() = 0;
+  // An information, warning or error box; returns when it has been closed.
+  virtual void message(MessageKind kind, const std::string& title, const std::string& text) = 0;
+};
+
+}  // namespace quibor

@@ -1,0 +1,57 @@
+#pragma once
+// The program's own texts, in one place.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace quibor::texts {
+
+inline constexpr std::string_view APP_TITLE = "Quibor Spa Editor";
+
+inline constexpr std::string_view OPEN_TITLE = "Select a .spa file";
+inline constexpr std::string_view SPA_FILTER_LABEL = "SPA files";
+inline constexpr std::string_view OPEN_ERROR = "Open error";
+inline constexpr std::string_view READY = "Ready";
+inline constexpr std::string_view TEXTURES_LOADED = "{} textures loaded";
+
+inline constexpr std::string_view ATTENTION = "Attention";
+inline constexpr std::string_view OPEN_A_FILE_FIRST = "Open a file first";
+inline constexpr std::string_view SELECT_A_TEXTURE = "Select a texture";
+inline constexpr std::string_view SAVED = "Saved";
+inline constexpr std::string_view SPA_SAVED = ".spa saved:\n{}";
+inline constexpr std::string_view SAVE_DEFAULT_EXTENSION = ".spa";
+inline constexpr std::string_view SAVE_INITIAL_NAME = "edited.spa";
+
+inline constexpr std::string_view COMP4X4 = "COMP4x4";
+inline constexpr std::string_view COMPRESSED_FORMAT = "Compressed format -> use NitroPaint.";
+inline constexpr std::string_view SIZE_ERROR = "Size error";
+inline constexpr std::string_view PNG_MUST_BE = "The PNG must be exactly {}x{}";
+
+inline constexpr std::string_view PNG_FILTER_LABEL = "PNG";
+inline constexpr std::string_view PNG_PATTERN = "*.png";
+inline constexpr std::string_view EXPORTED = "Exported";
+inline constexpr std::string_view SAVED_AS_PNG = "Saved as a PNG.";
+inline constexpr std::string_view TEXTURES_SAVED = "{} textures saved";
+
+inline constexpr std::string_view IMPORTED = "Imported";
+inline constexpr std::string_view TEXTURE_UPDATED = "Texture {} updated.";
+inline constexpr std::string_view TEXTURE_UPDATED_NL = "Texture {} updated.\n";
+inline constexpr std::string_view ERROR = "Error";
+inline constexpr std::string_view NO_VALID_PALETTE = "The texture has no valid palette.";
+
+// pattern with each "{}" replaced by the next argument, in order.
+inline std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
+  std::string out;
+  auto arg = args.begin();
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' && arg != args.end()) {
+      out += *arg++;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace quibor::texts

@@ -1,0 +1,59 @@
+#pragma once
+// PNG files in and out over libpng. Stored values are kept: no gamma correction.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "archive/bytes.h"
+#include "codec/image.h"
+
+namespace quibor {
+
+// A file that is not a PNG, is truncated, fails a checksum or is too large; what() says which.
+class PngError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// PNG colour types as stored in the header.
+inline constexpr int PNG_COLOR_GREY = 0;
+inline constexpr int PNG_COLOR_RGB = 2;
+inline constexpr int PNG_COLOR_PALETTE = 3;
+inline constexpr int PNG_COLOR_GREY_ALPHA = 4;
+inline constexpr int PNG_COLOR_RGBA = 6;
+
+struct PngInfo {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int color_type = 0;
+  int bit_depth = 0;
+};
+
+// A PNG as stored: its colour type and, when paletted, its palette values (r, g, b per entry,
+// possibly none) and one index per pixel; plus its RGBA form by the PNG rules.
+struct SourceImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int color_type = 0;
+  std::vector<std::uint8_t> palette_values;  // flat r, g, b; only for a paletted PNG
+  std::vector<std::uint8_t> indices;         // width * height; only for a paletted PNG
+  RgbaImage rgba;
+
+  bool paletted() const { return color_type == PNG_COLOR_PALETTE; }
+};
+
+// Reads the header only: the size and colour type, without decoding any pixel. Throws PngError.
+PngInfo read_png_info(ByteView file);
+
+// Decodes a whole PNG. Throws PngError for a broken file and ImageTooLarge past MAX_IMAGE_PIXELS
+// (checked from the header before any pixel buffer is made).
+SourceImage decode_png(ByteView file);
+
+// The PNG bytes of `img`: colour type 6, 8 bits per channel.
+Bytes encode_png_rgba(const RgbaImage& img);
+
+// Writes `img` as a PNG through the atomic file write. Throws FileError.
+void write_png_file(const std::string& path, const RgbaImage& img);
+
+}  // namespace quibor
