@@ -11,6 +11,7 @@
 #include "codec/outcome.h"
 #include "editor/dialogs.h"
 #include "editor/editor_view.h"
+#include "exchange/png_io.h"
 
 namespace quibor {
 
@@ -56,13 +57,16 @@ class Editor {
   void import_png();
   void import_with_original_palette();
 
-  // For the command-line tool: the same commands on a given row, as if it were selected.
-  // (They select the row in the view first.)
-
  private:
-  // The decoder's result for a record, with the COMP4x4 warning shown on refusal.
+  // The selected record's index, or nothing (after the "Select a texture" warning).
+  std::optional<std::size_t> selected_texture();
+  // The decoder's result for a record, with the refusal's box shown when it refuses.
   std::optional<RgbaImage> decode_record(const TextureRecord& rec);
   void show_refusal(const Refusal& refusal);
+  // Reads a PNG for an import into rec; nothing after the "Size error" box. Throws on a bad file.
+  std::optional<SourceImage> read_import_png(const std::string& path, const TextureRecord& rec);
+  // Writes the new bytes into a working copy and commits them with the record's pal_data.
+  void commit_update(std::size_t idx, const Bytes& texel_bytes, const Bytes* pal_data);
 
   Dialogs& dialogs_;
   EditorView& view_;

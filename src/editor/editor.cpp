@@ -1,0 +1,304 @@
+#include "editor/editor.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include "archive/file_io.h"
+#include "codec/rgb555.h"
+#include "codec/texel_codec.h"
+#include "editor/texts.h"
+#include "exchange/texture_import.h"
+
+namespace quibor {
+
+namespace {
+
+std::string format_string(const char* pattern, auto... args) {
+  const int n = std::snprintf(nullptr, 0, pattern, args...);
+  std::string out(static_cast<std::size_t>(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), pattern, args...);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string str(std::string_view v) { return std::string(v); }
+
+const OpenFileRequest& png_open_request() {
+  static const OpenFileRequest request{"", {{str(texts::PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}}}};
+  return request;
+}
+
+}  // namespace
+
+std::string summary_line(const TextureRecord& rec) {
+  const std::string name = get_format_name(static_cast<int>(rec.tex_param & 7u));
+  return format_string("Texture %02u    %5u bytes    %-8s    0x%05llX", static_cast<unsigned>(rec.id),
+                       static_cast<unsigned>(rec.tex_len), name.c_str(),
+                       static_cast<unsigned long long>(rec.offset));
+}
+
+std::string color_text(RgbTriple color) {
+  return format_string("#%02X%02X%02X", unsigned{color.r}, unsigned{color.g}, unsigned{color.b});
+}
+
+std::vector<Swatch> palette_swatches(ByteView pal_data) {
+  std::vector<Swatch> swatches;
+  swatches.reserve(pal_data.size() / 2);
+  for (std::size_t i = 0; i + 1 < pal_data.size(); i += 2) {
+    const RgbTriple color = rgb555_to_rgb(read_u16le(pal_data, i));
+    swatches.push_back({color, color_text(color)});
+  }
+  return swatches;
+}
+
+void Editor::open_file() {
+  const OpenFileRequest request{str(texts::OPEN_TITLE), {{str(texts::SPA_FILTER_LABEL), {"*.spa", "*.bin"}}}};
+  const auto path = dialogs_.open_file(request);
+  if (!path) return;
+  open_path(*path);
+}
+
+void Editor::open_path(const std::string& path) {
+  bool replaced = false;
+  try {
+    // Read and scan before touching the document, so a broken file leaves the open archive whole.
+    Bytes data = read_whole_file(path);
+    std::vector<TextureRecord> records = scan_texture_blocks(data);
+
+    doc_.ruta_global = path;
+    doc_.data_global = std::move(data);
+    doc_.texturas_global = std::move(records);
+    ++doc_.generation;
+    replaced = true;
+
+    std::vector<std::string> rows;
+    rows.reserve(doc_.texturas_global.size());
+    for (const auto& rec : doc_.texturas_global) rows.push_back(summary_line(rec));
+    view_.set_rows(rows);
+    view_.set_loaded_state(true);
+    if (!rows.empty()) view_.select_row(0);
+    update_preview();
+    dialogs_.message(MessageKind::information, str(texts::READY),
+                     texts::fill(texts::TEXTURES_LOADED, {std::to_string(doc_.texturas_global.size())}));
+  } catch (const std::exception& e) {
+    if (replaced) {
+      // The list already shows the new archive: never leave the previous one's texture on show.
+      view_.clear_image();
+      view_.clear_palette();
+    }
+    dialogs_.message(MessageKind::error, str(texts::OPEN_ERROR), e.what());
+  }
+}
+
+void Editor::save_spa() {
+  if (doc_.data_global.empty() || doc_.ruta_global.empty()) {
+    dialogs_.message(MessageKind::warning, str(texts::ATTENTION), str(texts::OPEN_A_FILE_FIRST));
+    return;
+  }
+  const SaveFileRequest request{"", {}, str(texts::SAVE_DEFAULT_EXTENSION), str(texts::SAVE_INITIAL_NAME)};
+  const auto path = dialogs_.save_file(request);
+  if (!path) return;
+  write_file_atomic(*path, doc_.data_global);
+  dialogs_.message(MessageKind::information, str(texts::SAVED), texts::fill(texts::SPA_SAVED, {*path}));
+}
+
+void Editor::update_preview() {
+  const auto row = view_.selected_row();
+  if (doc_.texturas_global.empty() || !row || *row >= doc_.texturas_global.size()) {
+    view_.clear_image();
+    view_.clear_palette();
+    return;
+  }
+  const TextureRecord& rec = doc_.texturas_global[*row];
+  const auto image = decode_record(rec);
+  if (!image) {
+    view_.clear_image();
+    view_.clear_palette();
+    return;
+  }
+  view_.show_image(*image);
+  view_.show_palette({doc_.generation, *row}, palette_swatches(rec.pal_data));
+}
+
+void Editor::edit_color(const PaletteBinding& binding, std::size_t slot) {
+  // A swatch built for an archive that is no longer open must not write into this one.
+  if (binding.generation != doc_.generation || binding.record_index >= doc_.texturas_global.size()) return;
+  if (slot >= doc_.texturas_global[binding.record_index].pal_data.size() / 2) return;
+
+  const auto chosen = dialogs_.choose_color();
+  if (!chosen) return;
+
+  TextureRecord& rec = doc_.texturas_global[binding.record_index];
+  const auto word = rgba_to_rgb555_bytes(chosen->r, chosen->g, chosen->b);
+  WorkingCopy data_list(doc_.data_global);
+  data_list.write(pos_add(rec.palette_start(), 2 * static_cast<std::uint64_t>(slot)), word);
+  rec.pal_data[2 * slot] = word[0];
+  rec.pal_data[2 * slot + 1] = word[1];
+  doc_.data_global = std::move(data_list).commit();
+
+  view_.set_swatch_fill(slot, chosen->text);
+  update_preview();
+}
+
+void Editor::export_png() {
+  const auto idx = selected_texture();
+  if (!idx) return;
+  const auto image = decode_record(doc_.texturas_global[*idx]);
+  if (!image) return;
+  const SaveFileRequest request{"",
+                                {{str(texts::PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}}},
+                                ".png",
+                                "texture_" + std::to_string(*idx) + ".png"};
+  const auto path = dialogs_.save_file(request);
+  if (!path) return;
+  write_png_file(*path, *image);
+  dialogs_.message(MessageKind::information, str(texts::EXPORTED), str(texts::SAVED_AS_PNG));
+}
+
+void Editor::export_all() {
+  if (doc_.texturas_global.empty()) return;
+  const auto folder = dialogs_.choose_folder();
+  if (!folder) return;
+  make_folders(*folder);
+  std::size_t count = 0;
+  for (std::size_t idx = 0; idx < doc_.texturas_global.size(); ++idx) {
+    const auto image = decode_record(doc_.texturas_global[idx]);
+    if (!image) continue;
+    const auto name = format_string("texture_%02zu.png", idx);
+    write_png_file((std::filesystem::path(*folder) / name).string(), *image);
+    ++count;
+  }
+  dialogs_.message(MessageKind::information, str(texts::EXPORTED),
+                   texts::fill(texts::TEXTURES_SAVED, {std::to_string(count)}));
+}
+
+void Editor::import_png() {
+  const auto idx = selected_texture();
+  if (!idx) return;
+  const auto path = dialogs_.open_file(png_open_request());
+  if (!path) return;
+  try {
+    const TextureRecord& rec = doc_.texturas_global[*idx];
+    const auto src = read_import_png(*path, rec);
+    if (!src) return;
+
+    const auto current = decode_record(rec);
+    if (current && images_equal(&src->rgba, &*current)) {
+      dialogs_.message(MessageKind::information, str(texts::IMPORTED),
+                       texts::fill(texts::TEXTURE_UPDATED, {std::to_string(*idx)}));
+      return;
+    }
+
+    if (is_paletted(parse_tex_param(rec.tex_param).format)) {
+      const auto update = import_paletted_with_new_palette(*src, rec);
+      if (!update) {
+        dialogs_.message(MessageKind::error, str(texts::ERROR), str(texts::NO_VALID_PALETTE));
+        return;
+      }
+      commit_update(*idx, update->texel_bytes, update->pal_data ? &*update->pal_data : nullptr);
+    } else {
+      const auto texels = encode_png_to_nitro(src->rgba, rec.tex_param, rec.tex_len, rec.pal_data);
+      if (!texels) {
+        show_refusal(texels.refusal());
+        return;
+      }
+      commit_update(*idx, *texels, nullptr);
+    }
+    dialogs_.message(MessageKind::information, str(texts::IMPORTED),
+                     texts::fill(texts::TEXTURE_UPDATED, {std::to_string(*idx)}));
+    update_preview();
+  } catch (const std::exception& e) {
+    dialogs_.message(MessageKind::error, str(texts::ERROR), e.what());
+  }
+}
+
+void Editor::import_with_original_palette() {
+  const auto idx = selected_texture();
+  if (!idx) return;
+  const auto path = dialogs_.open_file(png_open_request());
+  if (!path) return;
+  try {
+    const TextureRecord& rec = doc_.texturas_global[*idx];
+    const auto src = read_import_png(*path, rec);
+    if (!src) return;
+    const auto texels = encode_png_to_nitro(src->rgba, rec.tex_param, rec.tex_len, rec.pal_data_original);
+    if (!texels) {
+      show_refusal(texels.refusal());
+      return;
+    }
+    const Bytes original = rec.pal_data_original;
+    commit_update(*idx, *texels, &original);
+    dialogs_.message(MessageKind::information, str(texts::IMPORTED),
+                     texts::fill(texts::TEXTURE_UPDATED_NL, {std::to_string(*idx)}));
+    update_preview();
+  } catch (const std::exception& e) {
+    dialogs_.message(MessageKind::error, str(texts::ERROR), e.what());
+  }
+}
+
+std::optional<std::size_t> Editor::selected_texture() {
+  const auto row = view_.selected_row();
+  if (doc_.texturas_global.empty() || !row || *row >= doc_.texturas_global.size()) {
+    dialogs_.message(MessageKind::warning, str(texts::ATTENTION), str(texts::SELECT_A_TEXTURE));
+    return std::nullopt;
+  }
+  return row;
+}
+
+std::optional<RgbaImage> Editor::decode_record(const TextureRecord& rec) {
+  auto image = decode_to_image(read_texel_area(doc_.data_global, rec), rec.pal_data, rec.tex_param, rec.tex_len,
+                               rec.pal_len, rec.t44_len);
+  if (!image) {
+    show_refusal(image.refusal());
+    return std::nullopt;
+  }
+  return std::move(*image);
+}
+
+void Editor::show_refusal(const Refusal& refusal) {
+  switch (refusal.kind) {
+    case RefusalKind::compressed_4x4:
+      dialogs_.message(MessageKind::warning, str(texts::COMP4X4), str(texts::COMPRESSED_FORMAT));
+      return;
+    case RefusalKind::wrong_size:
+      dialogs_.message(MessageKind::error, str(texts::SIZE_ERROR),
+                       texts::fill(texts::PNG_MUST_BE,
+                                   {std::to_string(refusal.width), std::to_string(refusal.height)}));
+      return;
+    case RefusalKind::no_texel_layout:
+      if (refusal.format == TextureFormat::comp4x4) {
+        dialogs_.message(MessageKind::warning, str(texts::COMP4X4), str(texts::COMPRESSED_FORMAT));
+      } else {
+        dialogs_.message(MessageKind::warning, get_format_name(static_cast<int>(refusal.format)),
+                         str(texts::NO_TEXEL_LAYOUT));
+      }
+      return;
+  }
+}
+
+std::optional<SourceImage> Editor::read_import_png(const std::string& path, const TextureRecord& rec) {
+  const Bytes file = read_whole_file(path);
+  const PngInfo info = read_png_info(file);
+  const TexParam param = parse_tex_param(rec.tex_param);
+  // The size is checked from the header, so a hostile file never gets its pixels decoded.
+  if (info.width != param.width || info.height != param.height) {
+    show_refusal({RefusalKind::wrong_size, param.width, param.height, param.format});
+    return std::nullopt;
+  }
+  return decode_png(file);
+}
+
+void Editor::commit_update(std::size_t idx, const Bytes& texel_bytes, const Bytes* pal_data) {
+  TextureRecord& rec = doc_.texturas_global[idx];
+  WorkingCopy data_list(doc_.data_global);
+  if (pal_data) data_list.write(rec.palette_start(), *pal_data);
+  data_list.write(rec.texel_start(), texel_bytes);
+  Bytes committed = std::move(data_list).commit();
+  // Nothing below can fail, so pal_data and data_global change together.
+  if (pal_data) rec.pal_data = *pal_data;
+  doc_.data_global = std::move(committed);
+}
+
+}  // namespace quibor
