@@ -1,0 +1,105 @@
+#pragma once
+// Scripted dialogs and a recording view, so editor commands run headless in tests.
+#include <deque>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "editor/dialogs.h"
+#include "editor/editor_view.h"
+
+namespace quibor::testing {
+
+struct Box {
+  MessageKind kind;
+  std::string title;
+  std::string text;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+// Answers each dialog from its own queue, in order; an empty queue answers "cancelled".
+// Records every request and every box.
+class ScriptedDialogs : public Dialogs {
+ public:
+  std::deque<std::optional<std::string>> open_answers;
+  std::deque<std::optional<std::string>> save_answers;
+  std::deque<std::optional<std::string>> folder_answers;
+  std::deque<std::optional<ChosenColor>> color_answers;
+
+  std::vector<OpenFileRequest> open_requests;
+  std::vector<SaveFileRequest> save_requests;
+  int folder_requests = 0;
+  int color_requests = 0;
+  std::vector<Box> boxes;
+
+  std::optional<std::string> open_file(const OpenFileRequest& request) override {
+    open_requests.push_back(request);
+    return next(open_answers);
+  }
+  std::optional<std::string> save_file(const SaveFileRequest& request) override {
+    save_requests.push_back(request);
+    return next(save_answers);
+  }
+  std::optional<std::string> choose_folder() override {
+    ++folder_requests;
+    return next(folder_answers);
+  }
+  std::optional<ChosenColor> choose_color() override {
+    ++color_requests;
+    return next(color_answers);
+  }
+  void message(MessageKind kind, const std::string& title, const std::string& text) override {
+    boxes.push_back({kind, title, text});
+  }
+
+ private:
+  template <class T>
+  static std::optional<T> next(std::deque<std::optional<T>>& queue) {
+    if (queue.empty()) return std::nullopt;
+    auto answer = queue.front();
+    queue.pop_front();
+    return answer;
+  }
+};
+
+// Keeps what the commands put on screen.
+class FakeView : public EditorView {
+ public:
+  std::vector<std::string> rows;
+  std::optional<std::size_t> selection;
+  std::optional<RgbaImage> image;
+  std::optional<PaletteBinding> binding;
+  std::vector<Swatch> swatches;
+  std::vector<std::pair<std::size_t, std::string>> fills;
+  bool loaded = false;
+  int loaded_calls = 0;
+  int show_image_calls = 0;
+
+  void set_rows(const std::vector<std::string>& new_rows) override {
+    rows = new_rows;
+    selection.reset();
+  }
+  std::optional<std::size_t> selected_row() const override { return selection; }
+  void select_row(std::size_t row) override { selection = row; }
+  void show_image(const RgbaImage& img) override {
+    image = img;
+    ++show_image_calls;
+  }
+  void clear_image() override { image.reset(); }
+  void show_palette(const PaletteBinding& b, const std::vector<Swatch>& s) override {
+    binding = b;
+    swatches = s;
+  }
+  void clear_palette() override {
+    binding.reset();
+    swatches.clear();
+  }
+  void set_swatch_fill(std::size_t slot, const std::string& text) override { fills.emplace_back(slot, text); }
+  void set_loaded_state(bool value) override {
+    loaded = value;
+    ++loaded_calls;
+  }
+};
+
+}  // namespace quibor::testing
