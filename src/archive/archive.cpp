@@ -1,0 +1,129 @@
+#include "archive/archive.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+namespace quibor {
+namespace {
+
+constexpr std::array<std::uint8_t, 4> MAGIC = {0x20, 0x54, 0x50, 0x53};  // " TPS"
+constexpr std::uint64_t ARCHIVE_HEADER_BYTES = 12;
+constexpr std::size_t COUNT_OFFSET = 10;
+constexpr std::uint64_t BLOCK_FIELDS_BYTES = 28;
+constexpr std::uint64_t BLOCK_HEADER_BYTES = 32;
+
+constexpr std::array<const char*, 8> FORMAT_NAMES = {"NONE",    "A3I5",    "PLTT4", "PLTT16",
+                                                     "PLTT256", "COMP4x4", "A5I3",  "DIRECT"};
+
+// First position in [from, limit) where the magic starts, or limit. The caller guarantees
+// limit + 4 <= data.size(), so the three bytes after a candidate always exist.
+std::uint64_t find_magic(ByteView data, std::uint64_t from, std::uint64_t limit) {
+  const std::uint8_t* base = data.data();
+  while (from < limit) {
+    const void* hit = std::memchr(base + from, MAGIC[0], static_cast<std::size_t>(limit - from));
+    if (hit == nullptr) return limit;
+    const auto at = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - base);
+    if (std::memcmp(base + at + 1, MAGIC.data() + 1, 3) == 0) return at;
+    from = at + 1;
+  }
+  return limit;
+}
+
+TextureRecord read_record(ByteView data, std::uint64_t pos, std::uint32_t id) {
+  const auto at = static_cast<std::size_t>(pos);
+  TextureRecord rec;
+  rec.id = id;
+  rec.offset = pos;
+  rec.tex_param = read_u32le(data, at + 4);
+  rec.tex_len = read_u32le(data, at + 8);
+  rec.pal_len = read_u32le(data, at + 16);
+  rec.t44_len = read_u32le(data, at + 24);
+  rec.pal_data = read_palette_area(data, rec);
+  rec.pal_data_original = rec.pal_data;
+  return rec;
+}
+
+std::uint64_t block_end(const TextureRecord& rec) {
+  return pos_add(pos_add(pos_add(pos_add(rec.offset, BLOCK_HEADER_BYTES), rec.tex_len), rec.pal_len),
+                 rec.t44_len);
+}
+
+}  // namespace
+
+TexParam parse_tex_param(std::uint32_t tex_param) {
+  TexParam p;
+  p.format = static_cast<TextureFormat>(tex_param & 7u);
+  p.width = 8u << ((tex_param >> 4) & 15u);
+  p.height = 8u << ((tex_param >> 8) & 15u);
+  p.color0_transparent = (tex_param & COLOR0_TRANSPARENT_MASK) != 0;
+  return p;
+}
+
+bool is_paletted(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::a3i5:
+    case TextureFormat::pltt4:
+    case TextureFormat::pltt16:
+    case TextureFormat::pltt256:
+    case TextureFormat::a5i3:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string get_format_name(int fmt) {
+  if (fmt >= 0 && fmt < static_cast<int>(FORMAT_NAMES.size())) return FORMAT_NAMES[static_cast<std::size_t>(fmt)];
+  return "Unknown (" + std::to_string(fmt) + ")";
+}
+
+std::vector<TextureRecord> scan_texture_blocks(ByteView data) {
+  const auto size = static_cast<std::uint64_t>(data.size());
+  if (size < ARCHIVE_HEADER_BYTES) {
+    throw ScanError("The file has " + std::to_string(size) + " bytes, but an archive header needs " +
+                    std::to_string(ARCHIVE_HEADER_BYTES) + ".");
+  }
+  const std::uint16_t count = read_u16le(data, COUNT_OFFSET);
+  // The last position looked at is size - 5: a magic needs its four bytes.
+  const std::uint64_t limit = size - 4;
+  std::vector<TextureRecord> records;
+  std::uint64_t pos = 0;
+  while (records.size() < count && pos < limit) {
+    pos = find_magic(data, pos, limit);
+    if (pos >= limit) break;
+    if (pos_add(pos, BLOCK_FIELDS_BYTES) > size) {
+      throw ScanError("A texture block starts at byte " + std::to_string(pos) + ", but the file ends after " +
+                      std::to_string(size) + " bytes; a block header needs " +
+                      std::to_string(BLOCK_FIELDS_BYTES) + " bytes.");
+    }
+    records.push_back(read_record(data, pos, static_cast<std::uint32_t>(records.size())));
+    pos = block_end(records.back());
+  }
+  return records;
+}
+
+Bytes read_area(ByteView data, std::uint64_t from, std::uint64_t length) {
+  const ByteRange r = clip(range_of(from, length), data.size());
+  const auto begin = data.begin() + static_cast<std::ptrdiff_t>(r.begin);
+  return Bytes(begin, begin + static_cast<std::ptrdiff_t>(r.end - r.begin));
+}
+
+Bytes read_texel_area(ByteView data, const TextureRecord& rec) {
+  return read_area(data, rec.texel_start(), rec.tex_len);
+}
+
+Bytes read_palette_area(ByteView data, const TextureRecord& rec) {
+  return read_area(data, rec.palette_start(), rec.pal_len);
+}
+
+void write_bytes(Bytes& data_list, std::uint64_t pos, ByteView bytes) {
+  const auto size = static_cast<std::uint64_t>(data_list.size());
+  const std::uint64_t at = std::min(pos, size);
+  const std::size_t inside = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, bytes.size()));
+  std::copy_n(bytes.begin(), inside, data_list.begin() + static_cast<std::ptrdiff_t>(at));
+  data_list.insert(data_list.end(), bytes.begin() + static_cast<std::ptrdiff_t>(inside), bytes.end());
+}
+
+}  // namespace quibor

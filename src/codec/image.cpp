@@ -1,0 +1,25 @@
+#include "codec/image.h"
+
+#include <string>
+
+namespace quibor {
+
+void check_image_size(std::uint64_t width, std::uint64_t height) {
+  // Each side of a texture is at most 2^18, so the product cannot wrap.
+  if (width > MAX_IMAGE_PIXELS || height > MAX_IMAGE_PIXELS || width * height > MAX_IMAGE_PIXELS) {
+    throw ImageTooLarge("The image is " + std::to_string(width) + "x" + std::to_string(height) +
+                        " pixels, more than the limit of " + std::to_string(MAX_IMAGE_PIXELS) +
+                        " pixels (4096x4096).");
+  }
+}
+
+RgbaImage RgbaImage::blank(std::uint32_t width, std::uint32_t height) {
+  check_image_size(width, height);
+  RgbaImage img;
+  img.width = width;
+  img.height = height;
+  img.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  return img;
+}
+
+}  // namespace quibor

@@ -1,0 +1,90 @@
+#include "codec/rgb555.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quibor {
+namespace {
+
+int squared_distance(RgbTriple c1, RgbTriple c2) {
+  const int dr = c1.r - c2.r;
+  const int dg = c1.g - c2.g;
+  const int db = c1.b - c2.b;
+  return dr * dr + dg * dg + db * db;
+}
+
+// The first entry at the smallest distance among palette[first..]; `first` when none is nearer.
+std::size_t closest_from(RgbTriple rgb, const PaletteRgb& palette, std::size_t first) {
+  // The square root is strictly increasing, so squared distances make the same choices.
+  std::size_t best = first;
+  int best_distance = std::numeric_limits<int>::max();
+  for (std::size_t i = first; i < palette.size(); ++i) {
+    const int d = squared_distance(rgb, palette[i]);
+    if (d < best_distance) {
+      best_distance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int c8_to_c5(int v) {
+  v = std::clamp(v, 0, 255);
+  return (62 * v + 255) / 510;
+}
+
+int c5_to_c8(int v) {
+  v = std::clamp(v, 0, 31);
+  return (510 * v + 31) / 62;
+}
+
+RgbTriple rgb555_to_rgb(std::uint16_t word) {
+  return {static_cast<std::uint8_t>(c5_to_c8(word & 31)), static_cast<std::uint8_t>(c5_to_c8((word >> 5) & 31)),
+          static_cast<std::uint8_t>(c5_to_c8((word >> 10) & 31))};
+}
+
+std::array<std::uint8_t, 2> rgba_to_rgb555_bytes(int r, int g, int b) {
+  const int word = (c8_to_c5(b) << 10) | (c8_to_c5(g) << 5) | c8_to_c5(r);
+  return {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
+}
+
+PaletteRgb parse_palette_rgb(ByteView pal_data) {
+  PaletteRgb palette;
+  palette.reserve(pal_data.size() / 2);
+  for (std::size_t i = 0; i + 1 < pal_data.size(); i += 2) palette.push_back(rgb555_to_rgb(read_u16le(pal_data, i)));
+  return palette;
+}
+
+Bytes palette_rgb_to_bytes(const PaletteRgb& palette, std::size_t slots) {
+  Bytes out;
+  out.reserve(2 * slots);
+  for (std::size_t i = 0; i < slots; ++i) {
+    const RgbTriple c = i < palette.size() ? palette[i] : RgbTriple{};
+    const auto word = rgba_to_rgb555_bytes(c.r, c.g, c.b);
+    out.insert(out.end(), word.begin(), word.end());
+  }
+  return out;
+}
+
+double rgb_distance(RgbTriple c1, RgbTriple c2) {
+  return std::sqrt(static_cast<double>(squared_distance(c1, c2)));
+}
+
+std::size_t find_closest_palette_index(RgbTriple rgb, const PaletteRgb& palette) {
+  return closest_from(rgb, palette, 0);
+}
+
+std::size_t find_closest_palette_index_excluding_zero(RgbTriple rgb, const PaletteRgb& palette) {
+  if (palette.size() <= 1) return 0;
+  return closest_from(rgb, palette, 1);
+}
+
+bool images_equal(const RgbaImage* img1, const RgbaImage* img2) {
+  if (img1 == nullptr || img2 == nullptr) return false;
+  return img1->width == img2->width && img1->height == img2->height && img1->pixels == img2->pixels;
+}
+
+}  // namespace quibor

@@ -1,0 +1,251 @@
+#include "codec/texel_codec.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "codec/rgb555.h"
+
+namespace quibor {
+namespace {
+
+// ---- decoding ----
+
+// A pixel as one 32-bit value whose bytes in memory are r, g, b, a.
+constexpr std::uint32_t pack_rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+  if constexpr (std::endian::native == std::endian::little) return r | (g << 8) | (b << 16) | (a << 24);
+  return (r << 24) | (g << 16) | (b << 8) | a;
+}
+constexpr std::uint32_t ALPHA_MASK = pack_rgba(0, 0, 0, 255);
+constexpr std::uint32_t RGB_MASK = ~ALPHA_MASK;
+
+using ColorTable = std::array<std::uint32_t, 256>;
+
+// The decode palette: entries read while 2k < pal_len and both bytes exist.
+std::vector<std::uint32_t> decode_palette(ByteView pal_data, std::uint32_t pal_len, bool color0_transparent) {
+  const std::size_t by_len = (static_cast<std::size_t>(pal_len) + 1) / 2;
+  const std::size_t count = std::min(by_len, pal_data.size() / 2);
+  std::vector<std::uint32_t> palette(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const RgbTriple c = rgb555_to_rgb(read_u16le(pal_data, 2 * k));
+    palette[k] = pack_rgba(c.r, c.g, c.b, 255);
+  }
+  if (color0_transparent && count > 0) palette[0] &= RGB_MASK;
+  return palette;
+}
+
+void put(std::uint8_t* out, std::size_t n, std::uint32_t pixel) { std::memcpy(out + 4 * n, &pixel, 4); }
+
+// One table entry per texel byte, then one lookup per pixel.
+void decode_bytewise(ByteView tex, std::uint8_t* out, std::size_t pixels, const ColorTable& table) {
+  const std::size_t n = std::min(pixels, tex.size());
+  const std::uint8_t* in = tex.data();
+  for (std::size_t i = 0; i < n; ++i) put(out, i, table[in[i]]);
+}
+
+ColorTable a3i5_table(const std::vector<std::uint32_t>& palette) {
+  ColorTable t{};
+  for (std::uint32_t byte = 0; byte < 256; ++byte) {
+    const std::uint32_t index = byte & 31, alpha3 = byte >> 5;
+    if (index < palette.size()) t[byte] = (palette[index] & RGB_MASK) | pack_rgba(0, 0, 0, (510 * alpha3 + 7) / 14);
+  }
+  return t;
+}
+
+ColorTable a5i3_table(const std::vector<std::uint32_t>& palette) {
+  ColorTable t{};
+  for (std::uint32_t byte = 0; byte < 256; ++byte) {
+    const std::uint32_t index = byte & 7;
+    const auto alpha8 = static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(byte >> 3)));
+    const std::uint32_t rgb = index < palette.size() ? palette[index] & RGB_MASK : 0;
+    t[byte] = rgb | pack_rgba(0, 0, 0, alpha8);
+  }
+  return t;
+}
+
+// Indices past the palette write nothing, which on a blank image is the same as writing 0.
+ColorTable index_table(const std::vector<std::uint32_t>& palette) {
+  ColorTable t{};
+  for (std::size_t i = 0; i < t.size() && i < palette.size(); ++i) t[i] = palette[i];
+  return t;
+}
+
+void decode_pltt16(ByteView tex, std::uint8_t* out, std::size_t pixels, const ColorTable& table) {
+  const std::size_t bytes = std::min(pixels / 2, tex.size());
+  const std::uint8_t* in = tex.data();
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const std::uint32_t pair[2] = {table[in[i] & 15], table[in[i] >> 4]};
+    std::memcpy(out + 8 * i, pair, 8);
+  }
+}
+
+void decode_pltt4(ByteView tex, std::uint8_t* out, std::size_t pixels, const ColorTable& table) {
+  const std::size_t bytes = std::min(pixels / 4, tex.size());
+  const std::uint8_t* in = tex.data();
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const std::uint8_t b = in[i];
+    const std::uint32_t four[4] = {table[b & 3], table[(b >> 2) & 3], table[(b >> 4) & 3], table[b >> 6]};
+    std::memcpy(out + 16 * i, four, 16);
+  }
+}
+
+// Bit 15 of a DIRECT texel is its alpha on the hardware: 1 opaque, 0 transparent.
+void decode_direct(ByteView tex, std::uint8_t* out, std::size_t pixels) {
+  std::array<std::uint32_t, 32> low{}, mid{}, high{};
+  for (std::uint32_t v = 0; v < 32; ++v) {
+    const auto c = static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(v)));
+    low[v] = pack_rgba(c, 0, 0, 0);
+    mid[v] = pack_rgba(0, c, 0, 0);
+    high[v] = pack_rgba(0, 0, c, 0);
+  }
+  const std::size_t n = std::min(pixels, tex.size() / 2);
+  const std::uint8_t* in = tex.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t word = in[2 * i] | (static_cast<std::uint32_t>(in[2 * i + 1]) << 8);
+    const std::uint32_t alpha = (word & 0x8000) != 0 ? ALPHA_MASK : 0;
+    put(out, i, low[word & 31] | mid[(word >> 5) & 31] | high[(word >> 10) & 31] | alpha);
+  }
+}
+
+// ---- encoding ----
+
+// Nearest palette index with a small memo, since images repeat colours a lot.
+class NearestIndex {
+ public:
+  explicit NearestIndex(const PaletteRgb& palette) : palette_(palette) { keys_.fill(EMPTY); }
+  std::uint32_t operator()(const std::uint8_t* px) {
+    const std::uint32_t key = px[0] | (static_cast<std::uint32_t>(px[1]) << 8) | (static_cast<std::uint32_t>(px[2]) << 16);
+    const std::size_t slot = (key * 2654435761u) >> (32 - SLOT_BITS);
+    if (keys_[slot] != key) {
+      keys_[slot] = key;
+      values_[slot] = static_cast<std::uint32_t>(find_closest_palette_index({px[0], px[1], px[2]}, palette_));
+    }
+    return values_[slot];
+  }
+
+ private:
+  static constexpr int SLOT_BITS = 12;
+  static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;  // no 24-bit colour has this key
+  const PaletteRgb& palette_;
+  std::array<std::uint32_t, 1u << SLOT_BITS> keys_{};
+  std::array<std::uint32_t, 1u << SLOT_BITS> values_{};
+};
+
+int bits_per_texel(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::pltt4: return 2;
+    case TextureFormat::pltt16: return 4;
+    default: return 8;
+  }
+}
+
+Bytes encode_packed(const RgbaImage& img, int bpp, const PaletteRgb& palette) {
+  NearestIndex nearest(palette);
+  const std::size_t pixels = static_cast<std::size_t>(img.width) * img.height;
+  std::vector<std::uint32_t> indices(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) indices[i] = nearest(img.pixels.data() + 4 * i);
+  return pack_indices(indices, bpp);
+}
+
+// One byte per pixel: the quantised alpha above the low index bits.
+Bytes encode_alpha_index(const RgbaImage& img, int index_bits, const PaletteRgb& palette) {
+  NearestIndex nearest(palette);
+  const std::size_t pixels = static_cast<std::size_t>(img.width) * img.height;
+  const std::uint32_t index_mask = (1u << index_bits) - 1;
+  Bytes out(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* px = img.pixels.data() + 4 * i;
+    const std::uint32_t alpha = index_bits == 5 ? (14u * px[3] + 255) / 510 : static_cast<std::uint32_t>(c8_to_c5(px[3]));
+    out[i] = static_cast<std::uint8_t>((alpha << index_bits) | (nearest(px) & index_mask));
+  }
+  return out;
+}
+
+Bytes encode_direct(const RgbaImage& img) {
+  const std::size_t pixels = static_cast<std::size_t>(img.width) * img.height;
+  Bytes out(2 * pixels);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* px = img.pixels.data() + 4 * i;
+    const int word = c8_to_c5(px[0]) | (c8_to_c5(px[1]) << 5) | (c8_to_c5(px[2]) << 10) | (px[3] >= 128 ? 0x8000 : 0);
+    out[2 * i] = static_cast<std::uint8_t>(word & 0xFF);
+    out[2 * i + 1] = static_cast<std::uint8_t>(word >> 8);
+  }
+  return out;
+}
+
+void check_texel_length(std::uint32_t tex_len) {
+  if (tex_len > MAX_TEXEL_BYTES) {
+    throw ImageTooLarge("The texture's texel area is " + std::to_string(tex_len) + " bytes, more than the limit of " +
+                        std::to_string(MAX_TEXEL_BYTES) + " bytes.");
+  }
+}
+
+}  // namespace
+
+Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::uint32_t tex_param,
+                                   std::uint32_t /*tex_len*/, std::uint32_t pal_len, std::uint32_t t44_len) {
+  const TexParam p = parse_tex_param(tex_param);
+  if (p.format == TextureFormat::comp4x4 && t44_len > 0) {
+    return Refusal{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4};
+  }
+  RgbaImage img = RgbaImage::blank(p.width, p.height);
+  const std::size_t pixels = static_cast<std::size_t>(p.width) * p.height;
+  std::uint8_t* out = img.pixels.data();
+  const auto palette = decode_palette(pal_data, pal_len, p.color0_transparent);
+  switch (p.format) {
+    case TextureFormat::a3i5: decode_bytewise(tex_data, out, pixels, a3i5_table(palette)); break;
+    case TextureFormat::a5i3: decode_bytewise(tex_data, out, pixels, a5i3_table(palette)); break;
+    case TextureFormat::pltt256: decode_bytewise(tex_data, out, pixels, index_table(palette)); break;
+    case TextureFormat::pltt16: decode_pltt16(tex_data, out, pixels, index_table(palette)); break;
+    case TextureFormat::pltt4: decode_pltt4(tex_data, out, pixels, index_table(palette)); break;
+    case TextureFormat::direct: decode_direct(tex_data, out, pixels); break;
+    case TextureFormat::none:
+    case TextureFormat::comp4x4: break;
+  }
+  return img;
+}
+
+Outcome<Bytes> encode_png_to_nitro(const RgbaImage& img, std::uint32_t tex_param, std::uint32_t tex_len,
+                                   ByteView pal_data) {
+  const TexParam p = parse_tex_param(tex_param);
+  check_image_size(p.width, p.height);
+  if (img.width != p.width || img.height != p.height) {
+    return Refusal{RefusalKind::wrong_size, p.width, p.height, p.format};
+  }
+  if (p.format == TextureFormat::none || p.format == TextureFormat::comp4x4) {
+    return Refusal{RefusalKind::no_texel_layout, p.width, p.height, p.format};
+  }
+  if (img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * 4) {
+    throw std::invalid_argument("The image's pixel data does not match its size.");
+  }
+  check_texel_length(tex_len);
+  const PaletteRgb palette = parse_palette_rgb(pal_data);
+  Bytes out;
+  switch (p.format) {
+    case TextureFormat::pltt4:
+    case TextureFormat::pltt16:
+    case TextureFormat::pltt256: out = encode_packed(img, bits_per_texel(p.format), palette); break;
+    case TextureFormat::a3i5: out = encode_alpha_index(img, 5, palette); break;
+    case TextureFormat::a5i3: out = encode_alpha_index(img, 3, palette); break;
+    default: out = encode_direct(img); break;
+  }
+  out.resize(tex_len, 0);
+  return out;
+}
+
+Bytes pack_indices(const std::vector<std::uint32_t>& indices, int bpp) {
+  if (bpp != 2 && bpp != 4 && bpp != 8) throw std::invalid_argument("Index packing takes 2, 4 or 8 bits per texel.");
+  const auto bits = static_cast<std::size_t>(bpp);
+  const std::size_t per_byte = 8 / bits;
+  const std::uint32_t mask = (1u << bpp) - 1;
+  Bytes out((indices.size() + per_byte - 1) / per_byte, 0);
+  for (std::size_t n = 0; n < indices.size(); ++n) {
+    out[n / per_byte] = static_cast<std::uint8_t>(out[n / per_byte] | ((indices[n] & mask) << ((n % per_byte) * bits)));
+  }
+  return out;
+}
+
+}  // namespace quibor
