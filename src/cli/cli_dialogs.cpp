@@ -1,0 +1,51 @@
+#include "cli/cli_dialogs.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quibor::cli {
+
+namespace {
+
+template <class T>
+std::optional<T> take(std::optional<T>& answer) {
+  auto taken = std::move(answer);
+  answer.reset();
+  return taken;
+}
+
+}  // namespace
+
+std::optional<std::string> CliDialogs::open_file(const OpenFileRequest&) { return take(open_answer); }
+
+std::optional<std::string> CliDialogs::save_file(const SaveFileRequest&) { return take(save_answer); }
+
+std::optional<std::string> CliDialogs::choose_folder() { return take(folder_answer); }
+
+std::optional<ChosenColor> CliDialogs::choose_color() { return take(color_answer); }
+
+void CliDialogs::message(MessageKind kind, const std::string& title, const std::string& text) {
+  boxes_.push_back({kind, title, text});
+  if (quiet_ && kind != MessageKind::error) return;
+  std::string body = text;
+  while (!body.empty() && body.back() == '\n') body.pop_back();
+  const std::string line = prefix_ + title + ": " + body;
+  if (kind == MessageKind::information) {
+    console_.out_line(line);
+  } else {
+    console_.err_line(line);
+  }
+}
+
+bool CliDialogs::succeeded_with(std::string_view title) const {
+  const bool shown = std::any_of(boxes_.begin(), boxes_.end(), [&](const Box& box) {
+    return box.kind == MessageKind::information && box.title == title;
+  });
+  return shown && !error_shown();
+}
+
+bool CliDialogs::error_shown() const {
+  return std::any_of(boxes_.begin(), boxes_.end(), [](const Box& box) { return box.kind == MessageKind::error; });
+}
+
+}  // namespace quibor::cli

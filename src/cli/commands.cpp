@@ -1,0 +1,455 @@
+#include "cli/commands.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "archive/file_io.h"
+#include "cli/arguments.h"
+#include "cli/cli_dialogs.h"
+#include "cli/cli_view.h"
+#include "cli/quality.h"
+#include "editor/editor.h"
+#include "editor/texts.h"
+#include "exchange/png_io.h"
+
+namespace quibor::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view PROGRAM = "quibor-spa";
+
+constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the archive has {} textures";
+constexpr std::string_view NO_SUCH_SLOT = "slot {} does not exist: texture {} has {} palette slots";
+constexpr std::string_view NOT_A_NUMBER = "'{}' is not a {} (digits only, counted from 0)";
+constexpr std::string_view NOT_A_COLOUR = "'{}' is not a colour: write #RRGGBB";
+constexpr std::string_view NOT_A_FOLDER = "{} is not a folder";
+constexpr std::string_view NO_PNG_FOUND = "no texture_NN.png for the {} textures of {} in {}";
+constexpr std::string_view IMPORTS_FAILED = "{} of {} imports failed; nothing was written";
+constexpr std::string_view TEXTURES_IMPORTED = "{} textures imported";
+constexpr std::string_view SAME_FOLDER = "{} and {} would both export into {}";
+constexpr std::string_view COLOUR_SET = "Colour: slot {} of texture {} is now {}";
+constexpr std::string_view QUALITY = "Quality: {}";
+
+std::string str(std::string_view v) { return std::string(v); }
+std::string num(std::uint64_t v) { return std::to_string(v); }
+
+std::string png_name(std::size_t idx) {
+  const std::string digits = num(idx);
+  return "texture_" + std::string(digits.size() < 2 ? 1 : 0, '0') + digits + ".png";
+}
+
+// The count at the front of an editor text made from `pattern` ("{} textures saved").
+std::optional<std::uint64_t> count_in(std::string_view pattern, std::string_view text) {
+  const auto hole = pattern.find("{}");
+  if (hole == std::string_view::npos || text.substr(0, hole) != pattern.substr(0, hole)) return std::nullopt;
+  const std::string_view tail = pattern.substr(hole + 2);
+  if (text.size() < hole + tail.size() || text.substr(text.size() - tail.size()) != tail) return std::nullopt;
+  return parse_decimal(text.substr(hole, text.size() - hole - tail.size()));
+}
+
+// One run of the editor without a window.
+class Session {
+ public:
+  explicit Session(Console& console) : console_(console), dialogs(console), editor(dialogs, view) {}
+
+  // Opens `path` through the editor, its Ready box and the refresh of row 0 kept quiet.
+  // False after the "Open error" box.
+  bool open(const std::string& path) {
+    dialogs.set_quiet(true);
+    dialogs.forget_boxes();
+    editor.open_path(path);
+    dialogs.set_quiet(false);
+    const bool opened = !dialogs.error_shown();
+    dialogs.forget_boxes();
+    return opened;
+  }
+
+  // Selects row `index` as a user's click would; false, with a message, past the last texture.
+  bool select(std::uint64_t index) {
+    const std::size_t count = editor.document().texturas_global.size();
+    if (index >= count) {
+      fail(texts::fill(NO_SUCH_TEXTURE, {num(index), num(count)}));
+      return false;
+    }
+    view.select_row(static_cast<std::size_t>(index));
+    return true;
+  }
+
+  // The selection refresh of a click, its boxes kept quiet (the command shows its own).
+  void refresh_quietly() {
+    dialogs.set_quiet(true);
+    editor.update_preview();
+    dialogs.set_quiet(false);
+    dialogs.forget_boxes();
+  }
+
+  // File > Save answered with `path`. Failures escape (FileError).
+  bool save(const std::string& path) {
+    dialogs.save_answer = path;
+    dialogs.forget_boxes();
+    editor.save_spa();
+    return dialogs.succeeded_with(texts::SAVED);
+  }
+
+  // Put before every line about one file of a batch, boxes included ("a.spa: ").
+  void set_prefix(std::string value) {
+    prefix = value;
+    dialogs.set_prefix(std::move(value));
+  }
+
+  void say(std::string_view text) { console_.out_line(text); }
+  void fail(std::string_view text) { console_.err_line(str(PROGRAM) + ": " + std::string(text)); }
+  Console& console() { return console_; }
+
+ private:
+  Console& console_;
+
+ public:
+  std::string prefix;
+  CliDialogs dialogs;
+  CliView view;
+  Editor editor;
+};
+
+std::uint64_t number_operand(const std::string& text, std::string_view what) {
+  const auto value = parse_decimal(text);
+  if (!value) throw UsageError(texts::fill(NOT_A_NUMBER, {text, what}));
+  return *value;
+}
+
+// Runs one import on the selected texture and prints its quality; false when it refused.
+bool import_selected(Session& s, const std::string& png, bool original_palette) {
+  s.refresh_quietly();
+  s.dialogs.open_answer = png;
+  s.dialogs.forget_boxes();
+  if (original_palette) {
+    s.editor.import_with_original_palette();
+  } else {
+    s.editor.import_png();
+  }
+  if (!s.dialogs.succeeded_with(texts::IMPORTED)) return false;
+  // An unchanged image runs no refresh; the one above already shows the texture as it is.
+  if (s.view.image) {
+    const RgbaImage reference = decode_png(read_whole_file(png)).rgba;
+    if (const auto quality = measure_quality(reference, *s.view.image)) {
+      s.say(s.prefix + texts::fill(QUALITY, {quality_text(*quality)}));
+    }
+  }
+  return true;
+}
+
+int run_list(Session& s, const Invocation& inv) {
+  if (!s.open(inv.operands[0])) return EXIT_REFUSED;
+  for (const auto& row : s.view.rows) s.say(row);
+  return EXIT_DONE;
+}
+
+int run_palette(Session& s, const Invocation& inv) {
+  const auto idx = number_operand(inv.operands[1], "texture number");
+  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
+  s.editor.update_preview();
+  if (!s.view.binding) return EXIT_REFUSED;  // the decoder refused and has said why
+  for (const auto& swatch : s.view.swatches) s.say(swatch.text);
+  return EXIT_DONE;
+}
+
+int run_export(Session& s, const Invocation& inv) {
+  const auto idx = number_operand(inv.operands[1], "texture number");
+  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
+  s.dialogs.save_answer = inv.operands[2];
+  s.editor.export_png();
+  return s.dialogs.succeeded_with(texts::EXPORTED) ? EXIT_DONE : EXIT_REFUSED;
+}
+
+// "Export all PNGs" of the open archive into `folder`; the count it reports.
+std::uint64_t export_all_into(Session& s, const std::string& folder) {
+  s.dialogs.folder_answer = folder;
+  s.dialogs.forget_boxes();
+  s.editor.export_all();
+  for (const auto& box : s.dialogs.boxes()) {
+    if (box.kind != MessageKind::information || box.title != texts::EXPORTED) continue;
+    if (const auto count = count_in(texts::TEXTURES_SAVED, box.text)) return *count;
+  }
+  return 0;
+}
+
+int export_all_one(Session& s, const std::string& archive, const std::string& folder) {
+  if (!s.open(archive)) return EXIT_REFUSED;
+  if (s.editor.document().texturas_global.empty()) {
+    // The editor has nothing to say about an empty archive; a batch still wants its count.
+    s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
+    return EXIT_DONE;
+  }
+  export_all_into(s, folder);
+  return s.dialogs.error_shown() ? EXIT_REFUSED : EXIT_DONE;
+}
+
+// Each archive's own folder under `folder`, named after the archive; refuses two that clash.
+std::optional<std::vector<std::string>> archive_folders(Session& s, const std::vector<std::string>& archives,
+                                                        const std::string& folder) {
+  std::vector<std::string> folders;
+  std::map<std::string, std::string> owner;
+  for (const auto& archive : archives) {
+    const std::string name = fs::path(archive).stem().string();
+    const auto [it, fresh] = owner.emplace(name, archive);
+    const std::string target = (fs::path(folder) / name).string();
+    if (!fresh) {
+      s.fail(texts::fill(SAME_FOLDER, {it->second, archive, target}));
+      return std::nullopt;
+    }
+    folders.push_back(target);
+  }
+  return folders;
+}
+
+int export_all_many(Session& s, const std::vector<std::string>& archives, const std::string& folder) {
+  const auto folders = archive_folders(s, archives, folder);
+  if (!folders) return EXIT_REFUSED;
+  std::uint64_t total = 0;
+  std::size_t failed = 0;
+  for (std::size_t i = 0; i < archives.size(); ++i) {
+    s.console().progress(i, archives.size(), archives[i]);
+    s.set_prefix(archives[i] + ": ");
+    try {
+      if (!s.open(archives[i])) {
+        ++failed;
+        continue;
+      }
+      total += export_all_into(s, (*folders)[i]);
+      if (s.dialogs.error_shown()) ++failed;
+    } catch (const FileError&) {
+      throw;  // a folder or disk that cannot be written stops the whole batch
+    } catch (const std::exception& e) {
+      s.fail(archives[i] + ": " + e.what());
+      ++failed;
+    }
+  }
+  s.set_prefix("");
+  s.console().end_progress();
+  s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {num(total)}));
+  return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
+}
+
+int run_export_all(Session& s, const Invocation& inv) {
+  if (inv.operands.size() == 1) return export_all_one(s, inv.operands[0], *inv.output);
+  return export_all_many(s, inv.operands, *inv.output);
+}
+
+int run_import(Session& s, const Invocation& inv) {
+  const auto idx = number_operand(inv.operands[1], "texture number");
+  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
+  if (!import_selected(s, inv.operands[2], inv.original_palette)) return EXIT_REFUSED;
+  return s.save(*inv.output) ? EXIT_DONE : EXIT_REFUSED;
+}
+
+int run_import_all(Session& s, const Invocation& inv) {
+  const std::string& archive = inv.operands[0];
+  const std::string& folder = inv.operands[1];
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    s.fail(texts::fill(NOT_A_FOLDER, {folder}));
+    return EXIT_REFUSED;
+  }
+  if (!s.open(archive)) return EXIT_REFUSED;
+  const std::size_t count = s.editor.document().texturas_global.size();
+  std::vector<std::pair<std::size_t, std::string>> jobs;
+  for (std::size_t idx = 0; idx < count; ++idx) {
+    const std::string png = (fs::path(folder) / png_name(idx)).string();
+    if (fs::exists(png, ec)) jobs.emplace_back(idx, png);
+  }
+  if (jobs.empty()) {
+    s.fail(texts::fill(NO_PNG_FOUND, {num(count), archive, folder}));
+    return EXIT_REFUSED;
+  }
+  std::size_t failed = 0;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    s.console().progress(i, jobs.size(), jobs[i].second);
+    s.select(jobs[i].first);
+    s.set_prefix(jobs[i].second + ": ");
+    // Every import is tried, so one run lists every PNG that needs fixing.
+    if (!import_selected(s, jobs[i].second, inv.original_palette)) ++failed;
+  }
+  s.set_prefix("");
+  s.console().end_progress();
+  if (failed > 0) {
+    s.fail(texts::fill(IMPORTS_FAILED, {num(failed), num(jobs.size())}));
+    return EXIT_REFUSED;
+  }
+  if (!s.save(*inv.output)) return EXIT_REFUSED;
+  s.say(str(texts::IMPORTED) + ": " + texts::fill(TEXTURES_IMPORTED, {num(jobs.size())}));
+  return EXIT_DONE;
+}
+
+int run_set_color(Session& s, const Invocation& inv) {
+  const auto idx = number_operand(inv.operands[1], "texture number");
+  const auto slot = number_operand(inv.operands[2], "palette slot");
+  const auto color = parse_color(inv.operands[3]);
+  if (!color) throw UsageError(texts::fill(NOT_A_COLOUR, {inv.operands[3]}));
+  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
+  s.editor.update_preview();
+  if (!s.view.binding) return EXIT_REFUSED;  // the decoder refused and has said why
+  if (slot >= s.view.swatches.size()) {
+    s.fail(texts::fill(NO_SUCH_SLOT, {num(slot), num(idx), num(s.view.swatches.size())}));
+    return EXIT_REFUSED;
+  }
+  const auto slot_index = static_cast<std::size_t>(slot);
+  s.dialogs.color_answer = *color;
+  s.dialogs.forget_boxes();
+  s.editor.edit_color(*s.view.binding, slot_index);
+  if (s.dialogs.error_shown()) return EXIT_REFUSED;
+  if (slot_index < s.view.swatches.size()) {
+    s.say(texts::fill(COLOUR_SET, {num(slot), num(idx), s.view.swatches[slot_index].text}));
+  }
+  return s.save(*inv.output) ? EXIT_DONE : EXIT_REFUSED;
+}
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;  // the words after the command's name
+  std::string_view help;   // what it does, shown by COMMAND --help
+  std::size_t min_operands;
+  std::size_t max_operands;
+  OptionRules rules;
+  bool needs_output;
+  int (*run)(Session&, const Invocation&);
+};
+
+constexpr std::size_t MANY = static_cast<std::size_t>(-1);
+
+const Command COMMANDS[] = {
+    {"list", "ARCHIVE", "Prints one summary line per texture, as the editor's texture list shows it.", 1, 1, {},
+     false, run_list},
+    {"palette", "ARCHIVE INDEX",
+     "Prints the colour of each palette slot of texture INDEX as #RRGGBB, one per line, as the\n"
+     "editor's swatches show it.",
+     2, 2, {}, false, run_palette},
+    {"export", "ARCHIVE INDEX FILE.png",
+     "Writes texture INDEX, decoded, to FILE.png (RGBA), as \"Export PNG\" does.", 3, 3, {}, false, run_export},
+    {"export-all", "ARCHIVE... -o DIR",
+     "Writes every texture of ARCHIVE as DIR/texture_NN.png, as \"Export all PNGs\" does.\n"
+     "With several archives, each gets its own folder: DIR/<archive name>/texture_NN.png.\n"
+     "Textures the editor cannot decode are skipped with a warning.",
+     1, MANY, {true, false}, true, run_export_all},
+    {"import", "ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette]",
+     "Puts IMAGE.png into texture INDEX, as \"Import PNG\" does (a paletted texture takes a\n"
+     "palette from the image), or as \"Import (Original Palette)\" does with --original-palette,\n"
+     "and saves the archive as OUT.spa (which may be ARCHIVE itself). Then prints how close the\n"
+     "texture, decoded again, comes to the image: \"exact\", or the PSNR in dB of the red, green\n"
+     "and blue channels over the pixels visible in the image (alpha above 0) and of the alpha\n"
+     "channel over all pixels. Nothing is written when the import is refused.",
+     3, 3, {true, true}, true, run_import},
+    {"import-all", "ARCHIVE DIR -o OUT.spa [--original-palette]",
+     "Imports every DIR/texture_NN.png into texture NN, in order, as the import command does, and\n"
+     "saves the archive as OUT.spa. Textures without a PNG keep their data. When any import is\n"
+     "refused, every other one is still tried and reported, and nothing is written.",
+     2, 2, {true, true}, true, run_import_all},
+    {"set-color", "ARCHIVE INDEX SLOT '#RRGGBB' -o OUT.spa",
+     "Sets palette slot SLOT of texture INDEX to the colour, as a click on the swatch does (stored\n"
+     "as RGB555, so it is rounded to 5 bits a component), and saves the archive as OUT.spa.\n"
+     "The '#' may be left out.",
+     4, 4, {true, false}, true, run_set_color},
+};
+
+const Command* find_command(std::string_view name) {
+  for (const auto& command : COMMANDS) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+std::string usage_line(const Command& command) {
+  return "usage: " + str(PROGRAM) + " " + str(command.name) + " " + str(command.usage);
+}
+
+std::string program_help() {
+  std::string help = "usage: " + str(PROGRAM) +
+                     " COMMAND ARGUMENTS...\n\n"
+                     "Runs the commands of Quibor Spa Editor on .spa texture archives, without a window.\n"
+                     "INDEX and SLOT count from 0.\n\nCommands:\n";
+  for (const auto& command : COMMANDS) help += "  " + str(command.name) + " " + str(command.usage) + "\n";
+  help +=
+      "\nOptions:\n"
+      "  -h, --help   this help; COMMAND --help explains one command\n"
+      "  --version    the program's version\n\n"
+      "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";
+  return help;
+}
+
+std::string command_help(const Command& command) {
+  return usage_line(command) + "\n\n" + str(command.help) +
+         "\n\nExit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";
+}
+
+int usage_error(Console& console, std::string_view problem, const std::string& usage) {
+  console.err_line(str(PROGRAM) + ": " + std::string(problem));
+  console.err_line(usage);
+  return EXIT_USAGE;
+}
+
+std::string program_usage() {
+  return "usage: " + str(PROGRAM) + " COMMAND ARGUMENTS...  (" + str(PROGRAM) + " --help lists the commands)";
+}
+
+int run_command(const Command& command, const std::vector<std::string>& words, Console& console) {
+  Invocation inv;
+  try {
+    inv = split_arguments(words, command.rules);
+    if (inv.help) {
+      console.out_line(command_help(command));
+      return EXIT_DONE;
+    }
+    const std::size_t n = inv.operands.size();
+    if (n < command.min_operands) throw UsageError("missing arguments");
+    if (n > command.max_operands) throw UsageError("too many arguments");
+    if (command.needs_output && !inv.output) throw UsageError("-o is required");
+    Session session(console);
+    return command.run(session, inv);
+  } catch (const UsageError& e) {
+    return usage_error(console, e.what(), usage_line(command));
+  }
+}
+
+int dispatch(const std::vector<std::string>& args, Console& console) {
+  if (args.empty()) return usage_error(console, "no command given", program_usage());
+  const std::string& first = args[0];
+  if (first == "-h" || first == "--help") {
+    console.out_line(program_help());
+    return EXIT_DONE;
+  }
+  if (first == "--version") {
+    console.out_line(str(PROGRAM) + " " + QUIBOR_VERSION);
+    return EXIT_DONE;
+  }
+  const Command* command = find_command(first);
+  if (!command) return usage_error(console, "unknown command '" + first + "'", program_usage());
+  return run_command(*command, {args.begin() + 1, args.end()}, console);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, Console& console) {
+  try {
+    return dispatch(args, console);
+  } catch (const std::bad_alloc&) {
+    console.end_progress();
+    console.err_line(str(PROGRAM) + ": out of memory");
+  } catch (const std::exception& e) {
+    console.end_progress();
+    console.err_line(str(PROGRAM) + ": " + e.what());
+  } catch (...) {
+    console.end_progress();
+    console.err_line(str(PROGRAM) + ": an unknown failure");
+  }
+  return EXIT_REFUSED;
+}
+
+}  // namespace quibor::cli

@@ -1,0 +1,19 @@
+#pragma once
+// The commands of quibor-spa: each opens an archive through the editor and runs the editor's
+// own command on it, answering its dialogs from the arguments.
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+
+namespace quibor::cli {
+
+inline constexpr int EXIT_DONE = 0;
+inline constexpr int EXIT_REFUSED = 1;  // refused or failed, with its message on standard error
+inline constexpr int EXIT_USAGE = 2;
+
+// Runs the program on `args` (the words after the program's name) and gives the exit status.
+// Every failure is caught and printed to standard error; nothing escapes.
+int run(const std::vector<std::string>& args, Console& console);
+
+}  // namespace quibor::cli
