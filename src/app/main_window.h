@@ -1,0 +1,116 @@
+#pragma once
+// The main window: menu, the three panels (texture list, palette, preview), the loaded
+// state and the theme. It shows what the editor's commands tell it (EditorView) and hands
+// every user action to the editor through one guard.
+#include <QMainWindow>
+#include <QRect>
+#include <QSize>
+#include <array>
+
+#include "editor/editor_view.h"
+
+class QAction;
+class QBoxLayout;
+class QFrame;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+namespace quibor {
+
+class Editor;
+class PalettePanel;
+class SwatchGrid;
+class ZoomablePreview;
+
+inline constexpr int WINDOW_WIDTH = 768;
+inline constexpr int WINDOW_HEIGHT = 432;
+inline constexpr int OUTER_MARGIN = 6;  // around `main`, and half the gap between panels
+inline constexpr std::array<int, 3> PANEL_WEIGHTS{4, 2, 4};
+
+// The three panels' rectangles inside `main` of the given size: columns in the ratio 4 : 2 : 4
+// after a 6-pixel margin on each side, each panel its column less 6 pixels towards each
+// neighbour, so neighbouring panels lie 12 pixels apart.
+std::array<QRect, 3> panel_geometry(QSize main_size);
+
+// The window's widgets, by the names the commands and the tests use.
+struct MainWidgets {
+  QMenu* file_menu = nullptr;
+  QAction* open_action = nullptr;
+  QAction* save_action = nullptr;
+  QAction* exit_action = nullptr;
+  QWidget* main = nullptr;
+  QFrame* left_panel = nullptr;
+  QWidget* left_list_frame = nullptr;
+  QListWidget* listbox = nullptr;
+  QScrollBar* scrollbar = nullptr;
+  QWidget* bottom_left_bar = nullptr;
+  QPushButton* btn_export_all = nullptr;
+  QFrame* middle_panel = nullptr;
+  QWidget* palette_scroll_holder = nullptr;
+  PalettePanel* palette_scroll_canvas = nullptr;
+  QScrollBar* palette_scrollbar = nullptr;
+  SwatchGrid* palette_inner = nullptr;
+  QFrame* right_panel = nullptr;
+  QWidget* preview_frame_holder = nullptr;
+  ZoomablePreview* preview = nullptr;
+  QWidget* preview_bottom_bar = nullptr;
+  QPushButton* btn_import_png = nullptr;
+  QPushButton* btn_import_original = nullptr;
+  QPushButton* btn_export_png = nullptr;
+};
+
+class MainWindow : public QMainWindow, public EditorView {
+  Q_OBJECT
+
+ public:
+  // Builds every widget in the not-loaded state with the theme applied. The window icon is
+  // "icono.ico" from resource_path; without it the toolkit's default icon stays.
+  MainWindow();
+  ~MainWindow() override;
+
+  // Hands the menu entries, buttons, list selection and swatch clicks to `editor`, which must
+  // outlive the window's use. Each runs through run_guarded.
+  void attach(Editor& editor);
+
+  const MainWidgets& widgets() const { return w_; }
+  // Whether a bottom bar is placed in its panel's layout (not just whether it is visible).
+  bool bar_placed(const QWidget* bar) const;
+  // Puts THEME on every widget; each setting goes through safe_config.
+  void apply_theme();
+
+  // EditorView
+  void set_rows(const std::vector<std::string>& rows) override;
+  std::optional<std::size_t> selected_row() const override;
+  void select_row(std::size_t row) override;
+  void show_image(const RgbaImage& image) override;
+  void clear_image() override;
+  void show_palette(const PaletteBinding& binding, const std::vector<Swatch>& swatches) override;
+  void clear_palette() override;
+  void set_swatch_fill(std::size_t slot, const std::string& color_text) override;
+  void set_loaded_state(bool loaded) override;
+
+ private:
+  // A bottom bar and where it goes when placed.
+  struct BarSlot {
+    QWidget* bar = nullptr;
+    QBoxLayout* panel_layout = nullptr;
+    QBoxLayout* holder = nullptr;  // set while placed
+  };
+
+  void build_menu();
+  void build_left_panel(QWidget* main);
+  void build_middle_panel(QWidget* main);
+  void build_right_panel(QWidget* main);
+  void load_icon();
+  void place_bar(BarSlot& slot, bool shown);
+  void run(void (Editor::*command)());
+
+  MainWidgets w_;
+  BarSlot left_bar_;
+  BarSlot right_bar_;
+  Editor* editor_ = nullptr;
+};
+
+}  // namespace quibor

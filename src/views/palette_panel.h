@@ -1,0 +1,86 @@
+#pragma once
+// The palette panel: a vertically scrolling grid of colour swatches, one per palette slot.
+// One widget paints every swatch and hit-tests the pointer, so rebuilding 256 swatches costs
+// no widget creation; the geometry is that of 18 x 18 swatches on a 20-pixel grid.
+#include <QColor>
+#include <QScrollArea>
+#include <QWidget>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/editor_view.h"
+
+namespace quibor {
+
+// palette_inner: the grid that the scroll area scrolls.
+class SwatchGrid : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SwatchGrid(QWidget* parent = nullptr);
+
+  // Replaces every swatch; a click on slot i then reports (binding, i).
+  void set_swatches(const PaletteBinding& binding, const std::vector<Swatch>& swatches);
+  void clear();
+  // Sets the fill of one swatch; false (and nothing changed) for a slot that does not exist.
+  bool set_fill(std::size_t slot, const QColor& color);
+
+  std::size_t count() const { return fills_.size(); }
+  QColor fill(std::size_t slot) const { return fills_.at(slot); }
+  std::optional<PaletteBinding> binding() const { return binding_; }
+  int columns() const { return columns_; }
+  // Lays the swatches out `columns` to a row; the grid's height follows the row count.
+  void set_columns(int columns);
+  // The 18 x 18 area of swatch `slot`, ring included, in the grid's pixels.
+  QRect swatch_rect(std::size_t slot) const;
+  // The swatch under a point of the grid, if any.
+  std::optional<std::size_t> slot_at(QPoint point) const;
+
+ signals:
+  void swatch_clicked(quibor::PaletteBinding binding, std::size_t slot);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void paint_swatch(QPainter& painter, std::size_t slot) const;
+
+  std::vector<QColor> fills_;
+  std::optional<PaletteBinding> binding_;
+  int columns_ = 1;
+};
+
+// palette_scroll_canvas with its vertical scroll bar and palette_inner.
+class PalettePanel : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit PalettePanel(QWidget* parent = nullptr);
+
+  // Rebuilds the swatches for a palette and lays them out for the current width.
+  void show_palette(const PaletteBinding& binding, const std::vector<Swatch>& swatches);
+  void clear_palette();
+  // Sets the fill of swatch `slot` to a colour text ("#rrggbb"); an unknown slot or a text
+  // that is not a colour is ignored.
+  void set_swatch_fill(std::size_t slot, const std::string& color_text);
+  SwatchGrid* inner() const { return inner_; }
+
+ signals:
+  void swatch_clicked(quibor::PaletteBinding binding, std::size_t slot);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Makes the grid as wide as the visible area and re-wraps the swatches to it.
+  void reflow();
+
+  SwatchGrid* inner_;
+};
+
+}  // namespace quibor
