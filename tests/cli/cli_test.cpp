@@ -1,0 +1,484 @@
+// quibor-spa run as a program: its output, exit status and the files it writes or leaves alone.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/file_io.h"
+#include "cli/run_program.h"
+#include "exchange/png_io.h"
+#include "support/archive_builder.h"
+#include "support/image_helpers.h"
+
+namespace quibor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const std::string EXE = QUIBOR_SPA_EXE;
+
+ProgramRun spa(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  return run_program(EXE, args, options);
+}
+
+constexpr Rgba RED{255, 0, 0, 255};
+constexpr Rgba WHITE{255, 255, 255, 255};
+
+// Slot colours: black, red, white, grey, red with bit 15 set, green, blue, then black.
+Bytes pltt16_palette() {
+  return words({0x0000, 0x001F, 0x7FFF, 0x5294, 0x801F, 0x03E0, 0x7C00, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+}
+
+// Three 8x8 textures: PLTT16 in red and white columns, DIRECT all red, COMP4x4 with compression
+// data (which the decoder refuses).
+ArchiveBuilder sample_builder() {
+  ArchiveBuilder builder;
+  builder.block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21), pltt16_palette());
+  Bytes direct;
+  for (int i = 0; i < 64; ++i) direct.insert(direct.end(), {0x1F, 0x80});
+  builder.block(make_tex_param(TextureFormat::direct, 8, 8), direct);
+  builder.block(make_tex_param(TextureFormat::comp4x4, 8, 8), repeat(16, 0), {}, repeat(8, 0));
+  return builder;
+}
+
+constexpr std::size_t PALETTE0_AT = 0x10 + 32 + 32;
+constexpr std::size_t TEXELS1_AT = 0x70 + 32;
+
+RgbaImage texture0_image() {
+  return painted_image(8, 8, [](std::uint32_t x, std::uint32_t) { return x % 2 == 0 ? RED : WHITE; });
+}
+
+void write_bytes_file(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes file_bytes(const std::string& path) { return read_whole_file(path); }
+
+RgbaImage read_png(const std::string& path) { return decode_png(read_whole_file(path)).rgba; }
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    names.insert(fs::relative(entry.path(), folder).string());
+  }
+  return names;
+}
+
+// A temporary folder holding sample.spa.
+struct Workspace {
+  TempDir dir;
+  Bytes sample = sample_builder().build();
+  std::string archive = dir / "sample.spa";
+  Workspace() { write_bytes_file(archive, sample); }
+};
+
+TEST(CliUsage, MalformedCommandLinesAreUsageErrorsThatWriteNothing) {
+  Workspace ws;
+  const std::string png = ws.dir / "in.png";
+  const std::string out = ws.dir / "out.spa";
+  write_png_file(png, texture0_image());
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"list"},
+      {"list", ws.archive, "extra"},
+      {"list", ws.archive, "--bogus"},
+      {"palette", ws.archive, "0", "--original-palette"},
+      {"export", ws.archive, "x", out},
+      {"export", ws.archive, "-1", out},
+      {"export", ws.archive, "0x1", out},
+      {"export", ws.archive, "", out},
+      {"export", ws.archive, " 1", out},
+      {"export-all", ws.archive},
+      {"import", ws.archive, "0", png},
+      {"import", ws.archive, "0", png, "-o"},
+      {"import", ws.archive, "0", png, "-o", out, "-o", out},
+      {"set-color", ws.archive, "0", "1", "#12345", "-o", out},
+      {"set-color", ws.archive, "0", "1", "#GG0000", "-o", out},
+      {"set-color", ws.archive, "0", "+1", "#FF0000", "-o", out},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const ProgramRun run = spa(args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_THAT(run.err, HasSubstr("usage: quibor-spa"));
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(names_in(ws.dir.path()), (std::set<std::string>{"sample.spa", "in.png"}));
+  EXPECT_EQ(file_bytes(ws.archive), ws.sample);
+}
+
+TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
+  const ProgramRun help = spa({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* command : {"list", "palette", "export", "export-all", "import", "import-all", "set-color"}) {
+    EXPECT_THAT(help.out, HasSubstr(std::string("\n  ") + command + " ")) << command;
+  }
+
+  const ProgramRun command_help = spa({"import", "--help"});
+  EXPECT_EQ(command_help.exit_code, 0);
+  EXPECT_THAT(command_help.out,
+              StartsWith("usage: quibor-spa import ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette]\n"));
+
+  const ProgramRun version = spa({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, std::string("quibor-spa ") + QUIBOR_VERSION + "\n");
+}
+
+TEST(CliList, PrintsTheEditorsListLinesAndNothingElse) {
+  Workspace ws;
+  ASSERT_EQ(sample_builder().offset_of(2), 0x110u);
+  const ProgramRun run = spa({"list", ws.archive});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out,
+            "Texture 00       32 bytes    PLTT16      0x00010\n"
+            "Texture 01      128 bytes    DIRECT      0x00070\n"
+            "Texture 02       16 bytes    COMP4x4     0x00110\n");
+  EXPECT_EQ(run.err, "");  // neither "Ready" nor a warning about a texture the command does not show
+
+  const std::string empty = ws.dir / "empty.spa";
+  write_bytes_file(empty, ArchiveBuilder().build());
+  const ProgramRun empty_run = spa({"list", empty});
+  EXPECT_EQ(empty_run.exit_code, 0);
+  EXPECT_EQ(empty_run.out + empty_run.err, "");
+}
+
+TEST(CliList, ArchiveThatCannotBeOpenedIsAnOpenError) {
+  Workspace ws;
+  const std::string tiny = ws.dir / "tiny.spa";
+  write_bytes_file(tiny, {1, 2, 3, 4, 5});
+  for (const std::string& path : {tiny, ws.dir / "missing.spa", ws.dir.path().string()}) {
+    SCOPED_TRACE(path);
+    const ProgramRun run = spa({"list", path});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, StartsWith("Open error: "));
+  }
+}
+
+TEST(CliList, StandardOutputThatCannotBeWrittenFailsTheCommand) {
+  Workspace ws;
+  RunOptions options;
+  options.stdout_path = "/dev/full";
+  const ProgramRun run = spa({"list", ws.archive}, options);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, HasSubstr("cannot write to standard output"));
+}
+
+TEST(CliPalette, PrintsOneColourTextPerSlotAsTheSwatchesShowIt) {
+  Workspace ws;
+  const ProgramRun run = spa({"palette", ws.archive, "00"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "#000000\n#FF0000\n#FFFFFF\n#A5A5A5\n#FF0000\n#00FF00\n#0000FF\n" + [] {
+    std::string black;
+    for (int i = 0; i < 9; ++i) black += "#000000\n";
+    return black;
+  }());
+  EXPECT_EQ(run.err, "");
+
+  const ProgramRun direct = spa({"palette", ws.archive, "1"});
+  EXPECT_EQ(direct.exit_code, 0);
+  EXPECT_EQ(direct.out + direct.err, "");
+}
+
+TEST(CliPalette, RefusalsExitWithOneAndSayWhy) {
+  Workspace ws;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"3", "quibor-spa: texture 3 does not exist: the archive has 3 textures\n"},
+      {"99999999999999999999999", "does not exist"},
+      {"2", "COMP4x4: Compressed format -> use NitroPaint.\n"},
+  };
+  for (const auto& [index, message] : cases) {
+    SCOPED_TRACE(index);
+    const ProgramRun run = spa({"palette", ws.archive, index});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr(message));
+  }
+}
+
+TEST(CliExport, WritesTheDecodedTextureAsPng) {
+  Workspace ws;
+  const std::string png = ws.dir / "t0.png";
+  const ProgramRun run = spa({"export", ws.archive, "0", png});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "Exported: Saved as a PNG.\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(images_match(texture0_image(), read_png(png)));
+}
+
+TEST(CliExport, RefusedOrUnwritableExportLeavesNoFile) {
+  Workspace ws;
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"2", ws.dir / "t2.png"}, "COMP4x4: Compressed format -> use NitroPaint.\n"},
+      {{"7", ws.dir / "t7.png"}, "quibor-spa: texture 7 does not exist"},
+      {{"0", ws.archive + "/t0.png"}, "quibor-spa: "},
+      {{"0", "/dev/full"}, "quibor-spa: "},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(args[1]);
+    const ProgramRun run = spa({"export", ws.archive, args[0], args[1]});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr(message));
+  }
+  EXPECT_EQ(names_in(ws.dir.path()), std::set<std::string>{"sample.spa"});
+}
+
+TEST(CliExportAll, OneArchiveWritesTextureNnAndSkipsTheRefusedOnes) {
+  Workspace ws;
+  const std::string out = ws.dir / "out/deeper";
+  const ProgramRun run = spa({"export-all", ws.archive, "-o", out});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "Exported: 2 textures saved\n");
+  EXPECT_EQ(run.err, "COMP4x4: Compressed format -> use NitroPaint.\n");
+  EXPECT_EQ(names_in(out), (std::set<std::string>{"texture_00.png", "texture_01.png"}));
+  EXPECT_TRUE(images_match(texture0_image(), read_png(out + "/texture_00.png")));
+  EXPECT_TRUE(images_match(solid_image(8, 8, RED), read_png(out + "/texture_01.png")));
+}
+
+TEST(CliExportAll, SeveralArchivesEachGetTheirOwnFolder) {
+  Workspace ws;
+  const std::string second = ws.dir / "second.bin";
+  write_bytes_file(second, ArchiveBuilder()
+                               .block(make_tex_param(TextureFormat::direct, 8, 8), repeat(128, 0xFF))
+                               .build());
+  const std::string out = ws.dir / "out";
+  const ProgramRun run = spa({"export-all", ws.archive, second, "-o", out});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_THAT(run.out, EndsWith("\nExported: 3 textures saved\n"));
+  EXPECT_THAT(run.err, HasSubstr(ws.archive + ": COMP4x4: Compressed format -> use NitroPaint.\n"));
+  EXPECT_EQ(run.err.find('\r'), std::string::npos);  // no progress bar on a pipe
+  EXPECT_EQ(names_in(out), (std::set<std::string>{"sample", "sample/texture_00.png", "sample/texture_01.png",
+                                                  "second", "second/texture_00.png"}));
+}
+
+TEST(CliExportAll, ABrokenArchiveFailsTheBatchWithoutStoppingIt) {
+  Workspace ws;
+  const std::string broken = ws.dir / "broken.spa";
+  write_bytes_file(broken, {1, 2, 3});
+  const std::string out = ws.dir / "out";
+  const ProgramRun run = spa({"export-all", broken, ws.archive, "-o", out});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, HasSubstr(broken + ": Open error: "));
+  EXPECT_THAT(run.out, EndsWith("Exported: 2 textures saved\n"));
+  EXPECT_TRUE(fs::exists(out + "/sample/texture_01.png"));
+}
+
+TEST(CliExportAll, ArchivesThatWouldShareAFolderAreRefusedBeforeAnyWrite) {
+  Workspace ws;
+  fs::create_directory(ws.dir / "other");
+  const std::string twin = ws.dir / "other/sample.spa";
+  fs::copy_file(ws.archive, twin);
+  const ProgramRun run = spa({"export-all", ws.archive, twin, "-o", ws.dir / "out"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, HasSubstr("would both export into"));
+  EXPECT_FALSE(fs::exists(ws.dir / "out"));
+}
+
+TEST(CliExportAll, ShowsAProgressBarOnATerminal) {
+  Workspace ws;
+  const std::string second = ws.dir / "second.spa";
+  fs::copy_file(ws.archive, second);
+  RunOptions options;
+  options.stderr_terminal = true;
+  const ProgramRun batch = spa({"export-all", ws.archive, second, "-o", ws.dir / "out"}, options);
+  EXPECT_EQ(batch.exit_code, 0);
+  EXPECT_THAT(batch.err, HasSubstr("] 1/2 "));
+  EXPECT_THAT(batch.err, HasSubstr("\r\033[K"));  // erased before the summary
+  EXPECT_THAT(batch.out, EndsWith("Exported: 4 textures saved\n"));
+}
+
+TEST(CliImport, TheExportedImageComesBackUnchangedAndExact) {
+  Workspace ws;
+  const std::string png = ws.dir / "t0.png";
+  const std::string out = ws.dir / "out.spa";
+  ASSERT_EQ(spa({"export", ws.archive, "0", png}).exit_code, 0);
+  const ProgramRun run = spa({"import", ws.archive, "0", png, "-o", out});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "Imported: Texture 0 updated.\nQuality: exact\nSaved: .spa saved:\n" + out + "\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(file_bytes(out), ws.sample);
+}
+
+TEST(CliImport, DirectTextureReportsThePsnrOfItsRoundedColours) {
+  Workspace ws;
+  const std::string png = ws.dir / "grey.png";
+  const std::string out = ws.dir / "out.spa";
+  // 4 rounds to 5-bit 0, so every channel is off by 4: MSE 16, PSNR 10 log10(255^2 / 16).
+  write_png_file(png, solid_image(8, 8, {4, 4, 4, 255}));
+  const ProgramRun run = spa({"import", ws.archive, "1", png, "-o", out});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_THAT(run.out, StartsWith("Imported: Texture 1 updated.\nQuality: PSNR RGB 36.09 dB, alpha exact\n"));
+
+  Bytes expected = ws.sample;
+  for (std::size_t i = 0; i < 64; ++i) {
+    expected[TEXELS1_AT + 2 * i] = 0x00;
+    expected[TEXELS1_AT + 2 * i + 1] = 0x80;
+  }
+  EXPECT_EQ(file_bytes(out), expected);
+}
+
+TEST(CliImport, OriginalPaletteUndoesAColourEdit) {
+  Workspace ws;
+  const std::string png = ws.dir / "t0.png";
+  const std::string edited = ws.dir / "edited.spa";
+  const std::string restored = ws.dir / "restored.spa";
+  ASSERT_EQ(spa({"export", ws.archive, "0", png}).exit_code, 0);
+  ASSERT_EQ(spa({"set-color", ws.archive, "0", "1", "#00FF00", "-o", edited}).exit_code, 0);
+  ASSERT_NE(file_bytes(edited), ws.sample);
+
+  const ProgramRun run = spa({"import", edited, "0", png, "--original-palette", "-o", restored});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_THAT(run.out, StartsWith("Imported: Texture 0 updated.\nQuality: exact\n"));
+  EXPECT_EQ(file_bytes(restored), ws.sample);
+}
+
+TEST(CliImport, ARefusedImportWritesNothing) {
+  Workspace ws;
+  const std::string big = ws.dir / "big.png";
+  const std::string text = ws.dir / "text.png";
+  write_png_file(big, solid_image(16, 8, RED));
+  write_bytes_file(text, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+  const std::string out = ws.dir / "out.spa";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"0", big}, "Size error: The PNG must be exactly 8x8\n"},
+      {{"0", big, "--original-palette"}, "Size error: The PNG must be exactly 8x8\n"},
+      {{"0", text}, "Error: "},
+      {{"0", ws.dir / "missing.png"}, "Error: "},
+      {{"3", big}, "quibor-spa: texture 3 does not exist"},
+      {{"2", big}, "Size error: "},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::vector<std::string> full = {"import", ws.archive};
+    full.insert(full.end(), args.begin(), args.end());
+    full.insert(full.end(), {"-o", out});
+    const ProgramRun run = spa(full);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.err, HasSubstr(message));
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST(CliImport, OutputNamingTheInputReplacesItWhole) {
+  Workspace ws;
+  const std::string png = ws.dir / "grey.png";
+  write_png_file(png, solid_image(8, 8, {4, 4, 4, 255}));
+  const ProgramRun run = spa({"import", ws.archive, "1", png, "-o", ws.archive});
+  EXPECT_EQ(run.exit_code, 0);
+  const Bytes now = file_bytes(ws.archive);
+  ASSERT_EQ(now.size(), ws.sample.size());
+  EXPECT_EQ(now[TEXELS1_AT + 1], 0x80);
+  EXPECT_EQ(names_in(ws.dir.path()), (std::set<std::string>{"sample.spa", "grey.png"}));
+}
+
+TEST(CliImport, AnOutputThatCannotBeWrittenFailsAndLeavesNothing) {
+  Workspace ws;
+  const std::string png = ws.dir / "grey.png";
+  write_png_file(png, solid_image(8, 8, {4, 4, 4, 255}));
+  for (const std::string& out : {ws.archive + "/out.spa", std::string("/dev/full")}) {
+    SCOPED_TRACE(out);
+    const ProgramRun run = spa({"import", ws.archive, "1", png, "-o", out});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.err, StartsWith("quibor-spa: "));
+    EXPECT_THAT(run.out, Not(HasSubstr("Saved")));
+  }
+  EXPECT_EQ(names_in(ws.dir.path()), (std::set<std::string>{"sample.spa", "grey.png"}));
+  EXPECT_EQ(file_bytes(ws.archive), ws.sample);
+}
+
+TEST(CliImportAll, PutsEveryPngBackInOrderAndSaves) {
+  Workspace ws;
+  const std::string dir = ws.dir / "pngs";
+  const std::string out = ws.dir / "out.spa";
+  ASSERT_EQ(spa({"export-all", ws.archive, "-o", dir}).exit_code, 0);
+  write_png_file(dir + "/texture_01.png", solid_image(8, 8, {4, 4, 4, 255}));
+
+  const ProgramRun run = spa({"import-all", ws.archive, dir, "-o", out});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(run.out, HasSubstr(dir + "/texture_00.png: Imported: Texture 0 updated.\n" + dir +
+                                 "/texture_00.png: Quality: exact\n" + dir +
+                                 "/texture_01.png: Imported: Texture 1 updated.\n" + dir +
+                                 "/texture_01.png: Quality: PSNR RGB 36.09 dB, alpha exact\n"));
+  EXPECT_THAT(run.out, EndsWith("Imported: 2 textures imported\n"));
+  const Bytes written = file_bytes(out);
+  ASSERT_EQ(written.size(), ws.sample.size());
+  EXPECT_EQ(written[TEXELS1_AT + 1], 0x80);
+}
+
+TEST(CliImportAll, OneRefusedPngFailsTheBatchAndNothingIsWritten) {
+  Workspace ws;
+  const std::string dir = ws.dir / "pngs";
+  const std::string out = ws.dir / "out.spa";
+  ASSERT_EQ(spa({"export-all", ws.archive, "-o", dir}).exit_code, 0);
+  write_png_file(dir + "/texture_00.png", solid_image(16, 16, RED));
+  write_png_file(dir + "/texture_01.png", solid_image(8, 8, {4, 4, 4, 255}));
+
+  const ProgramRun run = spa({"import-all", ws.archive, dir, "-o", out});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, HasSubstr(dir + "/texture_00.png: Size error: The PNG must be exactly 8x8\n"));
+  EXPECT_THAT(run.err, HasSubstr("1 of 2 imports failed; nothing was written"));
+  EXPECT_THAT(run.out, HasSubstr("Imported: Texture 1 updated."));  // the later PNG was still tried
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(CliImportAll, AFolderWithoutPngsIsRefused) {
+  Workspace ws;
+  fs::create_directory(ws.dir / "empty");
+  const std::string out = ws.dir / "out.spa";
+  for (const std::string& dir : {ws.dir / "empty", ws.archive, ws.dir / "missing"}) {
+    SCOPED_TRACE(dir);
+    const ProgramRun run = spa({"import-all", ws.archive, dir, "-o", out});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.err, StartsWith("quibor-spa: "));
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST(CliSetColor, StoresTheColourRoundedToRgb555AndSaves) {
+  Workspace ws;
+  for (const std::string colour : {"#FF8000", "ff8000"}) {
+    SCOPED_TRACE(colour);
+    const std::string out = ws.dir / "out.spa";
+    const ProgramRun run = spa({"set-color", ws.archive, "0", "1", colour, "-o", out});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "Colour: slot 1 of texture 0 is now #FF8400\nSaved: .spa saved:\n" + out + "\n");
+    Bytes expected = ws.sample;
+    expected[PALETTE0_AT + 2] = 0x1F;
+    expected[PALETTE0_AT + 3] = 0x02;
+    EXPECT_EQ(file_bytes(out), expected);
+  }
+}
+
+TEST(CliSetColor, RefusalsWriteNothing) {
+  Workspace ws;
+  const std::string out = ws.dir / "out.spa";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"0", "16"}, "quibor-spa: slot 16 does not exist: texture 0 has 16 palette slots\n"},
+      {{"1", "0"}, "quibor-spa: slot 0 does not exist: texture 1 has 0 palette slots\n"},
+      {{"2", "0"}, "COMP4x4: Compressed format -> use NitroPaint.\n"},
+      {{"9", "0"}, "quibor-spa: texture 9 does not exist"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const ProgramRun run = spa({"set-color", ws.archive, args[0], args[1], "#FF0000", "-o", out});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.err, HasSubstr(message));
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+}  // namespace
+}  // namespace quibor::testing
