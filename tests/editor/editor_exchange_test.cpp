@@ -1,0 +1,273 @@
+// Export and both imports as the user runs them: dialogs, boxes, and what reaches the buffer.
+#include <filesystem>
+
+#include "archive/file_io.h"
+#include "codec/texel_codec.h"
+#include "editor_fixture.h"
+#include "exchange/png_io.h"
+
+namespace quibor::testing {
+namespace {
+
+const std::uint32_t PLTT16_8 = make_tex_param(TextureFormat::pltt16, 8, 8);
+const std::uint32_t PLTT4_8 = make_tex_param(TextureFormat::pltt4, 8, 8, true);
+const std::uint32_t A3I5_8 = make_tex_param(TextureFormat::a3i5, 8, 8);
+const std::uint32_t DIRECT_8 = make_tex_param(TextureFormat::direct, 8, 8);
+const std::uint32_t COMP_8 = make_tex_param(TextureFormat::comp4x4, 8, 8);
+const std::uint32_t NONE_8 = make_tex_param(TextureFormat::none, 8, 8);
+
+const Bytes PALETTE = words({0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x4210});
+
+Bytes pattern(std::size_t n, std::uint8_t mask) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>((i * 7 + 3) & mask);
+  return b;
+}
+
+// Texels whose indices all lie inside PALETTE, so decode and encode are inverse.
+Bytes mixed_archive() {
+  Bytes pltt16(32);
+  for (std::size_t i = 0; i < 32; ++i) pltt16[i] = static_cast<std::uint8_t>((i % 6) | ((i + 1) % 6) << 4);
+  Bytes a3i5(64);
+  for (std::size_t i = 0; i < 64; ++i) a3i5[i] = static_cast<std::uint8_t>((i % 6) | (i % 8) << 5);
+  Bytes direct = pattern(128, 0xFF);
+  for (std::size_t i = 1; i < 128; i += 4) direct[i] |= 0x80;  // every other texel opaque
+  return ArchiveBuilder()
+      .block(PLTT16_8, pltt16, PALETTE)
+      .block(PLTT4_8, pattern(16, 0xFF), words({0x0000, 0x001F, 0x03E0, 0x7C00}))
+      .block(A3I5_8, a3i5, PALETTE)
+      .block(DIRECT_8, direct)
+      .block(COMP_8, repeat(16, 0), {}, repeat(8, 1))
+      .build();
+}
+
+class ExchangeTest : public EditorTest {
+ protected:
+  void select(std::size_t row) {
+    view.selection = row;
+    editor.update_preview();
+    dialogs.boxes.clear();
+  }
+  std::string export_selected(const std::string& name) {
+    dialogs.save_answers.push_back(path(name));
+    editor.export_png();
+    dialogs.boxes.clear();
+    return path(name);
+  }
+  std::string png(const std::string& name, const RgbaImage& img) {
+    write_png_file(path(name), img);
+    return path(name);
+  }
+};
+
+TEST_F(ExchangeTest, ExportOffersTheRowNumberAndWritesTheDecodedTexture) {
+  open(mixed_archive());
+  select(2);
+  dialogs.save_answers.push_back(path("out.png"));
+  editor.export_png();
+  ASSERT_EQ(dialogs.save_requests.size(), 1u);
+  EXPECT_EQ(dialogs.save_requests[0], (SaveFileRequest{"", {{"PNG", {"*.png"}}}, ".png", "texture_2.png"}));
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Exported", "Saved as a PNG.")}));
+  const SourceImage written = decode_png(read_whole_file(path("out.png")));
+  EXPECT_EQ(written.color_type, PNG_COLOR_RGBA);
+  EXPECT_TRUE(images_match(*view.image, written.rgba));
+}
+
+TEST_F(ExchangeTest, ExportRefusalsStopBeforeTheDialog) {
+  editor.export_png();
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{SELECT_A_TEXTURE}));
+  open(mixed_archive());
+  select(4);
+  editor.export_png();
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{COMP4X4_WARNING}));
+  EXPECT_TRUE(dialogs.save_requests.empty());
+}
+
+TEST_F(ExchangeTest, ExportAllNamesFilesWithTwoDigitsAndWarnsOncePerRefusedTexture) {
+  open(mixed_archive());
+  const auto folder = path("new/deeper");
+  dialogs.folder_answers.push_back(folder);
+  editor.export_all();
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{COMP4X4_WARNING, info("Exported", "4 textures saved")}));
+  for (const char* name : {"texture_00.png", "texture_01.png", "texture_02.png", "texture_03.png"}) {
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder + "/texture_04.png"));
+}
+
+TEST_F(ExchangeTest, ExportAllWithNothingLoadedOrCancelledDoesNothing) {
+  editor.export_all();
+  EXPECT_EQ(dialogs.folder_requests, 0);
+  open(mixed_archive());
+  editor.export_all();
+  EXPECT_EQ(dialogs.folder_requests, 1);
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(ExchangeTest, ExportThenImportLeavesTheArchiveByteIdentical) {
+  const Bytes bytes = mixed_archive();
+  open(bytes);
+  for (std::size_t row : {0u, 1u, 2u, 3u}) {
+    select(row);
+    const auto file = export_selected("t" + std::to_string(row) + ".png");
+    for (bool original : {false, true}) {
+      dialogs.open_answers.push_back(file);
+      original ? editor.import_with_original_palette() : editor.import_png();
+      ASSERT_EQ(dialogs.boxes.size(), 1u) << "row " << row;
+      EXPECT_EQ(dialogs.boxes[0].title, "Imported");
+      EXPECT_EQ(doc().data_global, bytes) << "row " << row << (original ? " original palette" : " new palette");
+      dialogs.boxes.clear();
+    }
+  }
+}
+
+TEST_F(ExchangeTest, UnchangedImageEndsTheImportWithoutARefresh) {
+  open(mixed_archive());
+  select(0);
+  const auto file = export_selected("same.png");
+  const int shown = view.show_image_calls;
+  dialogs.open_answers.push_back(file);
+  editor.import_png();
+  EXPECT_EQ(dialogs.open_requests.back(), (OpenFileRequest{"", {{"PNG", {"*.png"}}}}));
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Imported", "Texture 0 updated.")}));
+  EXPECT_EQ(view.show_image_calls, shown);
+}
+
+TEST_F(ExchangeTest, ImportWithANewPaletteWritesPaletteAndTexelsThenRefreshes) {
+  open(mixed_archive());
+  select(0);
+  const RgbaImage picture = painted_image(8, 8, [](std::uint32_t x, std::uint32_t) {
+    return x < 4 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+  });
+  dialogs.open_answers.push_back(png("two.png", picture));
+  const int shown = view.show_image_calls;
+  editor.import_png();
+
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Imported", "Texture 0 updated.")}));
+  const auto& rec = doc().texturas_global[0];
+  EXPECT_EQ(rec.pal_data.size(), PALETTE.size());
+  EXPECT_EQ(read_palette_area(doc().data_global, rec), rec.pal_data);
+  EXPECT_EQ(view.show_image_calls, shown + 1);
+  EXPECT_TRUE(images_match(picture, *view.image));
+}
+
+TEST_F(ExchangeTest, ImportRefusalsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::uint32_t tex_param;
+    Bytes palette;
+    RgbaImage picture;
+    Box expected;
+  };
+  const RgbaImage red8 = solid_image(8, 8, {255, 0, 0, 255});
+  const std::vector<Case> cases = {
+      {"wrong size", PLTT16_8, PALETTE, solid_image(16, 8, {255, 0, 0, 255}),
+       error("Size error", "The PNG must be exactly 8x8")},
+      {"one palette byte", PLTT16_8, Bytes{0x1F}, red8, error("Error", "The texture has no valid palette.")},
+      {"no palette", A3I5_8, {}, red8, error("Error", "The texture has no valid palette.")},
+  };
+  for (const auto& c : cases) {
+    const Bytes bytes = ArchiveBuilder().block(c.tex_param, repeat(64, 0), c.palette).build();
+    open(bytes, std::string(c.name) + ".spa");
+    dialogs.open_answers.push_back(png("in.png", c.picture));
+    editor.import_png();
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{c.expected})) << c.name;
+    EXPECT_EQ(doc().data_global, bytes) << c.name;
+    EXPECT_EQ(doc().texturas_global[0].pal_data, c.palette) << c.name;
+    dialogs.boxes.clear();
+  }
+}
+
+TEST_F(ExchangeTest, BrokenPngsShowTheirDescriptionInTheErrorBox) {
+  open(mixed_archive());
+  const Bytes before = doc().data_global;
+  Bytes good = encode_png_rgba(solid_image(8, 8, {1, 2, 3, 255}));
+  Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"text.png", Bytes{'h', 'e', 'l', 'l', 'o'}},
+      {"truncated.png", truncated},
+  };
+  for (bool original : {false, true}) {
+    for (const auto& [name, file] : files) {
+      dialogs.open_answers.push_back(write(name, file));
+      original ? editor.import_with_original_palette() : editor.import_png();
+      ASSERT_EQ(dialogs.boxes.size(), 1u) << name;
+      EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::error) << name;
+      EXPECT_EQ(dialogs.boxes[0].title, "Error") << name;
+      EXPECT_FALSE(dialogs.boxes[0].text.empty());
+      EXPECT_EQ(doc().data_global, before) << name;
+      dialogs.boxes.clear();
+    }
+  }
+}
+
+TEST_F(ExchangeTest, ImportsWithoutASelectionOrWithACancelledDialogStopSilently) {
+  editor.import_png();
+  editor.import_with_original_palette();
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{SELECT_A_TEXTURE, SELECT_A_TEXTURE}));
+  open(mixed_archive());
+  const Bytes before = doc().data_global;
+  editor.import_png();
+  editor.import_with_original_palette();
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(doc().data_global, before);
+}
+
+TEST_F(ExchangeTest, CompressedTextureWarnsDuringTheCheckAndTheEncoderRefuses) {
+  open(mixed_archive());
+  select(4);
+  const Bytes before = doc().data_global;
+  dialogs.open_answers.push_back(png("c.png", solid_image(8, 8, {9, 9, 9, 255})));
+  editor.import_png();
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{COMP4X4_WARNING, COMP4X4_WARNING}));
+  EXPECT_EQ(doc().data_global, before);
+}
+
+TEST_F(ExchangeTest, NoneTextureIsRefusedByTheEncoder) {
+  const Bytes bytes = ArchiveBuilder().block(NONE_8, repeat(8, 5)).build();
+  open(bytes);
+  dialogs.open_answers.push_back(png("n.png", solid_image(8, 8, {9, 9, 9, 255})));
+  editor.import_with_original_palette();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::warning);
+  EXPECT_EQ(dialogs.boxes[0].title, "NONE");
+  EXPECT_EQ(doc().data_global, bytes);
+}
+
+TEST_F(ExchangeTest, OriginalPaletteImportUndoesColourEditsAndEndsWithALineBreak) {
+  const Bytes bytes = mixed_archive();
+  open(bytes);
+  dialogs.color_answers.push_back(ChosenColor{10, 200, 30, "#0ac81e"});
+  editor.edit_color(*view.binding, 1);
+  const auto file = export_selected("edited.png");
+
+  dialogs.open_answers.push_back(file);
+  editor.import_with_original_palette();
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Imported", "Texture 0 updated.\n")}));
+  const auto& rec = doc().texturas_global[0];
+  EXPECT_EQ(rec.pal_data, rec.pal_data_original);
+  EXPECT_EQ(read_palette_area(doc().data_global, rec), rec.pal_data_original);
+  // Texels of the edited colour were matched against the original palette.
+  const auto expected = decode_to_image(read_texel_area(doc().data_global, rec), rec.pal_data_original,
+                                        rec.tex_param, rec.tex_len, rec.pal_len, rec.t44_len);
+  EXPECT_TRUE(images_match(*expected, *view.image));
+}
+
+TEST_F(ExchangeTest, DirectImportKeepsThePaletteAndTheAlphaBit) {
+  open(mixed_archive());
+  select(3);
+  const auto& rec = doc().texturas_global[3];
+  const RgbaImage picture = painted_image(8, 8, [](std::uint32_t x, std::uint32_t y) {
+    return Rgba{static_cast<std::uint8_t>(x * 32), static_cast<std::uint8_t>(y * 32), 0,
+                static_cast<std::uint8_t>(x < 4 ? 255 : 0)};
+  });
+  dialogs.open_answers.push_back(png("d.png", picture));
+  editor.import_png();
+  const Bytes texels = read_texel_area(doc().data_global, rec);
+  EXPECT_EQ(texels[1] & 0x80, 0x80);               // x = 0: opaque
+  EXPECT_EQ(texels[2 * 4 + 1] & 0x80, 0x00);       // x = 4: transparent
+  EXPECT_EQ(rec.pal_data, rec.pal_data_original);  // no palette
+}
+
+}  // namespace
+}  // namespace quibor::testing

@@ -1,0 +1,57 @@
+#pragma once
+// A headless editor over scripted dialogs, a recording view and a scratch folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "archive/file_io.h"
+#include "editor/editor.h"
+#include "support/archive_builder.h"
+#include "support/editor_fakes.h"
+#include "support/image_helpers.h"
+
+namespace quibor::testing {
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           (std::string("quibor-editor-") + info->test_suite_name() + "-" + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string write(const std::string& name, const Bytes& bytes) {
+    write_file_atomic(path(name), bytes);
+    return path(name);
+  }
+
+  // Opens `bytes` as an archive through File > Open, and forgets the boxes it showed.
+  void open(const Bytes& bytes, const std::string& name = "a.spa") {
+    dialogs.open_answers.push_back(write(name, bytes));
+    editor.open_file();
+    dialogs.boxes.clear();
+  }
+
+  const Document& doc() const { return editor.document(); }
+
+  ScriptedDialogs dialogs;
+  FakeView view;
+  Editor editor{dialogs, view};
+  std::filesystem::path dir_;
+};
+
+inline Box info(const std::string& title, const std::string& text) { return {MessageKind::information, title, text}; }
+inline Box warning(const std::string& title, const std::string& text) { return {MessageKind::warning, title, text}; }
+inline Box error(const std::string& title, const std::string& text) { return {MessageKind::error, title, text}; }
+
+inline const Box COMP4X4_WARNING = warning("COMP4x4", "Compressed format -> use NitroPaint.");
+inline const Box SELECT_A_TEXTURE = warning("Attention", "Select a texture");
+
+}  // namespace quibor::testing
