@@ -251,16 +251,24 @@ int run_import(Session& s, const Invocation& inv) {
   return s.save(*inv.output) ? EXIT_DONE : EXIT_REFUSED;
 }
 
+int save_imported(Session& s, const std::string& output, std::size_t imported) {
+  if (!s.save(output)) return EXIT_REFUSED;
+  s.say(str(texts::IMPORTED) + ": " + texts::fill(TEXTURES_IMPORTED, {num(imported)}));
+  return EXIT_DONE;
+}
+
 int run_import_all(Session& s, const Invocation& inv) {
   const std::string& archive = inv.operands[0];
   const std::string& folder = inv.operands[1];
+  if (!s.open(archive)) return EXIT_REFUSED;
+  const std::size_t count = s.editor.document().texturas_global.size();
+  // export-all makes no folder for an archive without textures; a batch still gets its archive.
+  if (count == 0) return save_imported(s, *inv.output, 0);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     s.fail(texts::fill(NOT_A_FOLDER, {folder}));
     return EXIT_REFUSED;
   }
-  if (!s.open(archive)) return EXIT_REFUSED;
-  const std::size_t count = s.editor.document().texturas_global.size();
   std::vector<std::pair<std::size_t, std::string>> jobs;
   for (std::size_t idx = 0; idx < count; ++idx) {
     const std::string png = (fs::path(folder) / png_name(idx)).string();
@@ -284,9 +292,7 @@ int run_import_all(Session& s, const Invocation& inv) {
     s.fail(texts::fill(IMPORTS_FAILED, {num(failed), num(jobs.size())}));
     return EXIT_REFUSED;
   }
-  if (!s.save(*inv.output)) return EXIT_REFUSED;
-  s.say(str(texts::IMPORTED) + ": " + texts::fill(TEXTURES_IMPORTED, {num(jobs.size())}));
-  return EXIT_DONE;
+  return save_imported(s, *inv.output, jobs.size());
 }
 
 int run_set_color(Session& s, const Invocation& inv) {
@@ -314,8 +320,9 @@ int run_set_color(Session& s, const Invocation& inv) {
 
 struct Command {
   std::string_view name;
-  std::string_view usage;  // the words after the command's name
-  std::string_view help;   // what it does, shown by COMMAND --help
+  std::string_view usage;    // the words after the command's name
+  std::string_view summary;  // one line for the program's help
+  std::string_view help;     // what it does, shown by COMMAND --help
   std::size_t min_operands;
   std::size_t max_operands;
   OptionRules rules;
@@ -326,33 +333,38 @@ struct Command {
 constexpr std::size_t MANY = static_cast<std::size_t>(-1);
 
 const Command COMMANDS[] = {
-    {"list", "ARCHIVE", "Prints one summary line per texture, as the editor's texture list shows it.", 1, 1, {},
+    {"list", "ARCHIVE", "the texture list, one summary line per texture", "Prints one summary line per texture, as the editor's texture list shows it.", 1, 1, {},
      false, run_list},
-    {"palette", "ARCHIVE INDEX",
+    {"palette", "ARCHIVE INDEX", "a texture's palette, one #RRGGBB per slot",
      "Prints the colour of each palette slot of texture INDEX as #RRGGBB, one per line, as the\n"
      "editor's swatches show it.",
      2, 2, {}, false, run_palette},
-    {"export", "ARCHIVE INDEX FILE.png",
+    {"export", "ARCHIVE INDEX FILE.png", "\"Export PNG\" of one texture",
      "Writes texture INDEX, decoded, to FILE.png (RGBA), as \"Export PNG\" does.", 3, 3, {}, false, run_export},
-    {"export-all", "ARCHIVE... -o DIR",
+    {"export-all", "ARCHIVE... -o DIR", "\"Export all PNGs\" of one archive or several",
      "Writes every texture of ARCHIVE as DIR/texture_NN.png, as \"Export all PNGs\" does.\n"
      "With several archives, each gets its own folder: DIR/<archive name>/texture_NN.png.\n"
      "Textures the editor cannot decode are skipped with a warning.",
      1, MANY, {true, false}, true, run_export_all},
     {"import", "ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette]",
-     "Puts IMAGE.png into texture INDEX, as \"Import PNG\" does (a paletted texture takes a\n"
-     "palette from the image), or as \"Import (Original Palette)\" does with --original-palette,\n"
-     "and saves the archive as OUT.spa (which may be ARCHIVE itself). Then prints how close the\n"
+     "\"Import PNG\" or \"Import (Original Palette)\" of one texture, then Save",
+     "Puts IMAGE.png into texture INDEX as \"Import PNG\" does (a paletted texture takes a new\n"
+     "palette from the image) or, with --original-palette, as \"Import (Original Palette)\" does\n"
+     "(every pixel takes the nearest colour of the texture's palette as ARCHIVE holds it), and\n"
+     "saves the archive as OUT.spa (which may be ARCHIVE itself). Then prints how close the\n"
      "texture, decoded again, comes to the image: \"exact\", or the PSNR in dB of the red, green\n"
      "and blue channels over the pixels visible in the image (alpha above 0) and of the alpha\n"
      "channel over all pixels. Nothing is written when the import is refused.",
      3, 3, {true, true}, true, run_import},
     {"import-all", "ARCHIVE DIR -o OUT.spa [--original-palette]",
+     "the import of every DIR/texture_NN.png, then Save",
      "Imports every DIR/texture_NN.png into texture NN, in order, as the import command does, and\n"
-     "saves the archive as OUT.spa. Textures without a PNG keep their data. When any import is\n"
-     "refused, every other one is still tried and reported, and nothing is written.",
+     "saves the archive as OUT.spa. Textures without a PNG keep their data; a DIR without any\n"
+     "texture_NN.png for the archive is refused, unless the archive holds no texture at all.\n"
+     "When any import is refused, every other one is still tried and reported, and nothing is\n"
+     "written.",
      2, 2, {true, true}, true, run_import_all},
-    {"set-color", "ARCHIVE INDEX SLOT '#RRGGBB' -o OUT.spa",
+    {"set-color", "ARCHIVE INDEX SLOT '#RRGGBB' -o OUT.spa", "the colour edit of one palette slot, then Save",
      "Sets palette slot SLOT of texture INDEX to the colour, as a click on the swatch does (stored\n"
      "as RGB555, so it is rounded to 5 bits a component), and saves the archive as OUT.spa.\n"
      "The '#' may be left out.",
@@ -375,7 +387,9 @@ std::string program_help() {
                      " COMMAND ARGUMENTS...\n\n"
                      "Runs the commands of Quibor Spa Editor on .spa texture archives, without a window.\n"
                      "INDEX and SLOT count from 0.\n\nCommands:\n";
-  for (const auto& command : COMMANDS) help += "  " + str(command.name) + " " + str(command.usage) + "\n";
+  for (const auto& command : COMMANDS) {
+    help += "  " + str(command.name) + " " + str(command.usage) + "\n      " + str(command.summary) + "\n";
+  }
   help +=
       "\nOptions:\n"
       "  -h, --help   this help; COMMAND --help explains one command\n"

@@ -49,7 +49,8 @@ ArchiveBuilder sample_builder() {
   return builder;
 }
 
-constexpr std::size_t PALETTE0_AT = 0x10 + 32 + 32;
+constexpr std::size_t TEXELS0_AT = 0x10 + 32;
+constexpr std::size_t PALETTE0_AT = TEXELS0_AT + 32;
 constexpr std::size_t TEXELS1_AT = 0x70 + 32;
 
 RgbaImage texture0_image() {
@@ -329,19 +330,20 @@ TEST(CliImport, DirectTextureReportsThePsnrOfItsRoundedColours) {
   EXPECT_EQ(file_bytes(out), expected);
 }
 
-TEST(CliImport, OriginalPaletteUndoesAColourEdit) {
+TEST(CliImport, OriginalPaletteEncodesAgainstThePaletteInTheFile) {
   Workspace ws;
-  const std::string png = ws.dir / "t0.png";
-  const std::string edited = ws.dir / "edited.spa";
-  const std::string restored = ws.dir / "restored.spa";
-  ASSERT_EQ(spa({"export", ws.archive, "0", png}).exit_code, 0);
-  ASSERT_EQ(spa({"set-color", ws.archive, "0", "1", "#00FF00", "-o", edited}).exit_code, 0);
-  ASSERT_NE(file_bytes(edited), ws.sample);
-
-  const ProgramRun run = spa({"import", edited, "0", png, "--original-palette", "-o", restored});
+  const std::string png = ws.dir / "green_blue.png";
+  const std::string out = ws.dir / "out.spa";
+  // Green is slot 5 and blue slot 6 of the palette as the file holds it.
+  write_png_file(png, painted_image(8, 8, [](std::uint32_t x, std::uint32_t) {
+                   return x % 2 == 0 ? Rgba{0, 255, 0, 255} : Rgba{0, 0, 255, 255};
+                 }));
+  const ProgramRun run = spa({"import", ws.archive, "0", png, "--original-palette", "-o", out});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_THAT(run.out, StartsWith("Imported: Texture 0 updated.\nQuality: exact\n"));
-  EXPECT_EQ(file_bytes(restored), ws.sample);
+  Bytes expected = ws.sample;
+  for (std::size_t i = 0; i < 32; ++i) expected[TEXELS0_AT + i] = 0x65;
+  EXPECT_EQ(file_bytes(out), expected);
 }
 
 TEST(CliImport, ARefusedImportWritesNothing) {
@@ -445,6 +447,19 @@ TEST(CliImportAll, AFolderWithoutPngsIsRefused) {
     EXPECT_THAT(run.err, StartsWith("quibor-spa: "));
     EXPECT_FALSE(fs::exists(out));
   }
+}
+
+TEST(CliImportAll, AnArchiveWithoutTexturesIsSavedAsItIs) {
+  Workspace ws;
+  const std::string empty = ws.dir / "empty.spa";
+  const Bytes bytes = ArchiveBuilder().build();
+  write_bytes_file(empty, bytes);
+  const std::string out = ws.dir / "out.spa";
+  // export-all made no folder for it, so a batch loop passes one that does not exist.
+  const ProgramRun run = spa({"import-all", empty, ws.dir / "missing", "-o", out});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_THAT(run.out, EndsWith("Imported: 0 textures imported\n"));
+  EXPECT_EQ(file_bytes(out), bytes);
 }
 
 TEST(CliSetColor, StoresTheColourRoundedToRgb555AndSaves) {
