@@ -16,13 +16,21 @@ std::optional<T> take(std::optional<T>& answer) {
 
 }  // namespace
 
-std::optional<std::string> CliDialogs::open_file(const OpenFileRequest&) { return take(open_answer); }
+std::optional<std::string> CliDialogs::open_file(const OpenFileRequest&) {
+  return take(open_answer);
+}
 
-std::optional<std::string> CliDialogs::save_file(const SaveFileRequest&) { return take(save_answer); }
+std::optional<std::string> CliDialogs::save_file(const SaveFileRequest&) {
+  return take(save_answer);
+}
 
-std::optional<std::string> CliDialogs::choose_folder() { return take(folder_answer); }
+std::optional<std::string> CliDialogs::choose_folder() {
+  return take(folder_answer);
+}
 
-std::optional<ChosenColor> CliDialogs::choose_color() { return take(color_answer); }
+std::optional<ChosenColor> CliDialogs::choose_color() {
+  return take(color_answer);
+}
 
 void CliDialogs::message(MessageKind kind, const std::string& title, const std::string& text) {
   boxes_.push_back({kind, title, text});
@@ -45,7 +53,8 @@ bool CliDialogs::succeeded_with(std::string_view title) const {
 }
 
 bool CliDialogs::error_shown() const {
-  return std::any_of(boxes_.begin(), boxes_.end(), [](const Box& box) { return box.kind == MessageKind::error; });
+  return std::any_of(boxes_.begin(), boxes_.end(),
+                     [](const Box& box) { return box.kind == MessageKind::error; });
 }
 
 }  // namespace quibor::cli

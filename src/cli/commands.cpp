@@ -39,8 +39,12 @@ constexpr std::string_view SAME_FOLDER = "{} and {} would both export into {}";
 constexpr std::string_view COLOUR_SET = "Colour: slot {} of texture {} is now {}";
 constexpr std::string_view QUALITY = "Quality: {}";
 
-std::string str(std::string_view v) { return std::string(v); }
-std::string num(std::uint64_t v) { return std::to_string(v); }
+std::string str(std::string_view v) {
+  return std::string(v);
+}
+std::string num(std::uint64_t v) {
+  return std::to_string(v);
+}
 
 std::string png_name(std::size_t idx) {
   const std::string digits = num(idx);
@@ -59,7 +63,7 @@ std::optional<std::uint64_t> count_in(std::string_view pattern, std::string_view
 // One run of the editor without a window.
 class Session {
  public:
-  explicit Session(Console& console) : console_(console), dialogs(console), editor(dialogs, view) {}
+  explicit Session(Console& console) : dialogs(console), editor(dialogs, view), console_(console) {}
 
   // Opens `path` through the editor, its Ready box and the refresh of row 0 kept quiet.
   // False after the "Open error" box.
@@ -110,14 +114,13 @@ class Session {
   void fail(std::string_view text) { console_.err_line(str(PROGRAM) + ": " + std::string(text)); }
   Console& console() { return console_; }
 
- private:
-  Console& console_;
-
- public:
   std::string prefix;
   CliDialogs dialogs;
   CliView view;
   Editor editor;
+
+ private:
+  Console& console_;
 };
 
 std::uint64_t number_operand(const std::string& text, std::string_view what) {
@@ -323,52 +326,88 @@ struct Command {
   std::string_view usage;    // the words after the command's name
   std::string_view summary;  // one line for the program's help
   std::string_view help;     // what it does, shown by COMMAND --help
-  std::size_t min_operands;
-  std::size_t max_operands;
-  OptionRules rules;
-  bool needs_output;
-  int (*run)(Session&, const Invocation&);
+  std::size_t min_operands = 0;
+  std::size_t max_operands = 0;
+  OptionRules rules = {};
+  bool needs_output = false;
+  int (*run)(Session&, const Invocation&) = nullptr;
 };
 
 constexpr std::size_t MANY = static_cast<std::size_t>(-1);
 
 const Command COMMANDS[] = {
-    {"list", "ARCHIVE", "the texture list, one summary line per texture", "Prints one summary line per texture, as the editor's texture list shows it.", 1, 1, {},
-     false, run_list},
-    {"palette", "ARCHIVE INDEX", "a texture's palette, one #RRGGBB per slot",
-     "Prints the colour of each palette slot of texture INDEX as #RRGGBB, one per line, as the\n"
-     "editor's swatches show it.",
-     2, 2, {}, false, run_palette},
-    {"export", "ARCHIVE INDEX FILE.png", "\"Export PNG\" of one texture",
-     "Writes texture INDEX, decoded, to FILE.png (RGBA), as \"Export PNG\" does.", 3, 3, {}, false, run_export},
-    {"export-all", "ARCHIVE... -o DIR", "\"Export all PNGs\" of one archive or several",
-     "Writes every texture of ARCHIVE as DIR/texture_NN.png, as \"Export all PNGs\" does.\n"
-     "With several archives, each gets its own folder: DIR/<archive name>/texture_NN.png.\n"
-     "Textures the editor cannot decode are skipped with a warning.",
-     1, MANY, {true, false}, true, run_export_all},
-    {"import", "ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette]",
-     "\"Import PNG\" or \"Import (Original Palette)\" of one texture, then Save",
-     "Puts IMAGE.png into texture INDEX as \"Import PNG\" does (a paletted texture takes a new\n"
-     "palette from the image) or, with --original-palette, as \"Import (Original Palette)\" does\n"
-     "(every pixel takes the nearest colour of the texture's palette as ARCHIVE holds it), and\n"
-     "saves the archive as OUT.spa (which may be ARCHIVE itself). Then prints how close the\n"
-     "texture, decoded again, comes to the image: \"exact\", or the PSNR in dB of the red, green\n"
-     "and blue channels over the pixels visible in the image (alpha above 0) and of the alpha\n"
-     "channel over all pixels. Nothing is written when the import is refused.",
-     3, 3, {true, true}, true, run_import},
-    {"import-all", "ARCHIVE DIR -o OUT.spa [--original-palette]",
-     "the import of every DIR/texture_NN.png, then Save",
-     "Imports every DIR/texture_NN.png into texture NN, in order, as the import command does, and\n"
-     "saves the archive as OUT.spa. Textures without a PNG keep their data; a DIR without any\n"
-     "texture_NN.png for the archive is refused, unless the archive holds no texture at all.\n"
-     "When any import is refused, every other one is still tried and reported, and nothing is\n"
-     "written.",
-     2, 2, {true, true}, true, run_import_all},
-    {"set-color", "ARCHIVE INDEX SLOT '#RRGGBB' -o OUT.spa", "the colour edit of one palette slot, then Save",
-     "Sets palette slot SLOT of texture INDEX to the colour, as a click on the swatch does (stored\n"
-     "as RGB555, so it is rounded to 5 bits a component), and saves the archive as OUT.spa.\n"
-     "The '#' may be left out.",
-     4, 4, {true, false}, true, run_set_color},
+    {.name = "list",
+     .usage = "ARCHIVE",
+     .summary = "the texture list, one summary line per texture",
+     .help = "Prints one summary line per texture, as the editor's texture list shows it.",
+     .min_operands = 1,
+     .max_operands = 1,
+     .run = run_list},
+    {.name = "palette",
+     .usage = "ARCHIVE INDEX",
+     .summary = "a texture's palette, one #RRGGBB per slot",
+     .help = "Prints the colour of each palette slot of texture INDEX as #RRGGBB, one per line, as\n"
+             "the editor's swatches show it.",
+     .min_operands = 2,
+     .max_operands = 2,
+     .run = run_palette},
+    {.name = "export",
+     .usage = "ARCHIVE INDEX FILE.png",
+     .summary = "\"Export PNG\" of one texture",
+     .help = "Writes texture INDEX, decoded, to FILE.png (RGBA), as \"Export PNG\" does.",
+     .min_operands = 3,
+     .max_operands = 3,
+     .run = run_export},
+    {.name = "export-all",
+     .usage = "ARCHIVE... -o DIR",
+     .summary = "\"Export all PNGs\" of one archive or several",
+     .help = "Writes every texture of ARCHIVE as DIR/texture_NN.png, as \"Export all PNGs\" does.\n"
+             "With several archives, each gets its own folder: DIR/<archive name>/texture_NN.png.\n"
+             "Textures the editor cannot decode are skipped with a warning.",
+     .min_operands = 1,
+     .max_operands = MANY,
+     .rules = {.output = true},
+     .needs_output = true,
+     .run = run_export_all},
+    {.name = "import",
+     .usage = "ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette]",
+     .summary = "\"Import PNG\" or \"Import (Original Palette)\" of one texture, then Save",
+     .help = "Puts IMAGE.png into texture INDEX as \"Import PNG\" does (a paletted texture takes a new\n"
+             "palette from the image) or, with --original-palette, as \"Import (Original Palette)\" does\n"
+             "(every pixel takes the nearest colour of the texture's palette as ARCHIVE holds it), and\n"
+             "saves the archive as OUT.spa (which may be ARCHIVE itself). Then prints how close the\n"
+             "texture, decoded again, comes to the image: \"exact\", or the PSNR in dB of the red, green\n"
+             "and blue channels over the pixels visible in the image (alpha above 0) and of the alpha\n"
+             "channel over all pixels. Nothing is written when the import is refused.",
+     .min_operands = 3,
+     .max_operands = 3,
+     .rules = {.output = true, .original_palette = true},
+     .needs_output = true,
+     .run = run_import},
+    {.name = "import-all",
+     .usage = "ARCHIVE DIR -o OUT.spa [--original-palette]",
+     .summary = "the import of every DIR/texture_NN.png, then Save",
+     .help = "Imports every DIR/texture_NN.png into texture NN, in order, as the import command does,\n"
+             "and saves the archive as OUT.spa. Textures without a PNG keep their data; a DIR without\n"
+             "any texture_NN.png for the archive is refused, unless the archive holds no texture at\n"
+             "all. When any import is refused, every other one is still tried and reported, and\n"
+             "nothing is written.",
+     .min_operands = 2,
+     .max_operands = 2,
+     .rules = {.output = true, .original_palette = true},
+     .needs_output = true,
+     .run = run_import_all},
+    {.name = "set-color",
+     .usage = "ARCHIVE INDEX SLOT '#RRGGBB' -o OUT.spa",
+     .summary = "the colour edit of one palette slot, then Save",
+     .help = "Sets palette slot SLOT of texture INDEX to the colour, as a click on the swatch does\n"
+             "(stored as RGB555, so rounded to 5 bits a component), and saves the archive as OUT.spa.\n"
+             "The '#' may be left out.",
+     .min_operands = 4,
+     .max_operands = 4,
+     .rules = {.output = true},
+     .needs_output = true,
+     .run = run_set_color},
 };
 
 const Command* find_command(std::string_view name) {

@@ -17,9 +17,13 @@ constexpr std::string_view ERASE_LINE = "\r\033[K";
 Console::Console(std::FILE* out, std::FILE* err, bool show_progress)
     : out_(out), err_(err), show_progress_(show_progress) {}
 
-void Console::out_line(std::string_view text) { write_line(out_, text); }
+void Console::out_line(std::string_view text) {
+  write_line(out_, text);
+}
 
-void Console::err_line(std::string_view text) { write_line(err_, text); }
+void Console::err_line(std::string_view text) {
+  write_line(err_, text);
+}
 
 void Console::write_line(std::FILE* stream, std::string_view text) {
   erase_bar();
@@ -38,7 +42,8 @@ void Console::progress(std::size_t done, std::size_t total, std::string_view lab
   bar_ = "[" + std::string(filled, '#') + std::string(BAR_WIDTH - filled, '.') + "] " + std::to_string(done) +
          "/" + std::to_string(total) + " ";
   // Keep the end of a long path: it holds the name that tells archives apart.
-  bar_ += label.size() > LABEL_WIDTH ? "..." + std::string(label.substr(label.size() - LABEL_WIDTH + 3)) : label;
+  bar_ +=
+      label.size() > LABEL_WIDTH ? "..." + std::string(label.substr(label.size() - LABEL_WIDTH + 3)) : label;
   std::fflush(out_);
   erase_bar();
   draw_bar();
@@ -49,7 +54,9 @@ void Console::end_progress() {
   bar_.clear();
 }
 
-bool Console::output_failed() { return std::fflush(out_) != 0 || std::ferror(out_) != 0; }
+bool Console::output_failed() {
+  return std::fflush(out_) != 0 || std::ferror(out_) != 0;
+}
 
 void Console::erase_bar() {
   if (!bar_drawn_) return;
@@ -66,6 +73,8 @@ void Console::draw_bar() {
   bar_drawn_ = true;
 }
 
-bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+bool is_terminal(std::FILE* stream) {
+  return isatty(fileno(stream)) == 1;
+}
 
 }  // namespace quibor::cli

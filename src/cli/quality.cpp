@@ -36,7 +36,8 @@ std::optional<Quality> measure_quality(const RgbaImage& reference, const RgbaIma
     alpha_sum += squared_difference(reference.pixels[i + 3], result.pixels[i + 3]);
     if (reference.pixels[i + 3] == 0) continue;
     ++visible;
-    for (std::size_t c = 0; c < 3; ++c) rgb_sum += squared_difference(reference.pixels[i + c], result.pixels[i + c]);
+    for (std::size_t c = 0; c < 3; ++c)
+      rgb_sum += squared_difference(reference.pixels[i + c], result.pixels[i + c]);
   }
   const std::size_t pixels = reference.pixels.size() / 4;
   Quality quality;
@@ -45,7 +46,9 @@ std::optional<Quality> measure_quality(const RgbaImage& reference, const RgbaIma
   return quality;
 }
 
-double psnr_db(double mse) { return 10.0 * std::log10(PEAK * PEAK / mse); }
+double psnr_db(double mse) {
+  return 10.0 * std::log10(PEAK * PEAK / mse);
+}
 
 std::string quality_text(const Quality& quality) {
   if (quality.exact()) return "exact";

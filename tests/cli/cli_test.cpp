@@ -58,13 +58,17 @@ RgbaImage texture0_image() {
 }
 
 void write_bytes_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes file_bytes(const std::string& path) { return read_whole_file(path); }
+Bytes file_bytes(const std::string& path) {
+  return read_whole_file(path);
+}
 
-RgbaImage read_png(const std::string& path) { return decode_png(read_whole_file(path)).rgba; }
+RgbaImage read_png(const std::string& path) {
+  return decode_png(read_whole_file(path)).rgba;
+}
 
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
@@ -122,14 +126,16 @@ TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
   const ProgramRun help = spa({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* command : {"list", "palette", "export", "export-all", "import", "import-all", "set-color"}) {
+  for (const char* command :
+       {"list", "palette", "export", "export-all", "import", "import-all", "set-color"}) {
     EXPECT_THAT(help.out, HasSubstr(std::string("\n  ") + command + " ")) << command;
   }
 
   const ProgramRun command_help = spa({"import", "--help"});
   EXPECT_EQ(command_help.exit_code, 0);
-  EXPECT_THAT(command_help.out,
-              StartsWith("usage: quibor-spa import ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette]\n"));
+  EXPECT_THAT(
+      command_help.out,
+      StartsWith("usage: quibor-spa import ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette]\n"));
 
   const ProgramRun version = spa({"--version"});
   EXPECT_EQ(version.exit_code, 0);
@@ -180,11 +186,12 @@ TEST(CliPalette, PrintsOneColourTextPerSlotAsTheSwatchesShowIt) {
   Workspace ws;
   const ProgramRun run = spa({"palette", ws.archive, "00"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "#000000\n#FF0000\n#FFFFFF\n#A5A5A5\n#FF0000\n#00FF00\n#0000FF\n" + [] {
-    std::string black;
-    for (int i = 0; i < 9; ++i) black += "#000000\n";
-    return black;
-  }());
+  EXPECT_EQ(
+      run.out, "#000000\n#FF0000\n#FFFFFF\n#A5A5A5\n#FF0000\n#00FF00\n#0000FF\n" + [] {
+        std::string black;
+        for (int i = 0; i < 9; ++i) black += "#000000\n";
+        return black;
+      }());
   EXPECT_EQ(run.err, "");
 
   const ProgramRun direct = spa({"palette", ws.archive, "1"});
@@ -251,9 +258,8 @@ TEST(CliExportAll, OneArchiveWritesTextureNnAndSkipsTheRefusedOnes) {
 TEST(CliExportAll, SeveralArchivesEachGetTheirOwnFolder) {
   Workspace ws;
   const std::string second = ws.dir / "second.bin";
-  write_bytes_file(second, ArchiveBuilder()
-                               .block(make_tex_param(TextureFormat::direct, 8, 8), repeat(128, 0xFF))
-                               .build());
+  write_bytes_file(
+      second, ArchiveBuilder().block(make_tex_param(TextureFormat::direct, 8, 8), repeat(128, 0xFF)).build());
   const std::string out = ws.dir / "out";
   const ProgramRun run = spa({"export-all", ws.archive, second, "-o", out});
   EXPECT_EQ(run.exit_code, 0);
