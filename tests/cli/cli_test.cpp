@@ -293,6 +293,23 @@ TEST(CliExportAll, ArchivesThatWouldShareAFolderAreRefusedBeforeAnyWrite) {
   EXPECT_FALSE(fs::exists(ws.dir / "out"));
 }
 
+TEST(CliExportAll, AFolderThatCannotBeMadeStopsTheCommand) {
+  Workspace ws;
+  const std::string second = ws.dir / "second.spa";
+  fs::copy_file(ws.archive, second);
+  for (const auto& archives :
+       {std::vector<std::string>{ws.archive}, std::vector<std::string>{ws.archive, second}}) {
+    SCOPED_TRACE(archives.size());
+    std::vector<std::string> args = {"export-all"};
+    args.insert(args.end(), archives.begin(), archives.end());
+    args.insert(args.end(), {"-o", ws.archive + "/out"});
+    const ProgramRun run = spa(args);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.err, HasSubstr("quibor-spa: "));
+    EXPECT_THAT(run.out, Not(HasSubstr("Exported")));
+  }
+}
+
 TEST(CliExportAll, ShowsAProgressBarOnATerminal) {
   Workspace ws;
   const std::string second = ws.dir / "second.spa";
