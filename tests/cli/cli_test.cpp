@@ -353,6 +353,24 @@ TEST(CliImport, DirectTextureReportsThePsnrOfItsRoundedColours) {
   EXPECT_EQ(file_bytes(out), expected);
 }
 
+TEST(CliImport, APalettedTextureTakesANewPaletteFromTheImage) {
+  Workspace ws;
+  const std::string png = ws.dir / "orange.png";
+  const std::string out = ws.dir / "out.spa";
+  const std::string back = ws.dir / "back.png";
+  // Orange is in no slot of the palette; both colours are exact in RGB555.
+  const RgbaImage image = painted_image(8, 8, [](std::uint32_t x, std::uint32_t y) {
+    return (x + y) % 2 == 0 ? Rgba{255, 132, 0, 255} : Rgba{0, 0, 255, 255};
+  });
+  write_png_file(png, image);
+  const ProgramRun run = spa({"import", ws.archive, "0", png, "-o", out});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_THAT(run.out, StartsWith("Imported: Texture 0 updated.\nQuality: exact\n"));
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(spa({"export", out, "0", back}).exit_code, 0);
+  EXPECT_TRUE(images_match(image, read_png(back)));
+}
+
 TEST(CliImport, OriginalPaletteEncodesAgainstThePaletteInTheFile) {
   Workspace ws;
   const std::string png = ws.dir / "green_blue.png";
