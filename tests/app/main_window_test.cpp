@@ -1,0 +1,269 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/command_guard.h"
+#include "app/resources.h"
+#include "app/style.h"
+#include "archive/file_io.h"
+#include "editor/editor.h"
+#include "support/archive_builder.h"
+#include "support/editor_fakes.h"
+#include "views/palette_panel.h"
+#include "views/qt_app.h"
+#include "views/qt_theme.h"
+#include "views/zoomable_preview.h"
+
+namespace quibor {
+namespace {
+
+using testing::ArchiveBuilder;
+using testing::Box;
+using testing::make_tex_param;
+using testing::qt_app;
+using testing::repeat;
+using testing::ScriptedDialogs;
+
+namespace fs = std::filesystem;
+
+// A temporary folder removed at the end of the test.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("quibor-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+// Two textures of different sizes: an 8 x 8 PLTT16 and a 16 x 8 PLTT4.
+Bytes two_texture_archive() {
+  return ArchiveBuilder()
+      .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21), repeat(32, 0x1F))
+      .block(make_tex_param(TextureFormat::pltt4, 16, 8), repeat(32, 0xE4), testing::words({0x001F, 0x03E0, 0x7C00, 0x7FFF}))
+      .build();
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  QApplication& app_ = qt_app();  // before any widget
+  MainWindow window;
+  const MainWidgets& w = window.widgets();
+};
+
+TEST_F(WindowTest, StartsAt768By432AndCannotShrink) {
+  window.show();
+  EXPECT_EQ(window.size(), QSize(768, 432));
+  EXPECT_EQ(window.minimumSize(), QSize(768, 432));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Quibor Spa Editor"));
+}
+
+TEST_F(WindowTest, PanelsShareTheWidthFourTwoFourWithTwelvePixelGaps) {
+  window.show();
+  for (const QSize size : {QSize(768, 432), QSize(1200, 700), QSize(1001, 555)}) {
+    window.resize(size);
+    QCoreApplication::processEvents();
+    const QRect l = w.left_panel->geometry();
+    const QRect m = w.middle_panel->geometry();
+    const QRect r = w.right_panel->geometry();
+    const int inner = w.main->width() - 12;
+    EXPECT_EQ(l.left(), 6);
+    EXPECT_EQ(r.right(), w.main->width() - 7);
+    EXPECT_EQ(m.left() - l.right() - 1, 12);
+    EXPECT_EQ(r.left() - m.right() - 1, 12);
+    // Columns (panel plus its outer padding) in the ratio 4 : 2 : 4, to the pixel.
+    EXPECT_NEAR(l.width() + 6, inner * 0.4, 1.0) << size.width();
+    EXPECT_NEAR(m.width() + 12, inner * 0.2, 1.0) << size.width();
+    EXPECT_NEAR(r.width() + 6, inner * 0.4, 1.0) << size.width();
+    for (const QRect& p : {l, m, r}) {
+      EXPECT_EQ(p.top(), 6);
+      EXPECT_EQ(p.height(), w.main->height() - 12);
+    }
+  }
+}
+
+TEST_F(WindowTest, NotLoadedHidesTheBarsAndDisablesSaveAndButtons) {
+  window.show();
+  EXPECT_FALSE(w.save_action->isEnabled());
+  EXPECT_TRUE(w.open_action->isEnabled());
+  EXPECT_TRUE(w.exit_action->isEnabled());
+  EXPECT_FALSE(w.bottom_left_bar->isVisible());
+  EXPECT_FALSE(w.preview_bottom_bar->isVisible());
+  for (QPushButton* b : {w.btn_export_all, w.btn_import_png, w.btn_import_original, w.btn_export_png}) {
+    EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+  }
+}
+
+TEST_F(WindowTest, LoadedStatePlacesEachBarOnceAtTheBottomOfItsPanel) {
+  window.show();
+  const int left_items = w.left_panel->layout()->count();
+  window.set_loaded_state(true);
+  window.set_loaded_state(true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.left_panel->layout()->count(), left_items + 1);
+  EXPECT_TRUE(w.save_action->isEnabled());
+  for (QPushButton* b : {w.btn_export_all, w.btn_import_png, w.btn_import_original, w.btn_export_png}) {
+    EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+  }
+  for (auto [bar, panel] : {std::pair{w.bottom_left_bar, w.left_panel}, std::pair{w.preview_bottom_bar, w.right_panel}}) {
+    EXPECT_TRUE(window.bar_placed(bar));
+    EXPECT_TRUE(bar->isVisible());
+    // 6 pixels from the panel's sides and bottom, inside its 1-pixel border.
+    EXPECT_EQ(bar->geometry().left(), 1 + 6);
+    EXPECT_EQ(bar->geometry().right(), panel->width() - 1 - 6 - 1);
+    EXPECT_EQ(bar->geometry().bottom(), panel->height() - 1 - 6 - 1);
+  }
+  EXPECT_LT(w.left_list_frame->geometry().bottom(), w.bottom_left_bar->geometry().top());
+  // "Export PNG" sits at the right edge of its bar, the two imports at the left.
+  EXPECT_EQ(w.btn_import_png->geometry().left(), 0);
+  EXPECT_EQ(w.btn_export_png->geometry().right(), w.preview_bottom_bar->width() - 1);
+  EXPECT_EQ(w.btn_import_original->geometry().left(), w.btn_import_png->geometry().right() + 1 + 4);
+}
+
+TEST_F(WindowTest, ListUsesTheFixedPitchListFontAndTheThemeColours) {
+  window.show();
+  const QFontInfo info(w.listbox->font());
+  EXPECT_TRUE(info.fixedPitch());
+  EXPECT_EQ(info.pointSize(), 10);
+  window.set_rows({"Texture 00     2048 bytes    PLTT16      0x00010", "Texture 01"});
+  window.select_row(0);
+  QCoreApplication::processEvents();
+  const QImage img = w.listbox->viewport()->grab().toImage();
+  const QRect row0 = w.listbox->visualItemRect(w.listbox->item(0));
+  const QRect row1 = w.listbox->visualItemRect(w.listbox->item(1));
+  EXPECT_EQ(img.pixelColor(row0.right() - 2, row0.center().y()), theme_qcolor("select_bg"));
+  EXPECT_EQ(img.pixelColor(row1.right() - 2, row1.center().y()), theme_qcolor("list_bg"));
+  EXPECT_EQ(img.pixelColor(2, img.height() - 2), theme_qcolor("list_bg"));
+}
+
+TEST_F(WindowTest, PanelsHaveAOnePixelBorderOnThePanelBackground) {
+  window.show();
+  QCoreApplication::processEvents();
+  const QImage img = w.middle_panel->grab().toImage();
+  EXPECT_EQ(img.pixelColor(0, 20), theme_qcolor("frame_bd"));
+  EXPECT_EQ(img.pixelColor(img.width() - 1, 20), theme_qcolor("frame_bd"));
+  EXPECT_EQ(img.pixelColor(2, 20), theme_qcolor("panel_bg"));
+  const QImage canvas = w.preview->grab().toImage();
+  EXPECT_EQ(canvas.pixelColor(canvas.width() / 2, canvas.height() / 2), theme_qcolor("canvas_bg"));
+}
+
+class WindowWithEditor : public WindowTest {
+ protected:
+  void SetUp() override {
+    window.attach(editor);
+    window.show();
+    archive = dir.path / "two.spa";
+    const Bytes bytes = two_texture_archive();
+    write_file_atomic(archive.string(), bytes);
+  }
+  QSize shown_size() const {
+    const auto p = w.preview->placement();
+    return p ? QSize(static_cast<int>(p->width), static_cast<int>(p->height)) : QSize();
+  }
+  ScriptedDialogs dialogs;
+  Editor editor{dialogs, window};
+  TempDir dir;
+  fs::path archive;
+};
+
+TEST_F(WindowWithEditor, OpenFromTheMenuFillsTheListAndShowsTheFirstTexture) {
+  dialogs.open_answers.push_back(archive.string());
+  w.open_action->trigger();
+  ASSERT_EQ(w.listbox->count(), 2);
+  EXPECT_EQ(w.listbox->item(0)->text().toStdString(), "Texture 00       32 bytes    PLTT16      0x00010");
+  EXPECT_EQ(window.selected_row(), 0u);
+  EXPECT_EQ(shown_size(), QSize(8, 8));
+  EXPECT_EQ(w.palette_inner->count(), 16u);
+  EXPECT_TRUE(window.bar_placed(w.bottom_left_bar));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0], (Box{MessageKind::information, "Ready", "2 textures loaded"}));
+}
+
+TEST_F(WindowWithEditor, UserSelectionByKeyRefreshesButTheProgramsSelectionDoesNot) {
+  editor.open_path(archive.string());
+  window.select_row(1);  // the program's own choice: no refresh
+  EXPECT_EQ(shown_size(), QSize(8, 8));
+  window.select_row(0);
+  w.listbox->setFocus();
+  QTest::keyClick(w.listbox, Qt::Key_End);
+  EXPECT_EQ(window.selected_row(), 1u);
+  EXPECT_EQ(shown_size(), QSize(16, 8));
+  EXPECT_EQ(w.palette_inner->count(), 4u);
+  QTest::keyClick(w.listbox, Qt::Key_Up);
+  EXPECT_EQ(shown_size(), QSize(8, 8));
+}
+
+TEST_F(WindowWithEditor, ASwatchClickStoresTheRoundedColour) {
+  editor.open_path(archive.string());
+  dialogs.color_answers.push_back(ChosenColor{255, 128, 0, "#ff8000"});
+  const QRect slot2 = w.palette_inner->swatch_rect(2);
+  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier, slot2.center());
+  EXPECT_EQ(dialogs.color_requests, 1);
+  EXPECT_EQ(w.palette_inner->fill(2), QColor(0xFF, 0x84, 0x00));
+  const auto& pal = editor.document().texturas_global[0].pal_data;
+  EXPECT_EQ(pal[4], 0x1F);
+  EXPECT_EQ(pal[5], 0x02);
+}
+
+TEST_F(WindowWithEditor, AFailingCommandIsReportedOnStandardErrorAndTheWindowRunsOn) {
+  editor.open_path(archive.string());
+  dialogs.boxes.clear();
+  dialogs.save_answers.push_back((dir.path / "no such folder" / "out.spa").string());
+  ::testing::internal::CaptureStderr();
+  w.save_action->trigger();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(err.empty());
+  EXPECT_TRUE(dialogs.boxes.empty());
+  // Still working: a later save to a writable place succeeds.
+  dialogs.save_answers.push_back((dir.path / "out.spa").string());
+  w.save_action->trigger();
+  EXPECT_TRUE(fs::exists(dir.path / "out.spa"));
+}
+
+TEST(CommandGuard, WritesTheDescriptionAndSwallowsEveryException) {
+  ::testing::internal::CaptureStderr();
+  run_guarded([] { throw std::runtime_error("the disk is full"); });
+  run_guarded([] { throw 42; });
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the disk is full\n"), std::string::npos);
+  EXPECT_NE(err.find("unknown failure"), std::string::npos);
+}
+
+TEST(SafeConfig, DoesNothingForAnAbsentWidgetAndSwallowsFailures) {
+  qt_app();
+  bool called = false;
+  safe_config(nullptr, [&](QWidget&) { called = true; });
+  EXPECT_FALSE(called);
+  QWidget widget;
+  safe_config(&widget, [](QWidget& w) {
+    w.setEnabled(false);
+    throw std::runtime_error("option not supported");
+  });
+  EXPECT_FALSE(widget.isEnabled());
+}
+
+TEST(ResourceFolder, IsTheInstalledDataFolderOrElseTheWorkingDirectory) {
+  TempDir dir;
+  const fs::path bin = dir.path / "bin";
+  const fs::path cwd = dir.path / "work";
+  fs::create_directories(bin);
+  EXPECT_EQ(resource_folder(bin, cwd), cwd);
+  fs::create_directories(dir.path / "share" / "quibor-spa-editor");
+  EXPECT_EQ(resource_folder(bin, cwd), dir.path / "share" / "quibor-spa-editor");
+  EXPECT_EQ(resource_folder(fs::path(), cwd), cwd);
+}
+
+}  // namespace
+}  // namespace quibor
