@@ -1,0 +1,61 @@
+// The archive scan on untrusted bytes, then every area of every record read and the palette
+// written back through a working copy, as Open, the refresh and the imports do.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "archive/archive.h"
+#include "fuzz_support.h"
+
+using namespace quibor;
+
+namespace {
+
+void check_record(ByteView data, const TextureRecord& rec, std::uint32_t expected_id) {
+  FUZZ_CHECK(rec.id == expected_id);
+  FUZZ_CHECK(rec.offset + 28 <= data.size());
+  FUZZ_CHECK(rec.pal_data == rec.pal_data_original);
+  FUZZ_CHECK(rec.pal_data.size() <= rec.pal_len);
+
+  const Bytes texels = read_texel_area(data, rec);
+  const Bytes palette = read_palette_area(data, rec);
+  const Bytes further = read_area(data, rec.further_start(), rec.t44_len);
+  FUZZ_CHECK(texels.size() <= rec.tex_len && palette.size() <= rec.pal_len && further.size() <= rec.t44_len);
+  FUZZ_CHECK(palette == rec.pal_data);
+  FUZZ_CHECK(texels.size() + palette.size() + further.size() + 32 <= data.size() - rec.offset + 4);
+
+  // Writing a record's own palette back changes nothing when the area lies inside the buffer,
+  // and grows the buffer by exactly the overhang otherwise.
+  WorkingCopy copy(Bytes(data.begin(), data.end()));
+  copy.write(rec.palette_start(), rec.pal_data);
+  if (rec.palette_start() < data.size()) {
+    FUZZ_CHECK(copy.bytes().size() == data.size());
+    FUZZ_CHECK(std::equal(copy.bytes().begin(), copy.bytes().end(), data.begin()));
+  } else {
+    FUZZ_CHECK(copy.bytes().size() == data.size() + rec.pal_data.size());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const ByteView view(data, size);
+  std::vector<TextureRecord> records;
+  try {
+    records = scan_texture_blocks(view);
+  } catch (const ScanError& e) {
+    FUZZ_CHECK(e.what()[0] != '\0');
+    return 0;
+  }
+  FUZZ_CHECK(size >= 12);
+  FUZZ_CHECK(records.size() <= read_u16le(view, 10));
+  std::uint64_t previous_end = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TextureRecord& rec = records[i];
+    // Blocks never overlap: the scan resumes after a found block's further area.
+    FUZZ_CHECK(rec.offset >= previous_end);
+    previous_end = pos_add(rec.further_start(), rec.t44_len);
+    check_record(view, rec, static_cast<std::uint32_t>(i));
+  }
+  return 0;
+}

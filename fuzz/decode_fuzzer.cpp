@@ -1,0 +1,103 @@
+// The texel decoder over every format: the parameter word, lengths and palette from the front
+// of the input, the texel bytes from the rest. Sides stay at 8..256 texels so each run is
+// quick, apart from an occasional word naming a texture past the pixel limit, which must be
+// refused before anything is allocated.
+#include <cstdint>
+
+#include "archive/archive.h"
+#include "codec/image.h"
+#include "codec/texel_codec.h"
+#include "fuzz_support.h"
+
+using namespace quibor;
+using quibor::fuzz::FuzzInput;
+
+namespace {
+
+constexpr std::uint8_t HUGE_MARK = 0xF0;
+constexpr std::uint32_t MAX_PALETTE_BYTES = 1024;
+
+std::uint32_t make_param(std::uint8_t format_byte, std::uint32_t wexp, std::uint32_t hexp) {
+  const std::uint32_t flag = (format_byte & 8) != 0 ? COLOR0_TRANSPARENT_MASK : 0;
+  return (format_byte & 7u) | (wexp << 4) | (hexp << 8) | flag;
+}
+
+bool all_zero(const RgbaImage& img, std::size_t from_pixel) {
+  for (std::size_t i = 4 * from_pixel; i < img.pixels.size(); ++i) {
+    if (img.pixels[i] != 0) return false;
+  }
+  return true;
+}
+
+// How many pixels the texel bytes reach, by format.
+std::size_t pixels_reached(TextureFormat format, std::size_t tex_bytes, std::size_t pixels) {
+  std::size_t n = pixels;
+  switch (format) {
+    case TextureFormat::pltt4: n = 4 * tex_bytes; break;
+    case TextureFormat::pltt16: n = 2 * tex_bytes; break;
+    case TextureFormat::direct: n = tex_bytes / 2; break;
+    case TextureFormat::none:
+    case TextureFormat::comp4x4: n = 0; break;
+    default: n = tex_bytes; break;
+  }
+  return n < pixels ? n : pixels;
+}
+
+void check_huge(std::uint32_t tex_param, const Bytes& pal, const Bytes& tex) {
+  try {
+    const auto img = decode_to_image(tex, pal, tex_param, 0, static_cast<std::uint32_t>(pal.size()), 0);
+    // Only a refusal may come back without the throw.
+    FUZZ_CHECK(!img.ok());
+  } catch (const ImageTooLarge&) {
+  }
+}
+
+// DIRECT keeps every 15-bit colour and its alpha bit, so decode, encode, decode is stable.
+void check_direct_round_trip(const RgbaImage& img, std::uint32_t tex_param) {
+  const auto len = static_cast<std::uint32_t>(2 * img.pixels.size() / 4);
+  const auto texels = encode_png_to_nitro(img, tex_param, len, {});
+  FUZZ_CHECK(texels.ok() && texels->size() == len);
+  const auto again = decode_to_image(*texels, {}, tex_param, len, 0, 0);
+  FUZZ_CHECK(again.ok() && *again == img);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput in(data, size);
+  const std::uint8_t format_byte = in.byte();
+  const std::uint8_t wbyte = in.byte(), hbyte = in.byte();
+  const std::uint32_t pal_len = in.u16();
+  const std::uint32_t t44_len = in.byte();
+  const std::uint32_t tex_len = in.u16();
+  const Bytes pal = in.take(in.u16() % (MAX_PALETTE_BYTES + 1));
+  const Bytes tex = in.rest();
+
+  if ((format_byte & HUGE_MARK) == HUGE_MARK) {
+    const std::uint32_t wexp = wbyte & 15u, hexp = hbyte & 15u;
+    if ((8ull << wexp) * (8ull << hexp) > MAX_IMAGE_PIXELS) {
+      check_huge(make_param(format_byte, wexp, hexp), pal, tex);
+      return 0;
+    }
+  }
+  const std::uint32_t tex_param = make_param(format_byte, wbyte % 6u, hbyte % 6u);
+  const TexParam p = parse_tex_param(tex_param);
+  const auto img = decode_to_image(tex, pal, tex_param, tex_len, pal_len, t44_len);
+  if (p.format == TextureFormat::comp4x4 && t44_len > 0) {
+    FUZZ_CHECK(!img.ok());
+    return 0;
+  }
+  FUZZ_CHECK(img.ok());
+  FUZZ_CHECK(img->width == p.width && img->height == p.height);
+  const std::size_t pixels = static_cast<std::size_t>(p.width) * p.height;
+  FUZZ_CHECK(img->pixels.size() == 4 * pixels);
+  FUZZ_CHECK(all_zero(*img, pixels_reached(p.format, tex.size(), pixels)));
+
+  if (p.format == TextureFormat::direct) {
+    check_direct_round_trip(*img, tex_param);
+  } else if (is_paletted(p.format)) {
+    const auto texels = encode_png_to_nitro(*img, tex_param, tex_len, pal);
+    FUZZ_CHECK(texels.ok() && texels->size() == tex_len);
+  }
+  return 0;
+}
