@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "codec/decode_kernels.h"
 #include "codec/rgb555.h"
 
 namespace quibor {
@@ -14,15 +13,12 @@ namespace {
 
 // ---- decoding ----
 
-// A pixel as one 32-bit value whose bytes in memory are r, g, b, a.
-constexpr std::uint32_t pack_rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-  if constexpr (std::endian::native == std::endian::little) return r | (g << 8) | (b << 16) | (a << 24);
-  return (r << 24) | (g << 16) | (b << 8) | a;
-}
-constexpr std::uint32_t ALPHA_MASK = pack_rgba(0, 0, 0, 255);
-constexpr std::uint32_t RGB_MASK = ~ALPHA_MASK;
+using kernels::ColorTable;
+using kernels::pack_rgba;
+constexpr std::uint32_t RGB_MASK = ~pack_rgba(0, 0, 0, 255);
 
-using ColorTable = std::array<std::uint32_t, 256>;
+// Pixels decoded per step: small enough for the first-level cache.
+constexpr std::size_t CHUNK_PIXELS = 1024;
 
 // The decode palette: entries read while 2k < pal_len and both bytes exist.
 std::vector<std::uint32_t> decode_palette(ByteView pal_data, std::uint32_t pal_len, bool color0_transparent) {
@@ -35,15 +31,6 @@ std::vector<std::uint32_t> decode_palette(ByteView pal_data, std::uint32_t pal_l
   }
   if (color0_transparent && count > 0) palette[0] &= RGB_MASK;
   return palette;
-}
-
-void put(std::uint8_t* out, std::size_t n, std::uint32_t pixel) { std::memcpy(out + 4 * n, &pixel, 4); }
-
-// One table entry per texel byte, then one lookup per pixel.
-void decode_bytewise(ByteView tex, std::uint8_t* out, std::size_t pixels, const ColorTable& table) {
-  const std::size_t n = std::min(pixels, tex.size());
-  const std::uint8_t* in = tex.data();
-  for (std::size_t i = 0; i < n; ++i) put(out, i, table[in[i]]);
 }
 
 ColorTable a3i5_table(const std::vector<std::uint32_t>& palette) {
@@ -66,47 +53,69 @@ ColorTable a5i3_table(const std::vector<std::uint32_t>& palette) {
   return t;
 }
 
-// Indices past the palette write nothing, which on a blank image is the same as writing 0.
+// Indices past the palette write nothing, which on a transparent black image is writing 0.
 ColorTable index_table(const std::vector<std::uint32_t>& palette) {
   ColorTable t{};
   for (std::size_t i = 0; i < t.size() && i < palette.size(); ++i) t[i] = palette[i];
   return t;
 }
 
-void decode_pltt16(ByteView tex, std::uint8_t* out, std::size_t pixels, const ColorTable& table) {
-  const std::size_t bytes = std::min(pixels / 2, tex.size());
-  const std::uint8_t* in = tex.data();
-  for (std::size_t i = 0; i < bytes; ++i) {
-    const std::uint32_t pair[2] = {table[in[i] & 15], table[in[i] >> 4]};
-    std::memcpy(out + 8 * i, pair, 8);
+// Appends the pixels [0, count) to `image`, decoded chunk by chunk into a small buffer, so the
+// image memory is written once instead of being zeroed first and written again.
+template <class DecodeChunk>
+void append_decoded(Bytes& image, std::size_t count, DecodeChunk decode_chunk) {
+  alignas(64) std::uint32_t buffer[CHUNK_PIXELS];
+  for (std::size_t first = 0; first < count; first += CHUNK_PIXELS) {
+    const std::size_t n = std::min(CHUNK_PIXELS, count - first);
+    decode_chunk(first, n, buffer);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
+    image.insert(image.end(), bytes, bytes + 4 * n);
   }
 }
 
-void decode_pltt4(ByteView tex, std::uint8_t* out, std::size_t pixels, const ColorTable& table) {
-  const std::size_t bytes = std::min(pixels / 4, tex.size());
-  const std::uint8_t* in = tex.data();
-  for (std::size_t i = 0; i < bytes; ++i) {
-    const std::uint8_t b = in[i];
-    const std::uint32_t four[4] = {table[b & 3], table[(b >> 2) & 3], table[(b >> 4) & 3], table[b >> 6]};
-    std::memcpy(out + 16 * i, four, 16);
-  }
-}
-
-// Bit 15 of a DIRECT texel is its alpha on the hardware: 1 opaque, 0 transparent.
-void decode_direct(ByteView tex, std::uint8_t* out, std::size_t pixels) {
-  std::array<std::uint32_t, 32> low{}, mid{}, high{};
-  for (std::uint32_t v = 0; v < 32; ++v) {
-    const auto c = static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(v)));
-    low[v] = pack_rgba(c, 0, 0, 0);
-    mid[v] = pack_rgba(0, c, 0, 0);
-    high[v] = pack_rgba(0, 0, c, 0);
-  }
-  const std::size_t n = std::min(pixels, tex.size() / 2);
-  const std::uint8_t* in = tex.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t word = in[2 * i] | (static_cast<std::uint32_t>(in[2 * i + 1]) << 8);
-    const std::uint32_t alpha = (word & 0x8000) != 0 ? ALPHA_MASK : 0;
-    put(out, i, low[word & 31] | mid[(word >> 5) & 31] | high[(word >> 10) & 31] | alpha);
+void decode_texels(TextureFormat format, ByteView tex_data, const std::vector<std::uint32_t>& palette,
+                   std::size_t pixels, Bytes& image) {
+  const kernels::DecodeKernels& k = kernels::decode_kernels();
+  const std::uint8_t* tex = tex_data.data();
+  const std::size_t size = tex_data.size();
+  switch (format) {
+    case TextureFormat::a3i5: {
+      const ColorTable t = a3i5_table(palette);
+      append_decoded(image, std::min(pixels, size),
+                     [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.a3i5(tex + first, out, n, t); });
+      break;
+    }
+    case TextureFormat::a5i3: {
+      const ColorTable t = a5i3_table(palette);
+      append_decoded(image, std::min(pixels, size),
+                     [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.a5i3(tex + first, out, n, t); });
+      break;
+    }
+    case TextureFormat::pltt256: {
+      const ColorTable t = index_table(palette);
+      append_decoded(image, std::min(pixels, size),
+                     [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.bytewise(tex + first, out, n, t); });
+      break;
+    }
+    case TextureFormat::pltt16: {
+      const ColorTable t = index_table(palette);
+      append_decoded(image, std::min(pixels, 2 * size),
+                     [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.pltt16(tex + first / 2, out, n, t); });
+      break;
+    }
+    case TextureFormat::pltt4: {
+      const ColorTable t = index_table(palette);
+      append_decoded(image, std::min(pixels, 4 * size),
+                     [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.pltt4(tex + first / 4, out, n, t); });
+      break;
+    }
+    case TextureFormat::direct:
+      append_decoded(image, std::min(pixels, size / 2),
+                     [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.direct(tex + 2 * first, out, n); });
+      break;
+    case TextureFormat::none:
+    case TextureFormat::comp4x4:
+      break;
   }
 }
 
@@ -191,20 +200,14 @@ Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::ui
   if (p.format == TextureFormat::comp4x4 && t44_len > 0) {
     return Refusal{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4};
   }
-  RgbaImage img = RgbaImage::blank(p.width, p.height);
+  check_image_size(p.width, p.height);
   const std::size_t pixels = static_cast<std::size_t>(p.width) * p.height;
-  std::uint8_t* out = img.pixels.data();
-  const auto palette = decode_palette(pal_data, pal_len, p.color0_transparent);
-  switch (p.format) {
-    case TextureFormat::a3i5: decode_bytewise(tex_data, out, pixels, a3i5_table(palette)); break;
-    case TextureFormat::a5i3: decode_bytewise(tex_data, out, pixels, a5i3_table(palette)); break;
-    case TextureFormat::pltt256: decode_bytewise(tex_data, out, pixels, index_table(palette)); break;
-    case TextureFormat::pltt16: decode_pltt16(tex_data, out, pixels, index_table(palette)); break;
-    case TextureFormat::pltt4: decode_pltt4(tex_data, out, pixels, index_table(palette)); break;
-    case TextureFormat::direct: decode_direct(tex_data, out, pixels); break;
-    case TextureFormat::none:
-    case TextureFormat::comp4x4: break;
-  }
+  RgbaImage img;
+  img.width = p.width;
+  img.height = p.height;
+  img.pixels.reserve(4 * pixels);
+  decode_texels(p.format, tex_data, decode_palette(pal_data, pal_len, p.color0_transparent), pixels, img.pixels);
+  img.pixels.resize(4 * pixels, 0);  // pixels that no texel reaches: transparent black
   return img;
 }
 

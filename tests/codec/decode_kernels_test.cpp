@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "codec/decode_kernels.h"
+#include "codec/rgb555.h"
+#include "codec/texel_codec.h"
+#include "support/archive_builder.h"
+#include "support/image_helpers.h"
+
+namespace quibor {
+namespace {
+
+using testing::Rgba;
+
+// The texel layout, pixel by pixel, written as plainly as possible.
+RgbaImage reference_decode(ByteView tex, ByteView pal, std::uint32_t tex_param) {
+  const TexParam p = parse_tex_param(tex_param);
+  RgbaImage img = RgbaImage::blank(p.width, p.height);
+  std::vector<Rgba> palette;
+  for (std::size_t k = 0; 2 * k + 1 < pal.size(); ++k) {
+    const RgbTriple c = rgb555_to_rgb(read_u16le(pal, 2 * k));
+    palette.push_back({c.r, c.g, c.b, static_cast<std::uint8_t>(k == 0 && p.color0_transparent ? 0 : 255)});
+  }
+  const int bpp = p.format == TextureFormat::pltt4 ? 2 : p.format == TextureFormat::pltt16 ? 4 : 8;
+  for (std::uint32_t n = 0; n < p.width * p.height; ++n) {
+    Rgba px{};
+    const std::size_t byte = n * static_cast<std::size_t>(bpp) / 8;
+    switch (p.format) {
+      case TextureFormat::a3i5:
+      case TextureFormat::a5i3: {
+        if (byte >= tex.size()) continue;
+        const bool a3 = p.format == TextureFormat::a3i5;
+        const std::size_t index = tex[byte] & (a3 ? 31 : 7);
+        const int alpha = tex[byte] >> (a3 ? 5 : 3);
+        const auto alpha8 = static_cast<std::uint8_t>(a3 ? (510 * alpha + 7) / 14 : c5_to_c8(alpha));
+        if (index < palette.size()) px = {palette[index].r, palette[index].g, palette[index].b, alpha8};
+        else if (!a3) px = {0, 0, 0, alpha8};
+        break;
+      }
+      case TextureFormat::pltt4:
+      case TextureFormat::pltt16:
+      case TextureFormat::pltt256: {
+        if (byte >= tex.size()) continue;
+        const std::size_t index = (tex[byte] >> (n * static_cast<std::uint32_t>(bpp) % 8)) & ((1u << bpp) - 1);
+        if (index < palette.size()) px = palette[index];
+        break;
+      }
+      case TextureFormat::direct: {
+        if (2 * n + 1 >= tex.size()) continue;
+        const std::uint16_t word = read_u16le(tex, 2 * n);
+        const RgbTriple c = rgb555_to_rgb(word);
+        px = {c.r, c.g, c.b, static_cast<std::uint8_t>((word & 0x8000) != 0 ? 255 : 0)};
+        break;
+      }
+      default:
+        continue;
+    }
+    testing::set_pixel(img, n % p.width, n / p.width, px);
+  }
+  return img;
+}
+
+Bytes random_bytes(std::mt19937& random, std::size_t n) {
+  Bytes out(n);
+  for (auto& b : out) b = static_cast<std::uint8_t>(random());
+  return out;
+}
+
+TEST(DecodeKernels, DecoderMatchesAPlainReferenceOnRandomTexels) {
+  std::mt19937 random(5);
+  const TextureFormat formats[] = {TextureFormat::a3i5,    TextureFormat::pltt4, TextureFormat::pltt16,
+                                   TextureFormat::pltt256, TextureFormat::a5i3,  TextureFormat::direct};
+  for (const TextureFormat format : formats) {
+    for (const std::size_t palette_entries : {0u, 3u, 9u, 33u, 256u}) {
+      for (const std::size_t tex_len : {0u, 1u, 7u, 33u, 1000u, 4095u, 6000u, 8192u}) {
+        SCOPED_TRACE(::testing::Message() << get_format_name(static_cast<int>(format)) << ", " << palette_entries
+                                          << " entries, " << tex_len << " texel bytes");
+        const Bytes tex = random_bytes(random, tex_len);
+        const Bytes pal = random_bytes(random, 2 * palette_entries);
+        const std::uint32_t param = testing::make_tex_param(format, 64, 64, palette_entries % 2 == 1);
+        const auto img = decode_to_image(tex, pal, param, static_cast<std::uint32_t>(tex_len),
+                                         static_cast<std::uint32_t>(pal.size()), 0);
+        ASSERT_TRUE(img.ok());
+        ASSERT_TRUE(testing::images_match(reference_decode(tex, pal, param), *img));
+      }
+    }
+  }
+}
+
+TEST(DecodeKernels, FastKernelsAgreeWithPortableOnes) {
+  const auto& fast = kernels::decode_kernels();
+  const auto& portable = kernels::portable_decode_kernels();
+  std::mt19937 random(9);
+  kernels::ColorTable table;
+  for (auto& v : table) v = static_cast<std::uint32_t>(random());
+  const Bytes tex = random_bytes(random, 4096);
+  for (std::size_t count = 0; count <= 300; count += 4) {
+    SCOPED_TRACE(::testing::Message() << count << " texels");
+    std::vector<std::uint32_t> a(count), b(count);
+    fast.bytewise(tex.data(), a.data(), count, table);
+    portable.bytewise(tex.data(), b.data(), count, table);
+    EXPECT_EQ(a, b) << "bytewise";
+    fast.pltt16(tex.data(), a.data(), count, table);
+    portable.pltt16(tex.data(), b.data(), count, table);
+    EXPECT_EQ(a, b) << "pltt16";
+    fast.pltt4(tex.data(), a.data(), count, table);
+    portable.pltt4(tex.data(), b.data(), count, table);
+    EXPECT_EQ(a, b) << "pltt4";
+    fast.direct(tex.data(), a.data(), count);
+    portable.direct(tex.data(), b.data(), count);
+    EXPECT_EQ(a, b) << "direct";
+  }
+}
+
+}  // namespace
+}  // namespace quibor
