@@ -100,14 +100,19 @@ void bm_scan(benchmark::State& state) {
 BENCHMARK(bm_memchr)->Name("memchr_64MiB")->Unit(benchmark::kMicrosecond);
 BENCHMARK(bm_scan)->Arg(0)->Arg(1)->Name("scan_64MiB")->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration by name, next to the usual console output.
+// Keeps each benchmark's CPU time per iteration (the median when repeated), next to the usual
+// console output. CPU time, because the machines we share run other work at the same time.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> times;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (run.error_occurred) continue;
+      const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (run.run_type == Run::RT_Iteration && times.count(run.run_name.str()) == 0) {
+        times[run.run_name.str()] = seconds;
+      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times[run.run_name.str()] = seconds;
       }
     }
     ConsoleReporter::ReportRuns(runs);

@@ -68,6 +68,22 @@ TEST(Scan, MagicNearTheEnd) {
   }
 }
 
+TEST(Scan, FindsABlockAtEveryPositionAmongNearMisses) {
+  constexpr std::size_t SIZE = 300;
+  const Bytes near_miss = {0x20, 0x54, 0x50, 0x00};  // the magic's first three bytes
+  for (std::size_t at = 12; at + 28 <= SIZE; ++at) {
+    SCOPED_TRACE(::testing::Message() << "magic at " << at);
+    Bytes data(SIZE);
+    for (std::size_t i = 0; i < SIZE; ++i) data[i] = near_miss[i % 4];
+    data[10] = 1;
+    data[11] = 0;
+    std::memcpy(data.data() + at, MAGIC.data(), 4);
+    const auto records = scan_texture_blocks(data);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].offset, at);
+  }
+}
+
 TEST(Scan, MagicAtLengthMinus28HasEmptyAreas) {
   const Bytes data = buffer_with_magic(100, 72);
   const auto records = scan_texture_blocks(data);
