@@ -166,7 +166,10 @@ void Editor::export_all() {
   for (std::size_t idx = 0; idx < doc_.texturas_global.size(); ++idx) {
     const auto image = decode_record(doc_.texturas_global[idx]);
     if (!image) continue;
-    const auto name = format_string("texture_%02zu.png", idx);
+    // Built by hand: g++ -O2 misreads snprintf's bound here (-Wformat-truncation).
+    std::string number = std::to_string(idx);
+    if (number.size() < 2) number.insert(0, 2 - number.size(), '0');
+    const std::string name = "texture_" + number + ".png";
     write_png_file((std::filesystem::path(*folder) / name).string(), *image);
     ++count;
   }
