@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/command_guard.h"
@@ -64,9 +65,37 @@ QFrame* make_panel(QWidget* main, const char* name) {
   return panel;
 }
 
-QPushButton* make_button(QWidget* parent, std::string_view text) {
-  auto* button = new QPushButton(qs(text), parent);
+// A button that, given less room than its text needs, shortens the text with an ellipsis
+// instead of cutting it on both sides; the full text stays its tool tip and its size hint.
+class FittingButton : public QPushButton {
+ public:
+  FittingButton(const QString& text, QWidget* parent) : QPushButton(text, parent), full_(text) {
+    setToolTip(text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    QSize hint = QPushButton::sizeHint();
+    hint.rwidth() += fontMetrics().horizontalAdvance(full_) - fontMetrics().horizontalAdvance(text());
+    return hint;
+  }
+  QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPushButton::resizeEvent(event);
+    const int chrome = sizeHint().width() - fontMetrics().horizontalAdvance(full_);
+    const QString fitted = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width() - chrome));
+    if (fitted != text()) setText(fitted);
+  }
+
+ private:
+  QString full_;
+};
+
+QPushButton* make_button(QWidget* parent, std::string_view text, bool may_shorten = false) {
+  QPushButton* button = may_shorten ? new FittingButton(qs(text), parent) : new QPushButton(qs(text), parent);
   button->setFocusPolicy(Qt::NoFocus);
+  if (!may_shorten) button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return button;
 }
 
@@ -156,6 +185,7 @@ void MainWindow::build_left_panel(QWidget* main) {
   w_.listbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   w_.listbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   w_.listbox->setFont(list_font());
+  w_.listbox->setTextElideMode(Qt::ElideNone);  // rows too long for the panel are cut
   w_.scrollbar = w_.listbox->verticalScrollBar();
   frame_layout->addWidget(w_.listbox);
   layout->addLayout(padded(w_.left_list_frame, QMargins(HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING,
@@ -199,7 +229,7 @@ void MainWindow::build_right_panel(QWidget* main) {
 
   w_.preview_bottom_bar = make_bar(w_.right_panel);
   w_.btn_import_png = make_button(w_.preview_bottom_bar, "Import PNG");
-  w_.btn_import_original = make_button(w_.preview_bottom_bar, "Import (Original Palette)");
+  w_.btn_import_original = make_button(w_.preview_bottom_bar, "Import (Original Palette)", true);
   w_.btn_export_png = make_button(w_.preview_bottom_bar, "Export PNG");
   auto* bar_layout = static_cast<QBoxLayout*>(w_.preview_bottom_bar->layout());
   bar_layout->addWidget(w_.btn_import_png);
@@ -273,14 +303,15 @@ void MainWindow::apply_theme() {
     safe_config(panel, [](QWidget& w) { apply_panel_style(static_cast<QFrame&>(w)); });
   }
   safe_config(w_.listbox, [](QWidget& w) {
-    w.setStyleSheet(list_style());
+    apply_list_style(static_cast<QListWidget&>(w));
     w.setFont(list_font());
   });
-  safe_config(w_.palette_scroll_canvas, [](QWidget& w) {
-    auto& panel = static_cast<PalettePanel&>(w);
-    panel.setStyleSheet(scroll_bar_style());
-    apply_background(*panel.viewport(), "panel_bg");
-  });
+  if (scroll_bar_style_ == nullptr) scroll_bar_style_ = make_scroll_bar_style(this);
+  for (QScrollBar* bar : {w_.scrollbar, w_.palette_scrollbar}) {
+    safe_config(bar, [this](QWidget& w) { apply_scroll_bar_style(static_cast<QScrollBar&>(w), scroll_bar_style_); });
+  }
+  safe_config(w_.palette_scroll_canvas,
+              [](QWidget& w) { apply_background(*static_cast<PalettePanel&>(w).viewport(), "panel_bg"); });
   safe_config(w_.palette_inner, [](QWidget& w) { apply_background(w, "panel_bg"); });
   safe_config(w_.file_menu, [](QWidget& w) { w.setStyleSheet(menu_style()); });
   for (QPushButton* button : {w_.btn_export_all, w_.btn_import_png, w_.btn_import_original, w_.btn_export_png}) {

@@ -16,6 +16,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QScrollBar;
+class QStyle;
 
 namespace quibor {
 
@@ -111,6 +112,7 @@ class MainWindow : public QMainWindow, public EditorView {
   BarSlot left_bar_;
   BarSlot right_bar_;
   Editor* editor_ = nullptr;
+  QStyle* scroll_bar_style_ = nullptr;  // owned by the window
 };
 
 }  // namespace quibor

@@ -2,8 +2,15 @@
 
 #include <QFontDatabase>
 #include <QFrame>
+#include <QListWidget>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
 #include <QWidget>
+#include <algorithm>
 
 #include "views/qt_theme.h"
 #include "views/theme.h"
@@ -11,6 +18,8 @@
 namespace quibor {
 
 namespace {
+
+constexpr int SCROLL_BAR_WIDTH = 14;
 
 // Tk's own greyed text colour: the theme leaves disabled menu entries alone.
 constexpr const char* MENU_DISABLED_FG = "#a3a3a3";
@@ -23,6 +32,66 @@ QFont first_installed(std::initializer_list<const char*> families, int point_siz
   }
   return {};
 }
+
+// Draws vertical scroll bars flat in the theme's colours; everything else as the base style.
+class FlatScrollBarStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_ScrollBarExtent) return SCROLL_BAR_WIDTH;
+    if (metric == PM_ScrollBarSliderMin) return SCROLL_BAR_WIDTH;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || bar == nullptr) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->fillRect(bar->rect, theme_qcolor("scroll_trough"));
+    for (const SubControl part : {SC_ScrollBarSubLine, SC_ScrollBarAddLine, SC_ScrollBarSlider}) {
+      const QRect r = subControlRect(CC_ScrollBar, bar, part, widget);
+      if (r.isEmpty()) continue;
+      const bool hot = (bar->state & State_MouseOver) && (bar->activeSubControls & part);
+      const QColor color = theme_qcolor(hot ? "accent" : "scroll_bg");
+      if (part == SC_ScrollBarSlider) {
+        painter->fillRect(r.adjusted(1, 0, -1, 0), color);
+      } else {
+        draw_arrow(*painter, r, part == SC_ScrollBarSubLine, color);
+      }
+    }
+    painter->restore();
+  }
+
+ private:
+  static void draw_arrow(QPainter& painter, const QRect& r, bool up, const QColor& color) {
+    const int half = std::max(2, r.width() / 2 - 2);
+    const int cx = r.left() + r.width() / 2;
+    const int cy = r.top() + r.height() / 2;
+    const int tip = up ? cy - half / 2 - 1 : cy + half / 2 + 1;
+    const int base = up ? cy + half / 2 + 1 : cy - half / 2 - 1;
+    const QPoint points[3] = {QPoint(cx, tip), QPoint(cx - half, base), QPoint(cx + half, base)};
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.drawPolygon(points, 3);
+  }
+};
+
+// Leaves the keyboard-active row unmarked: no focus frame around it.
+class NoFocusMarkDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->state &= ~QStyle::State_HasFocus;
+  }
+};
 
 QString fill_theme(QString pattern) {
   for (const auto& entry : theme()) {
@@ -51,25 +120,6 @@ QFont list_font() {
   return font;
 }
 
-QString scroll_bar_style() {
-  // Flat: the arrows are triangles of scroll_bg on the trough, like the slider.
-  return fill_theme(QStringLiteral(
-      "QScrollBar:vertical { background: @scroll_trough; width: 14px; margin: 14px 0 14px 0; border: none; }"
-      "QScrollBar::handle:vertical { background: @scroll_bg; min-height: 20px; margin: 0 1px; border: none; }"
-      "QScrollBar::handle:vertical:hover { background: @accent; }"
-      "QScrollBar::add-line:vertical { background: @scroll_trough; height: 14px; border: none;"
-      "  subcontrol-position: bottom; subcontrol-origin: margin; }"
-      "QScrollBar::sub-line:vertical { background: @scroll_trough; height: 14px; border: none;"
-      "  subcontrol-position: top; subcontrol-origin: margin; }"
-      "QScrollBar::up-arrow:vertical { width: 0; height: 0; border-style: solid; border-width: 0 5px 6px 5px;"
-      "  border-color: transparent transparent @scroll_bg transparent; }"
-      "QScrollBar::down-arrow:vertical { width: 0; height: 0; border-style: solid; border-width: 6px 5px 0 5px;"
-      "  border-color: @scroll_bg transparent transparent transparent; }"
-      "QScrollBar::up-arrow:vertical:hover { border-color: transparent transparent @accent transparent; }"
-      "QScrollBar::down-arrow:vertical:hover { border-color: @accent transparent transparent transparent; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
-}
-
 QString button_style() {
   // Raised with a 1-pixel border: light above and left, dark below and right.
   return fill_theme(QStringLiteral(
@@ -92,12 +142,30 @@ QString menu_style() {
          fill_theme(QStringLiteral("; } QMenu::separator { height: 1px; background: @frame_bd; margin: 3px 4px; }"));
 }
 
-QString list_style() {
-  return fill_theme(QStringLiteral(
-             "QListWidget { background: @list_bg; color: @list_fg; border: none; outline: 0;"
-             "  selection-background-color: @select_bg; selection-color: @select_fg; }"
-             "QListWidget::item:selected { background: @select_bg; color: @select_fg; }")) +
-         scroll_bar_style();
+QStyle* make_scroll_bar_style(QObject* owner) {
+  auto* style = new FlatScrollBarStyle;
+  style->setParent(owner);
+  return style;
+}
+
+void apply_scroll_bar_style(QScrollBar& bar, QStyle* style) {
+  bar.setAttribute(Qt::WA_Hover);
+  bar.setStyle(style);
+}
+
+void apply_list_style(QListWidget& list) {
+  QPalette pal = list.palette();
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(group, QPalette::Base, theme_qcolor("list_bg"));
+    pal.setColor(group, QPalette::Text, theme_qcolor("list_fg"));
+    pal.setColor(group, QPalette::Highlight, theme_qcolor("select_bg"));
+    pal.setColor(group, QPalette::HighlightedText, theme_qcolor("select_fg"));
+  }
+  list.setPalette(pal);
+  list.setFrameShape(QFrame::NoFrame);
+  if (dynamic_cast<NoFocusMarkDelegate*>(list.itemDelegate()) == nullptr) {
+    list.setItemDelegate(new NoFocusMarkDelegate(&list));
+  }
 }
 
 void apply_panel_style(QFrame& panel) {

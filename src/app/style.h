@@ -5,6 +5,10 @@
 #include <functional>
 
 class QFrame;
+class QListWidget;
+class QObject;
+class QScrollBar;
+class QStyle;
 class QWidget;
 
 namespace quibor {
@@ -15,10 +19,17 @@ QFont default_font();
 QFont list_font();
 
 // Style sheets built from THEME.
-QString scroll_bar_style();
 QString button_style();
 QString menu_style();
-QString list_style();
+
+// The scroll bar style: flat, slider and arrow triangles in scroll_bg on a scroll_trough
+// trough, accent under the pointer. Owned by `owner`; put it on a bar with apply_scroll_bar_style.
+QStyle* make_scroll_bar_style(QObject* owner);
+void apply_scroll_bar_style(QScrollBar& bar, QStyle* style);
+
+// List colours: list_bg, list_fg, select_bg and select_fg whether or not the list has the focus,
+// and no marking of the keyboard-active row.
+void apply_list_style(QListWidget& list);
 
 // Panel style: background panel_bg and a 1-pixel border line in frame_bd.
 void apply_panel_style(QFrame& panel);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb with an archive, waits for its window, captures the screen
-# and checks that the texture list and the preview were drawn.
+# Starts the real program under Xvfb, waits for its window, captures the screen and checks what
+# was drawn: with the sample archive the texture list and the preview canvas, then with a tiny
+# archive of one red texture that the preview shows it.
 #   smoke.sh <program> <archive> [<sample generator, used when the archive is missing>]
 set -euo pipefail
 
@@ -9,9 +10,9 @@ if [ "${QUIBOR_SMOKE_IN_X:-}" != 1 ]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
 fi
 
-program=$1
-archive=$2
-generator=${3:-}
+program=$(realpath "$1")
+archive=$(realpath -m "$2")
+generator=${3:+$(realpath "$3")}
 unset QT_QPA_PLATFORM  # the program must draw on the X server
 work=$(mktemp -d)
 pid=
@@ -21,13 +22,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "smoke: $*" >&2; exit 1; }
+fail() { echo "smoke: $*" >&2; [ -f "$work/out.txt" ] && cat "$work/out.txt" >&2; exit 1; }
 
 if [ ! -f "$archive" ]; then
   [ -n "$generator" ] && [ -x "$generator" ] || fail "no archive at $archive and no generator"
   archive=$work/sample.spa
   "$generator" "$archive" >/dev/null
 fi
+
+# An archive of one 32 x 32 DIRECT texture of pure red (the sample's first texture is
+# transparent): a header with the count 1 at byte 10, then one block.
+red_archive() {
+  printf 'QSPA\0\0\0\0\0\0\001\0\0\0\0\0'
+  printf ' TPS\047\002\0\0\0\010\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0'
+  for _ in $(seq 1024); do printf '\037\200'; done  # 0x801F: red, bit 15 set
+}
 
 # Waits up to $2 tenths of a second for a window titled $1.
 wait_for_window() {
@@ -39,33 +48,44 @@ wait_for_window() {
   fail "no window \"$1\""
 }
 
-(cd "$work" && exec "$program" "$archive") >"$work/out.txt" 2>&1 &
-pid=$!
-wait_for_window "Quibor Spa Editor" 300
-# The "Ready" box comes once the archive is listed and the first texture shown.
-wait_for_window "Ready" 300
-sleep 0.5
-
-info=$(xwininfo -name "Quibor Spa Editor")
-field() { echo "$info" | awk -F: -v k="$1" '$1 ~ k {gsub(/ /, "", $2); print $2; exit}'; }
-x=$(field "Absolute upper-left X")
-y=$(field "Absolute upper-left Y")
-w=$(field "Width")
-h=$(field "Height")
-import -window root "$work/shot.png"
-
-# Pixel colours of a region as "RRGGBB" lines.
+# Pixel colours of a region of the last capture as "RRGGBB" lines.
 region() { convert "$work/shot.png" -crop "$1" +repage txt:- | awk 'NR > 1 {print substr($3, 2, 6)}'; }
+count() { grep -ci "^$1\$" || true; }
 
-# The list column holds the selected first row in select_bg.
+# Starts the program on an archive, waits for the "Ready" box that follows the first refresh,
+# captures the screen and sets x, y, w, h to the main window's geometry.
+run_and_capture() {
+  (cd "$work" && exec "$program" "$1") >"$work/out.txt" 2>&1 &
+  pid=$!
+  wait_for_window "Quibor Spa Editor" 300
+  wait_for_window "Ready" 300
+  sleep 0.5
+  local info
+  info=$(xwininfo -name "Quibor Spa Editor")
+  field() { echo "$info" | awk -F: -v k="$1" '$1 ~ k {gsub(/ /, "", $2); print $2; exit}'; }
+  x=$(field "Absolute upper-left X"); y=$(field "Absolute upper-left Y")
+  w=$(field "Width"); h=$(field "Height")
+  import -window root "$work/shot.png"
+  kill -0 "$pid" 2>/dev/null || fail "the program ended"
+  kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+}
+
+# The right part of the preview canvas, clear of the centred message box.
+canvas_region() { echo "$((w / 5))x$((h / 2))+$((x + w * 3 / 4 - 20))+$((y + h / 4))"; }
+
+# 1. The sample archive: the list shows its rows with the first selected, the canvas is drawn.
+run_and_capture "$archive"
 list=$(region "$((w * 4 / 10 - 20))x$((h - 20))+$((x + 8))+$((y + 10))")
-echo "$list" | grep -qi '^0078D7$' || fail "no selected row in the texture list"
-
-# The right part of the preview canvas: canvas_bg around, and the texture's pixels in it.
-canvas=$(region "$((w / 5))x$((h / 2))+$((x + w * 3 / 4 - 20))+$((y + h / 4))")
-bg=$(echo "$canvas" | grep -ci '^1E1E1E$' || true)
-other=$(echo "$canvas" | grep -vci '^1E1E1E$' || true)
+selected=$(echo "$list" | count 0078D7)
+text=$(echo "$list" | count 202020)
+[ "$selected" -gt 100 ] || fail "no selected row in the texture list"
+[ "$text" -gt 20 ] || fail "no row text in the texture list"
+bg=$(region "$(canvas_region)" | count 1E1E1E)
 [ "$bg" -gt 1000 ] || fail "the preview canvas was not drawn ($bg canvas pixels)"
-[ "$other" -gt 0 ] || fail "no texture in the preview"
-kill -0 "$pid" 2>/dev/null || fail "the program ended"
-echo "smoke: window ${w}x${h}, list drawn, preview $bg canvas and $other texture pixels"
+
+# 2. A texture that must show: red pixels in the preview.
+red_archive >"$work/red.spa"
+run_and_capture "$work/red.spa"
+red=$(region "$(canvas_region)" | count FF0000)
+[ "$red" -eq 1024 ] || fail "the preview shows $red red pixels, not the 32 x 32 texture"
+echo "smoke: ${w}x${h} window; list and canvas drawn; the red texture shows its 1024 pixels"
