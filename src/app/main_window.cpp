@@ -75,7 +75,7 @@ class FittingButton : public QPushButton {
   }
   QSize sizeHint() const override {
     QSize hint = QPushButton::sizeHint();
-    hint.rwidth() += fontMetrics().horizontalAdvance(full_) - fontMetrics().horizontalAdvance(text());
+    hint.rwidth() += fontMetrics().horizontalAdvance(full_) - fontMetrics().horizontalAdvance(text()) + SLACK;
     return hint;
   }
   QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
@@ -83,12 +83,14 @@ class FittingButton : public QPushButton {
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QPushButton::resizeEvent(event);
-    const int chrome = sizeHint().width() - fontMetrics().horizontalAdvance(full_);
+    const int chrome = sizeHint().width() - SLACK - fontMetrics().horizontalAdvance(full_);
     const QString fitted = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width() - chrome));
     if (fitted != text()) setText(fitted);
   }
 
  private:
+  // Rounded advances may fall a fraction short of the drawn text; never shorten at full size.
+  static constexpr int SLACK = 2;
   QString full_;
 };
 

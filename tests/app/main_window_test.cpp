@@ -132,12 +132,31 @@ TEST_F(WindowTest, LoadedStatePlacesEachBarOnceAtTheBottomOfItsPanel) {
   EXPECT_EQ(w.btn_import_original->geometry().left(), w.btn_import_png->geometry().right() + 1 + 4);
 }
 
+TEST_F(WindowTest, ButtonTextsAreWholeAndOnlyTheLongOneShortensInANarrowWindow) {
+  window.set_loaded_state(true);
+  window.show();
+  window.resize(1100, 600);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.btn_export_all->text(), QStringLiteral("Export all PNGs"));
+  EXPECT_EQ(w.btn_import_png->text(), QStringLiteral("Import PNG"));
+  EXPECT_EQ(w.btn_import_original->text(), QStringLiteral("Import (Original Palette)"));
+  EXPECT_EQ(w.btn_export_png->text(), QStringLiteral("Export PNG"));
+  window.resize(768, 432);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.btn_import_png->text(), QStringLiteral("Import PNG"));
+  EXPECT_EQ(w.btn_export_png->text(), QStringLiteral("Export PNG"));
+  EXPECT_TRUE(w.btn_import_original->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(w.btn_import_original->toolTip(), QStringLiteral("Import (Original Palette)"));
+  // The three never overlap.
+  EXPECT_LT(w.btn_import_original->geometry().right(), w.btn_export_png->geometry().left());
+}
+
 TEST_F(WindowTest, ListUsesTheFixedPitchListFontAndTheThemeColours) {
   window.show();
   const QFontInfo info(w.listbox->font());
   EXPECT_TRUE(info.fixedPitch());
   EXPECT_EQ(info.pointSize(), 10);
-  window.set_rows({"Texture 00     2048 bytes    PLTT16      0x00010", "Texture 01"});
+  window.set_rows({"Texture 00", "Texture 01"});  // short: the probes right of the text see the background
   window.select_row(0);
   QCoreApplication::processEvents();
   const QImage img = w.listbox->viewport()->grab().toImage();
