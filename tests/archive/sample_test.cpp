@@ -13,7 +13,7 @@ namespace {
 
 std::string sample_path() {
   const char* root = std::getenv("QUIBOR_SOURCE_DIR");
-  return std::string(root != nullptr ? root : ".") + "/examples/sample.spa";
+  return std::string(root != nullptr ? root : QUIBOR_SOURCE_ROOT) + "/examples/sample.spa";
 }
 
 TEST(Sample, RegeneratingGivesTheCommittedBytes) {
