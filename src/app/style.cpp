@@ -135,7 +135,7 @@ QString button_style() {
 QString menu_style() {
   return fill_theme(QStringLiteral(
              "QMenu { background: @menu_bg; color: @menu_fg; border: none; padding: 2px 0; }"
-             "QMenu::item { padding: 3px 24px 3px 12px; }"
+             "QMenu::item { padding: 3px 40px 3px 12px; }"
              "QMenu::item:selected { background: @menu_active_bg; color: @menu_fg; }"
              "QMenu::item:disabled { color: ")) +
          QString::fromLatin1(MENU_DISABLED_FG) +

@@ -68,6 +68,8 @@ TEST_F(WindowTest, StartsAt768By432AndCannotShrink) {
   EXPECT_EQ(window.size(), QSize(768, 432));
   EXPECT_EQ(window.minimumSize(), QSize(768, 432));
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Quibor Spa Editor"));
+  // Run from the build tree, whose share folder holds our icon.
+  EXPECT_FALSE(window.windowIcon().isNull());
 }
 
 TEST_F(WindowTest, PanelsShareTheWidthFourTwoFourWithTwelvePixelGaps) {
