@@ -1,0 +1,126 @@
+// Broken and hostile archives through File > Open: a clear "Open error" and the archive that
+// was open before left exactly as it was, or, where the file opens, refusals that change nothing.
+#include <filesystem>
+
+#include "hostile_fixture.h"
+
+namespace quibor::testing {
+namespace {
+
+constexpr std::uint32_t ALL_ONES = 0xFFFFFFFF;
+
+Bytes magic_27_bytes_before_the_end() {
+  Bytes bytes = ArchiveBuilder().count(1).padding(4).build();
+  bytes.insert(bytes.end(), {0x20, 0x54, 0x50, 0x53});
+  bytes.resize(bytes.size() + 23, 0xAB);
+  return bytes;
+}
+
+TEST_F(HostileTest, BrokenArchivesShowOpenErrorAndKeepTheOpenArchive) {
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"zero.spa", {}, "The file has 0 bytes, but an archive header needs 12."},
+      {"five.spa", repeat(5, 0x20), "The file has 5 bytes, but an archive header needs 12."},
+      {"eleven.spa", repeat(11, 0xFF), "The file has 11 bytes, but an archive header needs 12."},
+      {"near_end.spa", magic_27_bytes_before_the_end(),
+       "A texture block starts at byte 20, but the file ends after 47 bytes; a block header needs 28 bytes."},
+  };
+  open(good_archive());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.open_answers.push_back(write(c.name, c.bytes));
+    const Snapshot before = snapshot();
+    editor.open_file();
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error_box("Open error", c.text)}));
+    EXPECT_EQ(snapshot(), before);
+    dialogs.boxes.clear();
+  }
+}
+
+TEST_F(HostileTest, UnreadablePathsShowOpenErrorAndKeepTheOpenArchive) {
+  std::filesystem::create_directory(path("folder.spa"));
+  open(good_archive());
+  const Snapshot before = snapshot();
+  for (const std::string& name : {std::string("folder.spa"), std::string("absent.spa")}) {
+    dialogs.open_answers.push_back(path(name));
+    editor.open_file();
+  }
+  EXPECT_EQ(dialogs.boxes,
+            (std::vector<Box>{error_box("Open error", "Cannot read \"" + path("folder.spa") + "\": Is a directory."),
+                              error_box("Open error", "Cannot read \"" + path("absent.spa") +
+                                                          "\": No such file or directory.")}));
+  EXPECT_EQ(snapshot(), before);
+}
+
+// Every length 0xFFFFFFFF: the record keeps the values, reads are clipped, and the commands
+// that would have to write 4 GiB refuse with a sentence instead.
+TEST_F(HostileTest, LengthsOfAllOnesOpenAndEveryWritingCommandRefuses) {
+  BlockSpec spec;
+  spec.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
+  spec.texels = repeat(32, 0x10);
+  spec.tex_len = spec.pal_len = spec.t44_len = ALL_ONES;
+  const Bytes bytes = ArchiveBuilder().block(spec).padding(40, 0x55).build();
+  open(bytes);
+  ASSERT_EQ(editor.document().texturas_global.size(), 1u);
+  const TextureRecord& rec = editor.document().texturas_global[0];
+  EXPECT_EQ(rec.tex_len, ALL_ONES);
+  EXPECT_EQ(rec.pal_len, ALL_ONES);
+  EXPECT_TRUE(rec.pal_data.empty());
+
+  dialogs.open_answers.push_back(png_file("in.png"));
+  dialogs.open_answers.push_back(path("in.png"));
+  const Snapshot before = snapshot();
+  editor.import_png();
+  editor.import_with_original_palette();
+  EXPECT_EQ(dialogs.boxes,
+            (std::vector<Box>{error_box("Error", "The texture has no valid palette."),
+                              error_box("Error", "The texture's texel area is 4294967295 bytes, more than the limit "
+                                                 "of 33554432 bytes.")}));
+  EXPECT_EQ(snapshot(), before);
+
+  dialogs.save_answers.push_back(path("saved.spa"));
+  editor.save_spa();
+  EXPECT_EQ(read_whole_file(path("saved.spa")), bytes);
+}
+
+// The format allows 262144 x 262144 texels (256 GiB as RGBA): refused before any allocation.
+TEST_F(HostileTest, HugeTextureIsRefusedWithItsSizeByEveryCommand) {
+  const std::string too_large =
+      "The image is 262144x262144 pixels, more than the limit of 16777216 pixels (4096x4096).";
+  open(good_archive());
+  dialogs.open_answers.push_back(
+      write("huge.spa", ArchiveBuilder().block(make_tex_param(TextureFormat::direct, 262144, 262144), repeat(64, 0xFF)).build()));
+  editor.open_file();
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error_box("Open error", too_large)}));
+  ASSERT_EQ(view.rows.size(), 1u);  // the new archive is open, with nothing on show
+  EXPECT_FALSE(view.image.has_value());
+  EXPECT_TRUE(view.swatches.empty());
+  dialogs.boxes.clear();
+
+  dialogs.folder_answers.push_back(path("out"));
+  const Snapshot before = snapshot();
+  try {
+    editor.export_png();
+    ADD_FAILURE() << "export_png did not fail";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(e.what(), too_large);
+  }
+  try {
+    editor.export_all();
+    ADD_FAILURE() << "export_all did not fail";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(e.what(), too_large);
+  }
+  dialogs.open_answers.push_back(png_file("in.png"));
+  editor.import_png();
+  EXPECT_TRUE(dialogs.save_requests.empty());
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error_box("Size error", "The PNG must be exactly 262144x262144")}));
+  EXPECT_EQ(snapshot().data_global, before.data_global);
+}
+
+}  // namespace
+}  // namespace quibor::testing
