@@ -87,7 +87,7 @@ std::string follow_links(const std::string& path) {
 void write_in_place(const std::string& shown, const std::string& path, ByteView bytes) {
   // Non-blocking open so a pipe without a reader fails instead of hanging.
   Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) fail("open", shown, errno);
+  if (fd.get() < 0) fail("write", shown, errno);
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   if (const int err = write_all(fd.get(), bytes)) fail("write", shown, err);

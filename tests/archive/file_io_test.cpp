@@ -151,6 +151,14 @@ TEST_F(FileIo, DevicesAreWrittenInPlaceNeverReplaced) {
   }
 }
 
+TEST_F(FileIo, PipesWithoutAPeerNeitherHangNorGetReplaced) {
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(write_error(path("pipe"), NEW), "Cannot write \"" + path("pipe") + "\": No such device or address.");
+  EXPECT_TRUE(read_whole_file(path("pipe")).empty());
+  EXPECT_TRUE(fs::is_fifo(path("pipe")));
+  EXPECT_EQ(names(), std::set<std::string>{"pipe"});
+}
+
 TEST_F(FileIo, ReadFailuresNameThePathAndReason) {
   fs::create_directory(path("folder"));
   struct Case {
