@@ -156,6 +156,18 @@ void largest_accepted_texture() {
   s.print_boxes();
 }
 
+// The largest texture the limit lets through, imported: a DIRECT 4096 x 4096 texture whose
+// header lengths run past a small file, so the import grows the working copy to its full size.
+void largest_accepted_import() {
+  const std::uint32_t side = 4096;
+  BlockSpec spec;
+  spec.tex_param = make_tex_param(TextureFormat::direct, side, side);
+  spec.tex_len = static_cast<std::uint32_t>(2u * side * side);
+  spec.pal_len = 32;
+  const Bytes png = encode_png_rgba(solid(side, side));
+  import_both(ArchiveBuilder().block(spec).build(), png);
+}
+
 struct Case {
   const char* name;
   std::function<void()> run;
@@ -204,6 +216,7 @@ const std::vector<Case>& cases() {
       {"text file named .png", [] { import_both(small_archive(), Bytes{'h', 'i', '\n'}); }},
       {"save and exports to /dev/full", writes_to_dev_full},
       {"reference: the largest accepted texture (4096 x 4096)", largest_accepted_texture},
+      {"reference: both imports into a 4096 x 4096 DIRECT texture", largest_accepted_import},
   };
   return all;
 }
