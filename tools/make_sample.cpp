@@ -45,7 +45,9 @@ void put_u32(Bytes& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-std::uint8_t to_byte(double v) { return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
+std::uint8_t to_byte(double v) {
+  return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v))));
+}
 
 double distance_from_centre(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
   const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
@@ -139,7 +141,8 @@ Block pltt256_gradient() {
     colours.push_back({to_byte((i % 16) * 17.0), to_byte((i / 16) * 17.0), to_byte(255.0 - (i % 16) * 8.0)});
   }
   b.palette = palette_rgb_to_bytes(colours, 256);
-  b.texels = pack_indices(index_image(64, 64, [](std::uint32_t x, std::uint32_t y) { return (y / 4) * 16 + x / 4; }), 8);
+  b.texels = pack_indices(
+      index_image(64, 64, [](std::uint32_t x, std::uint32_t y) { return (y / 4) * 16 + x / 4; }), 8);
   return b;
 }
 
@@ -147,8 +150,10 @@ Block pltt256_gradient() {
 Block comp4x4_blocks() {
   Block b{TextureFormat::comp4x4, 32, 32, false, {}, {}, {}, 4};
   b.palette = palette_rgb_to_bytes(ramp(8, {0, 0, 0}, {255, 255, 255}), 8);
-  for (std::uint32_t i = 0; i < 32 * 32 / 4; ++i) b.texels.push_back(static_cast<std::uint8_t>(0xE4 ^ (i * 7)));
-  for (std::uint32_t i = 0; i < 32 * 32 / 8; ++i) b.t44.push_back(static_cast<std::uint8_t>(i % 4 == 1 ? 0x40 : 0));
+  for (std::uint32_t i = 0; i < 32 * 32 / 4; ++i)
+    b.texels.push_back(static_cast<std::uint8_t>(0xE4 ^ (i * 7)));
+  for (std::uint32_t i = 0; i < 32 * 32 / 8; ++i)
+    b.t44.push_back(static_cast<std::uint8_t>(i % 4 == 1 ? 0x40 : 0));
   return b;
 }
 
@@ -187,13 +192,17 @@ Block direct_gradient() {
 // PLTT16 whose palette holds only five colours: the texels of indices 5 and 6 stay transparent.
 Block pltt16_short_palette() {
   Block b{TextureFormat::pltt16, 32, 32, false, {}, {}, {}, 0};
-  b.palette = palette_rgb_to_bytes({{20, 20, 20}, {200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 220, 220}}, 5);
-  b.texels = pack_indices(index_image(32, 32, [](std::uint32_t x, std::uint32_t y) { return (x / 4 + y / 4) % 7; }), 4);
+  b.palette =
+      palette_rgb_to_bytes({{20, 20, 20}, {200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 220, 220}}, 5);
+  b.texels = pack_indices(
+      index_image(32, 32, [](std::uint32_t x, std::uint32_t y) { return (x / 4 + y / 4) % 7; }), 4);
   return b;
 }
 
 // NONE: a parameter word without texels.
-Block none_empty() { return Block{TextureFormat::none, 32, 32, false, {}, {}, {}, 4}; }
+Block none_empty() {
+  return Block{TextureFormat::none, 32, 32, false, {}, {}, {}, 4};
+}
 
 Bytes block_bytes(const Block& b) {
   Bytes out = {0x20, 0x54, 0x50, 0x53};
@@ -212,9 +221,9 @@ Bytes block_bytes(const Block& b) {
 }
 
 Bytes sample_archive() {
-  const std::vector<Block> blocks = {none_empty(),     a3i5_rings(),     pltt4_checker(),   pltt16_sprite(),
-                                     pltt256_gradient(), comp4x4_blocks(), a5i3_rings(),      direct_gradient(),
-                                     pltt16_short_palette()};
+  const std::vector<Block> blocks = {none_empty(),    a3i5_rings(),       pltt4_checker(),
+                                     pltt16_sprite(), pltt256_gradient(), comp4x4_blocks(),
+                                     a5i3_rings(),    direct_gradient(),  pltt16_short_palette()};
   Bytes out = {'Q', 'S', 'P', 'A', 'S', 'M', 'P', '1'};
   out.resize(HEADER_BYTES, 0);
   out[COUNT_OFFSET] = static_cast<std::uint8_t>(blocks.size());

@@ -22,7 +22,8 @@ constexpr std::uint32_t SIDE = 1024;
 constexpr std::size_t RGBA_BYTES = std::size_t{SIDE} * SIDE * 4;
 constexpr std::size_t SCAN_BYTES = std::size_t{64} << 20;
 
-const char* const FORMAT_NAMES[] = {"NONE", "A3I5", "PLTT4", "PLTT16", "PLTT256", "COMP4x4", "A5I3", "DIRECT"};
+const char* const FORMAT_NAMES[] = {"NONE",    "A3I5",    "PLTT4", "PLTT16",
+                                    "PLTT256", "COMP4x4", "A5I3",  "DIRECT"};
 
 Bytes random_bytes(std::size_t n, std::uint32_t seed) {
   std::mt19937 random(seed);
@@ -73,7 +74,7 @@ Bytes scan_buffer(bool random_filler) {
   for (std::size_t k = 1; k <= 4; ++k) {
     const std::size_t at = k * (SCAN_BYTES / 5);
     const std::uint8_t header[32] = {0x20, 0x54, 0x50, 0x53, 0x33, 0x00, 0, 0, 0x00, 0x01, 0, 0, 0, 0, 0, 0,
-                                     0x20, 0x00, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0, 0, 0, 0, 0, 0};
+                                     0x20, 0x00, 0,    0,    0,    0,    0, 0, 0x00, 0x00, 0, 0, 0, 0, 0, 0};
     std::memcpy(data.data() + at, header, sizeof header);
   }
   return data;
@@ -131,15 +132,16 @@ int main(int argc, char** argv) {
   for (int f = 0; f < 8; ++f) {
     const auto it = t.find("decode_1024/" + std::to_string(f));
     if (it != t.end() && memset_it != t.end()) {
-      std::printf("  decode %-8s / memset   %5.2f  (target <= 2.00)\n", FORMAT_NAMES[f], it->second / memset_it->second);
+      std::printf("  decode %-8s / memset   %5.2f  (target <= 2.00)\n", FORMAT_NAMES[f],
+                  it->second / memset_it->second);
     }
   }
   const auto pass = t.find("memchr_64MiB");
   for (const char* arg : {"0", "1"}) {
     const auto scan = t.find(std::string("scan_64MiB/") + arg);
     if (scan != t.end() && pass != t.end()) {
-      std::printf("  scan (%s filler) / memchr   %5.2f  (target <= 1.50)\n", arg[0] == '0' ? "zero" : "random",
-                  scan->second / pass->second);
+      std::printf("  scan (%s filler) / memchr   %5.2f  (target <= 1.50)\n",
+                  arg[0] == '0' ? "zero" : "random", scan->second / pass->second);
     }
   }
   benchmark::Shutdown();

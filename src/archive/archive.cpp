@@ -55,7 +55,8 @@ std::uint64_t find_magic(ByteView data, std::uint64_t from, std::uint64_t limit)
   for (; pos + 64 <= limit; pos += 64) {
     const std::uint8_t* p = base + pos;
     const std::uint64_t hits = pair_hits(p) | (std::uint64_t{pair_hits(p + 16)} << 16) |
-                               (std::uint64_t{pair_hits(p + 32)} << 32) | (std::uint64_t{pair_hits(p + 48)} << 48);
+                               (std::uint64_t{pair_hits(p + 32)} << 32) |
+                               (std::uint64_t{pair_hits(p + 48)} << 48);
     for (std::uint64_t h = hits; h != 0; h &= h - 1) {
       const std::uint64_t at = pos + static_cast<unsigned>(std::countr_zero(h));
       if (base[at + 2] == MAGIC[2] && base[at + 3] == MAGIC[3]) return at;
@@ -113,7 +114,8 @@ bool is_paletted(TextureFormat format) {
 }
 
 std::string get_format_name(int fmt) {
-  if (fmt >= 0 && fmt < static_cast<int>(FORMAT_NAMES.size())) return FORMAT_NAMES[static_cast<std::size_t>(fmt)];
+  if (fmt >= 0 && fmt < static_cast<int>(FORMAT_NAMES.size()))
+    return FORMAT_NAMES[static_cast<std::size_t>(fmt)];
   return "Unknown (" + std::to_string(fmt) + ")";
 }
 

@@ -30,11 +30,13 @@ const DirectTables DIRECT_TABLES;
 
 // ---- portable ----
 
-void bytewise_portable(const std::uint8_t* tex, std::uint32_t* out, std::size_t count, const ColorTable& table) {
+void bytewise_portable(const std::uint8_t* tex, std::uint32_t* out, std::size_t count,
+                       const ColorTable& table) {
   for (std::size_t i = 0; i < count; ++i) out[i] = table[tex[i]];
 }
 
-void pltt16_portable(const std::uint8_t* tex, std::uint32_t* out, std::size_t count, const ColorTable& table) {
+void pltt16_portable(const std::uint8_t* tex, std::uint32_t* out, std::size_t count,
+                     const ColorTable& table) {
   for (std::size_t i = 0; i < count / 2; ++i) {
     out[2 * i] = table[tex[i] & 15];
     out[2 * i + 1] = table[tex[i] >> 4];
@@ -74,7 +76,9 @@ constexpr DecodeKernels PORTABLE = {bytewise_portable, bytewise_portable, bytewi
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-QUIBOR_AVX512 inline __m512i load_table16(const std::uint32_t* t) { return _mm512_loadu_si512(t); }
+QUIBOR_AVX512 inline __m512i load_table16(const std::uint32_t* t) {
+  return _mm512_loadu_si512(t);
+}
 
 QUIBOR_AVX512 void bytewise_avx512(const std::uint8_t* tex, std::uint32_t* out, std::size_t count,
                                    const ColorTable& table) {
@@ -115,7 +119,8 @@ QUIBOR_AVX512 void a3i5_avx512(const std::uint8_t* tex, std::uint32_t* out, std:
   for (; i + 16 <= count; i += 16) {
     const __m512i idx = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i)));
     const __m512i colour = _mm512_permutex2var_epi32(c0, idx, c1);
-    _mm512_storeu_si512(out + i, _mm512_and_si512(colour, _mm512_permutexvar_epi32(_mm512_srli_epi32(idx, 5), a)));
+    _mm512_storeu_si512(out + i,
+                        _mm512_and_si512(colour, _mm512_permutexvar_epi32(_mm512_srli_epi32(idx, 5), a)));
   }
   bytewise_portable(tex + i, out + i, count - i, table);
 }
@@ -126,7 +131,8 @@ QUIBOR_AVX512 void a5i3_avx512(const std::uint8_t* tex, std::uint32_t* out, std:
   std::array<std::uint32_t, 16> colour{};
   std::array<std::uint32_t, 32> alpha{};
   for (std::size_t k = 0; k < 16; ++k) colour[k] = table[k & 7] & ~ALPHA_MASK;
-  for (std::uint32_t v = 0; v < 32; ++v) alpha[v] = pack_rgba(0, 0, 0, static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(v))));
+  for (std::uint32_t v = 0; v < 32; ++v)
+    alpha[v] = pack_rgba(0, 0, 0, static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(v))));
   const __m512i c = load_table16(colour.data());
   const __m512i a0 = load_table16(alpha.data()), a1 = load_table16(alpha.data() + 16);
   std::size_t i = 0;
@@ -152,7 +158,8 @@ QUIBOR_AVX512 void pltt16_avx512(const std::uint8_t* tex, std::uint32_t* out, st
   const __m512i shift = _mm512_set_epi32(4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0);
   std::size_t i = 0;
   for (; i + 32 <= count; i += 32) {
-    const __m512i bytes = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i / 2)));
+    const __m512i bytes =
+        _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i / 2)));
     _mm512_storeu_si512(out + i, _mm512_permutexvar_epi32(spread(bytes, pick0, shift), t));
     _mm512_storeu_si512(out + i + 16, _mm512_permutexvar_epi32(spread(bytes, pick1, shift), t));
   }
@@ -170,7 +177,8 @@ QUIBOR_AVX512 void pltt4_avx512(const std::uint8_t* tex, std::uint32_t* out, std
   const __m512i shift = _mm512_set_epi32(6, 4, 2, 0, 6, 4, 2, 0, 6, 4, 2, 0, 6, 4, 2, 0);
   std::size_t i = 0;
   for (; i + 64 <= count; i += 64) {
-    const __m512i bytes = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i / 4)));
+    const __m512i bytes =
+        _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i / 4)));
     __m512i pick = pick0;
     for (int part = 0; part < 4; ++part) {
       _mm512_storeu_si512(out + i + 16 * part, _mm512_permutexvar_epi32(spread(bytes, pick, shift), t));
@@ -188,7 +196,8 @@ QUIBOR_AVX512 void direct_avx512(const std::uint8_t* tex, std::uint32_t* out, st
   const __m512i alpha_mask = _mm512_set1_epi32(static_cast<int>(ALPHA_MASK));
   std::size_t i = 0;
   for (; i + 16 <= count; i += 16) {
-    const __m512i w = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + 2 * i)));
+    const __m512i w =
+        _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + 2 * i)));
     const __m512i r = _mm512_permutex2var_epi32(r0, w, r1);
     const __m512i g = _mm512_permutex2var_epi32(g0, _mm512_srli_epi32(w, 5), g1);
     const __m512i b = _mm512_permutex2var_epi32(b0, _mm512_srli_epi32(w, 10), b1);
@@ -222,6 +231,8 @@ const DecodeKernels& decode_kernels() {
   return PORTABLE;
 }
 
-const DecodeKernels& portable_decode_kernels() { return PORTABLE; }
+const DecodeKernels& portable_decode_kernels() {
+  return PORTABLE;
+}
 
 }  // namespace quibor::kernels

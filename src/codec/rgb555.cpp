@@ -42,7 +42,8 @@ int c5_to_c8(int v) {
 }
 
 RgbTriple rgb555_to_rgb(std::uint16_t word) {
-  return {static_cast<std::uint8_t>(c5_to_c8(word & 31)), static_cast<std::uint8_t>(c5_to_c8((word >> 5) & 31)),
+  return {static_cast<std::uint8_t>(c5_to_c8(word & 31)),
+          static_cast<std::uint8_t>(c5_to_c8((word >> 5) & 31)),
           static_cast<std::uint8_t>(c5_to_c8((word >> 10) & 31))};
 }
 
@@ -54,7 +55,8 @@ std::array<std::uint8_t, 2> rgba_to_rgb555_bytes(int r, int g, int b) {
 PaletteRgb parse_palette_rgb(ByteView pal_data) {
   PaletteRgb palette;
   palette.reserve(pal_data.size() / 2);
-  for (std::size_t i = 0; i + 1 < pal_data.size(); i += 2) palette.push_back(rgb555_to_rgb(read_u16le(pal_data, i)));
+  for (std::size_t i = 0; i + 1 < pal_data.size(); i += 2)
+    palette.push_back(rgb555_to_rgb(read_u16le(pal_data, i)));
   return palette;
 }
 

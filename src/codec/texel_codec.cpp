@@ -37,7 +37,8 @@ ColorTable a3i5_table(const std::vector<std::uint32_t>& palette) {
   ColorTable t{};
   for (std::uint32_t byte = 0; byte < 256; ++byte) {
     const std::uint32_t index = byte & 31, alpha3 = byte >> 5;
-    if (index < palette.size()) t[byte] = (palette[index] & RGB_MASK) | pack_rgba(0, 0, 0, (510 * alpha3 + 7) / 14);
+    if (index < palette.size())
+      t[byte] = (palette[index] & RGB_MASK) | pack_rgba(0, 0, 0, (510 * alpha3 + 7) / 14);
   }
   return t;
 }
@@ -81,37 +82,44 @@ void decode_texels(TextureFormat format, ByteView tex_data, const std::vector<st
   switch (format) {
     case TextureFormat::a3i5: {
       const ColorTable t = a3i5_table(palette);
-      append_decoded(image, std::min(pixels, size),
-                     [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.a3i5(tex + first, out, n, t); });
+      append_decoded(
+          image, std::min(pixels, size),
+          [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.a3i5(tex + first, out, n, t); });
       break;
     }
     case TextureFormat::a5i3: {
       const ColorTable t = a5i3_table(palette);
-      append_decoded(image, std::min(pixels, size),
-                     [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.a5i3(tex + first, out, n, t); });
+      append_decoded(
+          image, std::min(pixels, size),
+          [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.a5i3(tex + first, out, n, t); });
       break;
     }
     case TextureFormat::pltt256: {
       const ColorTable t = index_table(palette);
-      append_decoded(image, std::min(pixels, size),
-                     [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.bytewise(tex + first, out, n, t); });
+      append_decoded(
+          image, std::min(pixels, size),
+          [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.bytewise(tex + first, out, n, t); });
       break;
     }
     case TextureFormat::pltt16: {
       const ColorTable t = index_table(palette);
       append_decoded(image, std::min(pixels, 2 * size),
-                     [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.pltt16(tex + first / 2, out, n, t); });
+                     [&](std::size_t first, std::size_t n, std::uint32_t* out) {
+                       k.pltt16(tex + first / 2, out, n, t);
+                     });
       break;
     }
     case TextureFormat::pltt4: {
       const ColorTable t = index_table(palette);
-      append_decoded(image, std::min(pixels, 4 * size),
-                     [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.pltt4(tex + first / 4, out, n, t); });
+      append_decoded(
+          image, std::min(pixels, 4 * size),
+          [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.pltt4(tex + first / 4, out, n, t); });
       break;
     }
     case TextureFormat::direct:
-      append_decoded(image, std::min(pixels, size / 2),
-                     [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.direct(tex + 2 * first, out, n); });
+      append_decoded(
+          image, std::min(pixels, size / 2),
+          [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.direct(tex + 2 * first, out, n); });
       break;
     case TextureFormat::none:
     case TextureFormat::comp4x4:
@@ -126,7 +134,8 @@ class NearestIndex {
  public:
   explicit NearestIndex(const PaletteRgb& palette) : palette_(palette) { keys_.fill(EMPTY); }
   std::uint32_t operator()(const std::uint8_t* px) {
-    const std::uint32_t key = px[0] | (static_cast<std::uint32_t>(px[1]) << 8) | (static_cast<std::uint32_t>(px[2]) << 16);
+    const std::uint32_t key =
+        px[0] | (static_cast<std::uint32_t>(px[1]) << 8) | (static_cast<std::uint32_t>(px[2]) << 16);
     const std::size_t slot = (key * 2654435761u) >> (32 - SLOT_BITS);
     if (keys_[slot] != key) {
       keys_[slot] = key;
@@ -145,9 +154,12 @@ class NearestIndex {
 
 int bits_per_texel(TextureFormat format) {
   switch (format) {
-    case TextureFormat::pltt4: return 2;
-    case TextureFormat::pltt16: return 4;
-    default: return 8;
+    case TextureFormat::pltt4:
+      return 2;
+    case TextureFormat::pltt16:
+      return 4;
+    default:
+      return 8;
   }
 }
 
@@ -167,7 +179,8 @@ Bytes encode_alpha_index(const RgbaImage& img, int index_bits, const PaletteRgb&
   Bytes out(pixels);
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* px = img.pixels.data() + 4 * i;
-    const std::uint32_t alpha = index_bits == 5 ? (14u * px[3] + 255) / 510 : static_cast<std::uint32_t>(c8_to_c5(px[3]));
+    const std::uint32_t alpha =
+        index_bits == 5 ? (14u * px[3] + 255) / 510 : static_cast<std::uint32_t>(c8_to_c5(px[3]));
     out[i] = static_cast<std::uint8_t>((alpha << index_bits) | (nearest(px) & index_mask));
   }
   return out;
@@ -178,7 +191,8 @@ Bytes encode_direct(const RgbaImage& img) {
   Bytes out(2 * pixels);
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* px = img.pixels.data() + 4 * i;
-    const int word = c8_to_c5(px[0]) | (c8_to_c5(px[1]) << 5) | (c8_to_c5(px[2]) << 10) | (px[3] >= 128 ? 0x8000 : 0);
+    const int word =
+        c8_to_c5(px[0]) | (c8_to_c5(px[1]) << 5) | (c8_to_c5(px[2]) << 10) | (px[3] >= 128 ? 0x8000 : 0);
     out[2 * i] = static_cast<std::uint8_t>(word & 0xFF);
     out[2 * i + 1] = static_cast<std::uint8_t>(word >> 8);
   }
@@ -187,8 +201,8 @@ Bytes encode_direct(const RgbaImage& img) {
 
 void check_texel_length(std::uint32_t tex_len) {
   if (tex_len > MAX_TEXEL_BYTES) {
-    throw ImageTooLarge("The texture's texel area is " + std::to_string(tex_len) + " bytes, more than the limit of " +
-                        std::to_string(MAX_TEXEL_BYTES) + " bytes.");
+    throw ImageTooLarge("The texture's texel area is " + std::to_string(tex_len) +
+                        " bytes, more than the limit of " + std::to_string(MAX_TEXEL_BYTES) + " bytes.");
   }
 }
 
@@ -206,7 +220,8 @@ Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::ui
   img.width = p.width;
   img.height = p.height;
   img.pixels.reserve(4 * pixels);
-  decode_texels(p.format, tex_data, decode_palette(pal_data, pal_len, p.color0_transparent), pixels, img.pixels);
+  decode_texels(p.format, tex_data, decode_palette(pal_data, pal_len, p.color0_transparent), pixels,
+                img.pixels);
   img.pixels.resize(4 * pixels, 0);  // pixels that no texel reaches: transparent black
   return img;
 }
@@ -230,23 +245,33 @@ Outcome<Bytes> encode_png_to_nitro(const RgbaImage& img, std::uint32_t tex_param
   switch (p.format) {
     case TextureFormat::pltt4:
     case TextureFormat::pltt16:
-    case TextureFormat::pltt256: out = encode_packed(img, bits_per_texel(p.format), palette); break;
-    case TextureFormat::a3i5: out = encode_alpha_index(img, 5, palette); break;
-    case TextureFormat::a5i3: out = encode_alpha_index(img, 3, palette); break;
-    default: out = encode_direct(img); break;
+    case TextureFormat::pltt256:
+      out = encode_packed(img, bits_per_texel(p.format), palette);
+      break;
+    case TextureFormat::a3i5:
+      out = encode_alpha_index(img, 5, palette);
+      break;
+    case TextureFormat::a5i3:
+      out = encode_alpha_index(img, 3, palette);
+      break;
+    default:
+      out = encode_direct(img);
+      break;
   }
   out.resize(tex_len, 0);
   return out;
 }
 
 Bytes pack_indices(const std::vector<std::uint32_t>& indices, int bpp) {
-  if (bpp != 2 && bpp != 4 && bpp != 8) throw std::invalid_argument("Index packing takes 2, 4 or 8 bits per texel.");
+  if (bpp != 2 && bpp != 4 && bpp != 8)
+    throw std::invalid_argument("Index packing takes 2, 4 or 8 bits per texel.");
   const auto bits = static_cast<std::size_t>(bpp);
   const std::size_t per_byte = 8 / bits;
   const std::uint32_t mask = (1u << bpp) - 1;
   Bytes out((indices.size() + per_byte - 1) / per_byte, 0);
   for (std::size_t n = 0; n < indices.size(); ++n) {
-    out[n / per_byte] = static_cast<std::uint8_t>(out[n / per_byte] | ((indices[n] & mask) << ((n % per_byte) * bits)));
+    out[n / per_byte] =
+        static_cast<std::uint8_t>(out[n / per_byte] | ((indices[n] & mask) << ((n % per_byte) * bits)));
   }
   return out;
 }

@@ -27,8 +27,8 @@ class FileIo : public ::testing::Test {
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   void put(const std::string& name, const Bytes& bytes, mode_t mode = 0644) const {
-    std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     ASSERT_EQ(::chmod(path(name).c_str(), mode), 0);
   }
 
@@ -96,7 +96,8 @@ TEST_F(FileIo, SymbolicLinksAreFollowedAndKept) {
   EXPECT_EQ(read_whole_file(path("real.spa")), NEW);
   EXPECT_EQ(mode_of("real.spa"), 0640u);
   EXPECT_EQ(read_whole_file(path("absent.spa")), OLD);
-  EXPECT_EQ(names(), (std::set<std::string>{"real.spa", "link.spa", "link2.spa", "dangling.spa", "absent.spa"}));
+  EXPECT_EQ(names(),
+            (std::set<std::string>{"real.spa", "link.spa", "link2.spa", "dangling.spa", "absent.spa"}));
 }
 
 TEST_F(FileIo, FailuresNameThePathAndReasonAndLeaveNothingBehind) {
@@ -153,7 +154,8 @@ TEST_F(FileIo, DevicesAreWrittenInPlaceNeverReplaced) {
 
 TEST_F(FileIo, PipesWithoutAPeerNeitherHangNorGetReplaced) {
   ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
-  EXPECT_EQ(write_error(path("pipe"), NEW), "Cannot write \"" + path("pipe") + "\": No such device or address.");
+  EXPECT_EQ(write_error(path("pipe"), NEW),
+            "Cannot write \"" + path("pipe") + "\": No such device or address.");
   EXPECT_TRUE(read_whole_file(path("pipe")).empty());
   EXPECT_TRUE(fs::is_fifo(path("pipe")));
   EXPECT_EQ(names(), std::set<std::string>{"pipe"});
@@ -165,7 +167,8 @@ TEST_F(FileIo, ReadFailuresNameThePathAndReason) {
     std::string target;
     std::string reason;
   };
-  const Case cases[] = {{path("absent.spa"), "No such file or directory"}, {path("folder"), "Is a directory"}};
+  const Case cases[] = {{path("absent.spa"), "No such file or directory"},
+                        {path("folder"), "Is a directory"}};
   for (const Case& c : cases) {
     try {
       read_whole_file(c.target);

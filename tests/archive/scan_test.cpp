@@ -41,8 +41,9 @@ TEST(Scan, TwelveByteBufferLooksAtPositionsZeroToSeven) {
   // A magic at 7 overlaps the count (byte 10 becomes 0x53), is looked at, and cannot hold a header.
   Bytes at7(12, 0);
   std::memcpy(at7.data() + 7, MAGIC.data(), 4);
-  EXPECT_EQ(scan_error_of(at7), "A texture block starts at byte 7, but the file ends after 12 bytes; "
-                                "a block header needs 28 bytes.");
+  EXPECT_EQ(scan_error_of(at7),
+            "A texture block starts at byte 7, but the file ends after 12 bytes; "
+            "a block header needs 28 bytes.");
   // A magic at 8 fills bytes 8..11, the count becomes 0x5350, and position 8 is never looked at.
   Bytes at8(12, 0);
   std::memcpy(at8.data() + 8, MAGIC.data(), 4);

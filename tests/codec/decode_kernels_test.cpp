@@ -34,15 +34,18 @@ RgbaImage reference_decode(ByteView tex, ByteView pal, std::uint32_t tex_param) 
         const std::size_t index = tex[byte] & (a3 ? 31 : 7);
         const int alpha = tex[byte] >> (a3 ? 5 : 3);
         const auto alpha8 = static_cast<std::uint8_t>(a3 ? (510 * alpha + 7) / 14 : c5_to_c8(alpha));
-        if (index < palette.size()) px = {palette[index].r, palette[index].g, palette[index].b, alpha8};
-        else if (!a3) px = {0, 0, 0, alpha8};
+        if (index < palette.size())
+          px = {palette[index].r, palette[index].g, palette[index].b, alpha8};
+        else if (!a3)
+          px = {0, 0, 0, alpha8};
         break;
       }
       case TextureFormat::pltt4:
       case TextureFormat::pltt16:
       case TextureFormat::pltt256: {
         if (byte >= tex.size()) continue;
-        const std::size_t index = (tex[byte] >> (n * static_cast<std::uint32_t>(bpp) % 8)) & ((1u << bpp) - 1);
+        const std::size_t index =
+            (tex[byte] >> (n * static_cast<std::uint32_t>(bpp) % 8)) & ((1u << bpp) - 1);
         if (index < palette.size()) px = palette[index];
         break;
       }
@@ -74,8 +77,8 @@ TEST(DecodeKernels, DecoderMatchesAPlainReferenceOnRandomTexels) {
   for (const TextureFormat format : formats) {
     for (const std::size_t palette_entries : {0u, 3u, 9u, 33u, 256u}) {
       for (const std::size_t tex_len : {0u, 1u, 7u, 33u, 1000u, 4095u, 6000u, 8192u}) {
-        SCOPED_TRACE(::testing::Message() << get_format_name(static_cast<int>(format)) << ", " << palette_entries
-                                          << " entries, " << tex_len << " texel bytes");
+        SCOPED_TRACE(::testing::Message() << get_format_name(static_cast<int>(format)) << ", "
+                                          << palette_entries << " entries, " << tex_len << " texel bytes");
         const Bytes tex = random_bytes(random, tex_len);
         const Bytes pal = random_bytes(random, 2 * palette_entries);
         const std::uint32_t param = testing::make_tex_param(format, 64, 64, palette_entries % 2 == 1);

@@ -35,8 +35,9 @@ constexpr Rgba CLEAR = {0, 0, 0, 0};
 
 RgbaImage decode(F format, const Bytes& tex, const Bytes& pal, bool flag = false, std::uint32_t width = 8,
                  std::uint32_t height = 8) {
-  auto out = decode_to_image(tex, pal, make_tex_param(format, width, height, flag),
-                             static_cast<std::uint32_t>(tex.size()), static_cast<std::uint32_t>(pal.size()), 0);
+  auto out =
+      decode_to_image(tex, pal, make_tex_param(format, width, height, flag),
+                      static_cast<std::uint32_t>(tex.size()), static_cast<std::uint32_t>(pal.size()), 0);
   EXPECT_TRUE(out.ok());
   return out.ok() ? *out : RgbaImage{};
 }
@@ -60,21 +61,52 @@ TEST(Decode, TexelsBecomePixelsByTheLayoutOfEachFormat) {
       {"A3I5 index 0 with the flag stays opaque", F::a3i5, true, 4, {0xE0}, {entry(0, 255)}},
       {"A5I3 alpha 1 widens to 8", F::a5i3, false, 3, {0x0A}, {entry(2, 8)}},
       {"A5I3 index past the palette is black with its alpha", F::a5i3, false, 2, {0xFA}, {{0, 0, 0, 255}}},
-      {"PLTT4 packs the first texel lowest", F::pltt4, false, 4, {0x39}, {entry(1), entry(2), entry(3), entry(0)}},
-      {"PLTT4 index 0 with the flag is clear", F::pltt4, true, 4, {0x39}, {entry(1), entry(2), entry(3), entry(0, 0)}},
+      {"PLTT4 packs the first texel lowest",
+       F::pltt4,
+       false,
+       4,
+       {0x39},
+       {entry(1), entry(2), entry(3), entry(0)}},
+      {"PLTT4 index 0 with the flag is clear",
+       F::pltt4,
+       true,
+       4,
+       {0x39},
+       {entry(1), entry(2), entry(3), entry(0, 0)}},
       {"PLTT16 low nibble first", F::pltt16, false, 16, {0x5A}, {entry(10), entry(5)}},
-      {"PLTT16 indices past the palette stay clear", F::pltt16, false, 4, {0x4F, 0x21}, {CLEAR, CLEAR, entry(1), entry(2)}},
-      {"PLTT256 one byte per texel", F::pltt256, true, 256, {0x00, 0xFF, 0x80}, {entry(0, 0), entry(255), entry(128)}},
+      {"PLTT16 indices past the palette stay clear",
+       F::pltt16,
+       false,
+       4,
+       {0x4F, 0x21},
+       {CLEAR, CLEAR, entry(1), entry(2)}},
+      {"PLTT256 one byte per texel",
+       F::pltt256,
+       true,
+       256,
+       {0x00, 0xFF, 0x80},
+       {entry(0, 0), entry(255), entry(128)}},
       {"PLTT256 index past the palette stays clear", F::pltt256, false, 16, {0x10, 0x0F}, {CLEAR, entry(15)}},
-      {"DIRECT bit 15 set is opaque", F::direct, false, 0, {0x1F, 0x80, 0x00, 0xFC}, {{255, 0, 0, 255}, {0, 0, 255, 255}}},
-      {"DIRECT bit 15 clear is transparent", F::direct, false, 0, {0x1F, 0x00, 0x00, 0x7C}, {{255, 0, 0, 0}, {0, 0, 255, 0}}},
+      {"DIRECT bit 15 set is opaque",
+       F::direct,
+       false,
+       0,
+       {0x1F, 0x80, 0x00, 0xFC},
+       {{255, 0, 0, 255}, {0, 0, 255, 255}}},
+      {"DIRECT bit 15 clear is transparent",
+       F::direct,
+       false,
+       0,
+       {0x1F, 0x00, 0x00, 0x7C},
+       {{255, 0, 0, 0}, {0, 0, 255, 0}}},
       {"NONE writes nothing", F::none, false, 4, {0xFF, 0xFF}, {CLEAR, CLEAR}},
       {"COMP4x4 without further data writes nothing", F::comp4x4, false, 4, {0xFF, 0xFF}, {CLEAR, CLEAR}},
   };
   for (const TexelCase& c : cases) {
     SCOPED_TRACE(c.name);
     const RgbaImage img = decode(c.format, c.tex, indexed_palette(c.palette_entries), c.flag);
-    for (std::uint32_t x = 0; x < c.first_pixels.size(); ++x) EXPECT_EQ(pixel_at(img, x, 0), c.first_pixels[x]) << "x " << x;
+    for (std::uint32_t x = 0; x < c.first_pixels.size(); ++x)
+      EXPECT_EQ(pixel_at(img, x, 0), c.first_pixels[x]) << "x " << x;
   }
 }
 
@@ -115,7 +147,8 @@ TEST(Decode, EmptyTexelDataGivesAClearImageInEveryFormat) {
   const RgbaImage clear = RgbaImage::blank(8, 16);
   for (int code = 0; code < 8; ++code) {
     SCOPED_TRACE(get_format_name(code));
-    EXPECT_TRUE(testing::images_match(clear, decode(static_cast<F>(code), {}, indexed_palette(4), true, 8, 16)));
+    EXPECT_TRUE(
+        testing::images_match(clear, decode(static_cast<F>(code), {}, indexed_palette(4), true, 8, 16)));
   }
 }
 

@@ -47,7 +47,8 @@ TEST(Encode, ImageOfAnotherSizeIsRefusedWithTheTextureSize) {
 
 TEST(Encode, NoneAndComp4x4HaveNoTexelLayout) {
   for (const F format : {F::none, F::comp4x4}) {
-    auto out = encode_png_to_nitro(RgbaImage::blank(8, 8), make_tex_param(format, 8, 8), 64, indexed_palette(4));
+    auto out =
+        encode_png_to_nitro(RgbaImage::blank(8, 8), make_tex_param(format, 8, 8), 64, indexed_palette(4));
     ASSERT_FALSE(out.ok());
     EXPECT_EQ(out.refusal().kind, RefusalKind::no_texel_layout);
     EXPECT_EQ(out.refusal().format, format);
@@ -56,7 +57,8 @@ TEST(Encode, NoneAndComp4x4HaveNoTexelLayout) {
 
 TEST(Encode, ResultIsFittedToTexLen) {
   // Indices 1, 2, 3, 0 repeated pack as 0x39.
-  const RgbaImage img = painted_image(8, 8, [](std::uint32_t x, std::uint32_t) { return entry((x + 1) % 4); });
+  const RgbaImage img =
+      painted_image(8, 8, [](std::uint32_t x, std::uint32_t) { return entry((x + 1) % 4); });
   const Bytes pal = indexed_palette(4);
   const Bytes packed(16, 0x39);
   EXPECT_EQ(encode(img, F::pltt4, 16, pal), packed);
@@ -110,8 +112,9 @@ TEST(Encode, DirectWordsCarryAlphaInBit15) {
     Bytes bytes;
   };
   const Case cases[] = {
-      {{255, 0, 0, 0}, {0x1F, 0x00}},   {{0, 0, 255, 255}, {0x00, 0xFC}}, {{255, 255, 255, 127}, {0xFF, 0x7F}},
-      {{255, 255, 255, 128}, {0xFF, 0xFF}}, {{128, 128, 128, 200}, {0x10, 0xC2}},
+      {{255, 0, 0, 0}, {0x1F, 0x00}},       {{0, 0, 255, 255}, {0x00, 0xFC}},
+      {{255, 255, 255, 127}, {0xFF, 0x7F}}, {{255, 255, 255, 128}, {0xFF, 0xFF}},
+      {{128, 128, 128, 200}, {0x10, 0xC2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.pixel);
@@ -151,15 +154,15 @@ TEST(RoundTrip, DecodeThenEncodeGivesTheSameTexels) {
     bool flag;
   };
   const Case cases[] = {
-      {F::a3i5, 32, 64, false},    {F::a3i5, 32, 64, true},     {F::pltt4, 4, 16, false},  {F::pltt4, 4, 16, true},
-      {F::pltt16, 16, 32, false},  {F::pltt16, 16, 32, true},   {F::pltt256, 256, 64, true}, {F::a5i3, 8, 64, false},
-      {F::direct, 0, 128, false},
+      {F::a3i5, 32, 64, false},    {F::a3i5, 32, 64, true},    {F::pltt4, 4, 16, false},
+      {F::pltt4, 4, 16, true},     {F::pltt16, 16, 32, false}, {F::pltt16, 16, 32, true},
+      {F::pltt256, 256, 64, true}, {F::a5i3, 8, 64, false},    {F::direct, 0, 128, false},
   };
   std::mt19937 random(11);
   for (const Case& c : cases) {
     for (const std::uint32_t height : {8u, 32u}) {
-      SCOPED_TRACE(::testing::Message() << get_format_name(static_cast<int>(c.format)) << (c.flag ? " flag" : "")
-                                        << " 16x" << height);
+      SCOPED_TRACE(::testing::Message() << get_format_name(static_cast<int>(c.format))
+                                        << (c.flag ? " flag" : "") << " 16x" << height);
       const std::size_t image_bytes = c.bytes_per_8x8 * 2 * height / 8;
       Bytes tex(image_bytes + 3);  // three bytes past the image come back as 0
       for (auto& b : tex) b = static_cast<std::uint8_t>(random());

@@ -17,7 +17,8 @@ TEST(Components, WidenAllThirtyTwoValuesByRounding) {
     EXPECT_EQ(c5_to_c8(v), std::lround(v * 255.0 / 31.0)) << v;
     EXPECT_EQ(c8_to_c5(c5_to_c8(v)), v) << "widening then narrowing " << v;
   }
-  const int worked[][2] = {{0, 0}, {1, 8}, {2, 16}, {3, 25}, {4, 33}, {15, 123}, {16, 132}, {29, 239}, {30, 247}, {31, 255}};
+  const int worked[][2] = {{0, 0},    {1, 8},    {2, 16},   {3, 25},   {4, 33},
+                           {15, 123}, {16, 132}, {29, 239}, {30, 247}, {31, 255}};
   for (const auto& w : worked) EXPECT_EQ(c5_to_c8(w[0]), w[1]) << w[0];
 }
 
@@ -39,8 +40,8 @@ TEST(ColourWords, WorkedColoursAndTheirBytes) {
     int r, g, b;
     std::uint8_t lo, hi;
   };
-  const Case cases[] = {{0, 0, 0, 0x00, 0x00},       {255, 0, 0, 0x1F, 0x00},     {0, 255, 0, 0xE0, 0x03},
-                        {0, 0, 255, 0x00, 0x7C},     {255, 255, 255, 0xFF, 0x7F}, {128, 128, 128, 0x10, 0x42}};
+  const Case cases[] = {{0, 0, 0, 0x00, 0x00},   {255, 0, 0, 0x1F, 0x00},     {0, 255, 0, 0xE0, 0x03},
+                        {0, 0, 255, 0x00, 0x7C}, {255, 255, 255, 0xFF, 0x7F}, {128, 128, 128, 0x10, 0x42}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.r << ", " << c.g << ", " << c.b);
     EXPECT_EQ(rgba_to_rgb555_bytes(c.r, c.g, c.b), (std::array<std::uint8_t, 2>{c.lo, c.hi}));
@@ -66,7 +67,8 @@ TEST(Palettes, PackingGivesExactlyTwoBytesPerSlot) {
 }
 
 TEST(Nearest, LowestIndexWinsATie) {
-  const PaletteRgb palette = {{0, 0, 0}, {200, 0, 0}, {10, 10, 10}, {255, 255, 255}, {90, 90, 90}, {10, 10, 10}};
+  const PaletteRgb palette = {{0, 0, 0},       {200, 0, 0},  {10, 10, 10},
+                              {255, 255, 255}, {90, 90, 90}, {10, 10, 10}};
   EXPECT_EQ(find_closest_palette_index({12, 12, 12}, palette), 2u);
   EXPECT_EQ(find_closest_palette_index({12, 12, 12}, {}), 0u);
   // Entry 0 equal to the colour does not count when it is excluded.
@@ -117,7 +119,8 @@ TEST(ImageSize, LimitIsCheckedBeforeAllocating) {
     RgbaImage::blank(262144, 262144);
     ADD_FAILURE() << "no exception";
   } catch (const ImageTooLarge& e) {
-    EXPECT_STREQ(e.what(), "The image is 262144x262144 pixels, more than the limit of 16777216 pixels (4096x4096).");
+    EXPECT_STREQ(e.what(),
+                 "The image is 262144x262144 pixels, more than the limit of 16777216 pixels (4096x4096).");
   }
 }
 

@@ -56,7 +56,9 @@ ArchiveBuilder& ArchiveBuilder::raw(Bytes bytes) {
   return *this;
 }
 
-ArchiveBuilder& ArchiveBuilder::padding(std::size_t n, std::uint8_t fill) { return raw(repeat(n, fill)); }
+ArchiveBuilder& ArchiveBuilder::padding(std::size_t n, std::uint8_t fill) {
+  return raw(repeat(n, fill));
+}
 
 std::uint64_t ArchiveBuilder::offset_of(std::size_t i) const {
   std::uint64_t pos = HEADER_BYTES;
@@ -99,7 +101,9 @@ Bytes block_bytes(const BlockSpec& spec) {
   return out;
 }
 
-Bytes repeat(std::size_t n, std::uint8_t b) { return Bytes(n, b); }
+Bytes repeat(std::size_t n, std::uint8_t b) {
+  return Bytes(n, b);
+}
 
 Bytes words(std::initializer_list<std::uint16_t> w) {
   Bytes out;

@@ -38,15 +38,15 @@ RgbaImage painted_image(std::uint32_t width, std::uint32_t height,
                                          << " image, got " << actual.width << "x" << actual.height;
   }
   if (expected.pixels.size() != actual.pixels.size()) {
-    return ::testing::AssertionFailure() << "pixel data of " << expected.pixels.size() << " and "
-                                         << actual.pixels.size() << " bytes";
+    return ::testing::AssertionFailure()
+           << "pixel data of " << expected.pixels.size() << " and " << actual.pixels.size() << " bytes";
   }
   for (std::uint32_t y = 0; y < expected.height; ++y) {
     for (std::uint32_t x = 0; x < expected.width; ++x) {
       const Rgba e = pixel_at(expected, x, y), a = pixel_at(actual, x, y);
       if (!(e == a)) {
-        return ::testing::AssertionFailure() << "first differing pixel (" << x << ", " << y << "): expected " << e
-                                             << ", got " << a;
+        return ::testing::AssertionFailure()
+               << "first differing pixel (" << x << ", " << y << "): expected " << e << ", got " << a;
       }
     }
   }
