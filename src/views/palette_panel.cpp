@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "views/palette_layout.h"
@@ -134,6 +135,8 @@ void PalettePanel::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
   reflow();
 }
+
+void PalettePanel::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void PalettePanel::reflow() {
   const int w = viewport()->width();

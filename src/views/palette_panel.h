@@ -75,6 +75,8 @@ class PalettePanel : public QScrollArea {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The swatches take no wheel: the panel scrolls by its scroll bar only.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   // Makes the grid as wide as the visible area and re-wraps the swatches to it.

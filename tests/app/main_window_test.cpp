@@ -108,6 +108,12 @@ TEST_F(WindowTest, NotLoadedHidesTheBarsAndDisablesSaveAndButtons) {
   }
 }
 
+TEST_F(WindowTest, ExitClosesTheWindowAtOnce) {
+  window.show();
+  w.exit_action->trigger();
+  EXPECT_FALSE(window.isVisible());
+}
+
 TEST_F(WindowTest, LoadedStatePlacesEachBarOnceAtTheBottomOfItsPanel) {
   window.show();
   const int left_items = w.left_panel->layout()->count();

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 #include "views/palette_layout.h"
 #include "views/qt_app.h"
@@ -65,6 +66,16 @@ TEST_F(PalettePanelTest, TwoHundredFiftySixSwatchesMakeTwentyNineRowsOfNine) {
   EXPECT_EQ(grid.swatch_rect(255), QRect(3 * 20 + 1, 28 * 20 + 1, 18, 18));
   // The scroll range covers every row.
   EXPECT_EQ(panel.verticalScrollBar()->maximum(), 29 * 20 - panel.viewport()->height());
+}
+
+TEST_F(PalettePanelTest, TheWheelOverTheSwatchesDoesNotScrollButTheBarDoes) {
+  panel.show_palette(binding, swatches(256));
+  QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(panel.viewport(), &down);
+  EXPECT_EQ(panel.verticalScrollBar()->value(), 0);
+  QCoreApplication::sendEvent(panel.verticalScrollBar(), &down);
+  EXPECT_GT(panel.verticalScrollBar()->value(), 0);
 }
 
 TEST_F(PalettePanelTest, WideningFrom204To205AddsAColumnAtOnce) {
