@@ -1,0 +1,135 @@
+#include "exchange/texture_import.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "codec/rgb555.h"
+#include "codec/texel_codec.h"
+#include "exchange/palette_sources.h"
+
+namespace quibor {
+namespace {
+
+// A palette this long has no real texture behind it; refusing it keeps a hostile header from
+// making the import allocate gigabytes.
+constexpr std::uint64_t MAX_IMPORT_PALETTE_BYTES = 16ull << 20;
+
+bool packs_indices(TextureFormat f) {
+  return f == TextureFormat::pltt4 || f == TextureFormat::pltt16 || f == TextureFormat::pltt256;
+}
+
+int bits_per_texel(TextureFormat f) {
+  return f == TextureFormat::pltt4 ? 2 : f == TextureFormat::pltt16 ? 4 : 8;
+}
+
+RgbTriple rgb_at(const RgbaImage& img, std::size_t i) {
+  const std::uint8_t* p = img.pixels.data() + 4 * i;
+  return {p[0], p[1], p[2]};
+}
+
+std::uint8_t alpha_at(const RgbaImage& img, std::size_t i) { return img.pixels[4 * i + 3]; }
+
+// The PNG's own palette and indices.
+std::vector<std::uint32_t> indexed_path(const SourceImage& src, const PaletteRgb& png_palette, TextureFormat format,
+                                        bool transparent_color0, std::size_t slots, PaletteRgb& new_palette) {
+  new_palette.assign(png_palette.begin(), png_palette.begin() + static_cast<std::ptrdiff_t>(
+                                                                     std::min(slots, png_palette.size())));
+  new_palette.resize(slots, RgbTriple{});
+  const bool zero_for_clear = transparent_color0 && packs_indices(format);
+  const std::size_t n = src.rgba.pixels.size() / 4;
+  std::vector<std::uint32_t> indices(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (zero_for_clear && alpha_at(src.rgba, i) == 0) continue;
+    const std::size_t s = src.indices[i];
+    indices[i] = static_cast<std::uint32_t>(
+        s < slots ? s : find_closest_palette_index(rgb_at(src.rgba, i), new_palette));
+  }
+  return indices;
+}
+
+// A median-cut palette, with slot 0 kept for the fully transparent pixels when the texture
+// draws colour 0 as transparent.
+std::vector<std::uint32_t> quantised_path(const RgbaImage& rgba, TextureFormat format, bool transparent_color0,
+                                          std::size_t slots, RgbTriple fallback_rgb, PaletteRgb& new_palette) {
+  const std::size_t n = rgba.pixels.size() / 4;
+  bool has_transparent = false;
+  for (std::size_t i = 0; i < n && !has_transparent; ++i) has_transparent = alpha_at(rgba, i) == 0;
+
+  const QuantizedImage q =
+      adaptive_quantize_image(rgba, static_cast<int>(std::min<std::size_t>(slots, 256)), fallback_rgb);
+  const auto quantised_entry = [&q](std::size_t i) {
+    if (3 * i + 2 >= q.palette_values.size()) return RgbTriple{};
+    return RgbTriple{q.palette_values[3 * i], q.palette_values[3 * i + 1], q.palette_values[3 * i + 2]};
+  };
+
+  const bool reserve = transparent_color0 && has_transparent && slots > 1;
+  new_palette.clear();
+  new_palette.reserve(slots);
+  if (reserve) new_palette.push_back(most_common_rgb_for_alpha(rgba, 0, fallback_rgb));
+  for (std::size_t i = 0; new_palette.size() < slots; ++i) new_palette.push_back(quantised_entry(i));
+
+  std::vector<std::uint32_t> indices(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t qi = q.indices[i];
+    if (!reserve) {
+      indices[i] = static_cast<std::uint32_t>(qi);
+    } else if (alpha_at(rgba, i) == 0) {
+      indices[i] = 0;
+    } else if (qi + 1 < slots) {
+      indices[i] = static_cast<std::uint32_t>(qi + 1);
+    } else if (packs_indices(format)) {
+      // The last quantised colour has no slot of its own: the nearest visible slot takes it.
+      indices[i] = static_cast<std::uint32_t>(find_closest_palette_index_excluding_zero(rgb_at(rgba, i), new_palette));
+    } else {
+      indices[i] = static_cast<std::uint32_t>(slots - 1);
+    }
+  }
+  return indices;
+}
+
+Bytes texel_bytes(const std::vector<std::uint32_t>& indices, const RgbaImage& rgba, TextureFormat format,
+                  std::uint32_t tex_len) {
+  Bytes out;
+  if (packs_indices(format)) {
+    out = pack_indices(indices, bits_per_texel(format));
+  } else {
+    out.resize(indices.size());
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      const unsigned a = alpha_at(rgba, i);
+      out[i] = format == TextureFormat::a3i5
+                   ? static_cast<std::uint8_t>(((14 * a + 255) / 510) * 32 + indices[i] % 32)
+                   : static_cast<std::uint8_t>(((62 * a + 255) / 510) * 8 + indices[i] % 8);
+    }
+  }
+  out.resize(tex_len, 0);
+  return out;
+}
+
+}  // namespace
+
+std::optional<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, const TextureRecord& tex) {
+  const std::size_t slots = tex.pal_len / 2;
+  if (slots == 0) return std::nullopt;
+  if (2 * static_cast<std::uint64_t>(slots) > MAX_IMPORT_PALETTE_BYTES) {
+    throw std::runtime_error("The texture's palette length (" + std::to_string(tex.pal_len) +
+                             " bytes) is too large to import into.");
+  }
+  const TexParam param = parse_tex_param(tex.tex_param);
+  const PaletteRgb current = parse_palette_rgb(tex.pal_data);
+  const RgbTriple fallback_rgb = current.empty() ? RgbTriple{} : current[0];
+
+  PaletteRgb new_palette;
+  std::vector<std::uint32_t> indices;
+  const auto png_palette = extract_indexed_png_palette(src);
+  if (png_palette && !png_palette->empty()) {
+    indices = indexed_path(src, *png_palette, param.format, param.color0_transparent, slots, new_palette);
+  } else {
+    indices = quantised_path(src.rgba, param.format, param.color0_transparent, slots, fallback_rgb, new_palette);
+  }
+  return TextureUpdate{texel_bytes(indices, src.rgba, param.format, tex.tex_len),
+                       palette_rgb_to_bytes(new_palette, slots)};
+}
+
+}  // namespace quibor
