@@ -175,6 +175,11 @@ int run_export(Session& s, const Invocation& inv) {
 
 // "Export all PNGs" of the open archive into `folder`; the count it reports.
 std::uint64_t export_all_into(Session& s, const std::string& folder) {
+  if (s.editor.document().texturas_global.empty()) {
+    // The editor has nothing to say about an empty archive; a batch still wants its count.
+    s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
+    return 0;
+  }
   s.dialogs.folder_answer = folder;
   s.dialogs.forget_boxes();
   s.editor.export_all();
@@ -187,11 +192,6 @@ std::uint64_t export_all_into(Session& s, const std::string& folder) {
 
 int export_all_one(Session& s, const std::string& archive, const std::string& folder) {
   if (!s.open(archive)) return EXIT_REFUSED;
-  if (s.editor.document().texturas_global.empty()) {
-    // The editor has nothing to say about an empty archive; a batch still wants its count.
-    s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
-    return EXIT_DONE;
-  }
   export_all_into(s, folder);
   return s.dialogs.error_shown() ? EXIT_REFUSED : EXIT_DONE;
 }

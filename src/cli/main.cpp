@@ -8,8 +8,13 @@
 int main(int argc, char** argv) {
   using namespace quibor::cli;
   Console console(stdout, stderr, is_terminal(stderr));
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  int status = run(args, console);
+  int status = EXIT_REFUSED;
+  try {
+    status = run({argv + (argc > 0 ? 1 : 0), argv + argc}, console);
+  } catch (...) {
+    // run() catches everything itself; only copying the arguments could get here.
+    std::fputs("quibor-spa: out of memory\n", stderr);
+  }
   // A listing cut short by a full disk must not pass for a complete one.
   if (console.output_failed()) {
     std::fputs("quibor-spa: cannot write to standard output\n", stderr);

@@ -253,6 +253,12 @@ TEST(CliExportAll, OneArchiveWritesTextureNnAndSkipsTheRefusedOnes) {
   EXPECT_EQ(names_in(out), (std::set<std::string>{"texture_00.png", "texture_01.png"}));
   EXPECT_TRUE(images_match(texture0_image(), read_png(out + "/texture_00.png")));
   EXPECT_TRUE(images_match(solid_image(8, 8, RED), read_png(out + "/texture_01.png")));
+
+  const std::string empty = ws.dir / "empty.spa";
+  write_bytes_file(empty, ArchiveBuilder().build());
+  const ProgramRun empty_run = spa({"export-all", empty, "-o", ws.dir / "none"});
+  EXPECT_EQ(empty_run.exit_code, 0);
+  EXPECT_EQ(empty_run.out, "Exported: 0 textures saved\n");
 }
 
 TEST(CliExportAll, SeveralArchivesEachGetTheirOwnFolder) {
