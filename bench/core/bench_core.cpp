@@ -1,8 +1,14 @@
 // Decoding and scanning against the memory passes they are measured by:
 //   decode of a 1024x1024 texture  vs  memset of a 1024x1024 RGBA buffer  (target <= 2x)
 //   scan of a 64 MiB buffer         vs  one memchr pass over it            (target <= 1.5x)
-// After the runs the ratios are printed, one line per format.
+// Two ways, both in CPU time:
+//   strict: each in its own loop, so the memset runs on a buffer that stays warm in the cache;
+//   paired: the baseline and the subject alternate in one loop, so load from other programs
+//           that drifts during the run hits both alike, and both meet the same cache state.
+// Tables of both ratios follow the runs.
+//   bench_core [--benchmark_repetitions=5 --benchmark_report_aggregates_only=true]
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstring>
@@ -21,9 +27,35 @@ using namespace quibor;
 constexpr std::uint32_t SIDE = 1024;
 constexpr std::size_t RGBA_BYTES = std::size_t{SIDE} * SIDE * 4;
 constexpr std::size_t SCAN_BYTES = std::size_t{64} << 20;
+constexpr int BLOCKS_IN_SCAN = 4;
 
 const char* const FORMAT_NAMES[] = {"NONE",    "A3I5",    "PLTT4", "PLTT16",
                                     "PLTT256", "COMP4x4", "A5I3",  "DIRECT"};
+
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Times `baseline` and `subject` alternately, once each per iteration, and sets the counters.
+template <class Baseline, class Subject>
+void run_paired(benchmark::State& state, Baseline baseline, Subject subject) {
+  double base_total = 0, subject_total = 0;
+  for (auto _ : state) {
+    const double t0 = thread_cpu_seconds();
+    baseline();
+    const double t1 = thread_cpu_seconds();
+    subject();
+    const double t2 = thread_cpu_seconds();
+    base_total += t1 - t0;
+    subject_total += t2 - t1;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["baseline_us"] = base_total / n * 1e6;
+  state.counters["subject_us"] = subject_total / n * 1e6;
+  state.counters["ratio"] = base_total > 0 ? subject_total / base_total : 0;
+}
 
 Bytes random_bytes(std::size_t n, std::uint32_t seed) {
   std::mt19937 random(seed);
@@ -37,7 +69,7 @@ std::uint32_t tex_param_1024(int format) {
   return static_cast<std::uint32_t>(format) | (EXPONENT << 4) | (EXPONENT << 8);
 }
 
-void bm_memset_rgba(benchmark::State& state) {
+void bm_memset(benchmark::State& state) {
   std::vector<std::uint8_t> buffer(RGBA_BYTES);
   int value = 0;
   for (auto _ : state) {
@@ -46,20 +78,42 @@ void bm_memset_rgba(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(bm_memset_rgba)->Name("memset_rgba_1024")->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_memset)->Name("memset")->Unit(benchmark::kMicrosecond);
 
 void bm_decode(benchmark::State& state) {
   const int format = static_cast<int>(state.range(0));
   const Bytes texels = random_bytes(std::size_t{SIDE} * SIDE * 2, 1);
   const Bytes palette = random_bytes(512, 2);
-  const std::uint32_t param = tex_param_1024(format);
   for (auto _ : state) {
-    auto img = decode_to_image(texels, palette, param, static_cast<std::uint32_t>(texels.size()), 512, 0);
+    auto img = decode_to_image(texels, palette, tex_param_1024(format),
+                               static_cast<std::uint32_t>(texels.size()), 512, 0);
     benchmark::DoNotOptimize(img->pixels.data());
   }
   state.SetLabel(FORMAT_NAMES[format]);
 }
-BENCHMARK(bm_decode)->DenseRange(0, 7)->Name("decode_1024")->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_decode)->DenseRange(0, 7)->Name("decode")->Unit(benchmark::kMicrosecond);
+
+void bm_decode_vs_memset(benchmark::State& state) {
+  const int format = static_cast<int>(state.range(0));
+  const Bytes texels = random_bytes(std::size_t{SIDE} * SIDE * 2, 1);
+  const Bytes palette = random_bytes(512, 2);
+  const std::uint32_t param = tex_param_1024(format);
+  std::vector<std::uint8_t> buffer(RGBA_BYTES);
+  int value = 0;
+  run_paired(
+      state,
+      [&] {
+        std::memset(buffer.data(), value++ & 0xFF, buffer.size());
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        auto img = decode_to_image(texels, palette, param, static_cast<std::uint32_t>(texels.size()), 512, 0);
+        benchmark::DoNotOptimize(img->pixels.data());
+      });
+  state.SetLabel(FORMAT_NAMES[format]);
+}
+BENCHMARK(bm_decode_vs_memset)->DenseRange(0, 7)->Name("decode_vs_memset")->Unit(benchmark::kMicrosecond);
 
 // A few blocks in 64 MiB of other bytes. `random_filler`: bytes of every value, so the magic's
 // first byte turns up every 256 bytes on average; otherwise zeros.
@@ -69,54 +123,82 @@ Bytes scan_buffer(bool random_filler) {
   for (std::size_t i = 0; i + 4 <= data.size(); ++i) {
     if (data[i] == 0x20 && data[i + 1] == 0x54 && data[i + 2] == 0x50 && data[i + 3] == 0x53) data[i + 3] = 0;
   }
-  data[10] = 8;  // header count: more than the blocks present, so the scan runs to the end
+  data[10] = 2 * BLOCKS_IN_SCAN;  // more than the blocks present, so the scan runs to the end
   data[11] = 0;
-  for (std::size_t k = 1; k <= 4; ++k) {
-    const std::size_t at = k * (SCAN_BYTES / 5);
+  for (std::size_t k = 1; k <= BLOCKS_IN_SCAN; ++k) {
+    // A PLTT16 block of 256 texel bytes and a 32-byte palette.
     const std::uint8_t header[32] = {0x20, 0x54, 0x50, 0x53, 0x33, 0x00, 0, 0, 0x00, 0x01, 0, 0, 0, 0, 0, 0,
                                      0x20, 0x00, 0,    0,    0,    0,    0, 0, 0x00, 0x00, 0, 0, 0, 0, 0, 0};
-    std::memcpy(data.data() + at, header, sizeof header);
+    std::memcpy(data.data() + k * (SCAN_BYTES / (BLOCKS_IN_SCAN + 1)), header, sizeof header);
   }
   return data;
 }
 
-// One memchr pass that reads the whole 64 MiB: the byte it looks for is not there.
 void bm_memchr(benchmark::State& state) {
-  const Bytes data(SCAN_BYTES, 0);
+  const Bytes zeros(SCAN_BYTES, 0);
   for (auto _ : state) {
-    const void* hit = std::memchr(data.data(), 0x20, data.size());
+    const void* hit = std::memchr(zeros.data(), 0x20, zeros.size());
     benchmark::DoNotOptimize(hit);
   }
 }
+BENCHMARK(bm_memchr)->Name("memchr")->Unit(benchmark::kMillisecond);
 
 void bm_scan(benchmark::State& state) {
   const Bytes data = scan_buffer(state.range(0) != 0);
   for (auto _ : state) {
     auto records = scan_texture_blocks(data);
-    if (records.size() != 4) state.SkipWithError("expected 4 blocks");
     benchmark::DoNotOptimize(records.data());
   }
-  state.SetLabel(state.range(0) != 0 ? "random" : "zeros");
+  state.SetLabel(state.range(0) != 0 ? "random filler" : "zero filler");
 }
-BENCHMARK(bm_memchr)->Name("memchr_64MiB")->Unit(benchmark::kMicrosecond);
-BENCHMARK(bm_scan)->Arg(0)->Arg(1)->Name("scan_64MiB")->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_scan)->Arg(0)->Arg(1)->Name("scan")->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's CPU time per iteration (the median when repeated), next to the usual
-// console output. CPU time, because the machines we share run other work at the same time.
+void bm_scan_vs_memchr(benchmark::State& state) {
+  const Bytes data = scan_buffer(state.range(0) != 0);
+  const Bytes zeros(SCAN_BYTES, 0);
+  run_paired(
+      state,
+      [&] {
+        // The byte it looks for is not there, so the pass reads all 64 MiB.
+        const void* hit = std::memchr(zeros.data(), 0x20, zeros.size());
+        benchmark::DoNotOptimize(hit);
+      },
+      [&] {
+        auto records = scan_texture_blocks(data);
+        if (records.size() != BLOCKS_IN_SCAN) state.SkipWithError("expected 4 blocks");
+        benchmark::DoNotOptimize(records.data());
+      });
+  state.SetLabel(state.range(0) != 0 ? "random filler" : "zero filler");
+}
+BENCHMARK(bm_scan_vs_memchr)->Arg(0)->Arg(1)->Name("scan_vs_memchr")->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's CPU time and paired ratio (the medians when repeated) next to the
+// usual console output.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> times;
+  std::map<std::string, double> cpu_seconds;
+  std::map<std::string, double> ratios;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      if (run.run_type == Run::RT_Iteration && times.count(run.run_name.str()) == 0) {
-        times[run.run_name.str()] = seconds;
-      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times[run.run_name.str()] = seconds;
-      }
+      const std::string name = run.run_name.str();
+      const bool first_plain = run.run_type == Run::RT_Iteration && cpu_seconds.count(name) == 0;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!first_plain && !median) continue;
+      cpu_seconds[name] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const auto it = run.counters.find("ratio");
+      if (it != run.counters.end()) ratios[name] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+  // subject / baseline by CPU time, or 0 when either did not run.
+  double strict(const std::string& subject, const std::string& baseline) const {
+    const auto s = cpu_seconds.find(subject), b = cpu_seconds.find(baseline);
+    return s == cpu_seconds.end() || b == cpu_seconds.end() || b->second <= 0 ? 0 : s->second / b->second;
+  }
+  double paired(const std::string& name) const {
+    const auto it = ratios.find(name);
+    return it == ratios.end() ? 0 : it->second;
   }
 };
 
@@ -126,23 +208,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios (lower is better):\n");
-  const auto& t = reporter.times;
-  const auto memset_it = t.find("memset_rgba_1024");
+  std::printf("\nCPU time ratios, strict and paired (lower is better; 0 = not run):\n");
   for (int f = 0; f < 8; ++f) {
-    const auto it = t.find("decode_1024/" + std::to_string(f));
-    if (it != t.end() && memset_it != t.end()) {
-      std::printf("  decode %-8s / memset   %5.2f  (target <= 2.00)\n", FORMAT_NAMES[f],
-                  it->second / memset_it->second);
-    }
+    const std::string arg = "/" + std::to_string(f);
+    std::printf("  decode %-8s / memset         %5.2f  %5.2f  (target <= 2.00)\n", FORMAT_NAMES[f],
+                reporter.strict("decode" + arg, "memset"), reporter.paired("decode_vs_memset" + arg));
   }
-  const auto pass = t.find("memchr_64MiB");
   for (const char* arg : {"0", "1"}) {
-    const auto scan = t.find(std::string("scan_64MiB/") + arg);
-    if (scan != t.end() && pass != t.end()) {
-      std::printf("  scan (%s filler) / memchr   %5.2f  (target <= 1.50)\n",
-                  arg[0] == '0' ? "zero" : "random", scan->second / pass->second);
-    }
+    std::printf("  scan, %-6s filler / memchr  %5.2f  %5.2f  (target <= 1.50)\n",
+                arg[0] == '0' ? "zero" : "random", reporter.strict(std::string("scan/") + arg, "memchr"),
+                reporter.paired(std::string("scan_vs_memchr/") + arg));
   }
   benchmark::Shutdown();
   return 0;

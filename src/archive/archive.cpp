@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "archive/magic_search.h"
 
 namespace quibor {
 namespace {
 
-constexpr std::array<std::uint8_t, 4> MAGIC = {0x20, 0x54, 0x50, 0x53};  // " TPS"
 constexpr std::uint64_t ARCHIVE_HEADER_BYTES = 12;
 constexpr std::size_t COUNT_OFFSET = 10;
 constexpr std::uint64_t BLOCK_FIELDS_BYTES = 28;
@@ -21,54 +16,6 @@ constexpr std::uint64_t BLOCK_HEADER_BYTES = 32;
 
 constexpr std::array<const char*, 8> FORMAT_NAMES = {"NONE",    "A3I5",    "PLTT4", "PLTT16",
                                                      "PLTT256", "COMP4x4", "A5I3",  "DIRECT"};
-
-// First position in [from, limit) where the magic starts, or limit. The caller guarantees
-// limit + 4 <= data.size(), so the three bytes after a candidate always exist.
-std::uint64_t find_magic_bytewise(ByteView data, std::uint64_t from, std::uint64_t limit) {
-  const std::uint8_t* base = data.data();
-  while (from < limit) {
-    const void* hit = std::memchr(base + from, MAGIC[0], static_cast<std::size_t>(limit - from));
-    if (hit == nullptr) return limit;
-    const auto at = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - base);
-    if (std::memcmp(base + at + 1, MAGIC.data() + 1, 3) == 0) return at;
-    from = at + 1;
-  }
-  return limit;
-}
-
-#if defined(__SSE2__)
-// Where the first two magic bytes start among the 16 positions from p, as bits.
-inline unsigned pair_hits(const std::uint8_t* p) {
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-  const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(MAGIC[0]))),
-                                    _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(MAGIC[1]))));
-  return static_cast<unsigned>(_mm_movemask_epi8(hit));
-}
-
-// As find_magic_bytewise, testing the first two magic bytes at 64 positions per step: in data
-// of every byte value the first byte alone turns up every 256 bytes, the pair every 65536.
-std::uint64_t find_magic(ByteView data, std::uint64_t from, std::uint64_t limit) {
-  const std::uint8_t* base = data.data();
-  std::uint64_t pos = from;
-  // Reads reach pos + 64, which stays below limit + 1 <= data.size().
-  for (; pos + 64 <= limit; pos += 64) {
-    const std::uint8_t* p = base + pos;
-    const std::uint64_t hits = pair_hits(p) | (std::uint64_t{pair_hits(p + 16)} << 16) |
-                               (std::uint64_t{pair_hits(p + 32)} << 32) |
-                               (std::uint64_t{pair_hits(p + 48)} << 48);
-    for (std::uint64_t h = hits; h != 0; h &= h - 1) {
-      const std::uint64_t at = pos + static_cast<unsigned>(std::countr_zero(h));
-      if (base[at + 2] == MAGIC[2] && base[at + 3] == MAGIC[3]) return at;
-    }
-  }
-  return find_magic_bytewise(data, pos, limit);
-}
-#else
-std::uint64_t find_magic(ByteView data, std::uint64_t from, std::uint64_t limit) {
-  return find_magic_bytewise(data, from, limit);
-}
-#endif
 
 TextureRecord read_record(ByteView data, std::uint64_t pos, std::uint32_t id) {
   const auto at = static_cast<std::size_t>(pos);
@@ -131,7 +78,7 @@ std::vector<TextureRecord> scan_texture_blocks(ByteView data) {
   std::vector<TextureRecord> records;
   std::uint64_t pos = 0;
   while (records.size() < count && pos < limit) {
-    pos = find_magic(data, pos, limit);
+    pos = magic_search::find_magic(data, pos, limit);
     if (pos >= limit) break;
     if (pos_add(pos, BLOCK_FIELDS_BYTES) > size) {
       throw ScanError("A texture block starts at byte " + std::to_string(pos) + ", but the file ends after " +
