@@ -1,0 +1,488 @@
+// The median-cut quantiser. Pixels are grouped (by RGB555 cell, or by exact colour when few
+// cells are occupied) into weighted points; boxes of points are split where the summed squared
+// error of the two halves is smallest; a few k-means passes refine the box means; then every
+// pixel takes the exact nearest entry of the rounded palette. Deterministic throughout.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "exchange/palette_sources.h"
+
+namespace quibor {
+namespace {
+
+constexpr int MAX_COLORS = 256;
+constexpr int KMEANS_MAX_PASSES = 20;
+constexpr int PIXEL_PASSES = 1;
+// k-means stops once fewer than one item in this many changes its centre.
+constexpr std::size_t KMEANS_SETTLED = 1000;
+constexpr std::size_t CHANNELS = 3;
+constexpr std::size_t MAX_BUCKETS = 256;
+// Grouping by the RGB555 cell loses nothing that survives in a DS palette, and bounds the
+// points to 32768 however many colours the image has.
+constexpr std::size_t CELL_BITS = 5;
+constexpr std::size_t CELL_COUNT = std::size_t{1} << (3 * CELL_BITS);
+
+using Rgb = std::array<std::uint8_t, CHANNELS>;
+using Point = std::array<double, CHANNELS>;
+
+Rgb rgb_of(RgbTriple t) { return {t.r, t.g, t.b}; }
+
+template <class A, class B>
+double distance_sq(const A& a, const B& b) {
+  double d = 0.0;
+  for (std::size_t k = 0; k < CHANNELS; ++k) {
+    const double diff = static_cast<double>(a[k]) - static_cast<double>(b[k]);
+    d += diff * diff;
+  }
+  return d;
+}
+
+// Weighted sums of a set of pixels; enough to give its mean and its squared error.
+struct Moments {
+  std::int64_t w = 0;
+  std::array<std::int64_t, CHANNELS> s{};
+  std::int64_t sq = 0;
+
+  void add(const Rgb& c, std::int64_t weight) {
+    w += weight;
+    for (std::size_t a = 0; a < CHANNELS; ++a) s[a] += weight * c[a];
+    sq += weight * (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  }
+  void add(const Moments& m) {
+    w += m.w;
+    for (std::size_t a = 0; a < CHANNELS; ++a) s[a] += m.s[a];
+    sq += m.sq;
+  }
+  Moments minus(const Moments& m) const {
+    Moments out = *this;
+    out.w -= m.w;
+    for (std::size_t a = 0; a < CHANNELS; ++a) out.s[a] -= m.s[a];
+    out.sq -= m.sq;
+    return out;
+  }
+  double sse() const {
+    if (w == 0) return 0.0;
+    double mean_sq = 0.0;
+    for (std::size_t a = 0; a < CHANNELS; ++a) mean_sq += static_cast<double>(s[a]) * static_cast<double>(s[a]);
+    return static_cast<double>(sq) - mean_sq / static_cast<double>(w);
+  }
+  Point mean() const {
+    Point p{};
+    for (std::size_t a = 0; a < CHANNELS; ++a) p[a] = static_cast<double>(s[a]) / static_cast<double>(w);
+    return p;
+  }
+};
+
+// A group of pixels treated as one weighted point at their mean.
+struct Item {
+  Rgb pos{};                // where the group lies on each axis for cutting
+  std::uint32_t group = 0;  // the cell or the distinct colour it stands for
+  Moments m;
+  Point mean{};
+};
+
+// ---- grouping the pixels ---------------------------------------------------------------------
+
+constexpr std::array<std::uint8_t, 256> make_c5_table() {
+  std::array<std::uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>((62 * v + 255) / 510);
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> C5 = make_c5_table();
+
+std::uint32_t cell_of(RgbTriple t) {
+  return (static_cast<std::uint32_t>(C5[t.r]) << (2 * CELL_BITS)) | (static_cast<std::uint32_t>(C5[t.g]) << CELL_BITS) |
+         C5[t.b];
+}
+
+// One item per occupied RGB555 cell, cutting positions being the cell coordinates.
+std::vector<Item> cell_items(const std::vector<RgbTriple>& pixels, const std::vector<std::uint32_t>& cell_of_pixel) {
+  std::vector<Moments> cells(CELL_COUNT);
+  for (std::size_t i = 0; i < pixels.size(); ++i) cells[cell_of_pixel[i]].add(rgb_of(pixels[i]), 1);
+  std::vector<Item> items;
+  constexpr std::uint32_t mask = (1u << CELL_BITS) - 1;
+  for (std::uint32_t cell = 0; cell < CELL_COUNT; ++cell) {
+    if (cells[cell].w == 0) continue;
+    const Rgb pos{static_cast<std::uint8_t>(cell >> (2 * CELL_BITS)), static_cast<std::uint8_t>((cell >> CELL_BITS) & mask),
+                  static_cast<std::uint8_t>(cell & mask)};
+    items.push_back({pos, cell, cells[cell], cells[cell].mean()});
+  }
+  return items;
+}
+
+std::uint32_t key_of(RgbTriple t) {
+  return (static_cast<std::uint32_t>(t.r) << 16) | (static_cast<std::uint32_t>(t.g) << 8) | t.b;
+}
+
+// The distinct colours of the image in first-met order with their counts, and for each pixel
+// the number of its colour. An open-addressing table that doubles as it fills.
+class DistinctColours {
+ public:
+  explicit DistinctColours(const std::vector<RgbTriple>& pixels) {
+    resize_table(1024);
+    pixel_colour_.resize(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixel_colour_[i] = add(pixels[i]);
+  }
+  const std::vector<Rgb>& colours() const { return colours_; }
+  const std::vector<std::uint32_t>& counts() const { return counts_; }
+  const std::vector<std::uint32_t>& pixel_colour() const { return pixel_colour_; }
+
+ private:
+  static constexpr std::uint32_t EMPTY = 0xffffffffu;
+
+  std::size_t slot_of(std::uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
+
+  std::uint32_t add(RgbTriple t) {
+    const std::uint32_t key = key_of(t);
+    std::size_t slot = slot_of(key);
+    while (keys_[slot] != EMPTY) {
+      if (keys_[slot] == key) {
+        ++counts_[ids_[slot]];
+        return ids_[slot];
+      }
+      slot = (slot + 1) & mask_;
+    }
+    const auto id = static_cast<std::uint32_t>(colours_.size());
+    keys_[slot] = key;
+    ids_[slot] = id;
+    colours_.push_back(rgb_of(t));
+    counts_.push_back(1);
+    if (colours_.size() * 2 > keys_.size()) resize_table(keys_.size() * 2);
+    return id;
+  }
+
+  void resize_table(std::size_t capacity) {
+    keys_.assign(capacity, EMPTY);
+    ids_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    shift_ = 32;
+    for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
+    for (std::uint32_t id = 0; id < colours_.size(); ++id) {
+      const Rgb& c = colours_[id];
+      const std::uint32_t key = key_of({c[0], c[1], c[2]});
+      std::size_t slot = slot_of(key);
+      while (keys_[slot] != EMPTY) slot = (slot + 1) & mask_;
+      keys_[slot] = key;
+      ids_[slot] = id;
+    }
+  }
+
+  std::vector<std::uint32_t> keys_;
+  std::vector<std::uint32_t> ids_;
+  std::size_t mask_ = 0;
+  int shift_ = 32;
+  std::vector<Rgb> colours_;
+  std::vector<std::uint32_t> counts_;
+  std::vector<std::uint32_t> pixel_colour_;
+};
+
+// One item per distinct colour, cutting positions being the channel values.
+std::vector<Item> colour_items(const DistinctColours& distinct) {
+  std::vector<Item> items(distinct.colours().size());
+  for (std::uint32_t id = 0; id < items.size(); ++id) {
+    items[id].pos = distinct.colours()[id];
+    items[id].group = id;
+    items[id].m.add(distinct.colours()[id], distinct.counts()[id]);
+    items[id].mean = items[id].m.mean();
+  }
+  return items;
+}
+
+// ---- median cut ------------------------------------------------------------------------------
+
+// A box: items [begin, end) of the working array, and its best cut found when it was made.
+struct Box {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  Moments total;
+  double gain = 0.0;  // error removed by the best cut; 0 when it cannot be cut
+  std::size_t axis = 0;
+  int cut = 0;  // items with pos[axis] <= cut go left
+};
+
+// Finds the cut of `box` that leaves the least summed squared error in its two halves, over
+// every axis and every position between occupied ones.
+void find_best_cut(Box& box, const std::vector<Item>& items) {
+  box.gain = 0.0;
+  const double whole = box.total.sse();
+  std::array<Moments, MAX_BUCKETS> bucket;
+  for (std::size_t axis = 0; axis < CHANNELS; ++axis) {
+    int lo = static_cast<int>(MAX_BUCKETS), hi = -1;
+    for (std::size_t i = box.begin; i < box.end; ++i) {
+      lo = std::min<int>(lo, items[i].pos[axis]);
+      hi = std::max<int>(hi, items[i].pos[axis]);
+    }
+    if (lo >= hi) continue;
+    std::fill(bucket.begin() + lo, bucket.begin() + hi + 1, Moments{});
+    for (std::size_t i = box.begin; i < box.end; ++i) bucket[items[i].pos[axis]].add(items[i].m);
+    Moments left;
+    for (int v = lo; v < hi; ++v) {
+      left.add(bucket[static_cast<std::size_t>(v)]);
+      if (left.w == 0) continue;
+      const double gain = whole - left.sse() - box.total.minus(left).sse();
+      if (gain > box.gain) {
+        box.gain = gain;
+        box.axis = axis;
+        box.cut = v;
+      }
+    }
+  }
+}
+
+Box make_box(const std::vector<Item>& items, std::size_t begin, std::size_t end) {
+  Box box;
+  box.begin = begin;
+  box.end = end;
+  for (std::size_t i = begin; i < end; ++i) box.total.add(items[i].m);
+  find_best_cut(box, items);
+  return box;
+}
+
+// Splits boxes, always the one whose cut removes the most error, until there are n boxes or
+// no box holds two items.
+std::vector<Box> median_cut_boxes(std::vector<Item>& items, std::size_t n) {
+  std::vector<Box> boxes{make_box(items, 0, items.size())};
+  while (boxes.size() < n) {
+    auto best = std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.gain < b.gain; });
+    if (best->gain <= 0.0) break;
+    const Box parent = *best;
+    auto first = items.begin() + static_cast<std::ptrdiff_t>(parent.begin);
+    auto last = items.begin() + static_cast<std::ptrdiff_t>(parent.end);
+    const auto mid = static_cast<std::size_t>(
+        std::partition(first, last, [&](const Item& it) { return it.pos[parent.axis] <= parent.cut; }) - items.begin());
+    *best = make_box(items, parent.begin, mid);
+    boxes.push_back(make_box(items, mid, parent.end));
+  }
+  return boxes;
+}
+
+// ---- nearest centres -------------------------------------------------------------------------
+
+// For each centre c, the other centres that can be nearer than c to some point starting at c,
+// by increasing distance from c. A centre more than twice as far from c as the farthest such
+// point cannot be (triangle inequality), so the lists stay short once clusters settle.
+struct Neighbours {
+  struct Entry {
+    double dist;  // squared distance from the list's centre
+    std::uint32_t index;
+    bool operator<(const Entry& o) const { return dist < o.dist || (dist == o.dist && index < o.index); }
+  };
+  std::vector<Entry> entries;
+  std::vector<std::size_t> start;  // list of centre c: entries[start[c], start[c + 1])
+};
+
+template <class C>
+Neighbours neighbours_of(const std::vector<C>& centres, const std::vector<double>& radius_sq) {
+  const std::size_t k = centres.size();
+  // Plain arrays per channel so the distance row vectorises.
+  std::array<std::vector<double>, CHANNELS> axis;
+  for (std::size_t a = 0; a < CHANNELS; ++a) {
+    axis[a].resize(k);
+    for (std::size_t j = 0; j < k; ++j) axis[a][j] = static_cast<double>(centres[j][a]);
+  }
+  std::vector<double> row(k);
+  Neighbours nb;
+  nb.start.reserve(k + 1);
+  for (std::size_t c = 0; c < k; ++c) {
+    nb.start.push_back(nb.entries.size());
+    for (std::size_t j = 0; j < k; ++j) {
+      const double dr = axis[0][j] - axis[0][c], dg = axis[1][j] - axis[1][c], db = axis[2][j] - axis[2][c];
+      row[j] = dr * dr + dg * dg + db * db;
+    }
+    const double reach = 4.0 * radius_sq[c];
+    for (std::size_t j = 0; j < k; ++j) {
+      if (j != c && row[j] <= reach) nb.entries.push_back({row[j], static_cast<std::uint32_t>(j)});
+    }
+    std::sort(nb.entries.begin() + static_cast<std::ptrdiff_t>(nb.start.back()), nb.entries.end());
+  }
+  nb.start.push_back(nb.entries.size());
+  return nb;
+}
+
+// Gives each of `count` points (point(i)) its nearest centre, the lowest index winning a tie;
+// label[i] holds a starting centre on entry. The result does not depend on the start. Gives
+// the number of labels that changed.
+template <class C, class PointOf>
+std::size_t assign_nearest(std::size_t count, PointOf point, const std::vector<C>& centres, std::vector<std::uint32_t>& label) {
+  std::vector<double> radius_sq(centres.size(), 0.0);
+  for (std::size_t i = 0; i < count; ++i) {
+    radius_sq[label[i]] = std::max(radius_sq[label[i]], distance_sq(point(i), centres[label[i]]));
+  }
+  const Neighbours nb = neighbours_of(centres, radius_sq);
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto p = point(i);
+    const std::uint32_t current = label[i];
+    double best_d = distance_sq(p, centres[current]);
+    const double bound = 4.0 * best_d;
+    std::uint32_t best = current;
+    for (std::size_t e = nb.start[current]; e < nb.start[current + 1] && nb.entries[e].dist <= bound; ++e) {
+      const std::uint32_t j = nb.entries[e].index;
+      const double d = distance_sq(p, centres[j]);
+      if (d < best_d || (d == best_d && j < best)) {
+        best = j;
+        best_d = d;
+      }
+    }
+    changed += best != current ? 1 : 0;
+    label[i] = best;
+  }
+  return changed;
+}
+
+// ---- the palette -----------------------------------------------------------------------------
+
+// Box means refined by weighted k-means over the items. label[i] is item i's centre on return.
+std::vector<Point> refined_centres(const std::vector<Item>& items, const std::vector<Box>& boxes,
+                                   std::vector<std::uint32_t>& label) {
+  std::vector<Point> centres;
+  label.assign(items.size(), 0);
+  for (const Box& b : boxes) {
+    for (std::size_t i = b.begin; i < b.end; ++i) label[i] = static_cast<std::uint32_t>(centres.size());
+    centres.push_back(b.total.mean());
+  }
+  const auto mean_of = [&](std::size_t i) { return items[i].mean; };
+  for (int pass = 0; pass < KMEANS_MAX_PASSES; ++pass) {
+    const std::size_t moved = assign_nearest(items.size(), mean_of, centres, label);
+    if (moved == 0) break;
+    std::vector<Moments> sums(centres.size());
+    for (std::size_t i = 0; i < items.size(); ++i) sums[label[i]].add(items[i].m);
+    // A centre left without items keeps its place; if no pixel takes it, it is dropped later.
+    for (std::size_t j = 0; j < centres.size(); ++j) {
+      if (sums[j].w > 0) centres[j] = sums[j].mean();
+    }
+    if (moved * KMEANS_SETTLED <= items.size()) break;
+  }
+  return centres;
+}
+
+Rgb rounded(const Point& p) {
+  Rgb out{};
+  for (std::size_t a = 0; a < CHANNELS; ++a) out[a] = static_cast<std::uint8_t>(std::clamp(p[a] + 0.5, 0.0, 255.0));
+  return out;
+}
+
+// Fills `out` from a palette and each pixel's entry, dropping the entries no pixel uses.
+void emit(const std::vector<Rgb>& palette, const std::vector<std::uint32_t>& pixel_entry, QuantizedImage& out) {
+  std::vector<std::uint32_t> renumber(palette.size(), 0);
+  std::vector<bool> used(palette.size(), false);
+  for (std::uint32_t e : pixel_entry) used[e] = true;
+  std::uint32_t next = 0;
+  for (std::size_t j = 0; j < palette.size(); ++j) {
+    if (!used[j]) continue;
+    renumber[j] = next++;
+    out.palette_values.insert(out.palette_values.end(), palette[j].begin(), palette[j].end());
+  }
+  out.indices.resize(pixel_entry.size());
+  for (std::size_t i = 0; i < pixel_entry.size(); ++i) out.indices[i] = static_cast<std::uint8_t>(renumber[pixel_entry[i]]);
+}
+
+int distance_sq_int(RgbTriple p, const Rgb& c) {
+  const int dr = p.r - c[0], dg = p.g - c[1], db = p.b - c[2];
+  return dr * dr + dg * dg + db * db;
+}
+
+// Gives every pixel its exact nearest palette entry, the lowest index winning a tie; entry[i]
+// holds a starting guess on entry, which speeds the search but does not change its result.
+void assign_pixels(const std::vector<RgbTriple>& pixels, const std::vector<Rgb>& palette,
+                   std::vector<std::uint32_t>& entry) {
+  std::vector<int> start_d(pixels.size());
+  std::vector<double> radius_sq(palette.size(), 0.0);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    start_d[i] = distance_sq_int(pixels[i], palette[entry[i]]);
+    radius_sq[entry[i]] = std::max(radius_sq[entry[i]], static_cast<double>(start_d[i]));
+  }
+  const Neighbours nb = neighbours_of(palette, radius_sq);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const std::uint32_t current = entry[i];
+    int best_d = start_d[i];
+    const double bound = 4.0 * best_d;
+    std::uint32_t best = current;
+    for (std::size_t e = nb.start[current]; e < nb.start[current + 1] && nb.entries[e].dist <= bound; ++e) {
+      const std::uint32_t j = nb.entries[e].index;
+      const int d = distance_sq_int(pixels[i], palette[j]);
+      if (d < best_d || (d == best_d && j < best)) {
+        best = j;
+        best_d = d;
+      }
+    }
+    entry[i] = best;
+  }
+}
+
+// Moves every entry to the rounded mean of its pixels; true when one moved.
+bool move_to_pixel_means(const std::vector<RgbTriple>& pixels, const std::vector<std::uint32_t>& entry,
+                         std::vector<Rgb>& palette) {
+  std::vector<Moments> sums(palette.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) sums[entry[i]].add(rgb_of(pixels[i]), 1);
+  bool moved = false;
+  for (std::size_t j = 0; j < palette.size(); ++j) {
+    if (sums[j].w == 0) continue;
+    const Rgb mean = rounded(sums[j].mean());
+    moved = moved || mean != palette[j];
+    palette[j] = mean;
+  }
+  return moved;
+}
+
+// Quantises `items` (groups of the pixels; group_of_pixel[i] is pixel i's group) to at most n
+// entries and gives every pixel the exact nearest entry.
+void quantize_items(std::vector<Item> items, const std::vector<RgbTriple>& pixels,
+                    const std::vector<std::uint32_t>& group_of_pixel, std::size_t group_count, std::size_t n,
+                    QuantizedImage& out) {
+  const std::vector<Box> boxes = median_cut_boxes(items, n);
+  std::vector<std::uint32_t> label;
+  const std::vector<Point> centres = refined_centres(items, boxes, label);
+  std::vector<Rgb> palette(centres.size());
+  std::transform(centres.begin(), centres.end(), palette.begin(), rounded);
+
+  std::vector<std::uint32_t> label_of_group(group_count, 0);
+  for (std::size_t i = 0; i < items.size(); ++i) label_of_group[items[i].group] = label[i];
+  std::vector<std::uint32_t> pixel_entry(pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixel_entry[i] = label_of_group[group_of_pixel[i]];
+  assign_pixels(pixels, palette, pixel_entry);
+  // Groups stand for their mean; a last pass over the pixels themselves sharpens the entries.
+  for (int pass = 0; pass < PIXEL_PASSES && move_to_pixel_means(pixels, pixel_entry, palette); ++pass) {
+    assign_pixels(pixels, palette, pixel_entry);
+  }
+  emit(palette, pixel_entry, out);
+}
+
+// Every distinct colour its own entry, in first-met order.
+void identity(const DistinctColours& distinct, QuantizedImage& out) {
+  for (const Rgb& c : distinct.colours()) out.palette_values.insert(out.palette_values.end(), c.begin(), c.end());
+  out.indices.resize(distinct.pixel_colour().size());
+  for (std::size_t i = 0; i < out.indices.size(); ++i) {
+    out.indices[i] = static_cast<std::uint8_t>(distinct.pixel_colour()[i]);
+  }
+}
+
+}  // namespace
+
+QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, QuantMethod, Dither) {
+  const auto n = static_cast<std::size_t>(std::clamp(num_colors, 1, MAX_COLORS));
+  QuantizedImage out;
+  out.width = img.width;
+  out.height = img.height;
+  if (img.pixels.empty()) return out;
+
+  std::vector<std::uint32_t> cell_of_pixel(img.pixels.size());
+  std::transform(img.pixels.begin(), img.pixels.end(), cell_of_pixel.begin(), cell_of);
+  std::vector<Item> cells = cell_items(img.pixels, cell_of_pixel);
+  if (cells.size() > n) {
+    quantize_items(std::move(cells), img.pixels, cell_of_pixel, CELL_COUNT, n, out);
+    return out;
+  }
+  // Few cells: the exact colours decide, and may be few enough to keep as they are.
+  const DistinctColours distinct(img.pixels);
+  if (distinct.colours().size() <= n) {
+    identity(distinct, out);
+  } else {
+    quantize_items(colour_items(distinct), img.pixels, distinct.pixel_colour(), distinct.colours().size(), n, out);
+  }
+  return out;
+}
+
+}  // namespace quibor
