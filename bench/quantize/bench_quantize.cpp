@@ -15,7 +15,9 @@ quibor::RgbImage photo_like(std::uint32_t size) {
     for (std::uint32_t x = 0; x < size; ++x) {
       state = state * 1664525u + 1013904223u;
       const auto noise = static_cast<int>(state >> 28) - 8;
-      auto channel = [&](std::uint32_t v) { return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v) + noise, 0, 255)); };
+      auto channel = [&](std::uint32_t v) {
+        return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v) + noise, 0, 255));
+      };
       img.pixels.push_back({channel(x), channel(y), channel((x + y) / 2)});
     }
   }

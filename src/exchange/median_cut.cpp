@@ -27,7 +27,9 @@ constexpr std::size_t CELL_COUNT = std::size_t{1} << (3 * CELL_BITS);
 using Rgb = std::array<std::uint8_t, CHANNELS>;
 using Point = std::array<double, CHANNELS>;
 
-Rgb rgb_of(RgbTriple t) { return {t.r, t.g, t.b}; }
+Rgb rgb_of(RgbTriple t) {
+  return {t.r, t.g, t.b};
+}
 
 template <class A, class B>
 double distance_sq(const A& a, const B& b) {
@@ -65,7 +67,8 @@ struct Moments {
   double sse() const {
     if (w == 0) return 0.0;
     double mean_sq = 0.0;
-    for (std::size_t a = 0; a < CHANNELS; ++a) mean_sq += static_cast<double>(s[a]) * static_cast<double>(s[a]);
+    for (std::size_t a = 0; a < CHANNELS; ++a)
+      mean_sq += static_cast<double>(s[a]) * static_cast<double>(s[a]);
     return static_cast<double>(sq) - mean_sq / static_cast<double>(w);
   }
   Point mean() const {
@@ -87,25 +90,28 @@ struct Item {
 
 constexpr std::array<std::uint8_t, 256> make_c5_table() {
   std::array<std::uint8_t, 256> t{};
-  for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>((62 * v + 255) / 510);
+  for (int v = 0; v < 256; ++v)
+    t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>((62 * v + 255) / 510);
   return t;
 }
 constexpr std::array<std::uint8_t, 256> C5 = make_c5_table();
 
 std::uint32_t cell_of(RgbTriple t) {
-  return (static_cast<std::uint32_t>(C5[t.r]) << (2 * CELL_BITS)) | (static_cast<std::uint32_t>(C5[t.g]) << CELL_BITS) |
-         C5[t.b];
+  return (static_cast<std::uint32_t>(C5[t.r]) << (2 * CELL_BITS)) |
+         (static_cast<std::uint32_t>(C5[t.g]) << CELL_BITS) | C5[t.b];
 }
 
 // One item per occupied RGB555 cell, cutting positions being the cell coordinates.
-std::vector<Item> cell_items(const std::vector<RgbTriple>& pixels, const std::vector<std::uint32_t>& cell_of_pixel) {
+std::vector<Item> cell_items(const std::vector<RgbTriple>& pixels,
+                             const std::vector<std::uint32_t>& cell_of_pixel) {
   std::vector<Moments> cells(CELL_COUNT);
   for (std::size_t i = 0; i < pixels.size(); ++i) cells[cell_of_pixel[i]].add(rgb_of(pixels[i]), 1);
   std::vector<Item> items;
   constexpr std::uint32_t mask = (1u << CELL_BITS) - 1;
   for (std::uint32_t cell = 0; cell < CELL_COUNT; ++cell) {
     if (cells[cell].w == 0) continue;
-    const Rgb pos{static_cast<std::uint8_t>(cell >> (2 * CELL_BITS)), static_cast<std::uint8_t>((cell >> CELL_BITS) & mask),
+    const Rgb pos{static_cast<std::uint8_t>(cell >> (2 * CELL_BITS)),
+                  static_cast<std::uint8_t>((cell >> CELL_BITS) & mask),
                   static_cast<std::uint8_t>(cell & mask)};
     items.push_back({pos, cell, cells[cell], cells[cell].mean()});
   }
@@ -245,13 +251,15 @@ Box make_box(const std::vector<Item>& items, std::size_t begin, std::size_t end)
 std::vector<Box> median_cut_boxes(std::vector<Item>& items, std::size_t n) {
   std::vector<Box> boxes{make_box(items, 0, items.size())};
   while (boxes.size() < n) {
-    auto best = std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.gain < b.gain; });
+    auto best = std::max_element(boxes.begin(), boxes.end(),
+                                 [](const Box& a, const Box& b) { return a.gain < b.gain; });
     if (best->gain <= 0.0) break;
     const Box parent = *best;
     auto first = items.begin() + static_cast<std::ptrdiff_t>(parent.begin);
     auto last = items.begin() + static_cast<std::ptrdiff_t>(parent.end);
     const auto mid = static_cast<std::size_t>(
-        std::partition(first, last, [&](const Item& it) { return it.pos[parent.axis] <= parent.cut; }) - items.begin());
+        std::partition(first, last, [&](const Item& it) { return it.pos[parent.axis] <= parent.cut; }) -
+        items.begin());
     *best = make_box(items, parent.begin, mid);
     boxes.push_back(make_box(items, mid, parent.end));
   }
@@ -305,7 +313,8 @@ Neighbours neighbours_of(const std::vector<C>& centres, const std::vector<double
 // label[i] holds a starting centre on entry. The result does not depend on the start. Gives
 // the number of labels that changed.
 template <class C, class PointOf>
-std::size_t assign_nearest(std::size_t count, PointOf point, const std::vector<C>& centres, std::vector<std::uint32_t>& label) {
+std::size_t assign_nearest(std::size_t count, PointOf point, const std::vector<C>& centres,
+                           std::vector<std::uint32_t>& label) {
   std::vector<double> radius_sq(centres.size(), 0.0);
   for (std::size_t i = 0; i < count; ++i) {
     radius_sq[label[i]] = std::max(radius_sq[label[i]], distance_sq(point(i), centres[label[i]]));
@@ -360,12 +369,14 @@ std::vector<Point> refined_centres(const std::vector<Item>& items, const std::ve
 
 Rgb rounded(const Point& p) {
   Rgb out{};
-  for (std::size_t a = 0; a < CHANNELS; ++a) out[a] = static_cast<std::uint8_t>(std::clamp(p[a] + 0.5, 0.0, 255.0));
+  for (std::size_t a = 0; a < CHANNELS; ++a)
+    out[a] = static_cast<std::uint8_t>(std::clamp(p[a] + 0.5, 0.0, 255.0));
   return out;
 }
 
 // Fills `out` from a palette and each pixel's entry, dropping the entries no pixel uses.
-void emit(const std::vector<Rgb>& palette, const std::vector<std::uint32_t>& pixel_entry, QuantizedImage& out) {
+void emit(const std::vector<Rgb>& palette, const std::vector<std::uint32_t>& pixel_entry,
+          QuantizedImage& out) {
   std::vector<std::uint32_t> renumber(palette.size(), 0);
   std::vector<bool> used(palette.size(), false);
   for (std::uint32_t e : pixel_entry) used[e] = true;
@@ -376,7 +387,8 @@ void emit(const std::vector<Rgb>& palette, const std::vector<std::uint32_t>& pix
     out.palette_values.insert(out.palette_values.end(), palette[j].begin(), palette[j].end());
   }
   out.indices.resize(pixel_entry.size());
-  for (std::size_t i = 0; i < pixel_entry.size(); ++i) out.indices[i] = static_cast<std::uint8_t>(renumber[pixel_entry[i]]);
+  for (std::size_t i = 0; i < pixel_entry.size(); ++i)
+    out.indices[i] = static_cast<std::uint8_t>(renumber[pixel_entry[i]]);
 }
 
 int distance_sq_int(RgbTriple p, const Rgb& c) {
@@ -452,7 +464,8 @@ void quantize_items(std::vector<Item> items, const std::vector<RgbTriple>& pixel
 
 // Every distinct colour its own entry, in first-met order.
 void identity(const DistinctColours& distinct, QuantizedImage& out) {
-  for (const Rgb& c : distinct.colours()) out.palette_values.insert(out.palette_values.end(), c.begin(), c.end());
+  for (const Rgb& c : distinct.colours())
+    out.palette_values.insert(out.palette_values.end(), c.begin(), c.end());
   out.indices.resize(distinct.pixel_colour().size());
   for (std::size_t i = 0; i < out.indices.size(); ++i) {
     out.indices[i] = static_cast<std::uint8_t>(distinct.pixel_colour()[i]);
@@ -480,7 +493,8 @@ QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, QuantMet
   if (distinct.colours().size() <= n) {
     identity(distinct, out);
   } else {
-    quantize_items(colour_items(distinct), img.pixels, distinct.pixel_colour(), distinct.colours().size(), n, out);
+    quantize_items(colour_items(distinct), img.pixels, distinct.pixel_colour(), distinct.colours().size(), n,
+                   out);
   }
   return out;
 }

@@ -219,7 +219,8 @@ SourceImage decode_png(ByteView file) {
   const std::size_t pixel_count = static_cast<std::size_t>(header.width) * header.height;
   const bool paletted = header.color_type == PNG_COLOR_PALETTE;
   const std::size_t row_size = paletted ? header.width : header.width * RGBA_CHANNELS;
-  if (session.row_bytes() != row_size) throw PngError("The PNG file uses a pixel layout this program cannot read.");
+  if (session.row_bytes() != row_size)
+    throw PngError("The PNG file uses a pixel layout this program cannot read.");
 
   out.rgba.width = header.width;
   out.rgba.height = header.height;

@@ -64,7 +64,8 @@ constexpr Rgba GREEN_SEMI{0, 255, 0, 1};
 constexpr Rgba WHITE{255, 255, 255, 255};
 
 RgbaImage row_of(const std::vector<Rgba>& pixels) {
-  return painted_image(static_cast<std::uint32_t>(pixels.size()), 1, [&](std::uint32_t x, std::uint32_t) { return pixels[x]; });
+  return painted_image(static_cast<std::uint32_t>(pixels.size()), 1,
+                       [&](std::uint32_t x, std::uint32_t) { return pixels[x]; });
 }
 
 TEST(MostCommonRgbForAlpha, CountsExactAlphaAndTheFirstMetWinsATie) {
@@ -90,7 +91,8 @@ TEST(MostCommonRgbForAlpha, CountsExactAlphaAndTheFirstMetWinsATie) {
 
 // ---- the quantiser ----------------------------------------------------------------------------
 
-RgbImage rgb_image(std::uint32_t width, std::uint32_t height, const std::function<RgbTriple(std::uint32_t, std::uint32_t)>& paint) {
+RgbImage rgb_image(std::uint32_t width, std::uint32_t height,
+                   const std::function<RgbTriple(std::uint32_t, std::uint32_t)>& paint) {
   RgbImage img{width, height, {}};
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) img.pixels.push_back(paint(x, y));
@@ -98,7 +100,9 @@ RgbImage rgb_image(std::uint32_t width, std::uint32_t height, const std::functio
   return img;
 }
 
-std::uint8_t byte(std::uint32_t v) { return static_cast<std::uint8_t>(v); }
+std::uint8_t byte(std::uint32_t v) {
+  return static_cast<std::uint8_t>(v);
+}
 
 std::vector<std::pair<std::string, RgbImage>> test_images() {
   std::uint32_t state = 99;
@@ -107,13 +111,31 @@ std::vector<std::pair<std::string, RgbImage>> test_images() {
     return byte(state >> 24);
   };
   return {
-      {"gradient", rgb_image(64, 64, [](std::uint32_t x, std::uint32_t y) { return RgbTriple{byte(x * 4), byte(y * 4), byte(x + y)}; })},
-      {"noise", rgb_image(48, 40, [&](std::uint32_t, std::uint32_t) { return RgbTriple{noise(), noise(), noise()}; })},
-      {"stripes of 5 colours", rgb_image(40, 8, [](std::uint32_t x, std::uint32_t) { return RgbTriple{byte(x / 8 * 60), 9, byte(200 - x / 8 * 40)}; })},
-      {"one colour", rgb_image(8, 8, [](std::uint32_t, std::uint32_t) { return RgbTriple{12, 34, 56}; })},
-      {"one pixel", rgb_image(1, 1, [](std::uint32_t, std::uint32_t) { return RgbTriple{200, 100, 0}; })},
+      {"gradient", rgb_image(64, 64,
+                             [](std::uint32_t x, std::uint32_t y) {
+                               return RgbTriple{byte(x * 4), byte(y * 4), byte(x + y)};
+                             })},
+      {"noise", rgb_image(48, 40,
+                          [&](std::uint32_t, std::uint32_t) {
+                            return RgbTriple{noise(), noise(), noise()};
+                          })},
+      {"stripes of 5 colours", rgb_image(40, 8,
+                                         [](std::uint32_t x, std::uint32_t) {
+                                           return RgbTriple{byte(x / 8 * 60), 9, byte(200 - x / 8 * 40)};
+                                         })},
+      {"one colour", rgb_image(8, 8,
+                               [](std::uint32_t, std::uint32_t) {
+                                 return RgbTriple{12, 34, 56};
+                               })},
+      {"one pixel", rgb_image(1, 1,
+                              [](std::uint32_t, std::uint32_t) {
+                                return RgbTriple{200, 100, 0};
+                              })},
       // Two colours of one RGB555 cell: the quantiser must still tell them apart.
-      {"near colours", rgb_image(16, 16, [](std::uint32_t x, std::uint32_t y) { return RgbTriple{byte(128 + (x + y) % 3), 64, 64}; })},
+      {"near colours", rgb_image(16, 16,
+                                 [](std::uint32_t x, std::uint32_t y) {
+                                   return RgbTriple{byte(128 + (x + y) % 3), 64, 64};
+                                 })},
   };
 }
 
@@ -137,7 +159,8 @@ void check_promises(const RgbImage& img, int n, const QuantizedImage& q) {
   ASSERT_LE(entries, static_cast<std::size_t>(n));
 
   std::set<std::uint32_t> distinct;
-  for (const RgbTriple& c : img.pixels) distinct.insert((std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b);
+  for (const RgbTriple& c : img.pixels)
+    distinct.insert((std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b);
   std::map<std::uint32_t, std::uint8_t> index_of_colour;
   std::vector<bool> used(entries, false);
   for (std::size_t i = 0; i < img.pixels.size(); ++i) {
@@ -145,10 +168,12 @@ void check_promises(const RgbImage& img, int n, const QuantizedImage& q) {
     ASSERT_LT(index, entries) << "pixel " << i;
     used[index] = true;
     const RgbTriple c = img.pixels[i];
-    const auto [it, fresh] = index_of_colour.try_emplace((std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b, index);
+    const auto [it, fresh] =
+        index_of_colour.try_emplace((std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b, index);
     ASSERT_EQ(it->second, index) << "pixels of one colour got different indices, pixel " << i;
     for (std::size_t e = 0; e < entries; ++e) {
-      ASSERT_LE(distance_sq(c, entry(q, index)), distance_sq(c, entry(q, e))) << "pixel " << i << " is not on its nearest entry";
+      ASSERT_LE(distance_sq(c, entry(q, index)), distance_sq(c, entry(q, e)))
+          << "pixel " << i << " is not on its nearest entry";
     }
   }
   for (std::size_t e = 0; e < entries; ++e) EXPECT_TRUE(used[e]) << "entry " << e << " is used by no pixel";
@@ -175,7 +200,8 @@ TEST(MedianCut, KeepsEveryPromiseAcrossImagesAndColourCounts) {
 TEST(MedianCut, FewerColoursThanAskedForKeepsThemInFirstMetOrder) {
   const RgbImage img = test_images()[2].second;  // five stripes, left to right
   const QuantizedImage q = median_cut_quantize(img, 16);
-  EXPECT_EQ(q.palette_values, (std::vector<std::uint8_t>{0, 9, 200, 60, 9, 160, 120, 9, 120, 180, 9, 80, 240, 9, 40}));
+  EXPECT_EQ(q.palette_values,
+            (std::vector<std::uint8_t>{0, 9, 200, 60, 9, 160, 120, 9, 120, 180, 9, 80, 240, 9, 40}));
 }
 
 TEST(MedianCut, SeparatedClustersEachGetAnEntryNearTheirMean) {

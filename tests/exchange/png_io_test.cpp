@@ -27,8 +27,12 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace quibor::testing {
 namespace {
@@ -41,19 +45,24 @@ struct PngSpec {
   int color_type = PNG_COLOR_TYPE_RGB;
   int bit_depth = 8;
   bool interlaced = false;
-  std::vector<std::uint16_t> samples;     // channels per pixel, row-major, at bit_depth
-  std::vector<png_color> palette;         // for colour type 3
-  std::vector<std::uint8_t> trns_alpha;   // tRNS of a paletted image
+  std::vector<std::uint16_t> samples;       // channels per pixel, row-major, at bit_depth
+  std::vector<png_color> palette;           // for colour type 3
+  std::vector<std::uint8_t> trns_alpha;     // tRNS of a paletted image
   std::optional<png_color_16> trns_colour;  // tRNS of a grey or RGB image
 };
 
 int channels_of(int color_type) {
   switch (color_type) {
-    case PNG_COLOR_TYPE_GRAY: return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 1;
+    case PNG_COLOR_TYPE_GRAY:
+      return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -130,26 +139,30 @@ Rgba expected_pixel(const PngSpec& spec, std::size_t i) {
   switch (spec.color_type) {
     case PNG_COLOR_TYPE_PALETTE: {
       const png_color e = spec.palette[s[0]];
-      return {e.red, e.green, e.blue, s[0] < spec.trns_alpha.size() ? spec.trns_alpha[s[0]] : std::uint8_t{255}};
+      return {e.red, e.green, e.blue,
+              s[0] < spec.trns_alpha.size() ? spec.trns_alpha[s[0]] : std::uint8_t{255}};
     }
     case PNG_COLOR_TYPE_GRAY: {
       const bool clear = spec.trns_colour && spec.trns_colour->gray == s[0];
       return {c(0), c(0), c(0), clear ? std::uint8_t{0} : std::uint8_t{255}};
     }
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return {c(0), c(0), c(0), c(1)};
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return {c(0), c(0), c(0), c(1)};
     case PNG_COLOR_TYPE_RGB: {
-      const bool clear = spec.trns_colour && spec.trns_colour->red == s[0] && spec.trns_colour->green == s[1] &&
-                         spec.trns_colour->blue == s[2];
+      const bool clear = spec.trns_colour && spec.trns_colour->red == s[0] &&
+                         spec.trns_colour->green == s[1] && spec.trns_colour->blue == s[2];
       return {c(0), c(1), c(2), clear ? std::uint8_t{0} : std::uint8_t{255}};
     }
-    default: return {c(0), c(1), c(2), c(3)};
+    default:
+      return {c(0), c(1), c(2), c(3)};
   }
 }
 
 RgbaImage expected_rgba(const PngSpec& spec) {
   RgbaImage img = RgbaImage::blank(spec.width, spec.height);
   for (std::uint32_t y = 0; y < spec.height; ++y) {
-    for (std::uint32_t x = 0; x < spec.width; ++x) set_pixel(img, x, y, expected_pixel(spec, y * spec.width + x));
+    for (std::uint32_t x = 0; x < spec.width; ++x)
+      set_pixel(img, x, y, expected_pixel(spec, y * spec.width + x));
   }
   return img;
 }
@@ -176,7 +189,8 @@ PngSpec paletted(int bit_depth, std::size_t trns_entries, bool interlaced = fals
   PngSpec spec = spec_of(PNG_COLOR_TYPE_PALETTE, bit_depth, interlaced);
   const std::size_t entries = std::size_t{1} << bit_depth;
   for (std::size_t e = 0; e < entries; ++e) {
-    spec.palette.push_back({static_cast<png_byte>(e * 37), static_cast<png_byte>(255 - e), static_cast<png_byte>(e * 5)});
+    spec.palette.push_back(
+        {static_cast<png_byte>(e * 37), static_cast<png_byte>(255 - e), static_cast<png_byte>(e * 5)});
   }
   for (std::size_t e = 0; e < trns_entries; ++e) spec.trns_alpha.push_back(static_cast<std::uint8_t>(e * 60));
   return spec;
@@ -207,7 +221,8 @@ std::vector<ReadCase> read_cases() {
       {"grey_alpha16", spec_of(PNG_COLOR_TYPE_GRAY_ALPHA, 16)},
       {"rgb8", spec_of(PNG_COLOR_TYPE_RGB, 8)},
       {"rgb16", rgb16},
-      {"rgb16_trns", with_trns_colour(rgb16, {0, rgb16.samples[12], rgb16.samples[13], rgb16.samples[14], 0})},
+      {"rgb16_trns",
+       with_trns_colour(rgb16, {0, rgb16.samples[12], rgb16.samples[13], rgb16.samples[14], 0})},
       {"rgba8", spec_of(PNG_COLOR_TYPE_RGB_ALPHA, 8)},
       {"rgba16", spec_of(PNG_COLOR_TYPE_RGB_ALPHA, 16)},
       {"palette1", paletted(1, 0)},
@@ -259,8 +274,8 @@ TEST(PngRead, TruecolourPngHasNoPaletteOrIndices) {
 
 TEST(PngWrite, WrittenImageReadsBackAsRgba8WithEveryByteKept) {
   const RgbaImage img = painted_image(13, 7, [](std::uint32_t x, std::uint32_t y) {
-    return Rgba{static_cast<std::uint8_t>(x * 19), static_cast<std::uint8_t>(y * 37), static_cast<std::uint8_t>(x ^ y),
-                static_cast<std::uint8_t>((x + y) * 11)};
+    return Rgba{static_cast<std::uint8_t>(x * 19), static_cast<std::uint8_t>(y * 37),
+                static_cast<std::uint8_t>(x ^ y), static_cast<std::uint8_t>((x + y) * 11)};
   });
   const Bytes file = encode_png_rgba(img);
   const PngInfo info = read_png_info(file);
@@ -270,7 +285,8 @@ TEST(PngWrite, WrittenImageReadsBackAsRgba8WithEveryByteKept) {
 }
 
 TEST(PngWrite, FileWriteGoesThroughTheAtomicWriter) {
-  const auto path = std::filesystem::temp_directory_path() / ("quibor_png_io_" + std::to_string(::getpid()) + ".png");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("quibor_png_io_" + std::to_string(::getpid()) + ".png");
   const RgbaImage img = solid_image(8, 8, {1, 2, 3, 4});
   write_png_file(path.string(), img);
   EXPECT_TRUE(images_match(img, decode_png(read_whole_file(path.string())).rgba));
@@ -310,8 +326,8 @@ std::size_t idat_at(const Bytes& png) {
   for (std::size_t at = 8; at + 8 <= png.size();) {
     const std::uint32_t length = (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) |
                                  (std::uint32_t{png[at + 2]} << 8) | png[at + 3];
-    if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8)) ==
-        "IDAT") {
+    if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                    png.begin() + static_cast<std::ptrdiff_t>(at + 8)) == "IDAT") {
       return at;
     }
     at += 12 + length;
