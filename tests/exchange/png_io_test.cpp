@@ -22,15 +22,19 @@ bool track_allocations = false;
 std::size_t largest_allocation = 0;
 }  // namespace
 
-void* operator new(std::size_t size) {
+// g++ 12 at -O2 takes the free() below for a mismatch once it inlines these; they pair
+// with the malloc() above.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Kept out of line so the optimiser does not pair malloc/free against new/delete at call sites.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   if (track_allocations && size > largest_allocation) largest_allocation = size;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
 
