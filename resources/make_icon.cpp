@@ -2,12 +2,12 @@
 // pixels in an ICO container) and resources/quibor-spa-editor.png (256 pixels).
 //   quibor_make_icon <resources folder>
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtEndian>
-#include <QFile>
 #include <cstdio>
 #include <vector>
 

@@ -28,7 +28,8 @@ RgbaImage texture() {
   img.width = TEXTURE;
   img.height = TEXTURE;
   img.pixels.resize(4ull * TEXTURE * TEXTURE);
-  for (std::size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = static_cast<std::uint8_t>(i * 31 + i / 4096);
+  for (std::size_t i = 0; i < img.pixels.size(); ++i)
+    img.pixels[i] = static_cast<std::uint8_t>(i * 31 + i / 4096);
   return img;
 }
 
@@ -53,14 +54,19 @@ void redraw_visible(benchmark::State& state, int steps) {
   }
 }
 
-void BM_RedrawZoom1(benchmark::State& state) { redraw_visible(state, 0); }
-void BM_RedrawZoom8(benchmark::State& state) { redraw_visible(state, 15); }
+void BM_RedrawZoom1(benchmark::State& state) {
+  redraw_visible(state, 0);
+}
+void BM_RedrawZoom8(benchmark::State& state) {
+  redraw_visible(state, 15);
+}
 
 // The plain rule: rescale the whole texture to 8192 x 8192 (with the same index tables as the
 // preview, so only the amount of work differs), then draw it at its placement.
 void BM_WholeRescaleZoom8(benchmark::State& state) {
   const RgbaImage img = texture();
-  const QImage rgba(img.pixels.data(), static_cast<int>(TEXTURE), static_cast<int>(TEXTURE), QImage::Format_RGBA8888);
+  const QImage rgba(img.pixels.data(), static_cast<int>(TEXTURE), static_cast<int>(TEXTURE),
+                    QImage::Format_RGBA8888);
   const QImage src = rgba.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   const PixelView view{reinterpret_cast<const std::uint32_t*>(src.constBits()), TEXTURE, TEXTURE};
   PreviewState zoom;
@@ -69,7 +75,8 @@ void BM_WholeRescaleZoom8(benchmark::State& state) {
   QImage target(CANVAS_W, CANVAS_H, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     QImage scaled(static_cast<int>(p.width), static_cast<int>(p.height), QImage::Format_ARGB32_Premultiplied);
-    scale_part(view, p.width, p.height, {0, 0, p.width, p.height}, reinterpret_cast<std::uint32_t*>(scaled.bits()),
+    scale_part(view, p.width, p.height, {0, 0, p.width, p.height},
+               reinterpret_cast<std::uint32_t*>(scaled.bits()),
                static_cast<std::size_t>(scaled.bytesPerLine()) / 4);
     QPainter painter(&target);
     painter.fillRect(target.rect(), theme_qcolor("canvas_bg"));
@@ -121,7 +128,8 @@ class Recorder : public benchmark::ConsoleReporter {
 
 void print_ratio(const char* what, const Times& a, const Times& b, const char* target) {
   if (b.real_ms <= 0 || b.cpu_ms <= 0) return;
-  std::printf("%s: %.2fx real time, %.2fx CPU time (%s)\n", what, a.real_ms / b.real_ms, a.cpu_ms / b.cpu_ms, target);
+  std::printf("%s: %.2fx real time, %.2fx CPU time (%s)\n", what, a.real_ms / b.real_ms, a.cpu_ms / b.cpu_ms,
+              target);
 }
 
 }  // namespace
@@ -143,7 +151,8 @@ int main(int argc, char** argv) {
   if (z8.real_ms > 0) print_ratio("zoom 8 redraw / zoom 1 redraw", z8, z1, "target <= 1.5");
   const Times swatches = at("BM_Rebuild256Swatches");
   if (swatches.real_ms > 0) {
-    std::printf("rebuilding and painting 256 swatches: %.3f ms real, %.3f ms CPU\n", swatches.real_ms, swatches.cpu_ms);
+    std::printf("rebuilding and painting 256 swatches: %.3f ms real, %.3f ms CPU\n", swatches.real_ms,
+                swatches.cpu_ms);
   }
   benchmark::Shutdown();
   return 0;

@@ -29,7 +29,9 @@ namespace {
 constexpr int HOLDER_PADDING = 4;  // between a panel's border and what it holds
 constexpr QMargins BAR_PADDING{OUTER_MARGIN, 0, OUTER_MARGIN, OUTER_MARGIN};
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // `main`: lays its three panels out by panel_geometry whenever its size changes.
 class PanelRow : public QWidget {
@@ -190,9 +192,9 @@ void MainWindow::build_left_panel(QWidget* main) {
   w_.listbox->setTextElideMode(Qt::ElideNone);  // rows too long for the panel are cut
   w_.scrollbar = w_.listbox->verticalScrollBar();
   frame_layout->addWidget(w_.listbox);
-  layout->addLayout(padded(w_.left_list_frame, QMargins(HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING,
-                                                          HOLDER_PADDING)),
-                    1);
+  layout->addLayout(
+      padded(w_.left_list_frame, QMargins(HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING)),
+      1);
 
   w_.bottom_left_bar = make_bar(w_.left_panel);
   w_.btn_export_all = make_button(w_.bottom_left_bar, "Export all PNGs");
@@ -212,8 +214,8 @@ void MainWindow::build_middle_panel(QWidget* main) {
   w_.palette_scrollbar = w_.palette_scroll_canvas->verticalScrollBar();
   w_.palette_inner = w_.palette_scroll_canvas->inner();
   holder_layout->addWidget(w_.palette_scroll_canvas);
-  layout->addLayout(padded(w_.palette_scroll_holder, QMargins(HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING,
-                                                               HOLDER_PADDING)),
+  layout->addLayout(padded(w_.palette_scroll_holder,
+                           QMargins(HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING)),
                     1);
 }
 
@@ -225,8 +227,8 @@ void MainWindow::build_right_panel(QWidget* main) {
   holder_layout->setContentsMargins(0, 0, 0, 0);
   w_.preview = new ZoomablePreview(w_.preview_frame_holder);
   holder_layout->addWidget(w_.preview);
-  layout->addLayout(padded(w_.preview_frame_holder, QMargins(HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING,
-                                                              HOLDER_PADDING)),
+  layout->addLayout(padded(w_.preview_frame_holder,
+                           QMargins(HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING)),
                     1);
 
   w_.preview_bottom_bar = make_bar(w_.right_panel);
@@ -289,8 +291,9 @@ void MainWindow::place_bar(BarSlot& slot, bool shown) {
 }
 
 void MainWindow::set_loaded_state(bool loaded) {
-  for (QWidget* button : {static_cast<QWidget*>(w_.btn_export_all), static_cast<QWidget*>(w_.btn_import_png),
-                          static_cast<QWidget*>(w_.btn_import_original), static_cast<QWidget*>(w_.btn_export_png)}) {
+  for (QWidget* button :
+       {static_cast<QWidget*>(w_.btn_export_all), static_cast<QWidget*>(w_.btn_import_png),
+        static_cast<QWidget*>(w_.btn_import_original), static_cast<QWidget*>(w_.btn_export_png)}) {
     safe_config(button, [loaded](QWidget& b) { b.setEnabled(loaded); });
   }
   if (w_.save_action != nullptr) w_.save_action->setEnabled(loaded);
@@ -310,13 +313,15 @@ void MainWindow::apply_theme() {
   });
   if (scroll_bar_style_ == nullptr) scroll_bar_style_ = make_scroll_bar_style(this);
   for (QScrollBar* bar : {w_.scrollbar, w_.palette_scrollbar}) {
-    safe_config(bar, [this](QWidget& w) { apply_scroll_bar_style(static_cast<QScrollBar&>(w), scroll_bar_style_); });
+    safe_config(
+        bar, [this](QWidget& w) { apply_scroll_bar_style(static_cast<QScrollBar&>(w), scroll_bar_style_); });
   }
   safe_config(w_.palette_scroll_canvas,
               [](QWidget& w) { apply_background(*static_cast<PalettePanel&>(w).viewport(), "panel_bg"); });
   safe_config(w_.palette_inner, [](QWidget& w) { apply_background(w, "panel_bg"); });
   safe_config(w_.file_menu, [](QWidget& w) { w.setStyleSheet(menu_style()); });
-  for (QPushButton* button : {w_.btn_export_all, w_.btn_import_png, w_.btn_import_original, w_.btn_export_png}) {
+  for (QPushButton* button :
+       {w_.btn_export_all, w_.btn_import_png, w_.btn_import_original, w_.btn_export_png}) {
     safe_config(button, [](QWidget& w) { w.setStyleSheet(button_style()); });
   }
   if (w_.preview != nullptr) w_.preview->update();
@@ -347,15 +352,21 @@ void MainWindow::select_row(std::size_t row) {
   w_.listbox->scrollToItem(w_.listbox->item(static_cast<int>(row)));
 }
 
-void MainWindow::show_image(const RgbaImage& image) { w_.preview->set_image(image); }
+void MainWindow::show_image(const RgbaImage& image) {
+  w_.preview->set_image(image);
+}
 
-void MainWindow::clear_image() { w_.preview->clear_image(); }
+void MainWindow::clear_image() {
+  w_.preview->clear_image();
+}
 
 void MainWindow::show_palette(const PaletteBinding& binding, const std::vector<Swatch>& swatches) {
   w_.palette_scroll_canvas->show_palette(binding, swatches);
 }
 
-void MainWindow::clear_palette() { w_.palette_scroll_canvas->clear_palette(); }
+void MainWindow::clear_palette() {
+  w_.palette_scroll_canvas->clear_palette();
+}
 
 void MainWindow::set_swatch_fill(std::size_t slot, const std::string& color_text) {
   w_.palette_scroll_canvas->set_swatch_fill(slot, color_text);

@@ -75,13 +75,14 @@ class MainWindow : public QMainWindow, public EditorView {
   // outlive the window's use. Each runs through run_guarded.
   void attach(Editor& editor);
 
+  // The widgets by name; they live as long as the window.
   const MainWidgets& widgets() const { return w_; }
   // Whether a bottom bar is placed in its panel's layout (not just whether it is visible).
   bool bar_placed(const QWidget* bar) const;
   // Puts THEME on every widget; each setting goes through safe_config.
   void apply_theme();
 
-  // EditorView
+  // EditorView: see editor/editor_view.h.
   void set_rows(const std::vector<std::string>& rows) override;
   std::optional<std::size_t> selected_row() const override;
   void select_row(std::size_t row) override;

@@ -8,7 +8,9 @@ namespace quibor {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 std::optional<std::string> path_or_nothing(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
@@ -22,13 +24,15 @@ QString filter_text(const std::vector<FileFilter>& filters) {
   for (const auto& filter : filters) {
     QStringList patterns;
     for (const auto& p : filter.patterns) patterns.push_back(qs(p));
-    parts.push_back(qs(filter.label) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    parts.push_back(qs(filter.label) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                    QLatin1Char(')'));
   }
   return parts.join(QStringLiteral(";;"));
 }
 
 std::optional<std::string> QtDialogs::open_file(const OpenFileRequest& request) {
-  return path_or_nothing(QFileDialog::getOpenFileName(parent_, qs(request.title), QString(), filter_text(request.filters)));
+  return path_or_nothing(
+      QFileDialog::getOpenFileName(parent_, qs(request.title), QString(), filter_text(request.filters)));
 }
 
 std::optional<std::string> QtDialogs::save_file(const SaveFileRequest& request) {

@@ -95,8 +95,9 @@ class NoFocusMarkDelegate : public QStyledItemDelegate {
 
 QString fill_theme(QString pattern) {
   for (const auto& entry : theme()) {
-    pattern.replace(QLatin1Char('@') + QString::fromLatin1(entry.key.data(), static_cast<qsizetype>(entry.key.size())),
-                    QString::fromLatin1(entry.color.data(), static_cast<qsizetype>(entry.color.size())));
+    pattern.replace(
+        QLatin1Char('@') + QString::fromLatin1(entry.key.data(), static_cast<qsizetype>(entry.key.size())),
+        QString::fromLatin1(entry.color.data(), static_cast<qsizetype>(entry.color.size())));
   }
   return pattern;
 }
@@ -122,24 +123,25 @@ QFont list_font() {
 
 QString button_style() {
   // Raised with a 1-pixel border: light above and left, dark below and right.
-  return fill_theme(QStringLiteral(
-             "QPushButton { background: @button_bg; color: @button_fg; padding: 3px 10px;"
-             "  border: 1px solid; border-color: #ffffff #8c8c8c #8c8c8c #ffffff; }"
-             "QPushButton:hover { background: @button_active; color: @button_fg; }"
-             "QPushButton:pressed { border-color: #8c8c8c #ffffff #ffffff #8c8c8c; }"
-             "QPushButton:disabled { color: ")) +
+  return fill_theme(
+             QStringLiteral("QPushButton { background: @button_bg; color: @button_fg; padding: 3px 10px;"
+                            "  border: 1px solid; border-color: #ffffff #8c8c8c #8c8c8c #ffffff; }"
+                            "QPushButton:hover { background: @button_active; color: @button_fg; }"
+                            "QPushButton:pressed { border-color: #8c8c8c #ffffff #ffffff #8c8c8c; }"
+                            "QPushButton:disabled { color: ")) +
          QString::fromLatin1(DISABLED_BUTTON_FG.data(), static_cast<qsizetype>(DISABLED_BUTTON_FG.size())) +
          QStringLiteral("; }");
 }
 
 QString menu_style() {
-  return fill_theme(QStringLiteral(
-             "QMenu { background: @menu_bg; color: @menu_fg; border: none; padding: 2px 0; }"
-             "QMenu::item { padding: 3px 40px 3px 12px; }"
-             "QMenu::item:selected { background: @menu_active_bg; color: @menu_fg; }"
-             "QMenu::item:disabled { color: ")) +
+  return fill_theme(
+             QStringLiteral("QMenu { background: @menu_bg; color: @menu_fg; border: none; padding: 2px 0; }"
+                            "QMenu::item { padding: 3px 40px 3px 12px; }"
+                            "QMenu::item:selected { background: @menu_active_bg; color: @menu_fg; }"
+                            "QMenu::item:disabled { color: ")) +
          QString::fromLatin1(MENU_DISABLED_FG) +
-         fill_theme(QStringLiteral("; } QMenu::separator { height: 1px; background: @frame_bd; margin: 3px 4px; }"));
+         fill_theme(
+             QStringLiteral("; } QMenu::separator { height: 1px; background: @frame_bd; margin: 3px 4px; }"));
 }
 
 QStyle* make_scroll_bar_style(QObject* owner) {

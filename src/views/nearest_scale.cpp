@@ -12,7 +12,8 @@ std::uint32_t source_index(std::int64_t out, std::uint32_t src_len, std::int64_t
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(index, src_len - 1u));
 }
 
-PixelRect visible_part(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height, int cw, int ch) {
+PixelRect visible_part(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height, int cw,
+                       int ch) {
   const std::int64_t x0 = std::max<std::int64_t>(0, -x);
   const std::int64_t y0 = std::max<std::int64_t>(0, -y);
   const std::int64_t x1 = std::min<std::int64_t>(width, cw - x);
@@ -52,7 +53,8 @@ std::vector<std::uint32_t> scale_whole(PixelView src, std::int64_t dst_w, std::i
     const std::uint32_t sy = source_index(y, src.height, dst_h);
     for (std::int64_t x = 0; x < dst_w; ++x) {
       const std::uint32_t sx = source_index(x, src.width, dst_w);
-      out[static_cast<std::size_t>(y * dst_w + x)] = src.pixels[static_cast<std::size_t>(sy) * src.width + sx];
+      out[static_cast<std::size_t>(y * dst_w + x)] =
+          src.pixels[static_cast<std::size_t>(sy) * src.width + sx];
     }
   }
   return out;

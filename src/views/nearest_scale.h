@@ -32,7 +32,8 @@ std::uint32_t source_index(std::int64_t out, std::uint32_t src_len, std::int64_t
 
 // The part of a scaled image placed at (x, y) with size width x height (canvas pixels) that
 // shows on a cw x ch canvas, in the scaled image's own coordinates; empty when none shows.
-PixelRect visible_part(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height, int cw, int ch);
+PixelRect visible_part(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height, int cw,
+                       int ch);
 
 // Writes the pixels of `part` of `src` scaled to dst_w x dst_h into `out`, row by row with
 // `out_stride` pixels per row. `part` must lie inside the scaled image; out must hold

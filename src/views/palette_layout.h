@@ -4,10 +4,10 @@
 
 namespace quibor {
 
-inline constexpr int SWATCH_CELL_SIZE = 16;                     // drawing area inside the ring
-inline constexpr int SWATCH_SIZE = SWATCH_CELL_SIZE + 2;        // with its 1-pixel ring
-inline constexpr int SWATCH_PITCH = SWATCH_SIZE + 2;            // 1 pixel of space on each side
-inline constexpr int PALETTE_UNLAID_WIDTH = 200;                // width taken before layout
+inline constexpr int SWATCH_CELL_SIZE = 16;               // drawing area inside the ring
+inline constexpr int SWATCH_SIZE = SWATCH_CELL_SIZE + 2;  // with its 1-pixel ring
+inline constexpr int SWATCH_PITCH = SWATCH_SIZE + 2;      // 1 pixel of space on each side
+inline constexpr int PALETTE_UNLAID_WIDTH = 200;          // width taken before layout
 inline constexpr int PALETTE_MIN_LAID_WIDTH = 20;
 
 // Columns of swatches in a panel `width` pixels wide: max(1, (w - 5) div 20), where a width

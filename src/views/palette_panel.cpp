@@ -98,7 +98,9 @@ void SwatchGrid::mouseMoveEvent(QMouseEvent* event) {
   }
 }
 
-void SwatchGrid::leaveEvent(QEvent*) { setCursor(Qt::ArrowCursor); }
+void SwatchGrid::leaveEvent(QEvent*) {
+  setCursor(Qt::ArrowCursor);
+}
 
 void SwatchGrid::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !binding_) return;
@@ -136,7 +138,9 @@ void PalettePanel::resizeEvent(QResizeEvent* event) {
   reflow();
 }
 
-void PalettePanel::wheelEvent(QWheelEvent* event) { event->ignore(); }
+void PalettePanel::wheelEvent(QWheelEvent* event) {
+  event->ignore();
+}
 
 void PalettePanel::reflow() {
   const int w = viewport()->width();

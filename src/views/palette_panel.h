@@ -23,10 +23,13 @@ class SwatchGrid : public QWidget {
 
   // Replaces every swatch; a click on slot i then reports (binding, i).
   void set_swatches(const PaletteBinding& binding, const std::vector<Swatch>& swatches);
+  // No swatch and no binding.
   void clear();
   // Sets the fill of one swatch; false (and nothing changed) for a slot that does not exist.
   bool set_fill(std::size_t slot, const QColor& color);
 
+  // Swatches on show, the fill of one (throws std::out_of_range past the last), the binding
+  // their clicks report (nothing while empty) and the columns of the grid.
   std::size_t count() const { return fills_.size(); }
   QColor fill(std::size_t slot) const { return fills_.at(slot); }
   std::optional<PaletteBinding> binding() const { return binding_; }
@@ -68,6 +71,7 @@ class PalettePanel : public QScrollArea {
   // Sets the fill of swatch `slot` to a colour text ("#rrggbb"); an unknown slot or a text
   // that is not a colour is ignored.
   void set_swatch_fill(std::size_t slot, const std::string& color_text);
+  // palette_inner, the grid of swatches.
   SwatchGrid* inner() const { return inner_; }
 
  signals:

@@ -10,9 +10,13 @@ void PreviewState::reset_view() {
   offset_y = 0;
 }
 
-void PreviewState::zoom_by(double factor) { scale = std::max(MIN_SCALE, std::min(MAX_SCALE, scale * factor)); }
+void PreviewState::zoom_by(double factor) {
+  scale = std::max(MIN_SCALE, std::min(MAX_SCALE, scale * factor));
+}
 
-void PreviewState::wheel_step(int delta) { zoom_by(delta > 0 ? ZOOM_IN_FACTOR : ZOOM_OUT_FACTOR); }
+void PreviewState::wheel_step(int delta) {
+  zoom_by(delta > 0 ? ZOOM_IN_FACTOR : ZOOM_OUT_FACTOR);
+}
 
 void PreviewState::button_step(int button) {
   zoom_by(button == WHEEL_UP_BUTTON ? ZOOM_IN_FACTOR : ZOOM_OUT_FACTOR);

@@ -9,6 +9,8 @@ QString theme_text(std::string_view key) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QColor theme_qcolor(std::string_view key) { return QColor::fromString(theme_text(key)); }
+QColor theme_qcolor(std::string_view key) {
+  return QColor::fromString(theme_text(key));
+}
 
 }  // namespace quibor

@@ -5,7 +5,9 @@
 
 namespace quibor {
 
-const std::array<ThemeColor, 17>& theme() { return THEME; }
+const std::array<ThemeColor, 17>& theme() {
+  return THEME;
+}
 
 std::string_view theme_color(std::string_view key) {
   for (const auto& entry : THEME) {

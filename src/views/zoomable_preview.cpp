@@ -45,7 +45,8 @@ QImage visible_scaled_part(const QImage& source, const Placement& placement, int
   QImage out(static_cast<int>(part.width), static_cast<int>(part.height), source.format());
   if (out.isNull()) return {};
   const PixelView src{reinterpret_cast<const std::uint32_t*>(source.constBits()),
-                      static_cast<std::uint32_t>(source.width()), static_cast<std::uint32_t>(source.height())};
+                      static_cast<std::uint32_t>(source.width()),
+                      static_cast<std::uint32_t>(source.height())};
   // QImage rows of 32-bit pixels are always 4-byte aligned, so the stride is whole pixels.
   scale_part(src, placement.width, placement.height, part, reinterpret_cast<std::uint32_t*>(out.bits()),
              static_cast<std::size_t>(out.bytesPerLine()) / 4);
@@ -78,7 +79,8 @@ void ZoomablePreview::wheelEvent(QWheelEvent* event) {
   if (!has_image()) return;
   const QPoint delta = event->angleDelta();
   // Gesture boundaries and sideways tilts are not wheel turns; every other report is one step.
-  const bool boundary = (event->phase() == Qt::ScrollBegin || event->phase() == Qt::ScrollEnd) && delta.isNull();
+  const bool boundary =
+      (event->phase() == Qt::ScrollBegin || event->phase() == Qt::ScrollEnd) && delta.isNull();
   if (boundary || (delta.y() == 0 && delta.x() != 0)) return;
   state_.wheel_step(delta.y());
   update();

@@ -21,8 +21,10 @@ class ZoomablePreview : public QWidget {
   void set_image(const RgbaImage& image);
   // Shows nothing; the canvas is blank.
   void clear_image();
+  // Whether an image is on show.
   bool has_image() const { return !source_.isNull(); }
 
+  // Zoom, pan and drag start as they are now.
   const PreviewState& state() const { return state_; }
   // Where the image lies on the canvas now; nothing when no image is shown.
   std::optional<Placement> placement() const;

@@ -40,8 +40,9 @@ namespace fs = std::filesystem;
 struct TempDir {
   fs::path path;
   TempDir() {
-    path = fs::temp_directory_path() / ("quibor-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path = fs::temp_directory_path() /
+           ("quibor-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(path);
     fs::create_directories(path);
   }
@@ -52,7 +53,8 @@ struct TempDir {
 Bytes two_texture_archive() {
   return ArchiveBuilder()
       .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21), repeat(32, 0x1F))
-      .block(make_tex_param(TextureFormat::pltt4, 16, 8), repeat(32, 0xE4), testing::words({0x001F, 0x03E0, 0x7C00, 0x7FFF}))
+      .block(make_tex_param(TextureFormat::pltt4, 16, 8), repeat(32, 0xE4),
+             testing::words({0x001F, 0x03E0, 0x7C00, 0x7FFF}))
       .build();
 }
 
@@ -125,7 +127,8 @@ TEST_F(WindowTest, LoadedStatePlacesEachBarOnceAtTheBottomOfItsPanel) {
   for (QPushButton* b : {w.btn_export_all, w.btn_import_png, w.btn_import_original, w.btn_export_png}) {
     EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
   }
-  for (auto [bar, panel] : {std::pair{w.bottom_left_bar, w.left_panel}, std::pair{w.preview_bottom_bar, w.right_panel}}) {
+  for (auto [bar, panel] :
+       {std::pair{w.bottom_left_bar, w.left_panel}, std::pair{w.preview_bottom_bar, w.right_panel}}) {
     EXPECT_TRUE(window.bar_placed(bar));
     EXPECT_TRUE(bar->isVisible());
     // 6 pixels from the panel's sides and bottom, inside its 1-pixel border.

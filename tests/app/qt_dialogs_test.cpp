@@ -38,9 +38,9 @@ TEST(QtDialogs, MessageBoxesShowTheirKindTitleAndText) {
     MessageKind kind;
     QMessageBox::Icon icon;
   };
-  for (const Case c : {Case{MessageKind::information, QMessageBox::Information},
-                       Case{MessageKind::warning, QMessageBox::Warning},
-                       Case{MessageKind::error, QMessageBox::Critical}}) {
+  for (const Case c :
+       {Case{MessageKind::information, QMessageBox::Information},
+        Case{MessageKind::warning, QMessageBox::Warning}, Case{MessageKind::error, QMessageBox::Critical}}) {
     bool seen = false;
     when_shown<QMessageBox>([&](QMessageBox& box) {
       seen = true;

@@ -18,8 +18,8 @@ inline ::testing::AssertionResult same_pixels(const QImage& got, const QImage& w
     for (int x = 0; x < a.width(); ++x) {
       if (a.pixel(x, y) != b.pixel(x, y)) {
         char text[96];
-        std::snprintf(text, sizeof text, "first difference at (%d, %d): %08X against %08X", x, y, a.pixel(x, y),
-                      b.pixel(x, y));
+        std::snprintf(text, sizeof text, "first difference at (%d, %d): %08X against %08X", x, y,
+                      a.pixel(x, y), b.pixel(x, y));
         return ::testing::AssertionFailure() << text;
       }
     }

@@ -21,11 +21,8 @@ TEST(NearestScale, EachOutputPixelTakesTheSourcePixelUnderItsCentre) {
     std::vector<std::uint32_t> want;
   };
   const Case cases[] = {
-      {4, 8, {0, 0, 1, 1, 2, 2, 3, 3}},
-      {8, 4, {1, 3, 5, 7}},
-      {3, 7, {0, 0, 1, 1, 1, 2, 2}},
-      {8, 6, {0, 2, 3, 4, 6, 7}},
-      {5, 1, {2}},
+      {4, 8, {0, 0, 1, 1, 2, 2, 3, 3}}, {8, 4, {1, 3, 5, 7}}, {3, 7, {0, 0, 1, 1, 1, 2, 2}},
+      {8, 6, {0, 2, 3, 4, 6, 7}},       {5, 1, {2}},
   };
   for (const auto& c : cases) {
     for (std::int64_t o = 0; o < c.dst; ++o) {
@@ -39,7 +36,8 @@ TEST(NearestScale, SourceIndexAgreesWithTheCentreFormulaOverManySizes) {
   for (std::uint32_t src = 1; src <= 40; ++src) {
     for (std::int64_t dst = 1; dst <= 330; dst += 7) {
       for (std::int64_t o = 0; o < dst; ++o) {
-        const auto want = static_cast<std::uint32_t>(std::floor((static_cast<double>(o) + 0.5) * src / static_cast<double>(dst)));
+        const auto want = static_cast<std::uint32_t>(
+            std::floor((static_cast<double>(o) + 0.5) * src / static_cast<double>(dst)));
         ASSERT_EQ(source_index(o, src, dst), want) << src << " -> " << dst << " at " << o;
       }
     }
@@ -52,11 +50,11 @@ TEST(NearestScale, VisiblePartIsTheOnScreenPartOfThePlacedImage) {
     PixelRect want;
   };
   const Case cases[] = {
-      {118, 84, 64, 32, {0, 0, 64, 32}},        // inside
+      {118, 84, 64, 32, {0, 0, 64, 32}},           // inside
       {-106, -28, 512, 256, {106, 28, 300, 200}},  // larger than the canvas
-      {290, 190, 64, 32, {0, 0, 10, 10}},       // past the bottom right corner
-      {300, 0, 64, 32, {}},                     // wholly off to the right
-      {-64, 0, 64, 32, {}},                     // wholly off to the left
+      {290, 190, 64, 32, {0, 0, 10, 10}},          // past the bottom right corner
+      {300, 0, 64, 32, {}},                        // wholly off to the right
+      {-64, 0, 64, 32, {}},                        // wholly off to the left
   };
   for (const auto& c : cases) {
     EXPECT_EQ(visible_part(c.x, c.y, c.w, c.h, 300, 200), c.want) << c.x << "," << c.y;
@@ -88,8 +86,8 @@ TEST(NearestScale, PartialScaleGivesExactlyThePixelsOfTheWholeRescale) {
       for (std::int64_t x = 0; x < c.part.width; ++x) {
         const auto got = out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)];
         const auto want = whole[static_cast<std::size_t>((c.part.y + y) * c.dw + c.part.x + x)];
-        ASSERT_EQ(got, want) << c.w << "x" << c.h << " -> " << c.dw << "x" << c.dh << ", first difference at ("
-                             << x << ", " << y << ") of the part";
+        ASSERT_EQ(got, want) << c.w << "x" << c.h << " -> " << c.dw << "x" << c.dh
+                             << ", first difference at (" << x << ", " << y << ") of the part";
       }
     }
   }

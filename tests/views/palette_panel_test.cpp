@@ -26,7 +26,8 @@ std::vector<Swatch> swatches(std::size_t n) {
 }
 
 TEST(PaletteLayout, ColumnsFitTheWidthAndAnUnlaidPanelCountsAs200) {
-  const std::pair<int, int> cases[] = {{200, 9}, {204, 9}, {205, 10}, {24, 1}, {20, 1}, {19, 9}, {0, 9}, {1000, 49}};
+  const std::pair<int, int> cases[] = {{200, 9}, {204, 9}, {205, 10}, {24, 1},
+                                       {20, 1},  {19, 9},  {0, 9},    {1000, 49}};
   for (const auto& [width, cols] : cases) EXPECT_EQ(palette_columns(width), cols) << "width " << width;
 }
 
@@ -94,9 +95,19 @@ TEST_F(PalettePanelTest, ASwatchIsARingAroundAnOutlinedSquareOfItsColour) {
   const QColor ring = theme_qcolor("frame_bd");
   const QColor back = theme_qcolor("panel_bg");
   const std::pair<QPoint, QColor> probes[] = {
-      {{0, 0}, back},   {{1, 1}, ring},   {{18, 18}, ring}, {{2, 2}, back}, {{17, 17}, back},
-      {{3, 3}, ring},   {{16, 16}, ring}, {{4, 4}, QColor(0xFF, 0x84, 0x00)}, {{15, 15}, QColor(0xFF, 0x84, 0x00)},
-      {{19, 10}, back}, {{20, 10}, back}, {{21, 10}, ring}, {{30, 10}, QColor(1, 2, 3)},
+      {{0, 0}, back},
+      {{1, 1}, ring},
+      {{18, 18}, ring},
+      {{2, 2}, back},
+      {{17, 17}, back},
+      {{3, 3}, ring},
+      {{16, 16}, ring},
+      {{4, 4}, QColor(0xFF, 0x84, 0x00)},
+      {{15, 15}, QColor(0xFF, 0x84, 0x00)},
+      {{19, 10}, back},
+      {{20, 10}, back},
+      {{21, 10}, ring},
+      {{30, 10}, QColor(1, 2, 3)},
   };
   for (const auto& [at, color] : probes) {
     EXPECT_EQ(img.pixelColor(at), color) << "at " << at.x() << "," << at.y();
@@ -106,8 +117,8 @@ TEST_F(PalettePanelTest, ASwatchIsARingAroundAnOutlinedSquareOfItsColour) {
 TEST_F(PalettePanelTest, ClickOnASwatchReportsItsBindingAndSlotAndGapsDoNothing) {
   panel.show_palette(binding, swatches(20));
   QSignalSpy spy(&panel, &PalettePanel::swatch_clicked);
-  click(QPoint(20 * 2 + 10, 20 + 10));  // row 1, column 2: slot 11
-  click(QPoint(20, 5));                 // the 2-pixel gap between two swatches
+  click(QPoint(20 * 2 + 10, 20 + 10));    // row 1, column 2: slot 11
+  click(QPoint(20, 5));                   // the 2-pixel gap between two swatches
   click(QPoint(5 * 20 + 5, 20 * 2 + 5));  // past the last swatch
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.at(0).at(0).value<PaletteBinding>(), binding);
@@ -129,7 +140,7 @@ TEST_F(PalettePanelTest, PointerOverASwatchShowsTheHand) {
 TEST_F(PalettePanelTest, FillsChangeOneSwatchAndClearingEmptiesThePanel) {
   panel.show_palette(binding, swatches(3));
   panel.set_swatch_fill(1, "#ff8000");
-  panel.set_swatch_fill(9, "#ffffff");     // no such slot
+  panel.set_swatch_fill(9, "#ffffff");  // no such slot
   panel.set_swatch_fill(0, "not a colour");
   EXPECT_EQ(panel.inner()->fill(1), QColor(0xff, 0x80, 0x00));
   EXPECT_EQ(panel.inner()->fill(0), QColor(0, 255, 0x40));

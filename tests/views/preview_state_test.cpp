@@ -8,7 +8,9 @@
 namespace quibor {
 namespace {
 
-double rounded4(double v) { return std::round(v * 10000.0) / 10000.0; }
+double rounded4(double v) {
+  return std::round(v * 10000.0) / 10000.0;
+}
 
 TEST(PreviewState, ZoomingInGrowsBy115AndClampsAt8) {
   PreviewState s;

@@ -26,6 +26,8 @@ class QtEnvironment : public ::testing::Environment {
 inline ::testing::Environment* const QT_ENVIRONMENT = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // The program's QApplication; call it before making any widget.
-inline QApplication& qt_app() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
+inline QApplication& qt_app() {
+  return *static_cast<QApplication*>(QCoreApplication::instance());
+}
 
 }  // namespace quibor::testing

@@ -35,7 +35,8 @@ RgbaImage gradient(std::uint32_t w, std::uint32_t h) {
 }
 
 void send_wheel(QWidget& w, QPoint angle, Qt::ScrollPhase phase = Qt::NoScrollPhase) {
-  QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), angle, Qt::NoButton, Qt::NoModifier, phase, false);
+  QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), angle, Qt::NoButton, Qt::NoModifier, phase,
+                    false);
   QCoreApplication::sendEvent(&w, &event);
 }
 
@@ -68,9 +69,7 @@ QImage reference_canvas(const RgbaImage& img, const Placement& p, QSize canvas) 
 
 class PreviewWidget : public ::testing::Test {
  protected:
-  void SetUp() override {
-    preview.resize(300, 200);
-  }
+  void SetUp() override { preview.resize(300, 200); }
   QApplication& app_ = qt_app();  // before any widget
   ZoomablePreview preview;
 };
@@ -83,12 +82,12 @@ TEST_F(PreviewWidget, DrawsTheSamePixelsAsAWholeRescaleAtEveryZoomAndPan) {
     QSize canvas;
   };
   const Case cases[] = {
-      {64, 32, 0, {0, 0}, {300, 200}},      // 1.0, inside
-      {7, 5, 1, {0, 0}, {301, 199}},        // 1.15 on an odd canvas
-      {13, 11, 15, {3, -4}, {300, 200}},    // 8.0 with a pan
-      {64, 32, 15, {0, 0}, {300, 200}},     // 512 x 256, cut on every side
-      {33, 17, 9, {-150, 40}, {211, 97}},   // odd everything, partly off the left
-      {40, 40, -5, {7, 7}, {300, 200}},     // 0.5, shrunk
+      {64, 32, 0, {0, 0}, {300, 200}},     // 1.0, inside
+      {7, 5, 1, {0, 0}, {301, 199}},       // 1.15 on an odd canvas
+      {13, 11, 15, {3, -4}, {300, 200}},   // 8.0 with a pan
+      {64, 32, 15, {0, 0}, {300, 200}},    // 512 x 256, cut on every side
+      {33, 17, 9, {-150, 40}, {211, 97}},  // odd everything, partly off the left
+      {40, 40, -5, {7, 7}, {300, 200}},    // 0.5, shrunk
   };
   for (const auto& c : cases) {
     const RgbaImage img = gradient(c.w, c.h);
