@@ -199,14 +199,14 @@ Bytes encode_direct(const RgbaImage& img) {
   return out;
 }
 
+}  // namespace
+
 void check_texel_length(std::uint32_t tex_len) {
   if (tex_len > MAX_TEXEL_BYTES) {
     throw ImageTooLarge("The texture's texel area is " + std::to_string(tex_len) +
                         " bytes, more than the limit of " + std::to_string(MAX_TEXEL_BYTES) + " bytes.");
   }
 }
-
-}  // namespace
 
 Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::uint32_t tex_param,
                                    std::uint32_t /*tex_len*/, std::uint32_t pal_len, std::uint32_t t44_len) {

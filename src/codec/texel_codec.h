@@ -12,6 +12,10 @@ namespace quibor {
 // Largest texel area the encoder will produce: the DIRECT data of a MAX_IMAGE_PIXELS image.
 inline constexpr std::uint64_t MAX_TEXEL_BYTES = 2 * MAX_IMAGE_PIXELS;
 
+// Throws ImageTooLarge when a texel area of tex_len bytes is past MAX_TEXEL_BYTES, so no
+// encoder pads its output to a length that only a header claims.
+void check_texel_length(std::uint32_t tex_len);
+
 // Decodes one texture to an RGBA image of its size (from tex_param). Pixels that no texel
 // reaches stay (0, 0, 0, 0). DIRECT texels take their alpha from bit 15 (1 opaque, 0 clear).
 // tex_len is not consulted; pal_len bounds the palette. Refusal compressed_4x4 for a COMP4x4

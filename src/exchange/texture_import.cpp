@@ -116,6 +116,7 @@ std::optional<TextureUpdate> import_paletted_with_new_palette(const SourceImage&
     throw std::runtime_error("The texture's palette length (" + std::to_string(tex.pal_len) +
                              " bytes) is too large to import into.");
   }
+  check_texel_length(tex.tex_len);
   const TexParam param = parse_tex_param(tex.tex_param);
   const PaletteRgb current = parse_palette_rgb(tex.pal_data);
   const RgbTriple fallback_rgb = current.empty() ? RgbTriple{} : current[0];

@@ -56,35 +56,50 @@ TEST_F(HostileTest, UnreadablePathsShowOpenErrorAndKeepTheOpenArchive) {
   EXPECT_EQ(snapshot(), before);
 }
 
-// Every length 0xFFFFFFFF: the record keeps the values, reads are clipped, and the commands
-// that would have to write 4 GiB refuse with a sentence instead.
-TEST_F(HostileTest, LengthsOfAllOnesOpenAndEveryWritingCommandRefuses) {
-  BlockSpec spec;
-  spec.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
-  spec.texels = repeat(32, 0x10);
-  spec.tex_len = spec.pal_len = spec.t44_len = ALL_ONES;
-  const Bytes bytes = ArchiveBuilder().block(spec).padding(40, 0x55).build();
-  open(bytes);
-  ASSERT_EQ(editor.document().texturas_global.size(), 1u);
-  const TextureRecord& rec = editor.document().texturas_global[0];
-  EXPECT_EQ(rec.tex_len, ALL_ONES);
-  EXPECT_EQ(rec.pal_len, ALL_ONES);
-  EXPECT_TRUE(rec.pal_data.empty());
+// Lengths of 0xFFFFFFFF: the record keeps the values, reads are clipped, and the imports,
+// which would have to write 4 GiB, refuse with a sentence instead.
+TEST_F(HostileTest, LengthsOfAllOnesOpenAndBothImportsRefuse) {
+  const std::string texel_limit = "The texture's texel area is 4294967295 bytes, more than the limit of 33554432 bytes.";
+  struct Case {
+    std::string name;
+    bool all_lengths;
+    Box new_palette;
+    Box original_palette;
+  };
+  const std::vector<Case> cases = {
+      {"every_length.spa", true,
+       error_box("Error", "The texture's palette length (4294967295 bytes) is too large to import into."),
+       error_box("Error", texel_limit)},
+      {"texel_length.spa", false, error_box("Error", texel_limit), error_box("Error", texel_limit)},
+  };
+  png_file("in.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockSpec spec;
+    spec.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
+    spec.texels = repeat(32, 0x10);
+    spec.palette = words({0x001F, 0x03E0, 0x7C00, 0x7FFF});
+    spec.tex_len = ALL_ONES;
+    if (c.all_lengths) spec.pal_len = spec.t44_len = ALL_ONES;
+    const Bytes bytes = ArchiveBuilder().block(spec).padding(40, 0x55).build();
+    open(bytes, c.name);
+    ASSERT_EQ(editor.document().texturas_global.size(), 1u);
+    EXPECT_EQ(editor.document().texturas_global[0].tex_len, ALL_ONES);
 
-  dialogs.open_answers.push_back(png_file("in.png"));
-  dialogs.open_answers.push_back(path("in.png"));
-  const Snapshot before = snapshot();
-  editor.import_png();
-  editor.import_with_original_palette();
-  EXPECT_EQ(dialogs.boxes,
-            (std::vector<Box>{error_box("Error", "The texture has no valid palette."),
-                              error_box("Error", "The texture's texel area is 4294967295 bytes, more than the limit "
-                                                 "of 33554432 bytes.")}));
-  EXPECT_EQ(snapshot(), before);
+    const Snapshot before = snapshot();
+    dialogs.open_answers.push_back(path("in.png"));
+    editor.import_png();
+    dialogs.open_answers.push_back(path("in.png"));
+    editor.import_with_original_palette();
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{c.new_palette, c.original_palette}));
+    EXPECT_EQ(snapshot(), before);
+    dialogs.boxes.clear();
 
-  dialogs.save_answers.push_back(path("saved.spa"));
-  editor.save_spa();
-  EXPECT_EQ(read_whole_file(path("saved.spa")), bytes);
+    dialogs.save_answers.push_back(path("saved.spa"));
+    editor.save_spa();
+    EXPECT_EQ(read_whole_file(path("saved.spa")), bytes);
+    dialogs.boxes.clear();
+  }
 }
 
 // The format allows 262144 x 262144 texels (256 GiB as RGBA): refused before any allocation.
