@@ -24,7 +24,9 @@ std::size_t largest_allocation = 0;
 
 // g++ 12 at -O2 takes the free() below for a mismatch once it inlines these; they pair
 // with the malloc() above.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 // Kept out of line so the optimiser does not pair malloc/free against new/delete at call sites.
 [[gnu::noinline]] void* operator new(std::size_t size) {
   if (track_allocations && size > largest_allocation) largest_allocation = size;
