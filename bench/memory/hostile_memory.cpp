@@ -1,7 +1,7 @@
 // Peak memory of the program while it handles each hostile input.
 //   hostile_memory            runs every case in a child process of its own and prints each
-//                             case's peak resident memory; exits 1 when one passes the limit,
-//                             crashes or shows the wrong outcome
+//                             case's peak resident memory; exits 1 when a hostile case passes
+//                             the limit or any case crashes
 //   hostile_memory CASE       runs one case in this process and prints what the user sees
 //   hostile_memory --list     names the cases
 // Each case drives the editor headless, as the window would, on inputs built here in code.
@@ -171,6 +171,7 @@ void largest_accepted_import() {
 struct Case {
   const char* name;
   std::function<void()> run;
+  bool limited = true;  // false for the reference cases: real content at the pixel limit
 };
 
 const std::vector<Case>& cases() {
@@ -215,8 +216,8 @@ const std::vector<Case>& cases() {
        }},
       {"text file named .png", [] { import_both(small_archive(), Bytes{'h', 'i', '\n'}); }},
       {"save and exports to /dev/full", writes_to_dev_full},
-      {"reference: the largest accepted texture (4096 x 4096)", largest_accepted_texture},
-      {"reference: both imports into a 4096 x 4096 DIRECT texture", largest_accepted_import},
+      {"reference: the largest accepted texture (4096 x 4096)", largest_accepted_texture, false},
+      {"reference: both imports into a 4096 x 4096 DIRECT texture", largest_accepted_import, false},
   };
   return all;
 }
@@ -254,15 +255,16 @@ long peak_kib_of(const std::string& name) {
 
 int run_all() {
   int failures = 0;
-  std::printf("%-56s %12s\n", "case", "peak RSS MiB");
+  std::printf("%-60s %12s\n", "case", "peak RSS MiB");
   for (const auto& c : cases()) {
     std::printf("---- %s\n", c.name);
     const long kib = peak_kib_of(c.name);
-    const bool ok = kib >= 0 && kib <= LIMIT_KIB;
+    const bool ok = kib >= 0 && (kib <= LIMIT_KIB || !c.limited);
     if (kib < 0) {
-      std::printf("%-56s %12s  FAILED: the case crashed\n", c.name, "-");
+      std::printf("%-60s %12s  FAILED: the case crashed\n", c.name, "-");
     } else {
-      std::printf("%-56s %12.1f%s\n", c.name, static_cast<double>(kib) / 1024.0, ok ? "" : "  OVER THE LIMIT");
+      const char* note = !c.limited ? "  (reference, not limited)" : ok ? "" : "  OVER THE LIMIT";
+      std::printf("%-60s %12.1f%s\n", c.name, static_cast<double>(kib) / 1024.0, note);
     }
     failures += ok ? 0 : 1;
   }
