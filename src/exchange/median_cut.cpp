@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "exchange/palette_sources.h"
@@ -134,6 +135,7 @@ class DistinctColours {
   const std::vector<Rgb>& colours() const { return colours_; }
   const std::vector<std::uint32_t>& counts() const { return counts_; }
   const std::vector<std::uint32_t>& pixel_colour() const { return pixel_colour_; }
+  std::vector<std::uint32_t> take_pixel_colour() { return std::move(pixel_colour_); }
 
  private:
   static constexpr std::uint32_t EMPTY = 0xffffffffu;
@@ -400,16 +402,15 @@ int distance_sq_int(RgbTriple p, const Rgb& c) {
 // holds a starting guess on entry, which speeds the search but does not change its result.
 void assign_pixels(const std::vector<RgbTriple>& pixels, const std::vector<Rgb>& palette,
                    std::vector<std::uint32_t>& entry) {
-  std::vector<int> start_d(pixels.size());
   std::vector<double> radius_sq(palette.size(), 0.0);
   for (std::size_t i = 0; i < pixels.size(); ++i) {
-    start_d[i] = distance_sq_int(pixels[i], palette[entry[i]]);
-    radius_sq[entry[i]] = std::max(radius_sq[entry[i]], static_cast<double>(start_d[i]));
+    const auto d = static_cast<double>(distance_sq_int(pixels[i], palette[entry[i]]));
+    radius_sq[entry[i]] = std::max(radius_sq[entry[i]], d);
   }
   const Neighbours nb = neighbours_of(palette, radius_sq);
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     const std::uint32_t current = entry[i];
-    int best_d = start_d[i];
+    int best_d = distance_sq_int(pixels[i], palette[current]);
     const double bound = 4.0 * best_d;
     std::uint32_t best = current;
     for (std::size_t e = nb.start[current]; e < nb.start[current + 1] && nb.entries[e].dist <= bound; ++e) {
@@ -439,10 +440,11 @@ bool move_to_pixel_means(const std::vector<RgbTriple>& pixels, const std::vector
   return moved;
 }
 
-// Quantises `items` (groups of the pixels; group_of_pixel[i] is pixel i's group) to at most n
-// entries and gives every pixel the exact nearest entry.
+// Quantises `items` (groups of the pixels; pixel_entry[i] is pixel i's group on entry) to at
+// most n entries and gives every pixel the exact nearest entry. The group numbers are
+// overwritten in place: at the pixel limit each such array is 64 MiB.
 void quantize_items(std::vector<Item> items, const std::vector<RgbTriple>& pixels,
-                    const std::vector<std::uint32_t>& group_of_pixel, std::size_t group_count, std::size_t n,
+                    std::vector<std::uint32_t> pixel_entry, std::size_t group_count, std::size_t n,
                     QuantizedImage& out) {
   const std::vector<Box> boxes = median_cut_boxes(items, n);
   std::vector<std::uint32_t> label;
@@ -452,8 +454,7 @@ void quantize_items(std::vector<Item> items, const std::vector<RgbTriple>& pixel
 
   std::vector<std::uint32_t> label_of_group(group_count, 0);
   for (std::size_t i = 0; i < items.size(); ++i) label_of_group[items[i].group] = label[i];
-  std::vector<std::uint32_t> pixel_entry(pixels.size());
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixel_entry[i] = label_of_group[group_of_pixel[i]];
+  for (std::uint32_t& e : pixel_entry) e = label_of_group[e];
   assign_pixels(pixels, palette, pixel_entry);
   // Groups stand for their mean; a last pass over the pixels themselves sharpens the entries.
   for (int pass = 0; pass < PIXEL_PASSES && move_to_pixel_means(pixels, pixel_entry, palette); ++pass) {
@@ -485,16 +486,17 @@ QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, QuantMet
   std::transform(img.pixels.begin(), img.pixels.end(), cell_of_pixel.begin(), cell_of);
   std::vector<Item> cells = cell_items(img.pixels, cell_of_pixel);
   if (cells.size() > n) {
-    quantize_items(std::move(cells), img.pixels, cell_of_pixel, CELL_COUNT, n, out);
+    quantize_items(std::move(cells), img.pixels, std::move(cell_of_pixel), CELL_COUNT, n, out);
     return out;
   }
+  std::vector<std::uint32_t>().swap(cell_of_pixel);
   // Few cells: the exact colours decide, and may be few enough to keep as they are.
-  const DistinctColours distinct(img.pixels);
+  DistinctColours distinct(img.pixels);
   if (distinct.colours().size() <= n) {
     identity(distinct, out);
   } else {
-    quantize_items(colour_items(distinct), img.pixels, distinct.pixel_colour(), distinct.colours().size(), n,
-                   out);
+    const std::size_t count = distinct.colours().size();
+    quantize_items(colour_items(distinct), img.pixels, distinct.take_pixel_colour(), count, n, out);
   }
   return out;
 }
