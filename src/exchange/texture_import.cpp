@@ -29,20 +29,24 @@ RgbTriple rgb_at(const RgbaImage& img, std::size_t i) {
   return {p[0], p[1], p[2]};
 }
 
-std::uint8_t alpha_at(const RgbaImage& img, std::size_t i) { return img.pixels[4 * i + 3]; }
+std::uint8_t alpha_at(const RgbaImage& img, std::size_t i) {
+  return img.pixels[4 * i + 3];
+}
 
 // The PNG's own palette and indices.
-std::vector<std::uint32_t> indexed_path(const SourceImage& src, const PaletteRgb& png_palette, TextureFormat format,
-                                        bool transparent_color0, std::size_t slots, PaletteRgb& new_palette) {
-  new_palette.assign(png_palette.begin(), png_palette.begin() + static_cast<std::ptrdiff_t>(
-                                                                     std::min(slots, png_palette.size())));
+std::vector<std::uint32_t> indexed_path(const SourceImage& src, const PaletteRgb& png_palette,
+                                        TextureFormat format, bool transparent_color0, std::size_t slots,
+                                        PaletteRgb& new_palette) {
+  new_palette.assign(png_palette.begin(),
+                     png_palette.begin() + static_cast<std::ptrdiff_t>(std::min(slots, png_palette.size())));
   new_palette.resize(slots, RgbTriple{});
   const bool zero_for_clear = transparent_color0 && packs_indices(format);
   const std::size_t n = src.rgba.pixels.size() / 4;
   std::vector<std::uint32_t> indices(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (zero_for_clear && alpha_at(src.rgba, i) == 0) continue;
-    const std::size_t s = src.indices[i];
+    // A hand-made image may lack indices; a missing one counts as out of range.
+    const std::size_t s = i < src.indices.size() ? src.indices[i] : slots;
     indices[i] = static_cast<std::uint32_t>(
         s < slots ? s : find_closest_palette_index(rgb_at(src.rgba, i), new_palette));
   }
@@ -51,8 +55,9 @@ std::vector<std::uint32_t> indexed_path(const SourceImage& src, const PaletteRgb
 
 // A median-cut palette, with slot 0 kept for the fully transparent pixels when the texture
 // draws colour 0 as transparent.
-std::vector<std::uint32_t> quantised_path(const RgbaImage& rgba, TextureFormat format, bool transparent_color0,
-                                          std::size_t slots, RgbTriple fallback_rgb, PaletteRgb& new_palette) {
+std::vector<std::uint32_t> quantised_path(const RgbaImage& rgba, TextureFormat format,
+                                          bool transparent_color0, std::size_t slots, RgbTriple fallback_rgb,
+                                          PaletteRgb& new_palette) {
   const std::size_t n = rgba.pixels.size() / 4;
   bool has_transparent = false;
   for (std::size_t i = 0; i < n && !has_transparent; ++i) has_transparent = alpha_at(rgba, i) == 0;
@@ -81,7 +86,8 @@ std::vector<std::uint32_t> quantised_path(const RgbaImage& rgba, TextureFormat f
       indices[i] = static_cast<std::uint32_t>(qi + 1);
     } else if (packs_indices(format)) {
       // The last quantised colour has no slot of its own: the nearest visible slot takes it.
-      indices[i] = static_cast<std::uint32_t>(find_closest_palette_index_excluding_zero(rgb_at(rgba, i), new_palette));
+      indices[i] =
+          static_cast<std::uint32_t>(find_closest_palette_index_excluding_zero(rgb_at(rgba, i), new_palette));
     } else {
       indices[i] = static_cast<std::uint32_t>(slots - 1);
     }
@@ -109,7 +115,8 @@ Bytes texel_bytes(const std::vector<std::uint32_t>& indices, const RgbaImage& rg
 
 }  // namespace
 
-std::optional<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, const TextureRecord& tex) {
+std::optional<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src,
+                                                              const TextureRecord& tex) {
   const std::size_t slots = tex.pal_len / 2;
   if (slots == 0) return std::nullopt;
   if (2 * static_cast<std::uint64_t>(slots) > MAX_IMPORT_PALETTE_BYTES) {
@@ -127,7 +134,8 @@ std::optional<TextureUpdate> import_paletted_with_new_palette(const SourceImage&
   if (png_palette && !png_palette->empty()) {
     indices = indexed_path(src, *png_palette, param.format, param.color0_transparent, slots, new_palette);
   } else {
-    indices = quantised_path(src.rgba, param.format, param.color0_transparent, slots, fallback_rgb, new_palette);
+    indices =
+        quantised_path(src.rgba, param.format, param.color0_transparent, slots, fallback_rgb, new_palette);
   }
   return TextureUpdate{texel_bytes(indices, src.rgba, param.format, tex.tex_len),
                        palette_rgb_to_bytes(new_palette, slots)};

@@ -207,6 +207,16 @@ TEST(ImportIndexedPath, TakesThePngPaletteAndItsIndices) {
   }
 }
 
+TEST(ImportIndexedPath, MissingIndicesCountAsOutOfRangeAndGoByColour) {
+  SourceImage src = indexed_source(distinct_palette(4), cycle(4));
+  src.indices.clear();
+  const auto update = import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 32));
+  ASSERT_TRUE(update);
+  const std::vector<std::uint8_t> colours_by_index = cycle(4);
+  EXPECT_EQ(indices_of(update->texel_bytes, TextureFormat::pltt16),
+            std::vector<std::uint32_t>(colours_by_index.begin(), colours_by_index.end()));
+}
+
 // ---- the alpha fields of A3I5 and A5I3 ---------------------------------------------------------
 
 TEST(ImportAlphaFormats, AlphaRoundsToTheNearestFieldValueOnEveryPath) {
