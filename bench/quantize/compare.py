@@ -176,7 +176,7 @@ def run_pngquant(src, n, out, repeat):
 
 def default_tool():
     here = os.path.dirname(os.path.abspath(__file__))
-    for build in ("build-b-rel", "build-release", "build"):
+    for build in ("build", "build-release", "build-b-rel"):
         candidate = os.path.join(here, "..", "..", build, "bin", "quantize_tool")
         if os.path.exists(candidate):
             return os.path.normpath(candidate)
@@ -192,6 +192,7 @@ def main():
 
     folder = args.keep or tempfile.mkdtemp(prefix="quantize-compare-")
     os.makedirs(folder, exist_ok=True)
+    print(f"ours: {args.tool}; images in {folder}")
     rows = []
     print(f"{'image':15} {'n':>3} | {'PSNR ours':>9} {'Pillow':>7} {'liq':>7} | {'ours-Pil':>8} {'ours-liq':>8} |"
           f" {'ms ours':>8} {'Pillow':>8} {'pngquant':>8}")
