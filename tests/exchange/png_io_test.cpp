@@ -22,12 +22,11 @@ bool track_allocations = false;
 std::size_t largest_allocation = 0;
 }  // namespace
 
-// g++ 12 at -O2 takes the free() below for a mismatch once it inlines these; they pair
-// with the malloc() above.
+// g++ 12 takes the free() below for a mismatch with new once it inlines these, though they
+// pair with the malloc() in operator new: kept out of line, and the warning off here.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
-// Kept out of line so the optimiser does not pair malloc/free against new/delete at call sites.
 [[gnu::noinline]] void* operator new(std::size_t size) {
   if (track_allocations && size > largest_allocation) largest_allocation = size;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
