@@ -169,21 +169,22 @@ QUIBOR_AVX512 void pltt16_avx512(const std::uint8_t* tex, std::uint32_t* out, st
 QUIBOR_AVX512 void pltt4_avx512(const std::uint8_t* tex, std::uint32_t* out, std::size_t count,
                                 const ColorTable& table) {
   // Entry i of the 16-entry table is entry (i & 3): the bits above a 2-bit texel do not matter.
-  ColorTable wide{};
+  std::array<std::uint32_t, 16> wide{};
   for (std::size_t k = 0; k < 16; ++k) wide[k] = table[k & 3];
   const __m512i t = load_table16(wide.data());
-  const __m512i pick0 = _mm512_set_epi32(3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
-  const __m512i four = _mm512_set1_epi32(4);
   const __m512i shift = _mm512_set_epi32(6, 4, 2, 0, 6, 4, 2, 0, 6, 4, 2, 0, 6, 4, 2, 0);
+  const __m512i pick0 = _mm512_set_epi32(3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+  const __m512i pick1 = _mm512_set_epi32(7, 7, 7, 7, 6, 6, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4);
+  const __m512i pick2 = _mm512_set_epi32(11, 11, 11, 11, 10, 10, 10, 10, 9, 9, 9, 9, 8, 8, 8, 8);
+  const __m512i pick3 = _mm512_set_epi32(15, 15, 15, 15, 14, 14, 14, 14, 13, 13, 13, 13, 12, 12, 12, 12);
   std::size_t i = 0;
   for (; i + 64 <= count; i += 64) {
     const __m512i bytes =
         _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i / 4)));
-    __m512i pick = pick0;
-    for (int part = 0; part < 4; ++part) {
-      _mm512_storeu_si512(out + i + 16 * part, _mm512_permutexvar_epi32(spread(bytes, pick, shift), t));
-      pick = _mm512_add_epi32(pick, four);
-    }
+    _mm512_storeu_si512(out + i, _mm512_permutexvar_epi32(spread(bytes, pick0, shift), t));
+    _mm512_storeu_si512(out + i + 16, _mm512_permutexvar_epi32(spread(bytes, pick1, shift), t));
+    _mm512_storeu_si512(out + i + 32, _mm512_permutexvar_epi32(spread(bytes, pick2, shift), t));
+    _mm512_storeu_si512(out + i + 48, _mm512_permutexvar_epi32(spread(bytes, pick3, shift), t));
   }
   pltt4_portable(tex + i / 4, out + i, count - i, table);
 }
