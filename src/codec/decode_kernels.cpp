@@ -28,6 +28,14 @@ struct DirectTables {
 };
 const DirectTables DIRECT_TABLES;
 
+// The A5I3 alpha of each 5-bit field, in its place in a pixel.
+const std::array<std::uint32_t, 32> A5I3_ALPHA = [] {
+  std::array<std::uint32_t, 32> out{};
+  for (std::uint32_t v = 0; v < 32; ++v)
+    out[v] = pack_rgba(0, 0, 0, static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(v))));
+  return out;
+}();
+
 // ---- portable ----
 
 void bytewise_portable(const std::uint8_t* tex, std::uint32_t* out, std::size_t count,
@@ -129,12 +137,9 @@ QUIBOR_AVX512 void a3i5_avx512(const std::uint8_t* tex, std::uint32_t* out, std:
 QUIBOR_AVX512 void a5i3_avx512(const std::uint8_t* tex, std::uint32_t* out, std::size_t count,
                                const ColorTable& table) {
   std::array<std::uint32_t, 16> colour{};
-  std::array<std::uint32_t, 32> alpha{};
   for (std::size_t k = 0; k < 16; ++k) colour[k] = table[k & 7] & ~ALPHA_MASK;
-  for (std::uint32_t v = 0; v < 32; ++v)
-    alpha[v] = pack_rgba(0, 0, 0, static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(v))));
   const __m512i c = load_table16(colour.data());
-  const __m512i a0 = load_table16(alpha.data()), a1 = load_table16(alpha.data() + 16);
+  const __m512i a0 = load_table16(A5I3_ALPHA.data()), a1 = load_table16(A5I3_ALPHA.data() + 16);
   std::size_t i = 0;
   for (; i + 16 <= count; i += 16) {
     const __m512i idx = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i)));
