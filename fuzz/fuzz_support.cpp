@@ -116,7 +116,7 @@ Bytes header_body(std::uint32_t w, std::uint32_t h, int depth, int color_type, b
 }
 
 // One of the five filter types, or the illegal 5 now and then.
-std::uint8_t filter_type(std::uint8_t b) { return b == 0xFF ? 5 : static_cast<std::uint8_t>(b % 5); }
+std::uint8_t filter_type(std::uint8_t b) { return static_cast<std::uint8_t>(b == 0xFF ? 5 : b % 5); }
 
 Bytes compress_all(const Bytes& raw) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
