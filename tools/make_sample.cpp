@@ -221,8 +221,9 @@ Bytes block_bytes(const Block& b) {
 }
 
 Bytes sample_archive() {
-  const std::vector<Block> blocks = {none_empty(),    a3i5_rings(),       pltt4_checker(),
-                                     pltt16_sprite(), pltt256_gradient(), comp4x4_blocks(),
+  // The first texture is what the editor shows on opening, so it is the most colourful one.
+  const std::vector<Block> blocks = {pltt256_gradient(), a3i5_rings(),    pltt4_checker(),
+                                     pltt16_sprite(),    none_empty(),    comp4x4_blocks(),
                                      a5i3_rings(),    direct_gradient(),  pltt16_short_palette()};
   Bytes out = {'Q', 'S', 'P', 'A', 'S', 'M', 'P', '1'};
   out.resize(HEADER_BYTES, 0);

@@ -12,8 +12,7 @@ namespace quibor {
 namespace {
 
 std::string sample_path() {
-  const char* root = std::getenv("QUIBOR_SOURCE_DIR");
-  return std::string(root != nullptr ? root : QUIBOR_SOURCE_ROOT) + "/examples/sample.spa";
+  return std::string(QUIBOR_SOURCE_DIR) + "/examples/sample.spa";
 }
 
 TEST(Sample, RegeneratingGivesTheCommittedBytes) {
@@ -32,8 +31,8 @@ TEST(Sample, HoldsOneTextureOfEachFormat) {
   const Bytes data = read_whole_file(sample_path());
   const auto records = scan_texture_blocks(data);
   ASSERT_EQ(records.size(), 9u);
-  const TextureFormat formats[] = {TextureFormat::none,   TextureFormat::a3i5,    TextureFormat::pltt4,
-                                   TextureFormat::pltt16, TextureFormat::pltt256, TextureFormat::comp4x4,
+  const TextureFormat formats[] = {TextureFormat::pltt256, TextureFormat::a3i5, TextureFormat::pltt4,
+                                   TextureFormat::pltt16,  TextureFormat::none, TextureFormat::comp4x4,
                                    TextureFormat::a5i3,   TextureFormat::direct,  TextureFormat::pltt16};
   for (std::size_t i = 0; i < records.size(); ++i) {
     const TextureRecord& rec = records[i];
