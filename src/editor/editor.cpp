@@ -177,68 +177,61 @@ void Editor::export_all() {
                    texts::fill(texts::TEXTURES_SAVED, {std::to_string(count)}));
 }
 
-void Editor::import_png() {
+void Editor::import_png() { run_import(false); }
+
+void Editor::import_with_original_palette() { run_import(true); }
+
+void Editor::run_import(bool original_palette) {
   const auto idx = selected_texture();
   if (!idx) return;
   const auto path = dialogs_.open_file(png_open_request());
   if (!path) return;
   try {
-    const TextureRecord& rec = doc_.texturas_global[*idx];
-    const auto src = read_import_png(*path, rec);
+    const auto src = read_import_png(*path, doc_.texturas_global[*idx]);
     if (!src) return;
-
-    const auto current = decode_record(rec);
-    if (current && images_equal(&src->rgba, &*current)) {
-      dialogs_.message(MessageKind::information, str(texts::IMPORTED),
-                       texts::fill(texts::TEXTURE_UPDATED, {std::to_string(*idx)}));
-      return;
-    }
-
-    if (is_paletted(parse_tex_param(rec.tex_param).format)) {
-      const auto update = import_paletted_with_new_palette(*src, rec);
-      if (!update) {
-        dialogs_.message(MessageKind::error, str(texts::ERROR), str(texts::NO_VALID_PALETTE));
-        return;
-      }
-      commit_update(*idx, update->texel_bytes, update->pal_data ? &*update->pal_data : nullptr);
-    } else {
-      const auto texels = encode_png_to_nitro(src->rgba, rec.tex_param, rec.tex_len, rec.pal_data);
-      if (!texels) {
-        show_refusal(texels.refusal());
-        return;
-      }
-      commit_update(*idx, *texels, nullptr);
-    }
-    dialogs_.message(MessageKind::information, str(texts::IMPORTED),
-                     texts::fill(texts::TEXTURE_UPDATED, {std::to_string(*idx)}));
-    update_preview();
+    const ImportStep step = original_palette ? import_against_original_palette(*idx, *src)
+                                             : import_with_new_palette(*idx, *src);
+    if (step == ImportStep::stopped) return;
+    const auto text = original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
+    dialogs_.message(MessageKind::information, str(texts::IMPORTED), texts::fill(text, {std::to_string(*idx)}));
+    if (step == ImportStep::written) update_preview();
   } catch (const std::exception& e) {
     dialogs_.message(MessageKind::error, str(texts::ERROR), e.what());
   }
 }
 
-void Editor::import_with_original_palette() {
-  const auto idx = selected_texture();
-  if (!idx) return;
-  const auto path = dialogs_.open_file(png_open_request());
-  if (!path) return;
-  try {
-    const TextureRecord& rec = doc_.texturas_global[*idx];
-    const auto src = read_import_png(*path, rec);
-    if (!src) return;
-    const auto texels = encode_png_to_nitro(src->rgba, rec.tex_param, rec.tex_len, rec.pal_data_original);
-    if (!texels) {
-      show_refusal(texels.refusal());
-      return;
+Editor::ImportStep Editor::import_with_new_palette(std::size_t idx, const SourceImage& src) {
+  const TextureRecord& rec = doc_.texturas_global[idx];
+  const auto current = decode_record(rec);
+  if (current && images_equal(&src.rgba, &*current)) return ImportStep::unchanged;
+
+  if (is_paletted(parse_tex_param(rec.tex_param).format)) {
+    const auto update = import_paletted_with_new_palette(src, rec);
+    if (!update) {
+      dialogs_.message(MessageKind::error, str(texts::ERROR), str(texts::NO_VALID_PALETTE));
+      return ImportStep::stopped;
     }
-    const Bytes original = rec.pal_data_original;
-    commit_update(*idx, *texels, &original);
-    dialogs_.message(MessageKind::information, str(texts::IMPORTED),
-                     texts::fill(texts::TEXTURE_UPDATED_NL, {std::to_string(*idx)}));
-    update_preview();
-  } catch (const std::exception& e) {
-    dialogs_.message(MessageKind::error, str(texts::ERROR), e.what());
+    commit_update(idx, update->texel_bytes, update->pal_data ? &*update->pal_data : nullptr);
+    return ImportStep::written;
   }
+  return encode_and_commit(idx, src, rec.pal_data, nullptr);
+}
+
+Editor::ImportStep Editor::import_against_original_palette(std::size_t idx, const SourceImage& src) {
+  const Bytes original = doc_.texturas_global[idx].pal_data_original;
+  return encode_and_commit(idx, src, original, &original);
+}
+
+Editor::ImportStep Editor::encode_and_commit(std::size_t idx, const SourceImage& src, const Bytes& match_palette,
+                                             const Bytes* new_pal_data) {
+  const TextureRecord& rec = doc_.texturas_global[idx];
+  const auto texels = encode_png_to_nitro(src.rgba, rec.tex_param, rec.tex_len, match_palette);
+  if (!texels) {
+    show_refusal(texels.refusal());
+    return ImportStep::stopped;
+  }
+  commit_update(idx, *texels, new_pal_data);
+  return ImportStep::written;
 }
 
 std::optional<std::size_t> Editor::selected_texture() {

@@ -63,6 +63,14 @@ class Editor {
   // The decoder's result for a record, with the refusal's box shown when it refuses.
   std::optional<RgbaImage> decode_record(const TextureRecord& rec);
   void show_refusal(const Refusal& refusal);
+  enum class ImportStep { stopped, unchanged, written };
+  // The shared frame of both imports: selection, dialog, failure handler, closing box, refresh.
+  void run_import(bool original_palette);
+  ImportStep import_with_new_palette(std::size_t idx, const SourceImage& src);
+  ImportStep import_against_original_palette(std::size_t idx, const SourceImage& src);
+  // Encodes src against match_palette and commits the texels (and new_pal_data when given).
+  ImportStep encode_and_commit(std::size_t idx, const SourceImage& src, const Bytes& match_palette,
+                               const Bytes* new_pal_data);
   // Reads a PNG for an import into rec; nothing after the "Size error" box. Throws on a bad file.
   std::optional<SourceImage> read_import_png(const std::string& path, const TextureRecord& rec);
   // Writes the new bytes into a working copy and commits them with the record's pal_data.
