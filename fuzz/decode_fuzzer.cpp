@@ -2,10 +2,14 @@
 // of the input, the texel bytes from the rest. Sides stay at 8..256 texels so each run is
 // quick, apart from an occasional word naming a texture past the pixel limit, which must be
 // refused before anything is allocated.
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "archive/archive.h"
+#include "codec/decode_kernels.h"
 #include "codec/image.h"
+#include "codec/rgb555.h"
 #include "codec/texel_codec.h"
 #include "fuzz_support.h"
 
@@ -61,6 +65,59 @@ void check_direct_round_trip(const RgbaImage& img, std::uint32_t tex_param) {
   FUZZ_CHECK(again.ok() && *again == img);
 }
 
+// The colour tables the decoder builds, by its rules, from a palette of RGB555 words.
+struct Tables {
+  kernels::ColorTable index{}, a3i5{}, a5i3{};
+};
+
+Tables tables_of(const Bytes& pal, bool color0_transparent) {
+  std::vector<std::uint32_t> palette;
+  for (std::size_t k = 0; 2 * k + 1 < pal.size() && k < 256; ++k) {
+    const RgbTriple c = rgb555_to_rgb(read_u16le(pal, 2 * k));
+    palette.push_back(kernels::pack_rgba(c.r, c.g, c.b, k == 0 && color0_transparent ? 0 : 255));
+  }
+  const std::uint32_t rgb_mask = kernels::pack_rgba(255, 255, 255, 0);
+  Tables t;
+  for (std::uint32_t b = 0; b < 256; ++b) {
+    if (b < palette.size()) t.index[b] = palette[b];
+    const std::uint32_t i5 = b & 31, i3 = b & 7;
+    if (i5 < palette.size()) t.a3i5[b] = (palette[i5] & rgb_mask) | kernels::pack_rgba(0, 0, 0, (510 * (b >> 5) + 7) / 14);
+    const auto alpha5 = static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(b >> 3)));
+    t.a5i3[b] = (i3 < palette.size() ? palette[i3] & rgb_mask : 0) | kernels::pack_rgba(0, 0, 0, alpha5);
+  }
+  return t;
+}
+
+// The kernels this CPU runs (AVX-512 where it has it) give what the portable ones give, over
+// every length, so the vector bodies and their scalar tails agree.
+void check_kernels_agree(const Bytes& tex, const Bytes& pal, bool color0_transparent) {
+  const auto& fast = kernels::decode_kernels();
+  const auto& plain = kernels::portable_decode_kernels();
+  const Tables t = tables_of(pal, color0_transparent);
+  const std::uint8_t* in = tex.data();
+  const std::size_t n = tex.size();
+  std::vector<std::uint32_t> a(4 * n + 1), b(4 * n + 1);
+  const auto same = [&](std::size_t count) { return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(count), b.begin()); };
+  fast.bytewise(in, a.data(), n, t.index);
+  plain.bytewise(in, b.data(), n, t.index);
+  FUZZ_CHECK(same(n));
+  fast.a3i5(in, a.data(), n, t.a3i5);
+  plain.a3i5(in, b.data(), n, t.a3i5);
+  FUZZ_CHECK(same(n));
+  fast.a5i3(in, a.data(), n, t.a5i3);
+  plain.a5i3(in, b.data(), n, t.a5i3);
+  FUZZ_CHECK(same(n));
+  fast.pltt16(in, a.data(), 2 * n, t.index);
+  plain.pltt16(in, b.data(), 2 * n, t.index);
+  FUZZ_CHECK(same(2 * n));
+  fast.pltt4(in, a.data(), 4 * n, t.index);
+  plain.pltt4(in, b.data(), 4 * n, t.index);
+  FUZZ_CHECK(same(4 * n));
+  fast.direct(in, a.data(), n / 2);
+  plain.direct(in, b.data(), n / 2);
+  FUZZ_CHECK(same(n / 2));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
   }
+  check_kernels_agree(tex, pal, (format_byte & 8) != 0);
   const std::uint32_t tex_param = make_param(format_byte, wbyte % 6u, hbyte % 6u);
   const TexParam p = parse_tex_param(tex_param);
   const auto img = decode_to_image(tex, pal, tex_param, tex_len, pal_len, t44_len);
