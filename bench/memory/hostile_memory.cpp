@@ -123,11 +123,11 @@ void huge_texture() {
 }
 
 void lengths_all_ones() {
-  BlockSpec spec;
-  spec.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
-  spec.texels = repeat(32, 0x10);
-  spec.tex_len = spec.pal_len = spec.t44_len = ALL_ONES;
-  const Bytes archive = ArchiveBuilder().block(spec).padding(40, 0x55).build();
+  BlockSpec layout;
+  layout.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
+  layout.texels = repeat(32, 0x10);
+  layout.tex_len = layout.pal_len = layout.t44_len = ALL_ONES;
+  const Bytes archive = ArchiveBuilder().block(layout).padding(40, 0x55).build();
   import_both(archive, encode_png_rgba(solid(8, 8)));
   Session s;
   s.open(archive);
@@ -160,12 +160,12 @@ void largest_accepted_texture() {
 // header lengths run past a small file, so the import grows the working copy to its full size.
 void largest_accepted_import() {
   const std::uint32_t side = 4096;
-  BlockSpec spec;
-  spec.tex_param = make_tex_param(TextureFormat::direct, side, side);
-  spec.tex_len = static_cast<std::uint32_t>(2u * side * side);
-  spec.pal_len = 32;
+  BlockSpec layout;
+  layout.tex_param = make_tex_param(TextureFormat::direct, side, side);
+  layout.tex_len = static_cast<std::uint32_t>(2u * side * side);
+  layout.pal_len = 32;
   const Bytes png = encode_png_rgba(solid(side, side));
-  import_both(ArchiveBuilder().block(spec).build(), png);
+  import_both(ArchiveBuilder().block(layout).build(), png);
 }
 
 struct Case {

@@ -95,14 +95,14 @@ TEST(Scan, MagicAtLengthMinus28HasEmptyAreas) {
 }
 
 TEST(Scan, RecordsCarryTheHeaderFieldsAndThePalette) {
-  BlockSpec spec;
-  spec.tex_param = 0x10373;
-  spec.texels = repeat(16, 0xAB);
-  spec.palette = {1, 2, 3, 4, 5};
-  spec.t44 = repeat(3, 0xCD);
-  spec.unused_words = {0x11111111, 0x22222222, 0x33333333};
+  BlockSpec layout;
+  layout.tex_param = 0x10373;
+  layout.texels = repeat(16, 0xAB);
+  layout.palette = {1, 2, 3, 4, 5};
+  layout.t44 = repeat(3, 0xCD);
+  layout.unused_words = {0x11111111, 0x22222222, 0x33333333};
   ArchiveBuilder builder;
-  builder.padding(7, 0x55).block(spec);
+  builder.padding(7, 0x55).block(layout);
   const Bytes data = builder.build();
 
   const auto records = scan_texture_blocks(data);
@@ -114,9 +114,9 @@ TEST(Scan, RecordsCarryTheHeaderFieldsAndThePalette) {
   EXPECT_EQ(rec.tex_len, 16u);
   EXPECT_EQ(rec.pal_len, 5u);
   EXPECT_EQ(rec.t44_len, 3u);
-  EXPECT_EQ(rec.pal_data, spec.palette);
-  EXPECT_EQ(rec.pal_data_original, spec.palette);
-  EXPECT_EQ(read_texel_area(data, rec), spec.texels);
+  EXPECT_EQ(rec.pal_data, layout.palette);
+  EXPECT_EQ(rec.pal_data_original, layout.palette);
+  EXPECT_EQ(read_texel_area(data, rec), layout.texels);
 }
 
 TEST(Scan, TheHeaderCountLimitsTheRecords) {
@@ -165,12 +165,12 @@ TEST(Scan, HugeLengthsAreKeptClippedAndEndTheScan) {
   constexpr std::uint32_t HUGE = std::numeric_limits<std::uint32_t>::max();
   for (int field = 0; field < 3; ++field) {
     SCOPED_TRACE(::testing::Message() << "length field " << field);
-    BlockSpec spec;
-    spec.texels = repeat(8, 1);
-    spec.palette = repeat(4, 2);
-    (field == 0 ? spec.tex_len : field == 1 ? spec.pal_len : spec.t44_len) = HUGE;
+    BlockSpec layout;
+    layout.texels = repeat(8, 1);
+    layout.palette = repeat(4, 2);
+    (field == 0 ? layout.tex_len : field == 1 ? layout.pal_len : layout.t44_len) = HUGE;
     ArchiveBuilder builder;
-    builder.count(2).block(spec).block(0x44, repeat(4, 1));
+    builder.count(2).block(layout).block(0x44, repeat(4, 1));
     const Bytes data = builder.build();
 
     const auto records = scan_texture_blocks(data);
@@ -185,10 +185,10 @@ TEST(Scan, HugeLengthsAreKeptClippedAndEndTheScan) {
 }
 
 TEST(Scan, AllLengthsHugeDoNotWrapThePosition) {
-  BlockSpec spec;
-  spec.tex_len = spec.pal_len = spec.t44_len = std::numeric_limits<std::uint32_t>::max();
+  BlockSpec layout;
+  layout.tex_len = layout.pal_len = layout.t44_len = std::numeric_limits<std::uint32_t>::max();
   ArchiveBuilder builder;
-  builder.count(9).block(spec).padding(64, 0x20);
+  builder.count(9).block(layout).padding(64, 0x20);
   const Bytes data = builder.build();
   const auto records = scan_texture_blocks(data);
   ASSERT_EQ(records.size(), 1u);

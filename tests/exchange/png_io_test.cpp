@@ -72,17 +72,17 @@ int channels_of(int color_type) {
 }
 
 // One stored row: samples packed most significant bits first, 16-bit samples big-endian.
-Bytes pack_row(const PngSpec& spec, std::uint32_t y) {
-  const std::size_t per_row = static_cast<std::size_t>(spec.width) * channels_of(spec.color_type);
-  Bytes row((per_row * static_cast<std::size_t>(spec.bit_depth) + 7) / 8, 0);
+Bytes pack_row(const PngSpec& layout, std::uint32_t y) {
+  const std::size_t per_row = static_cast<std::size_t>(layout.width) * channels_of(layout.color_type);
+  Bytes row((per_row * static_cast<std::size_t>(layout.bit_depth) + 7) / 8, 0);
   for (std::size_t i = 0; i < per_row; ++i) {
-    const std::uint16_t v = spec.samples[y * per_row + i];
-    if (spec.bit_depth == 16) {
+    const std::uint16_t v = layout.samples[y * per_row + i];
+    if (layout.bit_depth == 16) {
       row[2 * i] = static_cast<std::uint8_t>(v >> 8);
       row[2 * i + 1] = static_cast<std::uint8_t>(v);
     } else {
-      const std::size_t bit = i * static_cast<std::size_t>(spec.bit_depth);
-      const auto shift = 8 - spec.bit_depth - static_cast<int>(bit % 8);
+      const std::size_t bit = i * static_cast<std::size_t>(layout.bit_depth);
+      const auto shift = 8 - layout.bit_depth - static_cast<int>(bit % 8);
       row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (v << shift));
     }
   }
@@ -95,7 +95,7 @@ void append_bytes(png_structp png, png_bytep data, std::size_t size) {
 }
 
 // Plain data only in this frame: libpng may longjmp back here.
-bool write_with_libpng(const PngSpec* spec, png_bytepp rows, Bytes* out) {
+bool write_with_libpng(const PngSpec* layout, png_bytepp rows, Bytes* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
@@ -103,16 +103,16 @@ bool write_with_libpng(const PngSpec* spec, png_bytepp rows, Bytes* out) {
     return false;
   }
   png_set_write_fn(png, out, append_bytes, nullptr);
-  png_set_IHDR(png, info, spec->width, spec->height, spec->bit_depth, spec->color_type,
-               spec->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, layout->width, layout->height, layout->bit_depth, layout->color_type,
+               layout->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!spec->palette.empty()) {
-    png_set_PLTE(png, info, spec->palette.data(), static_cast<int>(spec->palette.size()));
+  if (!layout->palette.empty()) {
+    png_set_PLTE(png, info, layout->palette.data(), static_cast<int>(layout->palette.size()));
   }
-  if (!spec->trns_alpha.empty()) {
-    png_set_tRNS(png, info, spec->trns_alpha.data(), static_cast<int>(spec->trns_alpha.size()), nullptr);
+  if (!layout->trns_alpha.empty()) {
+    png_set_tRNS(png, info, layout->trns_alpha.data(), static_cast<int>(layout->trns_alpha.size()), nullptr);
   }
-  if (spec->trns_colour) png_set_tRNS(png, info, nullptr, 0, &*spec->trns_colour);
+  if (layout->trns_colour) png_set_tRNS(png, info, nullptr, 0, &*layout->trns_colour);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
@@ -120,13 +120,13 @@ bool write_with_libpng(const PngSpec* spec, png_bytepp rows, Bytes* out) {
   return true;
 }
 
-Bytes write_png(const PngSpec& spec) {
+Bytes write_png(const PngSpec& layout) {
   std::vector<Bytes> stored;
   std::vector<png_bytep> rows;
-  for (std::uint32_t y = 0; y < spec.height; ++y) stored.push_back(pack_row(spec, y));
+  for (std::uint32_t y = 0; y < layout.height; ++y) stored.push_back(pack_row(layout, y));
   for (Bytes& r : stored) rows.push_back(r.data());
   Bytes out;
-  if (!write_with_libpng(&spec, rows.data(), &out)) ADD_FAILURE() << "libpng could not write the fixture";
+  if (!write_with_libpng(&layout, rows.data(), &out)) ADD_FAILURE() << "libpng could not write the fixture";
   return out;
 }
 
@@ -137,25 +137,25 @@ std::uint8_t to_8_bits(std::uint16_t v, int depth) {
   return static_cast<std::uint8_t>(v * 255 / ((1 << depth) - 1));
 }
 
-Rgba expected_pixel(const PngSpec& spec, std::size_t i) {
-  const auto channels = static_cast<std::size_t>(channels_of(spec.color_type));
-  const std::uint16_t* s = spec.samples.data() + i * channels;
-  const auto c = [&](std::size_t k) { return to_8_bits(s[k], spec.bit_depth); };
-  switch (spec.color_type) {
+Rgba expected_pixel(const PngSpec& layout, std::size_t i) {
+  const auto channels = static_cast<std::size_t>(channels_of(layout.color_type));
+  const std::uint16_t* s = layout.samples.data() + i * channels;
+  const auto c = [&](std::size_t k) { return to_8_bits(s[k], layout.bit_depth); };
+  switch (layout.color_type) {
     case PNG_COLOR_TYPE_PALETTE: {
-      const png_color e = spec.palette[s[0]];
+      const png_color e = layout.palette[s[0]];
       return {e.red, e.green, e.blue,
-              s[0] < spec.trns_alpha.size() ? spec.trns_alpha[s[0]] : std::uint8_t{255}};
+              s[0] < layout.trns_alpha.size() ? layout.trns_alpha[s[0]] : std::uint8_t{255}};
     }
     case PNG_COLOR_TYPE_GRAY: {
-      const bool clear = spec.trns_colour && spec.trns_colour->gray == s[0];
+      const bool clear = layout.trns_colour && layout.trns_colour->gray == s[0];
       return {c(0), c(0), c(0), clear ? std::uint8_t{0} : std::uint8_t{255}};
     }
     case PNG_COLOR_TYPE_GRAY_ALPHA:
       return {c(0), c(0), c(0), c(1)};
     case PNG_COLOR_TYPE_RGB: {
-      const bool clear = spec.trns_colour && spec.trns_colour->red == s[0] &&
-                         spec.trns_colour->green == s[1] && spec.trns_colour->blue == s[2];
+      const bool clear = layout.trns_colour && layout.trns_colour->red == s[0] &&
+                         layout.trns_colour->green == s[1] && layout.trns_colour->blue == s[2];
       return {c(0), c(1), c(2), clear ? std::uint8_t{0} : std::uint8_t{255}};
     }
     default:
@@ -163,11 +163,11 @@ Rgba expected_pixel(const PngSpec& spec, std::size_t i) {
   }
 }
 
-RgbaImage expected_rgba(const PngSpec& spec) {
-  RgbaImage img = RgbaImage::blank(spec.width, spec.height);
-  for (std::uint32_t y = 0; y < spec.height; ++y) {
-    for (std::uint32_t x = 0; x < spec.width; ++x)
-      set_pixel(img, x, y, expected_pixel(spec, y * spec.width + x));
+RgbaImage expected_rgba(const PngSpec& layout) {
+  RgbaImage img = RgbaImage::blank(layout.width, layout.height);
+  for (std::uint32_t y = 0; y < layout.height; ++y) {
+    for (std::uint32_t x = 0; x < layout.width; ++x)
+      set_pixel(img, x, y, expected_pixel(layout, y * layout.width + x));
   }
   return img;
 }
@@ -176,39 +176,39 @@ RgbaImage expected_rgba(const PngSpec& spec) {
 
 // Samples that walk the whole range of the depth, differently per channel.
 PngSpec spec_of(int color_type, int bit_depth, bool interlaced = false) {
-  PngSpec spec;
-  spec.color_type = color_type;
-  spec.bit_depth = bit_depth;
-  spec.interlaced = interlaced;
-  const std::size_t count = static_cast<std::size_t>(spec.width) * spec.height * channels_of(color_type);
+  PngSpec layout;
+  layout.color_type = color_type;
+  layout.bit_depth = bit_depth;
+  layout.interlaced = interlaced;
+  const std::size_t count = static_cast<std::size_t>(layout.width) * layout.height * channels_of(color_type);
   const std::uint32_t levels = 1u << bit_depth;
   for (std::size_t i = 0; i < count; ++i) {
     // 0x12FF-like values tell rounding from truncation in the 16-bit case.
     const std::uint32_t step = bit_depth == 16 ? 4863 : 7;
-    spec.samples.push_back(static_cast<std::uint16_t>((i * step + i / 3) % levels));
+    layout.samples.push_back(static_cast<std::uint16_t>((i * step + i / 3) % levels));
   }
-  return spec;
+  return layout;
 }
 
 PngSpec paletted(int bit_depth, std::size_t trns_entries, bool interlaced = false) {
-  PngSpec spec = spec_of(PNG_COLOR_TYPE_PALETTE, bit_depth, interlaced);
+  PngSpec layout = spec_of(PNG_COLOR_TYPE_PALETTE, bit_depth, interlaced);
   const std::size_t entries = std::size_t{1} << bit_depth;
   for (std::size_t e = 0; e < entries; ++e) {
-    spec.palette.push_back(
+    layout.palette.push_back(
         {static_cast<png_byte>(e * 37), static_cast<png_byte>(255 - e), static_cast<png_byte>(e * 5)});
   }
-  for (std::size_t e = 0; e < trns_entries; ++e) spec.trns_alpha.push_back(static_cast<std::uint8_t>(e * 60));
-  return spec;
+  for (std::size_t e = 0; e < trns_entries; ++e) layout.trns_alpha.push_back(static_cast<std::uint8_t>(e * 60));
+  return layout;
 }
 
-PngSpec with_trns_colour(PngSpec spec, png_color_16 colour) {
-  spec.trns_colour = colour;
-  return spec;
+PngSpec with_trns_colour(PngSpec layout, png_color_16 colour) {
+  layout.trns_colour = colour;
+  return layout;
 }
 
 struct ReadCase {
   std::string name;
-  PngSpec spec;
+  PngSpec layout;
 };
 
 std::vector<ReadCase> read_cases() {
@@ -245,28 +245,28 @@ std::vector<ReadCase> read_cases() {
 TEST(PngRead, EveryColourTypeAndDepthGivesRgbaByThePngRules) {
   for (const ReadCase& c : read_cases()) {
     SCOPED_TRACE(c.name);
-    const Bytes file = write_png(c.spec);
+    const Bytes file = write_png(c.layout);
     const SourceImage img = decode_png(file);
-    EXPECT_EQ(img.width, c.spec.width);
-    EXPECT_EQ(img.height, c.spec.height);
-    EXPECT_EQ(img.color_type, c.spec.color_type);
-    EXPECT_TRUE(images_match(expected_rgba(c.spec), img.rgba));
+    EXPECT_EQ(img.width, c.layout.width);
+    EXPECT_EQ(img.height, c.layout.height);
+    EXPECT_EQ(img.color_type, c.layout.color_type);
+    EXPECT_TRUE(images_match(expected_rgba(c.layout), img.rgba));
     const PngInfo info = read_png_info(file);
-    EXPECT_EQ(info.color_type, c.spec.color_type);
-    EXPECT_EQ(info.bit_depth, c.spec.bit_depth);
+    EXPECT_EQ(info.color_type, c.layout.color_type);
+    EXPECT_EQ(info.bit_depth, c.layout.bit_depth);
   }
 }
 
 TEST(PngRead, PalettedPngKeepsItsPaletteAndOneIndexBytePerPixel) {
   for (const ReadCase& c : read_cases()) {
-    if (c.spec.color_type != PNG_COLOR_TYPE_PALETTE) continue;
+    if (c.layout.color_type != PNG_COLOR_TYPE_PALETTE) continue;
     SCOPED_TRACE(c.name);
-    const SourceImage img = decode_png(write_png(c.spec));
+    const SourceImage img = decode_png(write_png(c.layout));
     ASSERT_TRUE(img.paletted());
     std::vector<std::uint8_t> values;
-    for (const png_color& e : c.spec.palette) values.insert(values.end(), {e.red, e.green, e.blue});
+    for (const png_color& e : c.layout.palette) values.insert(values.end(), {e.red, e.green, e.blue});
     EXPECT_EQ(img.palette_values, values);
-    EXPECT_EQ(img.indices, std::vector<std::uint8_t>(c.spec.samples.begin(), c.spec.samples.end()));
+    EXPECT_EQ(img.indices, std::vector<std::uint8_t>(c.layout.samples.begin(), c.layout.samples.end()));
   }
 }
 

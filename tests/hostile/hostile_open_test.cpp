@@ -75,13 +75,13 @@ TEST_F(HostileTest, LengthsOfAllOnesOpenAndBothImportsRefuse) {
   png_file("in.png");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BlockSpec spec;
-    spec.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
-    spec.texels = repeat(32, 0x10);
-    spec.palette = words({0x001F, 0x03E0, 0x7C00, 0x7FFF});
-    spec.tex_len = ALL_ONES;
-    if (c.all_lengths) spec.pal_len = spec.t44_len = ALL_ONES;
-    const Bytes bytes = ArchiveBuilder().block(spec).padding(40, 0x55).build();
+    BlockSpec layout;
+    layout.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
+    layout.texels = repeat(32, 0x10);
+    layout.palette = words({0x001F, 0x03E0, 0x7C00, 0x7FFF});
+    layout.tex_len = ALL_ONES;
+    if (c.all_lengths) layout.pal_len = layout.t44_len = ALL_ONES;
+    const Bytes bytes = ArchiveBuilder().block(layout).padding(40, 0x55).build();
     open(bytes, c.name);
     ASSERT_EQ(editor.document().texturas_global.size(), 1u);
     EXPECT_EQ(editor.document().texturas_global[0].tex_len, ALL_ONES);

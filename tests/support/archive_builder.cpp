@@ -38,16 +38,16 @@ ArchiveBuilder& ArchiveBuilder::count(std::uint16_t n) {
 }
 
 ArchiveBuilder& ArchiveBuilder::block(std::uint32_t tex_param, Bytes texels, Bytes palette, Bytes t44) {
-  BlockSpec spec;
-  spec.tex_param = tex_param;
-  spec.texels = std::move(texels);
-  spec.palette = std::move(palette);
-  spec.t44 = std::move(t44);
-  return block(std::move(spec));
+  BlockSpec layout;
+  layout.tex_param = tex_param;
+  layout.texels = std::move(texels);
+  layout.palette = std::move(palette);
+  layout.t44 = std::move(t44);
+  return block(std::move(layout));
 }
 
-ArchiveBuilder& ArchiveBuilder::block(BlockSpec spec) {
-  parts_.push_back({true, std::move(spec), {}});
+ArchiveBuilder& ArchiveBuilder::block(BlockSpec layout) {
+  parts_.push_back({true, std::move(layout), {}});
   return *this;
 }
 
@@ -65,7 +65,7 @@ std::uint64_t ArchiveBuilder::offset_of(std::size_t i) const {
   std::size_t seen = 0;
   for (const Part& part : parts_) {
     if (part.is_block && seen++ == i) return pos;
-    pos += part.is_block ? block_bytes(part.spec).size() : part.bytes.size();
+    pos += part.is_block ? block_bytes(part.layout).size() : part.bytes.size();
   }
   throw std::out_of_range("The archive has no such block.");
 }
@@ -79,25 +79,25 @@ Bytes ArchiveBuilder::build() const {
   out.push_back(static_cast<std::uint8_t>(n >> 8));
   out.resize(HEADER_BYTES, 0);
   for (const Part& part : parts_) {
-    const Bytes bytes = part.is_block ? block_bytes(part.spec) : part.bytes;
+    const Bytes bytes = part.is_block ? block_bytes(part.layout) : part.bytes;
     out.insert(out.end(), bytes.begin(), bytes.end());
   }
   return out;
 }
 
-Bytes block_bytes(const BlockSpec& spec) {
+Bytes block_bytes(const BlockSpec& layout) {
   Bytes out = {0x20, 0x54, 0x50, 0x53};
-  out.reserve(BLOCK_HEADER_BYTES + spec.texels.size() + spec.palette.size() + spec.t44.size());
-  put_u32(out, spec.tex_param);
-  put_u32(out, length_or(spec.tex_len, spec.texels));
-  put_u32(out, spec.unused_words[0]);
-  put_u32(out, length_or(spec.pal_len, spec.palette));
-  put_u32(out, spec.unused_words[1]);
-  put_u32(out, length_or(spec.t44_len, spec.t44));
-  put_u32(out, spec.unused_words[2]);
-  out.insert(out.end(), spec.texels.begin(), spec.texels.end());
-  out.insert(out.end(), spec.palette.begin(), spec.palette.end());
-  out.insert(out.end(), spec.t44.begin(), spec.t44.end());
+  out.reserve(BLOCK_HEADER_BYTES + layout.texels.size() + layout.palette.size() + layout.t44.size());
+  put_u32(out, layout.tex_param);
+  put_u32(out, length_or(layout.tex_len, layout.texels));
+  put_u32(out, layout.unused_words[0]);
+  put_u32(out, length_or(layout.pal_len, layout.palette));
+  put_u32(out, layout.unused_words[1]);
+  put_u32(out, length_or(layout.t44_len, layout.t44));
+  put_u32(out, layout.unused_words[2]);
+  out.insert(out.end(), layout.texels.begin(), layout.texels.end());
+  out.insert(out.end(), layout.palette.begin(), layout.palette.end());
+  out.insert(out.end(), layout.t44.begin(), layout.t44.end());
   return out;
 }
 

@@ -35,7 +35,7 @@ class ArchiveBuilder {
   ArchiveBuilder& count(std::uint16_t n);
   // Appends a block whose header lengths are the sizes of the given bytes.
   ArchiveBuilder& block(std::uint32_t tex_param, Bytes texels, Bytes palette = {}, Bytes t44 = {});
-  ArchiveBuilder& block(BlockSpec spec);
+  ArchiveBuilder& block(BlockSpec layout);
   // Appends bytes that are no texture block (padding, other sections).
   ArchiveBuilder& raw(Bytes bytes);
   ArchiveBuilder& padding(std::size_t n, std::uint8_t fill = 0);
@@ -47,7 +47,7 @@ class ArchiveBuilder {
  private:
   struct Part {
     bool is_block = false;
-    BlockSpec spec;
+    BlockSpec layout;
     Bytes bytes;
   };
   std::optional<std::uint16_t> count_;
@@ -55,7 +55,7 @@ class ArchiveBuilder {
 };
 
 // The 32-byte block header plus the block's data, as the builder writes it.
-Bytes block_bytes(const BlockSpec& spec);
+Bytes block_bytes(const BlockSpec& layout);
 
 // n bytes of value b.
 Bytes repeat(std::size_t n, std::uint8_t b);
