@@ -1,5 +1,7 @@
 // Hostile PNGs through both imports: an error box with a sentence of ours and nothing changed,
 // never a decode of a size the header only claims.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "hostile_fixture.h"
@@ -51,6 +53,7 @@ TEST_F(HostileTest, HostilePngsShowTheirErrorAndChangeNothingInEitherImport) {
   open(good_archive());
   for (const PngCase& c : hostile_pngs()) write(c.name, c.bytes);
   std::filesystem::create_directory(path("folder.png"));
+  ASSERT_EQ(::mkfifo(path("pipe.png").c_str(), 0600), 0);  // no writer: must not hang
   const Snapshot before = snapshot();
   for (bool original : {false, true}) {
     for (const PngCase& c : hostile_pngs()) {
@@ -61,10 +64,13 @@ TEST_F(HostileTest, HostilePngsShowTheirErrorAndChangeNothingInEitherImport) {
       EXPECT_EQ(snapshot(), before);
       dialogs.boxes.clear();
     }
-    dialogs.open_answers.push_back(path("folder.png"));
-    original ? editor.import_with_original_palette() : editor.import_png();
+    for (const char* name : {"folder.png", "pipe.png"}) {
+      dialogs.open_answers.push_back(path(name));
+      original ? editor.import_with_original_palette() : editor.import_png();
+    }
     EXPECT_EQ(dialogs.boxes,
-              (std::vector<Box>{error_box("Error", "Cannot read \"" + path("folder.png") + "\": Is a directory.")}));
+              (std::vector<Box>{error_box("Error", "Cannot read \"" + path("folder.png") + "\": Is a directory."),
+                                error_box("Error", "The file is not a PNG image.")}));
     EXPECT_EQ(snapshot(), before);
     dialogs.boxes.clear();
   }

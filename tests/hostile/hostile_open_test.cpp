@@ -1,5 +1,7 @@
 // Broken and hostile archives through File > Open: a clear "Open error" and the archive that
 // was open before left exactly as it was, or, where the file opens, refusals that change nothing.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "hostile_fixture.h"
@@ -41,18 +43,21 @@ TEST_F(HostileTest, BrokenArchivesShowOpenErrorAndKeepTheOpenArchive) {
   }
 }
 
+// A pipe with no writer must not hang Open: it reads as an empty file.
 TEST_F(HostileTest, UnreadablePathsShowOpenErrorAndKeepTheOpenArchive) {
   std::filesystem::create_directory(path("folder.spa"));
+  ASSERT_EQ(::mkfifo(path("pipe.spa").c_str(), 0600), 0);
   open(good_archive());
   const Snapshot before = snapshot();
-  for (const std::string& name : {std::string("folder.spa"), std::string("absent.spa")}) {
+  for (const std::string& name : {std::string("folder.spa"), std::string("absent.spa"), std::string("pipe.spa")}) {
     dialogs.open_answers.push_back(path(name));
     editor.open_file();
   }
   EXPECT_EQ(dialogs.boxes,
             (std::vector<Box>{error_box("Open error", "Cannot read \"" + path("folder.spa") + "\": Is a directory."),
                               error_box("Open error", "Cannot read \"" + path("absent.spa") +
-                                                          "\": No such file or directory.")}));
+                                                          "\": No such file or directory."),
+                              error_box("Open error", "The file has 0 bytes, but an archive header needs 12.")}));
   EXPECT_EQ(snapshot(), before);
 }
 

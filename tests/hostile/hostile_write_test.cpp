@@ -2,6 +2,7 @@
 // commands let it reach the shell, which prints it), no box, the previous file intact, no
 // temporary file left beside it, and /dev/full still a device.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -47,6 +48,7 @@ class WriteFailure : public HostileTest {
     fs::create_directories(path("folder"));
     fs::create_directories(path("out/texture_00.png"));
     fs::create_directories(path("full"));
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
     write("full/texture_00.png", OLD);
   }
 
@@ -75,6 +77,7 @@ TEST_F(WriteFailure, SaveAndExportOfOneFailWithTheReasonAndLeaveEveryFileAlone) 
       {"/dev/full", "No space left on device"},
       {path("plain.txt/out.bin"), "Not a directory"},
       {path("folder"), "Is a directory"},
+      {path("pipe"), "No such device or address"},  // no reader: must not hang
       {path("old.bin"), "File too large", true},
   };
   const std::vector<std::pair<std::string, std::function<void()>>> commands = {
