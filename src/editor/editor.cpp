@@ -187,10 +187,13 @@ void Editor::run_import(bool original_palette) {
   const auto path = dialogs_.open_file(png_open_request());
   if (!path) return;
   try {
-    const auto src = read_import_png(*path, doc_.texturas_global[*idx]);
-    if (!src) return;
-    const ImportStep step = original_palette ? import_against_original_palette(*idx, *src)
-                                             : import_with_new_palette(*idx, *src);
+    ImportStep step = ImportStep::stopped;
+    {
+      // The source image is let go before the refresh decodes the texture again.
+      const auto src = read_import_png(*path, doc_.texturas_global[*idx]);
+      if (!src) return;
+      step = original_palette ? import_against_original_palette(*idx, *src) : import_with_new_palette(*idx, *src);
+    }
     if (step == ImportStep::stopped) return;
     const auto text = original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
     dialogs_.message(MessageKind::information, str(texts::IMPORTED), texts::fill(text, {std::to_string(*idx)}));
@@ -202,8 +205,9 @@ void Editor::run_import(bool original_palette) {
 
 Editor::ImportStep Editor::import_with_new_palette(std::size_t idx, const SourceImage& src) {
   const TextureRecord& rec = doc_.texturas_global[idx];
-  const auto current = decode_record(rec);
-  if (current && images_equal(&src.rgba, &*current)) return ImportStep::unchanged;
+  if (const auto current = decode_record(rec); current && images_equal(&src.rgba, &*current)) {
+    return ImportStep::unchanged;
+  }
 
   if (is_paletted(parse_tex_param(rec.tex_param).format)) {
     const auto update = import_paletted_with_new_palette(src, rec);
