@@ -4,6 +4,7 @@
 #include "codec/texel_codec.h"
 #include "support/archive_builder.h"
 #include "support/image_helpers.h"
+#include "palette_fixture.h"
 
 namespace quibor {
 namespace {
@@ -15,21 +16,8 @@ using testing::words;
 
 using F = TextureFormat;
 
-// Palette of n entries whose entry k has the RGB555 word k, so every entry differs.
-Bytes indexed_palette(std::size_t n) {
-  Bytes out;
-  for (std::size_t k = 0; k < n; ++k) {
-    out.push_back(static_cast<std::uint8_t>(k & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(k >> 8));
-  }
-  return out;
-}
-
-// The decoded colour of entry k of indexed_palette, with alpha a.
-Rgba entry(std::size_t k, std::uint8_t a = 255) {
-  const RgbTriple c = rgb555_to_rgb(static_cast<std::uint16_t>(k));
-  return {c.r, c.g, c.b, a};
-}
+using testing::entry;
+using testing::indexed_palette;
 
 constexpr Rgba CLEAR = {0, 0, 0, 0};
 

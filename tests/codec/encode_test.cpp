@@ -7,6 +7,7 @@
 #include "codec/texel_codec.h"
 #include "support/archive_builder.h"
 #include "support/image_helpers.h"
+#include "palette_fixture.h"
 
 namespace quibor {
 namespace {
@@ -18,20 +19,8 @@ using testing::solid_image;
 
 using F = TextureFormat;
 
-// Palette of n entries whose entry k has the RGB555 word k, so every entry differs.
-Bytes indexed_palette(std::size_t n) {
-  Bytes out;
-  for (std::size_t k = 0; k < n; ++k) {
-    out.push_back(static_cast<std::uint8_t>(k & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(k >> 8));
-  }
-  return out;
-}
-
-Rgba entry(std::size_t k, std::uint8_t a = 255) {
-  const RgbTriple c = rgb555_to_rgb(static_cast<std::uint16_t>(k));
-  return {c.r, c.g, c.b, a};
-}
+using testing::entry;
+using testing::indexed_palette;
 
 Bytes encode(const RgbaImage& img, F format, std::uint32_t tex_len, const Bytes& pal) {
   auto out = encode_png_to_nitro(img, make_tex_param(format, img.width, img.height), tex_len, pal);
