@@ -96,8 +96,8 @@ void check_kernels_agree(const Bytes& tex, const Bytes& pal, bool color0_transpa
   const Tables t = tables_of(pal, color0_transparent);
   const std::uint8_t* in = tex.data();
   const std::size_t n = tex.size();
-  std::vector<std::uint32_t> a(4 * n + 1), b(4 * n + 1);
-  const auto same = [&](std::size_t count) { return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(count), b.begin()); };
+  Bytes a(4 * (4 * n + 1)), b(4 * (4 * n + 1));
+  const auto same = [&](std::size_t count) { return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(4 * count), b.begin()); };
   fast.bytewise(in, a.data(), n, t.index);
   plain.bytewise(in, b.data(), n, t.index);
   FUZZ_CHECK(same(n));

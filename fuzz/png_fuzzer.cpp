@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!img) return 0;
   FUZZ_CHECK(info.has_value());
   check_shape(*img, *info);
-  if (synth.plain_rgba8) FUZZ_CHECK(img->rgba.pixels == synth.raw_pixels);
+  if (synth.plain_rgba8) FUZZ_CHECK(std::ranges::equal(img->rgba.pixels, synth.raw_pixels));
   if (synth.plain_palette8) FUZZ_CHECK(img->indices == synth.raw_pixels);
   check_round_trip(img->rgba);
   return 0;

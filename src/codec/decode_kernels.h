@@ -1,7 +1,7 @@
 #pragma once
 // Inner loops of the texel decoder, internal to src/codec. Each turns `count` texels into
-// pixels (32-bit values whose bytes in memory are r, g, b, a) through a colour table built
-// once per decode. The caller guarantees that the texel bytes exist.
+// pixels (four bytes r, g, b, a at out + 4 * n) through a colour table built once per decode.
+// The caller guarantees that the texel bytes and the 4 * count output bytes exist.
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -9,21 +9,22 @@
 
 namespace quibor::kernels {
 
-// Entry i is the pixel of texel value i (a byte, or a 2- or 4-bit index in its low bits).
+// Entry i is the pixel of texel value i (a byte, or a 2- or 4-bit index in its low bits), as
+// pack_rgba gives it.
 using ColorTable = std::array<std::uint32_t, 256>;
 
 struct DecodeKernels {
   // One byte per texel: out[n] = table[tex[n]]. PLTT256 uses bytewise; A3I5 and A5I3 give the
   // same result from tables built by their own rules, faster where their layout allows.
-  void (*bytewise)(const std::uint8_t* tex, std::uint32_t* out, std::size_t count, const ColorTable& table);
-  void (*a3i5)(const std::uint8_t* tex, std::uint32_t* out, std::size_t count, const ColorTable& table);
-  void (*a5i3)(const std::uint8_t* tex, std::uint32_t* out, std::size_t count, const ColorTable& table);
+  void (*bytewise)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& table);
+  void (*a3i5)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& table);
+  void (*a5i3)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& table);
   // Two texels per byte, low nibble first; count is even.
-  void (*pltt16)(const std::uint8_t* tex, std::uint32_t* out, std::size_t count, const ColorTable& table);
+  void (*pltt16)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& table);
   // Four texels per byte, lowest bits first; count is a multiple of 4.
-  void (*pltt4)(const std::uint8_t* tex, std::uint32_t* out, std::size_t count, const ColorTable& table);
+  void (*pltt4)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& table);
   // Little-endian RGB555 words; bit 15 is the texel's alpha (1 opaque, 0 transparent).
-  void (*direct)(const std::uint8_t* tex, std::uint32_t* out, std::size_t count);
+  void (*direct)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count);
 };
 
 // The fastest kernels this CPU runs; chosen once.

@@ -1,7 +1,10 @@
 #pragma once
 // Plain image values shared by the codecs, the exchange layer and the views.
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quibor {
@@ -28,11 +31,38 @@ class ImageTooLarge : public std::runtime_error {
 // Throws ImageTooLarge when width x height exceeds MAX_IMAGE_PIXELS.
 void check_image_size(std::uint64_t width, std::uint64_t height);
 
+// An allocator whose value-less construct leaves the element uninitialised, so that resize()
+// without a value does not zero memory the decoder is about to overwrite anyway: zeroing a
+// 1024x1024 image costs as much as decoding one.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  explicit UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    std::construct_at(p, std::forward<Args>(args)...);
+  }
+};
+
+// Pixel bytes: like Bytes, except that resize(n) leaves the new bytes unset. Give a value
+// (resize(n, 0)) wherever the bytes are not all written straight after.
+using PixelBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
 // width x height pixels, four channels r, g, b, a; (0, 0) top left, rows top to bottom.
 struct RgbaImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;  // 4 * width * height bytes
+  PixelBytes pixels;  // 4 * width * height bytes
 
   // A transparent black image; throws ImageTooLarge past MAX_IMAGE_PIXELS.
   static RgbaImage blank(std::uint32_t width, std::uint32_t height);

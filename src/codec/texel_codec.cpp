@@ -17,9 +17,6 @@ using kernels::ColorTable;
 using kernels::pack_rgba;
 constexpr std::uint32_t RGB_MASK = ~pack_rgba(0, 0, 0, 255);
 
-// Pixels decoded per step: small enough for the first-level cache.
-constexpr std::size_t CHUNK_PIXELS = 1024;
-
 // The decode palette: entries read while 2k < pal_len and both bytes exist.
 std::vector<std::uint32_t> decode_palette(ByteView pal_data, std::uint32_t pal_len, bool color0_transparent) {
   const std::size_t by_len = (static_cast<std::size_t>(pal_len) + 1) / 2;
@@ -61,70 +58,44 @@ ColorTable index_table(const std::vector<std::uint32_t>& palette) {
   return t;
 }
 
-// Appends the pixels [0, count) to `image`, decoded chunk by chunk into a small buffer, so the
-// image memory is written once instead of being zeroed first and written again.
-template <class DecodeChunk>
-void append_decoded(Bytes& image, std::size_t count, DecodeChunk decode_chunk) {
-  alignas(64) std::uint32_t buffer[CHUNK_PIXELS];
-  for (std::size_t first = 0; first < count; first += CHUNK_PIXELS) {
-    const std::size_t n = std::min(CHUNK_PIXELS, count - first);
-    decode_chunk(first, n, buffer);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
-    image.insert(image.end(), bytes, bytes + 4 * n);
-  }
-}
-
-void decode_texels(TextureFormat format, ByteView tex_data, const std::vector<std::uint32_t>& palette,
-                   std::size_t pixels, Bytes& image) {
+// Writes the pixels the texels reach to `out` and returns how many that is.
+std::size_t decode_texels(TextureFormat format, ByteView tex_data, const std::vector<std::uint32_t>& palette,
+                          std::size_t pixels, std::uint8_t* out) {
   const kernels::DecodeKernels& k = kernels::decode_kernels();
   const std::uint8_t* tex = tex_data.data();
   const std::size_t size = tex_data.size();
+  std::size_t n = 0;
   switch (format) {
-    case TextureFormat::a3i5: {
-      const ColorTable t = a3i5_table(palette);
-      append_decoded(
-          image, std::min(pixels, size),
-          [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.a3i5(tex + first, out, n, t); });
+    case TextureFormat::a3i5:
+      n = std::min(pixels, size);
+      k.a3i5(tex, out, n, a3i5_table(palette));
       break;
-    }
-    case TextureFormat::a5i3: {
-      const ColorTable t = a5i3_table(palette);
-      append_decoded(
-          image, std::min(pixels, size),
-          [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.a5i3(tex + first, out, n, t); });
+    case TextureFormat::a5i3:
+      n = std::min(pixels, size);
+      k.a5i3(tex, out, n, a5i3_table(palette));
       break;
-    }
-    case TextureFormat::pltt256: {
-      const ColorTable t = index_table(palette);
-      append_decoded(
-          image, std::min(pixels, size),
-          [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.bytewise(tex + first, out, n, t); });
+    case TextureFormat::pltt256:
+      n = std::min(pixels, size);
+      k.bytewise(tex, out, n, index_table(palette));
       break;
-    }
-    case TextureFormat::pltt16: {
-      const ColorTable t = index_table(palette);
-      append_decoded(image, std::min(pixels, 2 * size),
-                     [&](std::size_t first, std::size_t n, std::uint32_t* out) {
-                       k.pltt16(tex + first / 2, out, n, t);
-                     });
+    case TextureFormat::pltt16:
+      // Whole texel bytes only (sides are multiples of 8, so this never drops a pixel).
+      n = std::min(pixels, 2 * size) & ~std::size_t{1};
+      k.pltt16(tex, out, n, index_table(palette));
       break;
-    }
-    case TextureFormat::pltt4: {
-      const ColorTable t = index_table(palette);
-      append_decoded(
-          image, std::min(pixels, 4 * size),
-          [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.pltt4(tex + first / 4, out, n, t); });
+    case TextureFormat::pltt4:
+      n = std::min(pixels, 4 * size) & ~std::size_t{3};
+      k.pltt4(tex, out, n, index_table(palette));
       break;
-    }
     case TextureFormat::direct:
-      append_decoded(
-          image, std::min(pixels, size / 2),
-          [&](std::size_t first, std::size_t n, std::uint32_t* out) { k.direct(tex + 2 * first, out, n); });
+      n = std::min(pixels, size / 2);
+      k.direct(tex, out, n);
       break;
     case TextureFormat::none:
     case TextureFormat::comp4x4:
       break;
   }
+  return n;
 }
 
 // ---- encoding ----
@@ -219,10 +190,11 @@ Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::ui
   RgbaImage img;
   img.width = p.width;
   img.height = p.height;
-  img.pixels.reserve(4 * pixels);
-  decode_texels(p.format, tex_data, decode_palette(pal_data, pal_len, p.color0_transparent), pixels,
-                img.pixels);
-  img.pixels.resize(4 * pixels, 0);  // pixels that no texel reaches: transparent black
+  img.pixels.resize(4 * pixels);  // left unset: every byte is written below, once
+  const std::size_t decoded = decode_texels(
+      p.format, tex_data, decode_palette(pal_data, pal_len, p.color0_transparent), pixels, img.pixels.data());
+  // Pixels that no texel reaches: transparent black.
+  std::fill(img.pixels.begin() + static_cast<std::ptrdiff_t>(4 * decoded), img.pixels.end(), std::uint8_t{0});
   return img;
 }
 

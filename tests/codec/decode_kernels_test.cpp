@@ -100,7 +100,7 @@ TEST(DecodeKernels, FastKernelsAgreeWithPortableOnes) {
   const Bytes tex = random_bytes(random, 4096);
   for (std::size_t count = 0; count <= 300; count += 4) {
     SCOPED_TRACE(::testing::Message() << count << " texels");
-    std::vector<std::uint32_t> a(count), b(count);
+    Bytes a(4 * count), b(4 * count);
     fast.bytewise(tex.data(), a.data(), count, table);
     portable.bytewise(tex.data(), b.data(), count, table);
     EXPECT_EQ(a, b) << "bytewise";
