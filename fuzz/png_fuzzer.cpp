@@ -2,6 +2,7 @@
 // byte picks how the rest becomes a PNG: as is, with every chunk checksum repaired (so
 // mutations inside chunks reach the chunk parsers), or built from parameters (every colour
 // type, depth, interlacing, palette and tRNS length).
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 

@@ -119,11 +119,13 @@ QUIBOR_AVX512 void bytewise_avx512(const std::uint8_t* tex, std::uint8_t* out, s
   constexpr std::size_t VECTOR = 32, SCALAR = 8, STEP = VECTOR + SCALAR;
   std::size_t i = 0;
   for (; i + STEP <= count; i += STEP) {
+#pragma GCC unroll 2
     for (std::size_t v = 0; v < VECTOR; v += 16) {
       const __m512i idx =
           _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i + v)));
       _mm512_storeu_si512(out + 4 * (i + v), lookup256(t, idx));
     }
+#pragma GCC unroll 8
     for (std::size_t s = i + VECTOR; s < i + STEP; ++s) store_pixel(out, s, table[tex[s]]);
   }
   bytewise_portable(tex + i, out + 4 * i, count - i, table);
