@@ -5,11 +5,14 @@
 //   strict: each in its own loop, so the memset runs on a buffer that stays warm in the cache;
 //   paired: the baseline and the subject alternate in one loop, so load from other programs
 //           that drifts during the run hits both alike, and both meet the same cache state.
-// Tables of both ratios follow the runs.
+// Tables of both ratios follow the runs. With repetitions, the ratios use each benchmark's
+// fastest repetition: load from other programs only ever adds time, so the fastest is the
+// closest to the code's own cost (medians are printed too).
 //   bench_core [--benchmark_repetitions=5 --benchmark_report_aggregates_only=true]
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -57,6 +60,10 @@ void run_paired(benchmark::State& state, Baseline baseline, Subject subject) {
   state.counters["ratio"] = base_total > 0 ? subject_total / base_total : 0;
 }
 
+double fastest(const std::vector<double>& v) {
+  return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
 Bytes random_bytes(std::size_t n, std::uint32_t seed) {
   std::mt19937 random(seed);
   Bytes out(n);
@@ -78,7 +85,7 @@ void bm_memset(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(bm_memset)->Name("memset")->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_memset)->Name("memset")->ComputeStatistics("min", fastest)->Unit(benchmark::kMicrosecond);
 
 void bm_decode(benchmark::State& state) {
   const int format = static_cast<int>(state.range(0));
@@ -91,7 +98,11 @@ void bm_decode(benchmark::State& state) {
   }
   state.SetLabel(FORMAT_NAMES[format]);
 }
-BENCHMARK(bm_decode)->DenseRange(0, 7)->Name("decode")->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_decode)
+    ->DenseRange(0, 7)
+    ->Name("decode")
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMicrosecond);
 
 void bm_decode_vs_memset(benchmark::State& state) {
   const int format = static_cast<int>(state.range(0));
@@ -113,7 +124,11 @@ void bm_decode_vs_memset(benchmark::State& state) {
       });
   state.SetLabel(FORMAT_NAMES[format]);
 }
-BENCHMARK(bm_decode_vs_memset)->DenseRange(0, 7)->Name("decode_vs_memset")->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_decode_vs_memset)
+    ->DenseRange(0, 7)
+    ->Name("decode_vs_memset")
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMicrosecond);
 
 // A few blocks in 64 MiB of other bytes. `random_filler`: bytes of every value, so the magic's
 // first byte turns up every 256 bytes on average; otherwise zeros.
@@ -141,7 +156,7 @@ void bm_memchr(benchmark::State& state) {
     benchmark::DoNotOptimize(hit);
   }
 }
-BENCHMARK(bm_memchr)->Name("memchr")->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_memchr)->Name("memchr")->ComputeStatistics("min", fastest)->Unit(benchmark::kMillisecond);
 
 void bm_scan(benchmark::State& state) {
   const Bytes data = scan_buffer(state.range(0) != 0);
@@ -151,7 +166,12 @@ void bm_scan(benchmark::State& state) {
   }
   state.SetLabel(state.range(0) != 0 ? "random filler" : "zero filler");
 }
-BENCHMARK(bm_scan)->Arg(0)->Arg(1)->Name("scan")->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_scan)
+    ->Arg(0)
+    ->Arg(1)
+    ->Name("scan")
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMillisecond);
 
 void bm_scan_vs_memchr(benchmark::State& state) {
   const Bytes data = scan_buffer(state.range(0) != 0);
@@ -170,10 +190,15 @@ void bm_scan_vs_memchr(benchmark::State& state) {
       });
   state.SetLabel(state.range(0) != 0 ? "random filler" : "zero filler");
 }
-BENCHMARK(bm_scan_vs_memchr)->Arg(0)->Arg(1)->Name("scan_vs_memchr")->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_scan_vs_memchr)
+    ->Arg(0)
+    ->Arg(1)
+    ->Name("scan_vs_memchr")
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's CPU time and paired ratio (the medians when repeated) next to the
-// usual console output.
+// Keeps each benchmark's CPU time and paired ratio (the fastest repetition's when repeated)
+// next to the usual console output.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> cpu_seconds;
@@ -183,8 +208,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       const std::string name = run.run_name.str();
       const bool first_plain = run.run_type == Run::RT_Iteration && cpu_seconds.count(name) == 0;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!first_plain && !median) continue;
+      const bool best = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+      if (!first_plain && !best) continue;
       cpu_seconds[name] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       const auto it = run.counters.find("ratio");
       if (it != run.counters.end()) ratios[name] = it->second;
