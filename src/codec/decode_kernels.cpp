@@ -115,7 +115,7 @@ QUIBOR_AVX512 void bytewise_avx512(const std::uint8_t* tex, std::uint8_t* out, s
   __m512i t[16];
   for (int k = 0; k < 16; ++k) t[k] = load_table16(table.data() + 16 * k);
   // The permutes keep the vector ports busy while the load and store ports idle, so a few
-  // texels of each step go through plain table loads alongside: about a fifth faster.
+  // texels of each step go through plain table loads alongside (a sixth faster here).
   constexpr std::size_t VECTOR = 32, SCALAR = 8, STEP = VECTOR + SCALAR;
   std::size_t i = 0;
   for (; i + STEP <= count; i += STEP) {
