@@ -2,9 +2,9 @@
 
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
+#include "palette_fixture.h"
 #include "support/archive_builder.h"
 #include "support/image_helpers.h"
-#include "palette_fixture.h"
 
 namespace quibor {
 namespace {
@@ -135,6 +135,10 @@ TEST(Decode, EmptyTexelDataGivesAClearImageInEveryFormat) {
   const RgbaImage clear = RgbaImage::blank(8, 16);
   for (int code = 0; code < 8; ++code) {
     SCOPED_TRACE(get_format_name(code));
+    // The image's memory is not zeroed on allocation, so first leave an opaque white image of
+    // the same size behind for the allocator to hand out again.
+    EXPECT_EQ(pixel_at(decode(F::direct, Bytes(256, 0xFF), {}, false, 8, 16), 7, 15),
+              (Rgba{255, 255, 255, 255}));
     EXPECT_TRUE(
         testing::images_match(clear, decode(static_cast<F>(code), {}, indexed_palette(4), true, 8, 16)));
   }
