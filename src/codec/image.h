@@ -1,7 +1,9 @@
 #pragma once
 // Plain image values shared by the codecs, the exchange layer and the views.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -43,6 +45,12 @@ struct UninitialisedAllocator : std::allocator<T> {
   UninitialisedAllocator() = default;
   template <class U>
   explicit UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+
+  // Cache-line aligned, so that the decoder's 64-byte stores never straddle two lines.
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{64})); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    ::operator delete (p, n * sizeof(T), std::align_val_t{64});
+  }
 
   template <class U>
   void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
