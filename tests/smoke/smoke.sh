@@ -14,6 +14,8 @@ program=$(realpath "$1")
 archive=$(realpath -m "$2")
 generator=${3:+$(realpath "$3")}
 unset QT_QPA_PLATFORM  # the program must draw on the X server
+# xvfb-run can hand over before the server takes connections (seen once in CI).
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 work=$(mktemp -d)
 pid=
 cleanup() {
