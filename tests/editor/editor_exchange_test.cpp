@@ -3,7 +3,7 @@
 
 #include "archive/file_io.h"
 #include "codec/texel_codec.h"
-#include "editor_fixture.h"
+#include "support/editor_fixture.h"
 #include "exchange/png_io.h"
 
 namespace quibor::testing {

@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "archive/file_io.h"
-#include "editor_fixture.h"
+#include "support/editor_fixture.h"
 
 namespace quibor::testing {
 namespace {

@@ -1,5 +1,5 @@
 // The palette colour edit: the record, the buffer and the swatches change together.
-#include "editor_fixture.h"
+#include "support/editor_fixture.h"
 
 namespace quibor::testing {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// A headless editor in a scratch folder, and a snapshot of everything a hostile input must
+// The editor test fixture, and a snapshot of everything a hostile input must
 // leave alone: the document, the list, the views and the files in the folder.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "exchange/png_io.h"
 #include "support/archive_builder.h"
 #include "support/editor_fakes.h"
+#include "support/editor_fixture.h"
 #include "support/image_helpers.h"
 
 namespace quibor::testing {
@@ -22,7 +23,9 @@ inline void PrintTo(const Box& box, std::ostream* os) {
   *os << KINDS[static_cast<int>(box.kind)] << " \"" << box.title << "\" / \"" << box.text << "\"";
 }
 
-inline Box error_box(const std::string& title, const std::string& text) { return {MessageKind::error, title, text}; }
+inline Box error_box(const std::string& title, const std::string& text) {
+  return {MessageKind::error, title, text};
+}
 
 // Everything the user can see or save, to compare before and after a command.
 struct Snapshot {
@@ -37,58 +40,36 @@ struct Snapshot {
   friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
-class HostileTest : public ::testing::Test {
+class HostileTest : public EditorTest {
  protected:
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = std::filesystem::temp_directory_path() / ("quibor-hostile-" + name);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::string write(const std::string& name, const Bytes& bytes) {
-    write_file_atomic(path(name), bytes);
-    return path(name);
-  }
-
-  // Opens `bytes` through File > Open and forgets the boxes it showed.
-  void open(const Bytes& bytes, const std::string& name = "a.spa") {
-    dialogs.open_answers.push_back(write(name, bytes));
-    editor.open_file();
-    dialogs.boxes.clear();
-  }
-
   // Writes a PNG of a solid colour and gives its path.
   std::string png_file(const std::string& name, std::uint32_t width = 8, std::uint32_t height = 8) {
     return write(name, encode_png_rgba(solid_image(width, height, {200, 100, 50, 255})));
   }
 
   Snapshot snapshot() const {
-    Snapshot s{editor.document().ruta_global, editor.document().data_global, {}, view.rows,
-               view.selection, view.image, view.swatches, {}};
+    Snapshot s{editor.document().ruta_global,
+               editor.document().data_global,
+               {},
+               view.rows,
+               view.selection,
+               view.image,
+               view.swatches,
+               {}};
     for (const auto& rec : editor.document().texturas_global) s.pal_data.push_back(rec.pal_data);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
-      if (entry.is_regular_file()) s.files[entry.path().lexically_relative(dir_).string()] = read_whole_file(entry.path());
+      if (entry.is_regular_file())
+        s.files[entry.path().lexically_relative(dir_).string()] = read_whole_file(entry.path());
     }
     return s;
   }
-
-  ScriptedDialogs dialogs;
-  FakeView view;
-  Editor editor{dialogs, view};
-  std::filesystem::path dir_;
 };
 
 // A small archive to have open when the hostile input arrives: one PLTT16 texture of 8x8.
 inline Bytes good_archive() {
   return ArchiveBuilder()
-      .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21), words({0x001F, 0x03E0, 0x7C00, 0x7FFF}))
+      .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21),
+             words({0x001F, 0x03E0, 0x7C00, 0x7FFF}))
       .build();
 }
 

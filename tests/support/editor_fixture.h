@@ -18,8 +18,11 @@ class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           (std::string("quibor-editor-") + info->test_suite_name() + "-" + info->name());
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';  // parameterised tests have slashes in their names
+    }
+    dir_ = std::filesystem::temp_directory_path() / ("quibor-editor-" + name);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -47,9 +50,15 @@ class EditorTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-inline Box info(const std::string& title, const std::string& text) { return {MessageKind::information, title, text}; }
-inline Box warning(const std::string& title, const std::string& text) { return {MessageKind::warning, title, text}; }
-inline Box error(const std::string& title, const std::string& text) { return {MessageKind::error, title, text}; }
+inline Box info(const std::string& title, const std::string& text) {
+  return {MessageKind::information, title, text};
+}
+inline Box warning(const std::string& title, const std::string& text) {
+  return {MessageKind::warning, title, text};
+}
+inline Box error(const std::string& title, const std::string& text) {
+  return {MessageKind::error, title, text};
+}
 
 inline const Box COMP4X4_WARNING = warning("COMP4x4", "Compressed format -> use NitroPaint.");
 inline const Box SELECT_A_TEXTURE = warning("Attention", "Select a texture");
