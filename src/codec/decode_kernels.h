@@ -14,7 +14,7 @@ namespace quibor::kernels {
 using ColorTable = std::array<std::uint32_t, 256>;
 
 struct DecodeKernels {
-  // One byte per texel: out[n] = table[tex[n]]. PLTT256 uses bytewise; A3I5 and A5I3 give the
+  // One byte per texel: pixel n = table[tex[n]]. PLTT256 uses bytewise; A3I5 and A5I3 give the
   // same result from tables built by their own rules, faster where their layout allows.
   void (*bytewise)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& table);
   void (*a3i5)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& table);

@@ -23,10 +23,6 @@ inline void PrintTo(const Box& box, std::ostream* os) {
   *os << KINDS[static_cast<int>(box.kind)] << " \"" << box.title << "\" / \"" << box.text << "\"";
 }
 
-inline Box error_box(const std::string& title, const std::string& text) {
-  return {MessageKind::error, title, text};
-}
-
 // Everything the user can see or save, to compare before and after a command.
 struct Snapshot {
   std::string ruta_global;

@@ -39,13 +39,13 @@ std::vector<PngCase> hostile_pngs() {
   Bytes bad_crc = good;
   bad_crc[29] ^= 0x01;  // the IHDR checksum
   return {
-      {"claims_100000.png", png_claiming(100000, 100000), error_box("Size error", "The PNG must be exactly 8x8")},
+      {"claims_100000.png", png_claiming(100000, 100000), error("Size error", "The PNG must be exactly 8x8")},
       {"truncated.png", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() - 20)),
-       error_box("Error", "The PNG file is truncated or damaged: unexpected end of file.")},
-      {"bad_crc.png", bad_crc, error_box("Error", "The PNG file is truncated or damaged: IHDR: CRC error.")},
+       error("Error", "The PNG file is truncated or damaged: unexpected end of file.")},
+      {"bad_crc.png", bad_crc, error("Error", "The PNG file is truncated or damaged: IHDR: CRC error.")},
       {"text.png", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', '\n'},
-       error_box("Error", "The file is not a PNG image.")},
-      {"empty.png", {}, error_box("Error", "The file is not a PNG image.")},
+       error("Error", "The file is not a PNG image.")},
+      {"empty.png", {}, error("Error", "The file is not a PNG image.")},
   };
 }
 
@@ -69,8 +69,8 @@ TEST_F(HostileTest, HostilePngsShowTheirErrorAndChangeNothingInEitherImport) {
       original ? editor.import_with_original_palette() : editor.import_png();
     }
     EXPECT_EQ(dialogs.boxes,
-              (std::vector<Box>{error_box("Error", "Cannot read \"" + path("folder.png") + "\": Is a directory."),
-                                error_box("Error", "The file is not a PNG image.")}));
+              (std::vector<Box>{error("Error", "Cannot read \"" + path("folder.png") + "\": Is a directory."),
+                                error("Error", "The file is not a PNG image.")}));
     EXPECT_EQ(snapshot(), before);
     dialogs.boxes.clear();
   }
@@ -87,7 +87,7 @@ TEST_F(HostileTest, PngMatchingAHugeTextureIsRefusedBeforeDecoding) {
     dialogs.open_answers.push_back(path("huge.png"));
     original ? editor.import_with_original_palette() : editor.import_png();
   }
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error_box("Error", too_large), error_box("Error", too_large)}));
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error("Error", too_large), error("Error", too_large)}));
   EXPECT_EQ(snapshot(), before);
 }
 

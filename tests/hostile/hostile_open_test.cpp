@@ -37,7 +37,7 @@ TEST_F(HostileTest, BrokenArchivesShowOpenErrorAndKeepTheOpenArchive) {
     dialogs.open_answers.push_back(write(c.name, c.bytes));
     const Snapshot before = snapshot();
     editor.open_file();
-    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error_box("Open error", c.text)}));
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error("Open error", c.text)}));
     EXPECT_EQ(snapshot(), before);
     dialogs.boxes.clear();
   }
@@ -54,10 +54,10 @@ TEST_F(HostileTest, UnreadablePathsShowOpenErrorAndKeepTheOpenArchive) {
     editor.open_file();
   }
   EXPECT_EQ(dialogs.boxes,
-            (std::vector<Box>{error_box("Open error", "Cannot read \"" + path("folder.spa") + "\": Is a directory."),
-                              error_box("Open error", "Cannot read \"" + path("absent.spa") +
+            (std::vector<Box>{error("Open error", "Cannot read \"" + path("folder.spa") + "\": Is a directory."),
+                              error("Open error", "Cannot read \"" + path("absent.spa") +
                                                           "\": No such file or directory."),
-                              error_box("Open error", "The file has 0 bytes, but an archive header needs 12.")}));
+                              error("Open error", "The file has 0 bytes, but an archive header needs 12.")}));
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -73,9 +73,9 @@ TEST_F(HostileTest, LengthsOfAllOnesOpenAndBothImportsRefuse) {
   };
   const std::vector<Case> cases = {
       {"every_length.spa", true,
-       error_box("Error", "The texture's palette length (4294967295 bytes) is too large to import into."),
-       error_box("Error", texel_limit)},
-      {"texel_length.spa", false, error_box("Error", texel_limit), error_box("Error", texel_limit)},
+       error("Error", "The texture's palette length (4294967295 bytes) is too large to import into."),
+       error("Error", texel_limit)},
+      {"texel_length.spa", false, error("Error", texel_limit), error("Error", texel_limit)},
   };
   png_file("in.png");
   for (const Case& c : cases) {
@@ -115,7 +115,7 @@ TEST_F(HostileTest, HugeTextureIsRefusedWithItsSizeByEveryCommand) {
   dialogs.open_answers.push_back(
       write("huge.spa", ArchiveBuilder().block(make_tex_param(TextureFormat::direct, 262144, 262144), repeat(64, 0xFF)).build()));
   editor.open_file();
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error_box("Open error", too_large)}));
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error("Open error", too_large)}));
   ASSERT_EQ(view.rows.size(), 1u);  // the new archive is open, with nothing on show
   EXPECT_FALSE(view.image.has_value());
   EXPECT_TRUE(view.swatches.empty());
@@ -138,7 +138,7 @@ TEST_F(HostileTest, HugeTextureIsRefusedWithItsSizeByEveryCommand) {
   dialogs.open_answers.push_back(png_file("in.png"));
   editor.import_png();
   EXPECT_TRUE(dialogs.save_requests.empty());
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error_box("Size error", "The PNG must be exactly 262144x262144")}));
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error("Size error", "The PNG must be exactly 262144x262144")}));
   EXPECT_EQ(snapshot().data_global, before.data_global);
 }
 
