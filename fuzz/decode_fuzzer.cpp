@@ -68,6 +68,7 @@ void check_direct_round_trip(const RgbaImage& img, std::uint32_t tex_param) {
 // The colour tables the decoder builds, by its rules, from a palette of RGB555 words.
 struct Tables {
   kernels::ColorTable index{}, a3i5{}, a5i3{};
+  kernels::WordTable words{};
 };
 
 Tables tables_of(const Bytes& pal, bool color0_transparent) {
@@ -79,7 +80,10 @@ Tables tables_of(const Bytes& pal, bool color0_transparent) {
   const std::uint32_t rgb_mask = kernels::pack_rgba(255, 255, 255, 0);
   Tables t;
   for (std::uint32_t b = 0; b < 256; ++b) {
-    if (b < palette.size()) t.index[b] = palette[b];
+    if (b < palette.size()) {
+      t.index[b] = palette[b];
+      t.words[b] = static_cast<std::uint16_t>(read_u16le(pal, 2 * b) | (b == 0 && color0_transparent ? 0 : 0x8000));
+    }
     const std::uint32_t i5 = b & 31, i3 = b & 7;
     if (i5 < palette.size()) t.a3i5[b] = (palette[i5] & rgb_mask) | kernels::pack_rgba(0, 0, 0, (510 * (b >> 5) + 7) / 14);
     const auto alpha5 = static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(b >> 3)));
@@ -98,8 +102,8 @@ void check_kernels_agree(const Bytes& tex, const Bytes& pal, bool color0_transpa
   const std::size_t n = tex.size();
   Bytes a(4 * (4 * n + 1)), b(4 * (4 * n + 1));
   const auto same = [&](std::size_t count) { return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(4 * count), b.begin()); };
-  fast.bytewise(in, a.data(), n, t.index);
-  plain.bytewise(in, b.data(), n, t.index);
+  fast.pltt256(in, a.data(), n, t.words);
+  plain.pltt256(in, b.data(), n, t.words);
   FUZZ_CHECK(same(n));
   fast.a3i5(in, a.data(), n, t.a3i5);
   plain.a3i5(in, b.data(), n, t.a3i5);

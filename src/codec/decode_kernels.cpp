@@ -64,22 +64,34 @@ void pltt4_portable(const std::uint8_t* tex, std::uint8_t* out, std::size_t coun
   }
 }
 
-void direct_portable(const std::uint8_t* tex, std::uint8_t* out, std::size_t count) {
+std::uint32_t direct_pixel(std::uint32_t word) {
   const DirectTables& t = DIRECT_TABLES;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t word = tex[2 * i] | (static_cast<std::uint32_t>(tex[2 * i + 1]) << 8);
-    const std::uint32_t alpha = (word & 0x8000) != 0 ? ALPHA_MASK : 0;
-    store_pixel(out, i, t.red[word & 31] | t.green[(word >> 5) & 31] | t.blue[(word >> 10) & 31] | alpha);
-  }
+  const std::uint32_t alpha = (word & 0x8000) != 0 ? ALPHA_MASK : 0;
+  return t.red[word & 31] | t.green[(word >> 5) & 31] | t.blue[(word >> 10) & 31] | alpha;
 }
 
-constexpr DecodeKernels PORTABLE = {bytewise_portable, bytewise_portable, bytewise_portable,
-                                    pltt16_portable,   pltt4_portable,    direct_portable};
+void direct_portable(const std::uint8_t* tex, std::uint8_t* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    store_pixel(out, i, direct_pixel(tex[2 * i] | (static_cast<std::uint32_t>(tex[2 * i + 1]) << 8)));
+}
 
-// ---- AVX-512F: 16 pixels per step, the tables held in registers and read by permutes ----
+ColorTable pixels_of(const WordTable& words) {
+  ColorTable t;
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = direct_pixel(words[i]);
+  return t;
+}
+
+void pltt256_portable(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const WordTable& table) {
+  bytewise_portable(tex, out, count, pixels_of(table));
+}
+
+constexpr DecodeKernels PORTABLE = {pltt256_portable, bytewise_portable, bytewise_portable,
+                                    pltt16_portable,  pltt4_portable,    direct_portable};
+
+// ---- AVX-512 (F, BW, VL): 16 or 32 pixels per step, the tables held in registers ----
 
 #ifdef QUIBOR_HAVE_AVX512_KERNELS
-#define QUIBOR_AVX512 __attribute__((target("avx512f")))
+#define QUIBOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's own intrinsics start from a self-initialised "undefined" vector and warn about it.
 #pragma GCC diagnostic push
@@ -91,44 +103,79 @@ QUIBOR_AVX512 inline __m512i load_table16(const std::uint32_t* t) {
   return _mm512_loadu_si512(t);
 }
 
-// The colours of 16 texel bytes from a 256-entry table held in 16 registers.
-QUIBOR_AVX512 inline __m512i lookup256(const __m512i (&t)[16], __m512i idx) {
-  // Each permute covers 32 entries by the low five bits; bits 5..7 then pick among them.
-  const __mmask16 m5 = _mm512_test_epi32_mask(idx, _mm512_set1_epi32(32));
-  const __mmask16 m6 = _mm512_test_epi32_mask(idx, _mm512_set1_epi32(64));
-  const __mmask16 m7 = _mm512_test_epi32_mask(idx, _mm512_set1_epi32(128));
-  const __m512i s0 = _mm512_mask_blend_epi32(m5, _mm512_permutex2var_epi32(t[0], idx, t[1]),
-                                             _mm512_permutex2var_epi32(t[2], idx, t[3]));
-  const __m512i s1 = _mm512_mask_blend_epi32(m5, _mm512_permutex2var_epi32(t[4], idx, t[5]),
-                                             _mm512_permutex2var_epi32(t[6], idx, t[7]));
-  const __m512i s2 = _mm512_mask_blend_epi32(m5, _mm512_permutex2var_epi32(t[8], idx, t[9]),
-                                             _mm512_permutex2var_epi32(t[10], idx, t[11]));
-  const __m512i s3 = _mm512_mask_blend_epi32(m5, _mm512_permutex2var_epi32(t[12], idx, t[13]),
-                                             _mm512_permutex2var_epi32(t[14], idx, t[15]));
-  const __m512i lo = _mm512_mask_blend_epi32(m6, s0, s1);
-  const __m512i hi = _mm512_mask_blend_epi32(m6, s2, s3);
-  return _mm512_mask_blend_epi32(m7, lo, hi);
+// DIRECT words to pixels. c5_to_c8(v), v * 255 / 31 rounded, is for every 5-bit v the high half
+// of the 16-bit product ((v << k) | d) * m, with (k, d, m) = (4, 1, 33687) for red, moved up
+// to bit 4 first, and (5, 2, 16844) and (10, 45, 527) for green and blue where they stand.
+struct WordsToPixels {
+  __m512i red, green, blue, red_round, green_round, blue_round, red_scale, green_scale, blue_scale, high_byte;
+};
+
+QUIBOR_AVX512 inline __m512i words_of(std::uint16_t v) {
+  return _mm512_set1_epi16(static_cast<short>(v));
 }
 
-QUIBOR_AVX512 void bytewise_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
-                                   const ColorTable& table) {
-  __m512i t[16];
-  for (int k = 0; k < 16; ++k) t[k] = load_table16(table.data() + 16 * k);
+QUIBOR_AVX512 inline WordsToPixels words_to_pixels() {
+  return {words_of(0x1F0), words_of(0x3E0), words_of(0x7C00), words_of(1),   words_of(2),
+          words_of(45),    words_of(33687), words_of(16844),  words_of(527), words_of(0xFF00)};
+}
+
+// The pixels of 32 DIRECT words, written to out. The unpacks work within 128-bit lanes, so `w`
+// holds pixels 0-3, 16-19, 4-7, 20-23, 8-11, 24-27, 12-15, 28-31 in its eight qwords.
+QUIBOR_AVX512 inline void store_words(const WordsToPixels& c, __m512i w, std::uint8_t* out) {
+  constexpr int FIELD_OR_ROUND = 0xEA;  // (a & b) | c
+  constexpr int OR_MASKED = 0xF8;       // a | (b & c)
+  const __m512i r = _mm512_mulhi_epu16(
+      _mm512_ternarylogic_epi32(_mm512_slli_epi16(w, 4), c.red, c.red_round, FIELD_OR_ROUND), c.red_scale);
+  const __m512i g =
+      _mm512_mulhi_epu16(_mm512_ternarylogic_epi32(w, c.green, c.green_round, FIELD_OR_ROUND), c.green_scale);
+  const __m512i b =
+      _mm512_mulhi_epu16(_mm512_ternarylogic_epi32(w, c.blue, c.blue_round, FIELD_OR_ROUND), c.blue_scale);
+  // Words of red | green << 8 and blue | alpha << 8, alpha from bit 15 spread over the word.
+  const __m512i rg = _mm512_or_si512(r, _mm512_slli_epi16(g, 8));
+  const __m512i ba = _mm512_ternarylogic_epi32(b, _mm512_srai_epi16(w, 15), c.high_byte, OR_MASKED);
+  _mm512_storeu_si512(out, _mm512_unpacklo_epi16(rg, ba));
+  _mm512_storeu_si512(out + 64, _mm512_unpackhi_epi16(rg, ba));
+}
+
+QUIBOR_AVX512 void direct_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count) {
+  const WordsToPixels c = words_to_pixels();
+  const __m512i order = _mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7);
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32)
+    store_words(c, _mm512_permutexvar_epi64(order, _mm512_loadu_si512(tex + 2 * i)), out + 4 * i);
+  direct_portable(tex + 2 * i, out + 4 * i, count - i);
+}
+
+QUIBOR_AVX512 void pltt256_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
+                                  const WordTable& table) {
+  // Each two-table permute covers 64 words by the low six bits; bits 6 and 7 pick among four.
+  __m512i t[8];
+  for (int k = 0; k < 8; ++k) t[k] = _mm512_loadu_si512(table.data() + 32 * k);
+  const WordsToPixels c = words_to_pixels();
+  // The pixels of the table itself, for the plain loads: a DIRECT decode of its words.
+  ColorTable pixels;
+  direct_avx512(reinterpret_cast<const std::uint8_t*>(table.data()),
+                reinterpret_cast<std::uint8_t*>(pixels.data()), pixels.size());
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   // The permutes keep the vector ports busy while the load and store ports idle, so a few
-  // texels of each step go through plain table loads alongside (a sixth faster here).
+  // texels of each step go through plain table loads alongside.
   constexpr std::size_t VECTOR = 32, SCALAR = 8, STEP = VECTOR + SCALAR;
   std::size_t i = 0;
   for (; i + STEP <= count; i += STEP) {
-#pragma GCC unroll 2
-    for (std::size_t v = 0; v < VECTOR; v += 16) {
-      const __m512i idx =
-          _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i + v)));
-      _mm512_storeu_si512(out + 4 * (i + v), lookup256(t, idx));
-    }
+    const __m256i bytes =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + i)), order);
+    // Bit 7 of each byte is its sign; bit 6 is the sign once the byte is doubled.
+    const __mmask32 m6 = _mm256_movepi8_mask(_mm256_add_epi8(bytes, bytes)), m7 = _mm256_movepi8_mask(bytes);
+    const __m512i idx = _mm512_cvtepu8_epi16(bytes);
+    const __m512i lo = _mm512_mask_blend_epi16(m6, _mm512_permutex2var_epi16(t[0], idx, t[1]),
+                                               _mm512_permutex2var_epi16(t[2], idx, t[3]));
+    const __m512i hi = _mm512_mask_blend_epi16(m6, _mm512_permutex2var_epi16(t[4], idx, t[5]),
+                                               _mm512_permutex2var_epi16(t[6], idx, t[7]));
+    store_words(c, _mm512_mask_blend_epi16(m7, lo, hi), out + 4 * i);
 #pragma GCC unroll 8
-    for (std::size_t s = i + VECTOR; s < i + STEP; ++s) store_pixel(out, s, table[tex[s]]);
+    for (std::size_t s = i + VECTOR; s < i + STEP; ++s) store_pixel(out, s, pixels[tex[s]]);
   }
-  bytewise_portable(tex + i, out + 4 * i, count - i, table);
+  bytewise_portable(tex + i, out + 4 * i, count - i, pixels);
 }
 
 // A3I5: the colour by the low five bits (alpha 255 where the index is in the palette, else
@@ -210,36 +257,17 @@ QUIBOR_AVX512 void pltt4_avx512(const std::uint8_t* tex, std::uint8_t* out, std:
   pltt4_portable(tex + i / 4, out + 4 * i, count - i, table);
 }
 
-QUIBOR_AVX512 void direct_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count) {
-  const DirectTables& d = DIRECT_TABLES;
-  const __m512i r0 = load_table16(d.red.data()), r1 = load_table16(d.red.data() + 16);
-  const __m512i g0 = load_table16(d.green.data()), g1 = load_table16(d.green.data() + 16);
-  const __m512i b0 = load_table16(d.blue.data()), b1 = load_table16(d.blue.data() + 16);
-  const __m512i alpha_mask = _mm512_set1_epi32(static_cast<int>(ALPHA_MASK));
-  std::size_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    const __m512i w =
-        _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + 2 * i)));
-    const __m512i r = _mm512_permutex2var_epi32(r0, w, r1);
-    const __m512i g = _mm512_permutex2var_epi32(g0, _mm512_srli_epi32(w, 5), g1);
-    const __m512i b = _mm512_permutex2var_epi32(b0, _mm512_srli_epi32(w, 10), b1);
-    // Bit 15 moved to the sign, then spread over the whole lane.
-    const __m512i a = _mm512_and_si512(_mm512_srai_epi32(_mm512_slli_epi32(w, 16), 31), alpha_mask);
-    _mm512_storeu_si512(out + 4 * i, _mm512_or_si512(_mm512_ternarylogic_epi32(r, g, b, 0xFE), a));
-  }
-  direct_portable(tex + 2 * i, out + 4 * i, count - i);
-}
-
-constexpr DecodeKernels AVX512 = {bytewise_avx512, a3i5_avx512,  a5i3_avx512,
-                                  pltt16_avx512,   pltt4_avx512, direct_avx512};
+constexpr DecodeKernels AVX512 = {pltt256_avx512, a3i5_avx512,  a5i3_avx512,
+                                  pltt16_avx512,  pltt4_avx512, direct_avx512};
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
-bool cpu_has_avx512f() {
+bool cpu_has_avx512() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") != 0;
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+         __builtin_cpu_supports("avx512vl") != 0;
 }
 #endif
 
@@ -247,7 +275,7 @@ bool cpu_has_avx512f() {
 
 const DecodeKernels& decode_kernels() {
 #ifdef QUIBOR_HAVE_AVX512_KERNELS
-  static const bool fast = cpu_has_avx512f();
+  static const bool fast = cpu_has_avx512();
   if (fast) return AVX512;
 #endif
   return PORTABLE;

@@ -12,11 +12,14 @@ namespace quibor::kernels {
 // Entry i is the pixel of texel value i (a byte, or a 2- or 4-bit index in its low bits), as
 // pack_rgba gives it.
 using ColorTable = std::array<std::uint32_t, 256>;
+// Entry i is the colour of texel byte i as a DIRECT texel word: RGB555, bit 15 set when opaque.
+// Half the size of a ColorTable, so twice the entries fit in each register the kernels read.
+using WordTable = std::array<std::uint16_t, 256>;
 
 struct DecodeKernels {
-  // One byte per texel: pixel n = table[tex[n]]. PLTT256 uses bytewise; A3I5 and A5I3 give the
-  // same result from tables built by their own rules, faster where their layout allows.
-  void (*bytewise)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& table);
+  // One byte per texel: pixel n = the DIRECT decoding of table[tex[n]].
+  void (*pltt256)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const WordTable& table);
+  // One byte per texel: pixel n = table[tex[n]], each table built by its format's rules.
   void (*a3i5)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& table);
   void (*a5i3)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& table);
   // Two texels per byte, low nibble first; count is even.

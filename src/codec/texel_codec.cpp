@@ -17,17 +17,31 @@ using kernels::ColorTable;
 using kernels::pack_rgba;
 constexpr std::uint32_t RGB_MASK = ~pack_rgba(0, 0, 0, 255);
 
-// The decode palette: entries read while 2k < pal_len and both bytes exist.
+// Entries read while 2k < pal_len and both bytes exist.
+std::size_t palette_entries(ByteView pal_data, std::uint32_t pal_len) {
+  return std::min((static_cast<std::size_t>(pal_len) + 1) / 2, pal_data.size() / 2);
+}
+
+// The decode palette.
 std::vector<std::uint32_t> decode_palette(ByteView pal_data, std::uint32_t pal_len, bool color0_transparent) {
-  const std::size_t by_len = (static_cast<std::size_t>(pal_len) + 1) / 2;
-  const std::size_t count = std::min(by_len, pal_data.size() / 2);
-  std::vector<std::uint32_t> palette(count);
-  for (std::size_t k = 0; k < count; ++k) {
+  std::vector<std::uint32_t> palette(palette_entries(pal_data, pal_len));
+  for (std::size_t k = 0; k < palette.size(); ++k) {
     const RgbTriple c = rgb555_to_rgb(read_u16le(pal_data, 2 * k));
     palette[k] = pack_rgba(c.r, c.g, c.b, 255);
   }
-  if (color0_transparent && count > 0) palette[0] &= RGB_MASK;
+  if (color0_transparent && !palette.empty()) palette[0] &= RGB_MASK;
   return palette;
+}
+
+// The same palette as DIRECT words: bit 15 marks the opaque entries. Indices past the palette
+// stay 0, transparent black.
+kernels::WordTable word_table(ByteView pal_data, std::uint32_t pal_len, bool color0_transparent) {
+  kernels::WordTable t{};
+  const std::size_t count = std::min(palette_entries(pal_data, pal_len), t.size());
+  for (std::size_t k = 0; k < count; ++k)
+    t[k] = static_cast<std::uint16_t>(read_u16le(pal_data, 2 * k) | 0x8000);
+  if (color0_transparent && count > 0) t[0] &= 0x7FFF;
+  return t;
 }
 
 ColorTable a3i5_table(const std::vector<std::uint32_t>& palette) {
@@ -59,33 +73,34 @@ ColorTable index_table(const std::vector<std::uint32_t>& palette) {
 }
 
 // Writes the pixels the texels reach to `out` and returns how many that is.
-std::size_t decode_texels(TextureFormat format, ByteView tex_data, const std::vector<std::uint32_t>& palette,
-                          std::size_t pixels, std::uint8_t* out) {
+std::size_t decode_texels(TextureFormat format, ByteView tex_data, ByteView pal_data, std::uint32_t pal_len,
+                          bool color0_transparent, std::size_t pixels, std::uint8_t* out) {
   const kernels::DecodeKernels& k = kernels::decode_kernels();
+  const auto palette = [&] { return decode_palette(pal_data, pal_len, color0_transparent); };
   const std::uint8_t* tex = tex_data.data();
   const std::size_t size = tex_data.size();
   std::size_t n = 0;
   switch (format) {
     case TextureFormat::a3i5:
       n = std::min(pixels, size);
-      k.a3i5(tex, out, n, a3i5_table(palette));
+      k.a3i5(tex, out, n, a3i5_table(palette()));
       break;
     case TextureFormat::a5i3:
       n = std::min(pixels, size);
-      k.a5i3(tex, out, n, a5i3_table(palette));
+      k.a5i3(tex, out, n, a5i3_table(palette()));
       break;
     case TextureFormat::pltt256:
       n = std::min(pixels, size);
-      k.bytewise(tex, out, n, index_table(palette));
+      k.pltt256(tex, out, n, word_table(pal_data, pal_len, color0_transparent));
       break;
     case TextureFormat::pltt16:
       // Whole texel bytes only (sides are multiples of 8, so this never drops a pixel).
       n = std::min(pixels, 2 * size) & ~std::size_t{1};
-      k.pltt16(tex, out, n, index_table(palette));
+      k.pltt16(tex, out, n, index_table(palette()));
       break;
     case TextureFormat::pltt4:
       n = std::min(pixels, 4 * size) & ~std::size_t{3};
-      k.pltt4(tex, out, n, index_table(palette));
+      k.pltt4(tex, out, n, index_table(palette()));
       break;
     case TextureFormat::direct:
       n = std::min(pixels, size / 2);
@@ -191,8 +206,8 @@ Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::ui
   img.width = p.width;
   img.height = p.height;
   img.pixels.resize(4 * pixels);  // left unset: every byte is written below, once
-  const std::size_t decoded = decode_texels(
-      p.format, tex_data, decode_palette(pal_data, pal_len, p.color0_transparent), pixels, img.pixels.data());
+  const std::size_t decoded =
+      decode_texels(p.format, tex_data, pal_data, pal_len, p.color0_transparent, pixels, img.pixels.data());
   // Pixels that no texel reaches: transparent black.
   std::fill(img.pixels.begin() + static_cast<std::ptrdiff_t>(4 * decoded), img.pixels.end(), std::uint8_t{0});
   return img;

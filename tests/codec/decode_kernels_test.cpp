@@ -91,19 +91,34 @@ TEST(DecodeKernels, DecoderMatchesAPlainReferenceOnRandomTexels) {
   }
 }
 
+// The fast kernels widen colour components by arithmetic rather than by table.
+TEST(DecodeKernels, EveryDirectWordDecodesAsTheReference) {
+  Bytes tex;
+  for (std::uint32_t word = 0; word < 0x10000; ++word) {
+    tex.push_back(static_cast<std::uint8_t>(word & 0xFF));
+    tex.push_back(static_cast<std::uint8_t>(word >> 8));
+  }
+  const std::uint32_t param = testing::make_tex_param(TextureFormat::direct, 256, 256, false);
+  const auto img = decode_to_image(tex, {}, param, static_cast<std::uint32_t>(tex.size()), 0, 0);
+  ASSERT_TRUE(img.ok());
+  EXPECT_TRUE(testing::images_match(reference_decode(tex, {}, param), *img));
+}
+
 TEST(DecodeKernels, FastKernelsAgreeWithPortableOnes) {
   const auto& fast = kernels::decode_kernels();
   const auto& portable = kernels::portable_decode_kernels();
   std::mt19937 random(9);
   kernels::ColorTable table;
   for (auto& v : table) v = static_cast<std::uint32_t>(random());
+  kernels::WordTable words;
+  for (auto& v : words) v = static_cast<std::uint16_t>(random());
   const Bytes tex = random_bytes(random, 4096);
   for (std::size_t count = 0; count <= 300; count += 4) {
     SCOPED_TRACE(::testing::Message() << count << " texels");
     Bytes a(4 * count), b(4 * count);
-    fast.bytewise(tex.data(), a.data(), count, table);
-    portable.bytewise(tex.data(), b.data(), count, table);
-    EXPECT_EQ(a, b) << "bytewise";
+    fast.pltt256(tex.data(), a.data(), count, words);
+    portable.pltt256(tex.data(), b.data(), count, words);
+    EXPECT_EQ(a, b) << "pltt256";
     fast.pltt16(tex.data(), a.data(), count, table);
     portable.pltt16(tex.data(), b.data(), count, table);
     EXPECT_EQ(a, b) << "pltt16";
