@@ -7,8 +7,10 @@
 //           that drifts during the run hits both alike, and both meet the same cache state.
 // Tables of both ratios follow the runs. With repetitions, the ratios use each benchmark's
 // fastest repetition: load from other programs only ever adds time, so the fastest is the
-// closest to the code's own cost (medians are printed too).
-//   bench_core [--benchmark_repetitions=5 --benchmark_report_aggregates_only=true]
+// closest to the code's own cost (medians are printed too). Interleaving the repetitions
+// spreads a slow spell of the machine over memset and the decoders alike:
+//   bench_core [--benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+//               --benchmark_report_aggregates_only=true]
 #include <benchmark/benchmark.h>
 #include <time.h>
 
