@@ -103,6 +103,10 @@ QUIBOR_AVX512 inline __m512i load_table16(const std::uint32_t* t) {
   return _mm512_loadu_si512(t);
 }
 
+// Truth tables for _mm512_ternarylogic_epi32.
+constexpr int FIELD_OR_ROUND = 0xEA;  // (a & b) | c
+constexpr int OR_MASKED = 0xF8;       // a | (b & c)
+
 // DIRECT words to pixels. c5_to_c8(v), v * 255 / 31 rounded, is for every 5-bit v the high half
 // of the 16-bit product ((v << k) | d) * m, with (k, d, m) = (4, 1, 33687) for red, moved up
 // to bit 4 first, and (5, 2, 16844) and (10, 45, 527) for green and blue where they stand.
@@ -122,8 +126,6 @@ QUIBOR_AVX512 inline WordsToPixels words_to_pixels() {
 // The pixels of 32 DIRECT words, written to out. The unpacks work within 128-bit lanes, so `w`
 // holds pixels 0-3, 16-19, 4-7, 20-23, 8-11, 24-27, 12-15, 28-31 in its eight qwords.
 QUIBOR_AVX512 inline void store_words(const WordsToPixels& c, __m512i w, std::uint8_t* out) {
-  constexpr int FIELD_OR_ROUND = 0xEA;  // (a & b) | c
-  constexpr int OR_MASKED = 0xF8;       // a | (b & c)
   const __m512i r = _mm512_mulhi_epu16(
       _mm512_ternarylogic_epi32(_mm512_slli_epi16(w, 4), c.red, c.red_round, FIELD_OR_ROUND), c.red_scale);
   const __m512i g =
@@ -146,36 +148,52 @@ QUIBOR_AVX512 void direct_avx512(const std::uint8_t* tex, std::uint8_t* out, std
   direct_portable(tex + 2 * i, out + 4 * i, count - i);
 }
 
+// PLTT256 looks its texels up in a copy of the table whose words hold green in bits 0-4, red in
+// 5-9, blue in 10-14 and the alpha bit in 15. Green then comes out of one low multiply straight
+// into the high byte of the red-green word: c5_to_c8(v) is the high byte of the low half of
+// (v | 3392) * 2106 for every 5-bit v. Red and blue are high multiplies as for DIRECT.
 QUIBOR_AVX512 void pltt256_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
                                   const WordTable& table) {
+  WordTable relaid;
+  for (std::size_t k = 0; k < relaid.size(); ++k) {
+    const std::uint32_t w = table[k];
+    relaid[k] = static_cast<std::uint16_t>((w & 0xFC00) | ((w & 0x1F) << 5) | ((w >> 5) & 0x1F));
+  }
   // Each two-table permute covers 64 words by the low six bits; bits 6 and 7 pick among four.
   __m512i t[8];
-  for (int k = 0; k < 8; ++k) t[k] = _mm512_loadu_si512(table.data() + 32 * k);
-  const WordsToPixels c = words_to_pixels();
-  // The pixels of the table itself, for the plain loads: a DIRECT decode of its words.
-  ColorTable pixels;
-  direct_avx512(reinterpret_cast<const std::uint8_t*>(table.data()),
-                reinterpret_cast<std::uint8_t*>(pixels.data()), pixels.size());
+  for (int k = 0; k < 8; ++k) t[k] = _mm512_loadu_si512(relaid.data() + 32 * k);
+  const __m512i red = words_of(0x3E0), red_round = words_of(2), red_scale = words_of(16844);
+  const __m512i green = words_of(0x1F), green_bias = words_of(3392), green_scale = words_of(2106);
+  const __m512i blue = words_of(0x7C00), blue_round = words_of(45), blue_scale = words_of(527);
+  const __m512i high_byte = words_of(0xFF00);
+  const __m256i bit6 = _mm256_set1_epi8(0x40);
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  // The permutes keep the vector ports busy while the load and store ports idle, so a few
-  // texels of each step go through plain table loads alongside.
-  constexpr std::size_t VECTOR = 32, SCALAR = 8, STEP = VECTOR + SCALAR;
+  // All vector: plain table loads alongside were faster into a small buffer but slower into a
+  // full image, where their 4-byte stores crowd the 64-byte ones.
   std::size_t i = 0;
-  for (; i + STEP <= count; i += STEP) {
+  for (; i + 32 <= count; i += 32) {
+    // Permuted so that the in-lane unpacks at the end leave the pixels in order.
     const __m256i bytes =
         _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + i)), order);
-    // Bit 7 of each byte is its sign; bit 6 is the sign once the byte is doubled.
-    const __mmask32 m6 = _mm256_movepi8_mask(_mm256_add_epi8(bytes, bytes)), m7 = _mm256_movepi8_mask(bytes);
+    const __mmask32 m6 = _mm256_test_epi8_mask(bytes, bit6), m7 = _mm256_movepi8_mask(bytes);
     const __m512i idx = _mm512_cvtepu8_epi16(bytes);
     const __m512i lo = _mm512_mask_blend_epi16(m6, _mm512_permutex2var_epi16(t[0], idx, t[1]),
                                                _mm512_permutex2var_epi16(t[2], idx, t[3]));
     const __m512i hi = _mm512_mask_blend_epi16(m6, _mm512_permutex2var_epi16(t[4], idx, t[5]),
                                                _mm512_permutex2var_epi16(t[6], idx, t[7]));
-    store_words(c, _mm512_mask_blend_epi16(m7, lo, hi), out + 4 * i);
-#pragma GCC unroll 8
-    for (std::size_t s = i + VECTOR; s < i + STEP; ++s) store_pixel(out, s, pixels[tex[s]]);
+    const __m512i w = _mm512_mask_blend_epi16(m7, lo, hi);
+    const __m512i r =
+        _mm512_mulhi_epu16(_mm512_ternarylogic_epi32(w, red, red_round, FIELD_OR_ROUND), red_scale);
+    const __m512i g =
+        _mm512_mullo_epi16(_mm512_ternarylogic_epi32(w, green, green_bias, FIELD_OR_ROUND), green_scale);
+    const __m512i b =
+        _mm512_mulhi_epu16(_mm512_ternarylogic_epi32(w, blue, blue_round, FIELD_OR_ROUND), blue_scale);
+    const __m512i rg = _mm512_ternarylogic_epi32(r, g, high_byte, OR_MASKED);
+    const __m512i ba = _mm512_ternarylogic_epi32(b, _mm512_srai_epi16(w, 15), high_byte, OR_MASKED);
+    _mm512_storeu_si512(out + 4 * i, _mm512_unpacklo_epi16(rg, ba));
+    _mm512_storeu_si512(out + 4 * i + 64, _mm512_unpackhi_epi16(rg, ba));
   }
-  bytewise_portable(tex + i, out + 4 * i, count - i, pixels);
+  for (; i < count; ++i) store_pixel(out, i, direct_pixel(table[tex[i]]));
 }
 
 // A3I5: the colour by the low five bits (alpha 255 where the index is in the palette, else

@@ -104,6 +104,20 @@ TEST(DecodeKernels, EveryDirectWordDecodesAsTheReference) {
   EXPECT_TRUE(testing::images_match(reference_decode(tex, {}, param), *img));
 }
 
+// PLTT256 re-lays its table for a cheaper widening, so every word goes through it too.
+TEST(DecodeKernels, EveryWordOfAPltt256TableDecodesAsThePortableKernel) {
+  Bytes tex(256);
+  for (std::size_t k = 0; k < tex.size(); ++k) tex[k] = static_cast<std::uint8_t>(k);
+  Bytes fast(4 * tex.size()), portable(4 * tex.size());
+  for (std::uint32_t first = 0; first < 0x10000; first += 256) {
+    kernels::WordTable words;
+    for (std::uint32_t k = 0; k < 256; ++k) words[k] = static_cast<std::uint16_t>(first + k);
+    kernels::decode_kernels().pltt256(tex.data(), fast.data(), tex.size(), words);
+    kernels::portable_decode_kernels().pltt256(tex.data(), portable.data(), tex.size(), words);
+    ASSERT_EQ(fast, portable) << "words from " << first;
+  }
+}
+
 TEST(DecodeKernels, FastKernelsAgreeWithPortableOnes) {
   const auto& fast = kernels::decode_kernels();
   const auto& portable = kernels::portable_decode_kernels();
