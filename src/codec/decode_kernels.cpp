@@ -168,8 +168,8 @@ QUIBOR_AVX512 void pltt256_avx512(const std::uint8_t* tex, std::uint8_t* out, st
   const __m512i high_byte = words_of(0xFF00);
   const __m256i bit6 = _mm256_set1_epi8(0x40);
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  // All vector: plain table loads alongside were faster into a small buffer but slower into a
-  // full image, where their 4-byte stores crowd the 64-byte ones.
+  // All vector: a few texels per step through plain table loads were a little faster into a
+  // small buffer, but slower on average into a full image, and much slower on a shared core.
   std::size_t i = 0;
   for (; i + 32 <= count; i += 32) {
     // Permuted so that the in-lane unpacks at the end leave the pixels in order.
