@@ -123,20 +123,29 @@ QUIBOR_AVX512 inline WordsToPixels words_to_pixels() {
           words_of(45),    words_of(33687), words_of(16844),  words_of(527), words_of(0xFF00)};
 }
 
-// The pixels of 32 DIRECT words, written to out. The unpacks work within 128-bit lanes, so `w`
-// holds pixels 0-3, 16-19, 4-7, 20-23, 8-11, 24-27, 12-15, 28-31 in its eight qwords.
-QUIBOR_AVX512 inline void store_words(const WordsToPixels& c, __m512i w, std::uint8_t* out) {
-  const __m512i r = _mm512_mulhi_epu16(
-      _mm512_ternarylogic_epi32(_mm512_slli_epi16(w, 4), c.red, c.red_round, FIELD_OR_ROUND), c.red_scale);
-  const __m512i g =
-      _mm512_mulhi_epu16(_mm512_ternarylogic_epi32(w, c.green, c.green_round, FIELD_OR_ROUND), c.green_scale);
-  const __m512i b =
-      _mm512_mulhi_epu16(_mm512_ternarylogic_epi32(w, c.blue, c.blue_round, FIELD_OR_ROUND), c.blue_scale);
-  // Words of red | green << 8 and blue | alpha << 8, alpha from bit 15 spread over the word.
-  const __m512i rg = _mm512_or_si512(r, _mm512_slli_epi16(g, 8));
-  const __m512i ba = _mm512_ternarylogic_epi32(b, _mm512_srai_epi16(w, 15), c.high_byte, OR_MASKED);
+QUIBOR_AVX512 inline __m512i widen_field(__m512i w, __m512i field, __m512i round, __m512i scale) {
+  return _mm512_mulhi_epu16(_mm512_ternarylogic_epi32(w, field, round, FIELD_OR_ROUND), scale);
+}
+
+// Words of blue | alpha << 8, alpha from bit 15 spread over the word.
+QUIBOR_AVX512 inline __m512i blue_alpha(const WordsToPixels& c, __m512i w) {
+  return _mm512_ternarylogic_epi32(widen_field(w, c.blue, c.blue_round, c.blue_scale),
+                                   _mm512_srai_epi16(w, 15), c.high_byte, OR_MASKED);
+}
+
+// Interleaves red-green and blue-alpha words into 32 pixels at out. The unpacks work within
+// 128-bit lanes, so the words hold pixels 0-3, 16-19, 4-7, 20-23, 8-11, 24-27, 12-15, 28-31
+// in their eight qwords.
+QUIBOR_AVX512 inline void store_pixel_words(__m512i rg, __m512i ba, std::uint8_t* out) {
   _mm512_storeu_si512(out, _mm512_unpacklo_epi16(rg, ba));
   _mm512_storeu_si512(out + 64, _mm512_unpackhi_epi16(rg, ba));
+}
+
+// The pixels of 32 DIRECT words, written to out.
+QUIBOR_AVX512 inline void store_words(const WordsToPixels& c, __m512i w, std::uint8_t* out) {
+  const __m512i r = widen_field(_mm512_slli_epi16(w, 4), c.red, c.red_round, c.red_scale);
+  const __m512i g = widen_field(w, c.green, c.green_round, c.green_scale);
+  store_pixel_words(_mm512_or_si512(r, _mm512_slli_epi16(g, 8)), blue_alpha(c, w), out);
 }
 
 QUIBOR_AVX512 void direct_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count) {
@@ -162,10 +171,8 @@ QUIBOR_AVX512 void pltt256_avx512(const std::uint8_t* tex, std::uint8_t* out, st
   // Each two-table permute covers 64 words by the low six bits; bits 6 and 7 pick among four.
   __m512i t[8];
   for (int k = 0; k < 8; ++k) t[k] = _mm512_loadu_si512(relaid.data() + 32 * k);
-  const __m512i red = words_of(0x3E0), red_round = words_of(2), red_scale = words_of(16844);
+  const WordsToPixels c = words_to_pixels();
   const __m512i green = words_of(0x1F), green_bias = words_of(3392), green_scale = words_of(2106);
-  const __m512i blue = words_of(0x7C00), blue_round = words_of(45), blue_scale = words_of(527);
-  const __m512i high_byte = words_of(0xFF00);
   const __m256i bit6 = _mm256_set1_epi8(0x40);
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   // All vector: a few texels per step through plain table loads were a little faster into a
@@ -182,16 +189,11 @@ QUIBOR_AVX512 void pltt256_avx512(const std::uint8_t* tex, std::uint8_t* out, st
     const __m512i hi = _mm512_mask_blend_epi16(m6, _mm512_permutex2var_epi16(t[4], idx, t[5]),
                                                _mm512_permutex2var_epi16(t[6], idx, t[7]));
     const __m512i w = _mm512_mask_blend_epi16(m7, lo, hi);
-    const __m512i r =
-        _mm512_mulhi_epu16(_mm512_ternarylogic_epi32(w, red, red_round, FIELD_OR_ROUND), red_scale);
+    // Red sits where DIRECT's green does.
+    const __m512i r = widen_field(w, c.green, c.green_round, c.green_scale);
     const __m512i g =
         _mm512_mullo_epi16(_mm512_ternarylogic_epi32(w, green, green_bias, FIELD_OR_ROUND), green_scale);
-    const __m512i b =
-        _mm512_mulhi_epu16(_mm512_ternarylogic_epi32(w, blue, blue_round, FIELD_OR_ROUND), blue_scale);
-    const __m512i rg = _mm512_ternarylogic_epi32(r, g, high_byte, OR_MASKED);
-    const __m512i ba = _mm512_ternarylogic_epi32(b, _mm512_srai_epi16(w, 15), high_byte, OR_MASKED);
-    _mm512_storeu_si512(out + 4 * i, _mm512_unpacklo_epi16(rg, ba));
-    _mm512_storeu_si512(out + 4 * i + 64, _mm512_unpackhi_epi16(rg, ba));
+    store_pixel_words(_mm512_ternarylogic_epi32(r, g, c.high_byte, OR_MASKED), blue_alpha(c, w), out + 4 * i);
   }
   for (; i < count; ++i) store_pixel(out, i, direct_pixel(table[tex[i]]));
 }
