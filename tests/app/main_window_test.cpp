@@ -9,8 +9,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "app/command_guard.h"
 #include "app/resources.h"
@@ -40,11 +43,9 @@ namespace fs = std::filesystem;
 struct TempDir {
   fs::path path;
   TempDir() {
-    path = fs::temp_directory_path() /
-           ("quibor-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
+    std::string pattern = (fs::temp_directory_path() / "quibor-app-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
   }
   ~TempDir() { fs::remove_all(path); }
 };

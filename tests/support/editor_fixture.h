@@ -2,6 +2,8 @@
 // A headless editor over scripted dialogs, a recording view and a scratch folder.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,14 +19,10 @@ namespace quibor::testing {
 class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';  // parameterised tests have slashes in their names
-    }
-    dir_ = std::filesystem::temp_directory_path() / ("quibor-editor-" + name);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    // A fresh folder per test, so two builds testing at once never share one.
+    std::string pattern = (std::filesystem::temp_directory_path() / "quibor-editor-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
