@@ -1,0 +1,182 @@
+#include "exchange/contact_sheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "exchange/pixel_font.h"
+
+namespace quibor {
+namespace {
+
+// A cell before it is placed: its box and the whole cell with the label.
+struct CellSize {
+  std::uint64_t box_width = 0;
+  std::uint64_t box_height = 0;
+  std::uint32_t scale = 1;
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+};
+
+// Rows are filled up to roughly this shape, so a big sheet comes out wider than tall.
+constexpr double SHEET_ASPECT = 4.0 / 3.0;
+
+CellSize measure(const SheetTexture& tex, std::uint32_t fixed_scale) {
+  CellSize c;
+  if (tex.image && tex.image->width > 0 && tex.image->height > 0) {
+    c.scale = fixed_scale != 0 ? fixed_scale : default_sheet_scale(tex.image->width, tex.image->height);
+    c.box_width = std::uint64_t{tex.image->width} * c.scale;
+    c.box_height = std::uint64_t{tex.image->height} * c.scale;
+  } else {
+    c.box_width = SHEET_EMPTY_SIDE;
+    c.box_height = SHEET_EMPTY_SIDE;
+  }
+  c.width = c.box_width;
+  for (const auto& line : tex.label) c.width = std::max<std::uint64_t>(c.width, text_width(line));
+  c.height = c.box_height + (tex.label.empty() ? 0 : SHEET_LABEL_GAP + tex.label.size() * SHEET_LINE_HEIGHT);
+  return c;
+}
+
+// The width the rows are filled to: at least the widest cell or heading.
+std::uint64_t content_width(const std::vector<SheetSection>& sections,
+                            const std::vector<std::vector<CellSize>>& sizes) {
+  std::uint64_t widest = 0;
+  double area = 0;
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    widest = std::max<std::uint64_t>(widest, text_width(sections[s].heading));
+    for (const auto& c : sizes[s]) {
+      widest = std::max(widest, c.width);
+      area += static_cast<double>(c.width + SHEET_CELL_GAP) * static_cast<double>(c.height + SHEET_CELL_GAP);
+    }
+  }
+  const auto shaped = static_cast<std::uint64_t>(std::ceil(std::sqrt(area * SHEET_ASPECT)));
+  return std::max(widest, shaped);
+}
+
+void fill_rect(RgbaImage& img, std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h,
+               RgbTriple color) {
+  for (std::uint32_t y = y0; y < y0 + h; ++y) {
+    std::uint8_t* p = img.at(x0, y);
+    for (std::uint32_t x = 0; x < w; ++x, p += 4) {
+      p[0] = color.r;
+      p[1] = color.g;
+      p[2] = color.b;
+      p[3] = 255;
+    }
+  }
+}
+
+std::uint8_t blend(std::uint8_t src, std::uint8_t under, std::uint8_t alpha) {
+  return static_cast<std::uint8_t>((src * alpha + under * (255 - alpha) + 127) / 255);
+}
+
+// The texture scaled by cell.scale over a checkerboard that starts light at the box's corner.
+void draw_texture(RgbaImage& sheet, const RgbaImage& tex, const SheetCell& cell) {
+  for (std::uint32_t by = 0; by < cell.height; ++by) {
+    std::uint8_t* p = sheet.at(cell.x, cell.y + by);
+    const std::uint8_t* row = tex.at(0, by / cell.scale);
+    for (std::uint32_t bx = 0; bx < cell.width; ++bx, p += 4) {
+      const bool dark = ((bx / SHEET_CHECKER_SIDE + by / SHEET_CHECKER_SIDE) & 1u) != 0;
+      const RgbTriple under = dark ? SHEET_CHECKER_DARK : SHEET_CHECKER_LIGHT;
+      const std::uint8_t* src = row + 4 * (bx / cell.scale);
+      p[0] = blend(src[0], under.r, src[3]);
+      p[1] = blend(src[1], under.g, src[3]);
+      p[2] = blend(src[2], under.b, src[3]);
+      p[3] = 255;
+    }
+  }
+}
+
+// A flat box with a cross: nothing to show, and plainly not a dark texture.
+void draw_empty(RgbaImage& sheet, const SheetCell& cell) {
+  fill_rect(sheet, cell.x, cell.y, cell.width, cell.height, SHEET_EMPTY_FILL);
+  for (std::uint32_t i = 0; i < cell.width; ++i) {
+    const std::uint32_t y = i * cell.height / cell.width;
+    for (const std::uint32_t x : {i, cell.width - 1 - i}) {
+      std::uint8_t* p = sheet.at(cell.x + x, cell.y + y);
+      p[0] = SHEET_EMPTY_MARK.r;
+      p[1] = SHEET_EMPTY_MARK.g;
+      p[2] = SHEET_EMPTY_MARK.b;
+    }
+  }
+}
+
+}  // namespace
+
+std::uint32_t default_sheet_scale(std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t shorter = std::max<std::uint32_t>(1, std::min(width, height));
+  const std::uint32_t wanted = (SHEET_MIN_SHOWN_SIDE + shorter - 1) / shorter;
+  return std::clamp<std::uint32_t>(wanted, 1, SHEET_MAX_AUTO_SCALE);
+}
+
+ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::uint32_t scale) {
+  if (scale > SHEET_MAX_SCALE) {
+    throw std::invalid_argument("The sheet's scale must be 1 to " + std::to_string(SHEET_MAX_SCALE) + ".");
+  }
+  std::vector<std::vector<CellSize>> sizes(sections.size());
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    for (const auto& tex : sections[s].textures) sizes[s].push_back(measure(tex, scale));
+  }
+  const std::uint64_t width = content_width(sections, sizes);
+
+  // Place everything in 64-bit positions first, so the size check comes before any allocation.
+  struct Placed {
+    std::uint64_t x, y;
+  };
+  std::vector<std::vector<Placed>> places(sections.size());
+  std::vector<std::uint64_t> heading_y(sections.size());
+  std::uint64_t y = SHEET_MARGIN;
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    if (s > 0) y += SHEET_SECTION_GAP;
+    heading_y[s] = y;
+    y += SHEET_LINE_HEIGHT;
+    if (!sizes[s].empty()) y += SHEET_HEADING_GAP;
+    std::uint64_t x = 0, row_height = 0;
+    for (const auto& c : sizes[s]) {
+      if (x > 0 && x + c.width > width) {
+        y += row_height + SHEET_CELL_GAP;
+        x = 0;
+        row_height = 0;
+      }
+      places[s].push_back({SHEET_MARGIN + x, y});
+      x += c.width + SHEET_CELL_GAP;
+      row_height = std::max(row_height, c.height);
+    }
+    y += row_height;
+  }
+  const std::uint64_t sheet_width = width + 2 * SHEET_MARGIN;
+  const std::uint64_t sheet_height = y + SHEET_MARGIN;
+  check_image_size(sheet_width, sheet_height);
+
+  ContactSheet out;
+  out.image =
+      RgbaImage::blank(static_cast<std::uint32_t>(sheet_width), static_cast<std::uint32_t>(sheet_height));
+  fill_rect(out.image, 0, 0, out.image.width, out.image.height, SHEET_BACKGROUND);
+  out.cells.resize(sections.size());
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    draw_text(out.image, SHEET_MARGIN, static_cast<std::int64_t>(heading_y[s]), sections[s].heading,
+              SHEET_HEADING);
+    for (std::size_t t = 0; t < sections[s].textures.size(); ++t) {
+      const SheetTexture& tex = sections[s].textures[t];
+      const CellSize& c = sizes[s][t];
+      const SheetCell cell{static_cast<std::uint32_t>(places[s][t].x),
+                           static_cast<std::uint32_t>(places[s][t].y),
+                           static_cast<std::uint32_t>(c.box_width), static_cast<std::uint32_t>(c.box_height),
+                           tex.image ? c.scale : 0};
+      if (tex.image && tex.image->width > 0 && tex.image->height > 0) {
+        draw_texture(out.image, *tex.image, cell);
+      } else {
+        draw_empty(out.image, cell);
+      }
+      std::uint64_t line_y = cell.y + cell.height + SHEET_LABEL_GAP;
+      for (const auto& line : tex.label) {
+        draw_text(out.image, cell.x, static_cast<std::int64_t>(line_y), line, SHEET_TEXT);
+        line_y += SHEET_LINE_HEIGHT;
+      }
+      out.cells[s].push_back(cell);
+    }
+  }
+  return out;
+}
+
+}  // namespace quibor

@@ -1,0 +1,72 @@
+#pragma once
+// Contact sheets: many textures on one image, each over a checkerboard so that transparency
+// shows, scaled up by whole numbers and labelled in the project's pixel font.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/image.h"
+
+namespace quibor {
+
+// Layout, in sheet pixels.
+inline constexpr std::uint32_t SHEET_MARGIN = 8;       // around everything
+inline constexpr std::uint32_t SHEET_CELL_GAP = 8;     // between cells, both ways
+inline constexpr std::uint32_t SHEET_LINE_HEIGHT = 9;  // one line of text
+inline constexpr std::uint32_t SHEET_LABEL_GAP = 3;    // between a texture and its label
+inline constexpr std::uint32_t SHEET_HEADING_GAP = 4;  // between a heading and its cells
+inline constexpr std::uint32_t SHEET_SECTION_GAP = 12;
+inline constexpr std::uint32_t SHEET_CHECKER_SIDE = 8;  // checkerboard squares, from a cell's corner
+inline constexpr std::uint32_t SHEET_EMPTY_SIDE = 64;   // the box of a texture that cannot be shown
+// Default scale: the smallest whole number that shows the shorter side at least this large...
+inline constexpr std::uint32_t SHEET_MIN_SHOWN_SIDE = 64;
+// ...but never more than this.
+inline constexpr std::uint32_t SHEET_MAX_AUTO_SCALE = 8;
+// Largest scale a caller may ask for.
+inline constexpr std::uint32_t SHEET_MAX_SCALE = 64;
+
+inline constexpr RgbTriple SHEET_BACKGROUND{36, 36, 44};
+inline constexpr RgbTriple SHEET_TEXT{230, 230, 230};
+inline constexpr RgbTriple SHEET_HEADING{255, 214, 120};
+inline constexpr RgbTriple SHEET_CHECKER_LIGHT{204, 204, 204};
+inline constexpr RgbTriple SHEET_CHECKER_DARK{153, 153, 153};
+inline constexpr RgbTriple SHEET_EMPTY_FILL{58, 58, 68};
+inline constexpr RgbTriple SHEET_EMPTY_MARK{110, 110, 124};
+
+struct SheetTexture {
+  std::optional<RgbaImage> image;  // nothing: the texture cannot be shown, its cell stays empty
+  std::vector<std::string> label;  // lines under the cell, e.g. "3 PLTT16", "32x32"
+};
+
+// One archive: a heading line, then its textures in rows.
+struct SheetSection {
+  std::string heading;
+  std::vector<SheetTexture> textures;
+};
+
+// Where a texture's box lies on the sheet, and the scale it was drawn at.
+struct SheetCell {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t scale = 1;  // 0 for an empty cell
+};
+
+struct ContactSheet {
+  RgbaImage image;
+  std::vector<std::vector<SheetCell>> cells;  // cells[section][texture]
+};
+
+// The default scale of a width x height image: the smallest whole number that shows its shorter
+// side at SHEET_MIN_SHOWN_SIDE or more, clamped to 1..SHEET_MAX_AUTO_SCALE.
+std::uint32_t default_sheet_scale(std::uint32_t width, std::uint32_t height);
+
+// Lays the sections out top to bottom, each heading above rows of cells, and draws them: an opaque
+// image. scale 0 gives every texture its default scale; 1..SHEET_MAX_SCALE scales them all alike.
+// Throws std::invalid_argument for a larger scale and ImageTooLarge when the sheet would pass
+// MAX_IMAGE_PIXELS (checked before anything is allocated).
+ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::uint32_t scale = 0);
+
+}  // namespace quibor

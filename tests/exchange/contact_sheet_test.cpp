@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "exchange/contact_sheet.h"
+#include "exchange/pixel_font.h"
+#include "support/image_helpers.h"
+
+namespace quibor::testing {
+namespace {
+
+constexpr Rgba RED{255, 0, 0, 255};
+constexpr Rgba CLEAR{0, 0, 0, 0};
+
+Rgba opaque(RgbTriple c) {
+  return {c.r, c.g, c.b, 255};
+}
+
+TEST(PixelFont, EveryPrintableCharacterHasItsOwnGlyph) {
+  std::set<std::vector<std::uint8_t>> seen;
+  for (char c = '!'; c <= '~'; ++c) {
+    const std::uint8_t* rows = glyph_rows(c);
+    std::vector<std::uint8_t> glyph(rows, rows + GLYPH_HEIGHT);
+    EXPECT_NE(glyph, std::vector<std::uint8_t>(GLYPH_HEIGHT, 0)) << c;
+    EXPECT_TRUE(seen.insert(glyph).second) << "'" << c << "' looks like another character";
+  }
+  EXPECT_EQ(glyph_rows('\x01'), glyph_rows('?'));
+}
+
+TEST(PixelFont, WidthCountsGlyphsWithOneColumnBetween) {
+  EXPECT_EQ(text_width(""), 0u);
+  EXPECT_EQ(text_width("A"), GLYPH_WIDTH);
+  EXPECT_EQ(text_width("AB"), 2 * GLYPH_WIDTH + 1);
+  EXPECT_EQ(glyph_count("caf\xC3\xA9"), 4u);  // "café": one glyph for the two-byte sequence
+}
+
+TEST(PixelFont, DrawsTheGlyphAndClipsAtTheEdges) {
+  RgbaImage img = RgbaImage::blank(8, 9);
+  const RgbTriple ink{1, 2, 3};
+  draw_text(img, 1, 1, "L", ink);
+  for (std::uint32_t y = 0; y < img.height; ++y) {
+    for (std::uint32_t x = 0; x < img.width; ++x) {
+      const bool inked = (x == 1 && y >= 1 && y <= 7) || (y == 7 && x >= 1 && x <= 5);
+      EXPECT_EQ(pixel_at(img, x, y), inked ? opaque(ink) : CLEAR) << x << ", " << y;
+    }
+  }
+  RgbaImage small = RgbaImage::blank(3, 3);
+  draw_text(small, -3, -5, "L", ink);  // only the foot of the L lands inside
+  EXPECT_EQ(pixel_at(small, 0, 1), opaque(ink));
+  EXPECT_EQ(pixel_at(small, 0, 0), CLEAR);
+}
+
+TEST(ContactSheet, DefaultScaleShowsTheShorterSideAtLeast64PixelsUpTo8x) {
+  struct Case {
+    std::uint32_t w, h, scale;
+  };
+  const Case cases[] = {{8, 8, 8},   {16, 16, 4}, {32, 8, 8},    {16, 32, 4},  {64, 64, 1},
+                        {10, 10, 7}, {4, 4, 8},   {128, 128, 1}, {1024, 8, 8}, {1, 1, 8}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(default_sheet_scale(c.w, c.h), c.scale) << c.w << "x" << c.h;
+  }
+}
+
+TEST(ContactSheet, TextureScaledOverACheckerboard) {
+  // (0,0) red, (1,0) clear, (1,1) clear, (2,0) white at half alpha, the rest red.
+  RgbaImage tex = solid_image(8, 8, RED);
+  set_pixel(tex, 1, 0, CLEAR);
+  set_pixel(tex, 1, 1, CLEAR);
+  set_pixel(tex, 2, 0, {255, 255, 255, 128});
+  const ContactSheet sheet = make_contact_sheet({{"a.spa", {{tex, {"0 PLTT16", "8x8"}}}}});
+  ASSERT_EQ(sheet.cells.size(), 1u);
+  const SheetCell cell = sheet.cells[0].at(0);
+  EXPECT_EQ(cell.scale, 8u);
+  EXPECT_EQ(cell.width, 64u);
+  EXPECT_EQ(cell.height, 64u);
+  EXPECT_EQ(cell.x, SHEET_MARGIN);
+  EXPECT_EQ(cell.y, SHEET_MARGIN + SHEET_LINE_HEIGHT + SHEET_HEADING_GAP);
+  const auto at = [&](std::uint32_t x, std::uint32_t y) {
+    return pixel_at(sheet.image, cell.x + x, cell.y + y);
+  };
+  for (std::uint32_t d = 0; d < 8; ++d) {
+    EXPECT_EQ(at(d, 7 - d), RED);                               // texel (0,0), scaled by 8
+    EXPECT_EQ(at(8 + d, d), opaque(SHEET_CHECKER_DARK));        // clear (1,0) over square (1,0)
+    EXPECT_EQ(at(8 + d, 15 - d), opaque(SHEET_CHECKER_LIGHT));  // clear (1,1) over square (1,1)
+  }
+  // 255 * 128/255 + 204 * 127/255, rounded.
+  EXPECT_EQ(at(16, 0), (Rgba{230, 230, 230, 255}));
+  EXPECT_EQ(at(63, 63), RED);
+}
+
+// Every pixel of the sheet inside the rectangle, as a set.
+std::set<std::uint32_t> colours_in(const RgbaImage& img, std::uint32_t x0, std::uint32_t y0, std::uint32_t w,
+                                   std::uint32_t h) {
+  std::set<std::uint32_t> out;
+  for (std::uint32_t y = y0; y < y0 + h; ++y) {
+    for (std::uint32_t x = x0; x < x0 + w; ++x) {
+      const Rgba p = pixel_at(img, x, y);
+      out.insert((std::uint32_t{p.r} << 24) | (std::uint32_t{p.g} << 16) | (std::uint32_t{p.b} << 8) | p.a);
+    }
+  }
+  return out;
+}
+
+std::uint32_t key(RgbTriple c) {
+  return (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) | (std::uint32_t{c.b} << 8) | 255u;
+}
+
+TEST(ContactSheet, SectionsOfLabelledCellsThatNeverOverlap) {
+  std::vector<SheetSection> sections(2);
+  sections[0].heading = "first.spa";
+  for (int i = 0; i < 7; ++i) sections[0].textures.push_back({solid_image(16, 16, RED), {"label"}});
+  sections[0].textures.push_back({std::nullopt, {"7 COMP4x4", "8x8", "not shown"}});
+  sections[1].heading = "second.spa: no textures";
+  const ContactSheet sheet = make_contact_sheet(sections);
+
+  std::vector<SheetCell> all(sheet.cells[0]);
+  ASSERT_EQ(all.size(), 8u);
+  EXPECT_TRUE(sheet.cells[1].empty());
+  // Some cells wrap to a second row; none overlaps another, all lie inside the margin.
+  std::set<std::uint32_t> rows;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const SheetCell& c = all[i];
+    rows.insert(c.y);
+    EXPECT_GE(c.x, SHEET_MARGIN);
+    EXPECT_LE(c.x + c.width, sheet.image.width - SHEET_MARGIN);
+    EXPECT_LE(c.y + c.height, sheet.image.height - SHEET_MARGIN);
+    for (std::size_t j = 0; j < i; ++j) {
+      const SheetCell& o = all[j];
+      const bool apart =
+          c.x >= o.x + o.width || o.x >= c.x + c.width || c.y >= o.y + o.height || o.y >= c.y + c.height;
+      EXPECT_TRUE(apart) << "cells " << j << " and " << i;
+    }
+  }
+  EXPECT_GT(rows.size(), 1u);
+
+  const SheetCell empty = all.back();
+  EXPECT_EQ(empty.scale, 0u);
+  EXPECT_EQ(empty.width, SHEET_EMPTY_SIDE);
+  EXPECT_EQ(colours_in(sheet.image, empty.x, empty.y, empty.width, empty.height),
+            (std::set<std::uint32_t>{key(SHEET_EMPTY_FILL), key(SHEET_EMPTY_MARK)}));
+  // Three label lines under it, the second heading below every cell, and nothing clear anywhere.
+  const std::uint32_t label_y = empty.y + empty.height + SHEET_LABEL_GAP;
+  for (std::uint32_t line = 0; line < 3; ++line) {
+    EXPECT_TRUE(
+        colours_in(sheet.image, empty.x, label_y + line * SHEET_LINE_HEIGHT, empty.width, GLYPH_HEIGHT)
+            .contains(key(SHEET_TEXT)))
+        << "label line " << line;
+  }
+  std::uint32_t lowest = 0;
+  for (const auto& c : all) lowest = std::max(lowest, c.y + c.height);
+  const std::uint32_t below = sheet.image.height - SHEET_MARGIN - GLYPH_HEIGHT;
+  EXPECT_GT(below, lowest);
+  EXPECT_TRUE(colours_in(sheet.image, SHEET_MARGIN, below, 40, GLYPH_HEIGHT).contains(key(SHEET_HEADING)));
+  for (std::size_t i = 3; i < sheet.image.pixels.size(); i += 4) ASSERT_EQ(sheet.image.pixels[i], 255);
+}
+
+TEST(ContactSheet, AFixedScaleAppliesToEveryTexture) {
+  const ContactSheet sheet =
+      make_contact_sheet({{"a.spa", {{solid_image(8, 8, RED), {}}, {solid_image(64, 32, RED), {}}}}}, 3);
+  EXPECT_EQ(sheet.cells[0][0].width, 24u);
+  EXPECT_EQ(sheet.cells[0][1].width, 192u);
+  EXPECT_EQ(sheet.cells[0][1].height, 96u);
+  EXPECT_EQ(sheet.cells[0][1].scale, 3u);
+}
+
+TEST(ContactSheet, RefusesAScaleOrSizePastItsLimits) {
+  EXPECT_THROW(make_contact_sheet({{"a.spa", {{solid_image(8, 8, RED), {}}}}}, SHEET_MAX_SCALE + 1),
+               std::invalid_argument);
+  EXPECT_THROW(make_contact_sheet({{"a.spa", {{RgbaImage::blank(2048, 2048), {}}}}}, 3), ImageTooLarge);
+}
+
+}  // namespace
+}  // namespace quibor::testing
