@@ -10,6 +10,7 @@
 #include "codec/image.h"
 #include "exchange/png_io.h"
 #include "support/archive_builder.h"
+#include "support/narc_builder.h"
 
 using namespace quibor;
 using namespace quibor::testing;
@@ -131,6 +132,18 @@ void import_seeds() {
   write_seed("import", "wrong_size_png", cat({{4, 5, 0, 100}, ramp(600), {0}, encode_png_rgba(gradient(16, 8))}));
 }
 
+void narc_seeds() {
+  const Bytes spa = as_particle_archive(
+      ArchiveBuilder().block(make_tex_param(TextureFormat::pltt16, 8, 8), ramp(32), ramp(32, 7)).build());
+  write_seed("narc", "aligned", NarcBuilder().member(spa).member(ramp(13)).member({}).member(spa).build());
+  write_seed("narc", "packed_odd_sizes", NarcBuilder().alignment(1).member(ramp(5)).member(ramp(7)).member(spa).build());
+  write_seed("narc", "no_names", NarcBuilder().names(std::nullopt).member(spa).member(ramp(3)).build());
+  write_seed("narc", "named", NarcBuilder().names(ramp(37, 3)).member(ramp(9)).member(spa).build());
+  write_seed("narc", "no_members", NarcBuilder().build());
+  write_seed("narc", "entry_past_data", NarcBuilder().member(ramp(8)).entry(0, 0, 4000).build());
+  write_seed("narc", "entries_overlap", NarcBuilder().member(ramp(8)).member(ramp(8)).entry(1, 4, 12).build());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,5 +156,6 @@ int main(int argc, char** argv) {
   decode_seeds();
   png_seeds();
   import_seeds();
+  narc_seeds();
   return 0;
 }
