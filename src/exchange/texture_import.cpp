@@ -57,7 +57,7 @@ std::vector<std::uint32_t> indexed_path(const SourceImage& src, const PaletteRgb
 // draws colour 0 as transparent.
 std::vector<std::uint32_t> quantised_path(const RgbaImage& rgba, TextureFormat format,
                                           bool transparent_color0, std::size_t slots, RgbTriple fallback_rgb,
-                                          PaletteRgb& new_palette) {
+                                          PaletteRgb& new_palette, bool& reserve) {
   const std::size_t n = rgba.pixels.size() / 4;
   bool has_transparent = false;
   for (std::size_t i = 0; i < n && !has_transparent; ++i) has_transparent = alpha_at(rgba, i) == 0;
@@ -69,7 +69,7 @@ std::vector<std::uint32_t> quantised_path(const RgbaImage& rgba, TextureFormat f
     return RgbTriple{q.palette_values[3 * i], q.palette_values[3 * i + 1], q.palette_values[3 * i + 2]};
   };
 
-  const bool reserve = transparent_color0 && has_transparent && slots > 1;
+  reserve = transparent_color0 && has_transparent && slots > 1;
   new_palette.clear();
   new_palette.reserve(slots);
   if (reserve) new_palette.push_back(most_common_rgb_for_alpha(rgba, 0, fallback_rgb));
@@ -116,7 +116,8 @@ Bytes texel_bytes(const std::vector<std::uint32_t>& indices, const RgbaImage& rg
 }  // namespace
 
 std::optional<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src,
-                                                              const TextureRecord& tex) {
+                                                              const TextureRecord& tex,
+                                                              ErrorDiffusion diffusion) {
   const std::size_t slots = tex.pal_len / 2;
   if (slots == 0) return std::nullopt;
   if (2 * static_cast<std::uint64_t>(slots) > MAX_IMPORT_PALETTE_BYTES) {
@@ -134,8 +135,15 @@ std::optional<TextureUpdate> import_paletted_with_new_palette(const SourceImage&
   if (png_palette && !png_palette->empty()) {
     indices = indexed_path(src, *png_palette, param.format, param.color0_transparent, slots, new_palette);
   } else {
-    indices =
-        quantised_path(src.rgba, param.format, param.color0_transparent, slots, fallback_rgb, new_palette);
+    bool reserved = false;
+    indices = quantised_path(src.rgba, param.format, param.color0_transparent, slots, fallback_rgb,
+                             new_palette, reserved);
+    if (diffusion == ErrorDiffusion::floyd_steinberg) {
+      Bytes pal_bytes = palette_rgb_to_bytes(new_palette, slots);
+      // Diffused against the colours as stored, so the RGB555 rounding is spread too.
+      const DitherTarget target{param.format, parse_palette_rgb(pal_bytes), reserved};
+      return TextureUpdate{dither_to_texels(src.rgba, target, tex.tex_len), std::move(pal_bytes)};
+    }
   }
   return TextureUpdate{texel_bytes(indices, src.rgba, param.format, tex.tex_len),
                        palette_rgb_to_bytes(new_palette, slots)};

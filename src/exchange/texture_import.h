@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "codec/outcome.h"
+#include "exchange/dither.h"
 #include "exchange/png_io.h"
 
 namespace quibor {
@@ -21,6 +22,10 @@ struct TextureUpdate {
 // the PNG's own palette when it has one (indexed path), otherwise a median-cut palette, with
 // slot 0 reserved for fully transparent pixels where the texture treats colour 0 as transparent.
 // src must already be the texture's size. Nothing when the texture has no palette slot.
-std::optional<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, const TextureRecord& tex);
+// With error diffusion, the quantised path's pixels are dithered into the new palette (the
+// indexed path keeps the PNG's own indices: they are the user's choice).
+std::optional<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src,
+                                                              const TextureRecord& tex,
+                                                              ErrorDiffusion diffusion = ErrorDiffusion::off);
 
 }  // namespace quibor
