@@ -1,24 +1,37 @@
 #include "archive/file_io.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
+#include <fstream>
 #include <system_error>
 
 namespace quibor {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int MAX_LINK_DEPTH = 40;
-constexpr int TEMP_NAME_ATTEMPTS = 100;
 constexpr mode_t NEW_FILE_MODE = 0666;  // narrowed by the umask when the file is created
 
+std::string failure_text(const std::string& verb, const std::string& path, int err) {
+  return "Cannot " + verb + " \"" + path + "\": " + std::strerror(err);
+}
+
 [[noreturn]] void fail(const std::string& verb, const std::string& path, int err) {
-  throw FileError("Cannot " + verb + " \"" + path + "\": " + std::strerror(err) + ".");
+  throw FileError(failure_text(verb, path, err) + ".");
+}
+
+// For a write that stopped after the old contents were touched.
+[[noreturn]] void fail_damaged(const std::string& path, int err) {
+  throw FileError(failure_text("write", path, err) + "; the file may be damaged.");
 }
 
 // Closes a descriptor when it leaves scope, unless released.
@@ -57,34 +70,29 @@ int write_all(int fd, ByteView bytes) {
 }
 
 std::string parent_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  const fs::path parent = fs::path(path).parent_path();
+  return parent.empty() ? "." : parent.string();
 }
 
 std::string name_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return fs::path(path).filename().string();
 }
 
 // The path that symbolic links lead to, which need not exist yet.
 std::string follow_links(const std::string& path) {
-  std::string current = path;
+  fs::path current = path;
   for (int depth = 0; depth < MAX_LINK_DEPTH; ++depth) {
-    struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-    if (n < 0) fail("follow the link", path, errno);
-    target.resize(static_cast<std::size_t>(n));
-    current = (!target.empty() && target[0] == '/') ? target : parent_of(current) + "/" + target;
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec))) return current.string();
+    const fs::path target = fs::read_symlink(current, ec);
+    if (ec) fail("follow the link", path, ec.value());
+    current = target.is_absolute() ? target : current.parent_path() / target;
   }
   fail("follow the link", path, ELOOP);
 }
 
 // Devices and pipes cannot be replaced by a rename; they get the bytes written into them.
-void write_in_place(const std::string& shown, const std::string& path, ByteView bytes) {
+void write_into_device(const std::string& shown, const std::string& path, ByteView bytes) {
   // Non-blocking open so a pipe without a reader fails instead of hanging.
   Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) fail("write", shown, errno);
@@ -94,28 +102,66 @@ void write_in_place(const std::string& shown, const std::string& path, ByteView 
   if (const int err = fd.close_now()) fail("write", shown, err);
 }
 
-// Creates a new, empty file beside `path` with a unique name; gives its descriptor and name.
-int create_temp_beside(const std::string& shown, const std::string& path, std::string& temp_name) {
-  std::random_device seed;
-  std::mt19937_64 random(seed() ^ static_cast<std::uint64_t>(::getpid()));
-  const std::string prefix = parent_of(path) + "/." + name_of(path) + ".";
-  static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; ++attempt) {
-    temp_name = prefix;
-    for (int i = 0; i < 6; ++i) temp_name += LETTERS[random() % (sizeof(LETTERS) - 1)];
-    const int fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) fail("write", shown, errno);
+// The process's umask, read without changing it where the system shows it.
+mode_t current_umask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
   }
-  fail("write", shown, EEXIST);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Whether the file of `fd` can grow to `size` bytes on its file system; 0 or an errno value.
+// For file systems that cannot extend a file in advance.
+int check_room(int fd, std::uint64_t size, const struct stat& old) {
+  struct statvfs fsinfo {};
+  if (::fstatvfs(fd, &fsinfo) != 0) return 0;  // nothing known, so nothing refused
+  const std::uint64_t held = static_cast<std::uint64_t>(old.st_blocks) * 512u;
+  const std::uint64_t free = static_cast<std::uint64_t>(fsinfo.f_bavail) * fsinfo.f_frsize;
+  return size > held && size - held > free ? ENOSPC : 0;
+}
+
+// Makes sure `size` bytes can be written into `fd` before its old bytes are touched: the file
+// is extended to that size where the file system allows it, else the free space is checked.
+// 0 or an errno value; on failure the file is as it was.
+int reserve(int fd, std::uint64_t size, const struct stat& old) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+    return EFBIG;
+  }
+  if (size == 0) return 0;
+  int err = EINTR;
+  while (err == EINTR) err = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+  if (err == EOPNOTSUPP || err == EINVAL || err == ENODEV) return check_room(fd, size, old);
+  if (err != 0 && ::ftruncate(fd, old.st_size) != 0) return errno;
+  return err;
+}
+
+// Rewrites a regular file through its own inode, so that its other names, its owner and its
+// permission bits stay as they are.
+void rewrite_in_place(const std::string& shown, const std::string& path, ByteView bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (fd.get() < 0) fail("write", shown, errno);
+  struct stat old {};
+  if (::fstat(fd.get(), &old) != 0) fail("write", shown, errno);
+  if (const int err = reserve(fd.get(), bytes.size(), old)) fail("write", shown, err);
+  if (const int err = write_all(fd.get(), bytes)) fail_damaged(shown, err);
+  if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) fail_damaged(shown, errno);
+  if (::fsync(fd.get()) != 0) fail_damaged(shown, errno);
+  if (const int err = fd.close_now()) fail_damaged(shown, err);
 }
 
 // Writes the temporary file completely; 0 or an errno value.
 int fill_temp(Fd& fd, ByteView bytes, const struct stat* old) {
   if (old != nullptr) {
     if (::fchmod(fd.get(), old->st_mode & 07777) != 0) return errno;
-    // Best effort: only a privileged writer can hand the file back to its owner.
-    [[maybe_unused]] const int ignored = ::fchown(fd.get(), old->st_uid, old->st_gid);
+    // The group may differ from the one a new file gets (a set-group-ID folder).
+    [[maybe_unused]] const int ignored = ::fchown(fd.get(), static_cast<uid_t>(-1), old->st_gid);
+  } else if (::fchmod(fd.get(), NEW_FILE_MODE & ~current_umask()) != 0) {
+    return errno;
   }
   if (const int err = write_all(fd.get(), bytes)) return err;
   if (::fsync(fd.get()) != 0) return errno;
@@ -129,17 +175,30 @@ void sync_folder(const std::string& folder) {
   ::close(fd);
 }
 
-void replace_by_rename(const std::string& shown, const std::string& path, ByteView bytes,
+bool is_refusal(int err) {
+  return err == EACCES || err == EPERM;
+}
+
+// A temporary file beside `path`, renamed over it once complete. Gives false, having changed
+// nothing, when the folder refuses the temporary file or the rename and `old` is an existing
+// file that can be written in place instead.
+bool replace_by_rename(const std::string& shown, const std::string& path, ByteView bytes,
                        const struct stat* old) {
-  std::string temp_name;
-  Fd fd(create_temp_beside(shown, path, temp_name));
+  std::string temp_name = parent_of(path) + "/." + name_of(path) + ".XXXXXX";
+  Fd fd(::mkostemp(temp_name.data(), O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (old != nullptr && is_refusal(errno)) return false;
+    fail("write", shown, errno);
+  }
   int err = fill_temp(fd, bytes, old);
   if (err == 0 && ::rename(temp_name.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temp_name.c_str());
+    if (old != nullptr && is_refusal(err)) return false;
     fail("write", shown, err);
   }
   sync_folder(parent_of(path));
+  return true;
 }
 
 }  // namespace
@@ -179,10 +238,12 @@ void write_file_atomic(const std::string& path, ByteView bytes) {
   }
   if (S_ISDIR(st.st_mode)) fail("write", path, EISDIR);
   if (!S_ISREG(st.st_mode)) {
-    write_in_place(path, real, bytes);
+    write_into_device(path, real, bytes);
     return;
   }
-  replace_by_rename(path, real, bytes, &st);
+  // A new inode would part the file from its other names and take it from its owner.
+  const bool replaceable = st.st_nlink == 1 && st.st_uid == ::geteuid();
+  if (!replaceable || !replace_by_rename(path, real, bytes, &st)) rewrite_in_place(path, real, bytes);
 }
 
 void make_folders(const std::string& path) {

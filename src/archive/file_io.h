@@ -1,5 +1,5 @@
 #pragma once
-// Whole files in and out. Writing never leaves a half-written file in place of the target.
+// Whole files in and out. Writing checks it can finish before it touches the target's bytes.
 #include <stdexcept>
 #include <string>
 
@@ -16,11 +16,15 @@ class FileError : public std::runtime_error {
 // All bytes of the file at `path`. Throws FileError.
 Bytes read_whole_file(const std::string& path);
 
-// Replaces the contents of `path` by `bytes`: a temporary file in the target's folder, flushed,
-// then renamed over the target, keeping the old file's permission bits. A symbolic link is
-// followed (its target is replaced, the link stays). An existing target that is not a regular
-// file (a device, a pipe) is written in place. On failure the old file is as it was, no
-// temporary file is left, and FileError is thrown.
+// Replaces the contents of `path` by `bytes`. A new file, or a plain file of our own with no
+// other hard link in a folder we may write, is replaced by a temporary file in the same folder,
+// flushed, then renamed over it, keeping its permission bits; on failure the old file is as it
+// was and no temporary file is left. Any other existing file (another owner, other hard links, a
+// folder that refuses new files, a device, a pipe) is written in place, keeping its owner, links
+// and permission bits; for a plain file the room for the new size is made sure of first, so
+// that a full disk fails before the old bytes are touched. A symbolic link is followed (its
+// target is written, the link stays). Throws FileError naming the path and the reason, ending
+// in "the file may be damaged" when an in-place write stopped part-way.
 void write_file_atomic(const std::string& path, ByteView bytes);
 
 // Creates `path` and its missing parents; an existing folder is no error. Throws FileError.

@@ -1,11 +1,15 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 
 #include "archive/file_io.h"
@@ -36,6 +40,12 @@ class FileIo : public ::testing::Test {
     std::set<std::string> out;
     for (const auto& entry : fs::directory_iterator(dir_)) out.insert(entry.path().filename().string());
     return out;
+  }
+
+  static ino_t inode_of(const std::string& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_ino;
   }
 
   mode_t mode_of(const std::string& name) const {
@@ -122,23 +132,128 @@ TEST_F(FileIo, FailuresNameThePathAndReasonAndLeaveNothingBehind) {
   EXPECT_EQ(names(), (std::set<std::string>{"plain", "folder"}));
 }
 
-TEST_F(FileIo, FailedWriteLeavesTheOldFileAsItWas) {
-  put("old.spa", OLD, 0640);
-  // A file size limit makes the write of the temporary file fail part-way.
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old_limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  rlimit small = old_limit;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string error = write_error(path("old.spa"), Bytes(100000, 0x77));
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+TEST_F(FileIo, HardLinkedFilesAreWrittenInPlaceForEveryName) {
+  put("a.spa", OLD, 0640);
+  fs::create_hard_link(path("a.spa"), path("b.spa"));
+  const ino_t inode = inode_of(path("a.spa"));
+  // Longer, then shorter than what is there: the tail of the old bytes must go.
+  for (const Bytes& bytes : {NEW, OLD, Bytes{}}) {
+    write_file_atomic(path("a.spa"), bytes);
+    EXPECT_EQ(read_whole_file(path("a.spa")), bytes);
+    EXPECT_EQ(read_whole_file(path("b.spa")), bytes);
+  }
+  EXPECT_EQ(inode_of(path("b.spa")), inode);
+  EXPECT_EQ(mode_of("a.spa"), 0640u);
+  EXPECT_EQ(names(), (std::set<std::string>{"a.spa", "b.spa"}));
+}
 
-  EXPECT_EQ(error, "Cannot write \"" + path("old.spa") + "\": File too large.");
-  EXPECT_EQ(read_whole_file(path("old.spa")), OLD);
-  EXPECT_EQ(mode_of("old.spa"), 0640u);
-  EXPECT_EQ(names(), std::set<std::string>{"old.spa"});
+TEST_F(FileIo, FailedWriteLeavesTheOldFileAsItWas) {
+  // A lone file is replaced by a rename; a hard-linked one is written in place.
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "hard-linked" : "lone");
+    put("old.spa", OLD, 0640);
+    if (linked) fs::create_hard_link(path("old.spa"), path("other.spa"));
+    // A file size limit stands for a full disk: the write cannot finish.
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string error = write_error(path("old.spa"), Bytes(100000, 0x77));
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(error, "Cannot write \"" + path("old.spa") + "\": File too large.");
+    EXPECT_EQ(read_whole_file(path("old.spa")), OLD);
+    EXPECT_EQ(mode_of("old.spa"), 0640u);
+    if (linked) {
+      EXPECT_EQ(read_whole_file(path("other.spa")), OLD);
+      EXPECT_EQ(names(), (std::set<std::string>{"old.spa", "other.spa"}));
+      fs::remove(path("other.spa"));
+    } else {
+      EXPECT_EQ(names(), std::set<std::string>{"old.spa"});
+    }
+  }
+}
+
+constexpr uid_t NOBODY = 65534;
+constexpr int CANNOT_BECOME_USER = 77;
+
+// Writes `bytes` to `target` from a child process running as `user`; gives the failure text
+// (empty when written), or nothing when the child could not become that user.
+std::optional<std::string> write_as(uid_t user, const std::string& target, const Bytes& bytes) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    if (::geteuid() != user && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)) {
+      std::_Exit(CANNOT_BECOME_USER);
+    }
+    const std::string error = write_error(target, bytes);
+    const bool sent = ::write(pipe_fds[1], error.data(), error.size()) == static_cast<ssize_t>(error.size());
+    std::_Exit(sent ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  std::string error;
+  char buffer[512];
+  ssize_t n = 0;
+  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+    error.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return std::nullopt;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == CANNOT_BECOME_USER) return std::nullopt;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writing child failed";
+  return error;
+}
+
+TEST_F(FileIo, FilesAFolderOrOwnerKeepsFromRenameAreWrittenInPlace) {
+  // Root may write anywhere, so the writer is an unprivileged user in a child process.
+  const bool root = ::geteuid() == 0;
+  const uid_t writer = root ? NOBODY : ::geteuid();
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  struct Case {
+    std::string folder;
+    bool folder_writable;
+    bool file_ours;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"read-only folder, own file", false, true, false},
+      {"writable folder, another user's file", true, false, false},
+      {"writable folder, own file", true, true, true},
+  };
+  bool left_out = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    if (!c.file_ours && !root) {
+      left_out = true;
+      continue;
+    }
+    const std::string file = path(c.folder) + "/target.spa";
+    fs::create_directory(path(c.folder));
+    put(c.folder + "/target.spa", OLD, 0666);
+    ASSERT_EQ(::chown(file.c_str(), c.file_ours ? writer : 0, 0), 0);
+    ASSERT_EQ(::chown(path(c.folder).c_str(), c.folder_writable ? writer : ::geteuid(), 0), 0);
+    ASSERT_EQ(::chmod(path(c.folder).c_str(), c.folder_writable || root ? 0755 : 0555), 0);
+    const ino_t inode = inode_of(file);
+
+    const std::optional<std::string> error = write_as(writer, file, NEW);
+    if (!error) GTEST_SKIP() << "cannot run a child process as user " << writer;
+    EXPECT_EQ(*error, "");
+    ASSERT_EQ(::chmod(path(c.folder).c_str(), 0755), 0);
+    EXPECT_EQ(read_whole_file(file), NEW);
+    EXPECT_EQ(inode_of(file) != inode, c.replaced);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0666));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.file_ours ? writer : 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(path(c.folder)), fs::directory_iterator()), 1);
+  }
+  if (left_out)
+    GTEST_SKIP() << "another user's file needs the tests to run as root; those cases were left out";
 }
 
 TEST_F(FileIo, DevicesAreWrittenInPlaceNeverReplaced) {
