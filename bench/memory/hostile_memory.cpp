@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "codec/image.h"
 #include "editor/editor.h"
 #include "exchange/png_io.h"
 #include "support/archive_builder.h"
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long LIMIT_KIB = 200L * 1024L;
+constexpr long LIMIT_KIB = 100L * 1024L;
 constexpr std::uint32_t ALL_ONES = 0xFFFFFFFF;
 
 fs::path scratch;
@@ -148,23 +149,22 @@ void writes_to_dev_full() {
 }
 
 void largest_accepted_texture() {
+  const std::uint32_t side = MAX_IMAGE_SIDE;
   Session s;
-  s.open(archive_of(make_tex_param(TextureFormat::pltt256, 4096, 4096), repeat(4096u * 4096u, 1), words({0x1F, 0x3E0})));
+  s.open(archive_of(make_tex_param(TextureFormat::pltt256, side, side), repeat(side * side, 1), words({0x1F, 0x3E0})));
   s.print_boxes();
   s.dialogs.save_answers.push_back(at("out.png"));
   s.run("export_png", [&] { s.editor.export_png(); });
   s.print_boxes();
 }
 
-// The largest texture the limit lets through, imported: a DIRECT 4096 x 4096 texture whose
-// header lengths run past a small file, so the import grows the working copy to its full size.
-void largest_accepted_import() {
-  const std::uint32_t side = 4096;
+// A tiny archive claiming a DIRECT side x side texture, and a PNG of that size: the header
+// lengths run past the small file, so the import grows the working copy to the texture's size.
+void claimed_texture_import(std::uint32_t side, const Bytes& png) {
   BlockSpec layout;
   layout.tex_param = make_tex_param(TextureFormat::direct, side, side);
   layout.tex_len = static_cast<std::uint32_t>(2u * side * side);
   layout.pal_len = 32;
-  const Bytes png = encode_png_rgba(solid(side, side));
   import_both(ArchiveBuilder().block(layout).build(), png);
 }
 
@@ -216,8 +216,14 @@ const std::vector<Case>& cases() {
        }},
       {"text file named .png", [] { import_both(small_archive(), Bytes{'h', 'i', '\n'}); }},
       {"save and exports to /dev/full", writes_to_dev_full},
-      {"reference: the largest accepted texture (4096 x 4096)", largest_accepted_texture, false},
-      {"reference: both imports into a 4096 x 4096 DIRECT texture", largest_accepted_import, false},
+      {"tiny archive and PNG, both imports at the limit (2048 x 2048)", [] {
+         const Bytes png = encode_png_rgba(solid(MAX_IMAGE_SIDE, MAX_IMAGE_SIDE));
+         claimed_texture_import(MAX_IMAGE_SIDE, png);
+       }},
+      {"tiny archive and PNG, both imports past the limit (4096 x 4096)", [] {
+         claimed_texture_import(4096, png_claiming(4096, 4096));  // a real one could not be made here
+       }},
+      {"reference: the largest accepted texture (2048 x 2048)", largest_accepted_texture, false},
   };
   return all;
 }

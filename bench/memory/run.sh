@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds hostile_memory and prints the peak resident memory of each hostile case, each run in a
-# process of its own (wait4's ru_maxrss). Exits non-zero when a case passes 200 MiB or crashes.
+# process of its own (wait4's ru_maxrss). Exits non-zero when a case passes 100 MiB or crashes.
 #   bash bench/memory/run.sh [build folder, default build]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)

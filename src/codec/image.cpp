@@ -8,8 +8,8 @@ void check_image_size(std::uint64_t width, std::uint64_t height) {
   // Each side of a texture is at most 2^18, so the product cannot wrap.
   if (width > MAX_IMAGE_PIXELS || height > MAX_IMAGE_PIXELS || width * height > MAX_IMAGE_PIXELS) {
     throw ImageTooLarge("The image is " + std::to_string(width) + "x" + std::to_string(height) +
-                        " pixels, more than the limit of " + std::to_string(MAX_IMAGE_PIXELS) +
-                        " pixels (4096x4096).");
+                        " pixels, more than the limit of " + std::to_string(MAX_IMAGE_PIXELS) + " pixels (" +
+                        std::to_string(MAX_IMAGE_SIDE) + "x" + std::to_string(MAX_IMAGE_SIDE) + ").");
   }
 }
 

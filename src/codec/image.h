@@ -20,9 +20,11 @@ struct RgbTriple {
 
 using PaletteRgb = std::vector<RgbTriple>;
 
-// Largest image the program will allocate: 4096 x 4096 pixels (64 MiB as RGBA), sixteen
-// times the largest texture the DS hardware draws.
-inline constexpr std::uint64_t MAX_IMAGE_PIXELS = 4096ull * 4096ull;
+// Largest image the program will allocate: 2048 x 2048 pixels (16 MiB as RGBA), four times
+// the largest texture the DS hardware draws, so that a tiny hostile file cannot make an import
+// take hundreds of MiB.
+inline constexpr std::uint64_t MAX_IMAGE_SIDE = 2048;
+inline constexpr std::uint64_t MAX_IMAGE_PIXELS = MAX_IMAGE_SIDE * MAX_IMAGE_SIDE;
 
 // An image too large to allocate within MAX_IMAGE_PIXELS; what() gives the size.
 class ImageTooLarge : public std::runtime_error {

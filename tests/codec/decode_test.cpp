@@ -167,7 +167,7 @@ TEST(Decode, Comp4x4WithFurtherDataIsRefusedEveryTime) {
 TEST(Decode, TooLargeTextureFailsBeforeAllocating) {
   // 262144 x 262144 would be 256 GiB of pixels.
   EXPECT_THROW(decode_to_image({}, {}, make_tex_param(F::pltt16, 262144, 262144), 0, 0, 0), ImageTooLarge);
-  EXPECT_THROW(decode_to_image({}, {}, make_tex_param(F::none, 8192, 4096), 0, 0, 0), ImageTooLarge);
+  EXPECT_THROW(decode_to_image({}, {}, make_tex_param(F::none, 4096, 2048), 0, 0, 0), ImageTooLarge);
 }
 
 }  // namespace

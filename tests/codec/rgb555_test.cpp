@@ -111,16 +111,16 @@ TEST(ImagesEqual, EveryChannelOfEveryPixelCounts) {
 }
 
 TEST(ImageSize, LimitIsCheckedBeforeAllocating) {
-  EXPECT_NO_THROW(check_image_size(4096, 4096));
-  EXPECT_NO_THROW(check_image_size(8, 262144 * 8));
-  EXPECT_THROW(check_image_size(4096, 4097), ImageTooLarge);
-  EXPECT_THROW(check_image_size(16, 262144 * 8), ImageTooLarge);
+  EXPECT_NO_THROW(check_image_size(2048, 2048));
+  EXPECT_NO_THROW(check_image_size(8, 65536 * 8));
+  EXPECT_THROW(check_image_size(2048, 2049), ImageTooLarge);
+  EXPECT_THROW(check_image_size(16, 65536 * 8), ImageTooLarge);
   try {
     RgbaImage::blank(262144, 262144);
     ADD_FAILURE() << "no exception";
   } catch (const ImageTooLarge& e) {
     EXPECT_STREQ(e.what(),
-                 "The image is 262144x262144 pixels, more than the limit of 16777216 pixels (4096x4096).");
+                 "The image is 262144x262144 pixels, more than the limit of 4194304 pixels (2048x2048).");
   }
 }
 

@@ -406,10 +406,10 @@ TEST(PngRead, HeaderOfAHugeImageIsReadButDecodingRefusesBeforeAllocating) {
 }
 
 TEST(PngRead, ImageAtThePixelLimitIsAllowedAndOnePastIsNot) {
-  EXPECT_THROW(decode_png(claiming_size(4097, 4096)), ImageTooLarge);
+  EXPECT_THROW(decode_png(claiming_size(2049, 2048)), ImageTooLarge);
   EXPECT_THROW(decode_png(claiming_size(1u << 31 >> 1, 1)), ImageTooLarge);
-  // 4096 x 4096 passes the size check, then its data (that of 8x8 pixels) runs out.
-  EXPECT_THROW(decode_png(claiming_size(4096, 4096)), PngError);
+  // 2048 x 2048 passes the size check, then its data (that of 8x8 pixels) runs out.
+  EXPECT_THROW(decode_png(claiming_size(2048, 2048)), PngError);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(HostileTest, UnreadablePathsShowOpenErrorAndKeepTheOpenArchive) {
 // Lengths of 0xFFFFFFFF: the record keeps the values, reads are clipped, and the imports,
 // which would have to write 4 GiB, refuse with a sentence instead.
 TEST_F(HostileTest, LengthsOfAllOnesOpenAndBothImportsRefuse) {
-  const std::string texel_limit = "The texture's texel area is 4294967295 bytes, more than the limit of 33554432 bytes.";
+  const std::string texel_limit = "The texture's texel area is 4294967295 bytes, more than the limit of 8388608 bytes.";
   struct Case {
     std::string name;
     bool all_lengths;
@@ -110,7 +110,7 @@ TEST_F(HostileTest, LengthsOfAllOnesOpenAndBothImportsRefuse) {
 // The format allows 262144 x 262144 texels (256 GiB as RGBA): refused before any allocation.
 TEST_F(HostileTest, HugeTextureIsRefusedWithItsSizeByEveryCommand) {
   const std::string too_large =
-      "The image is 262144x262144 pixels, more than the limit of 16777216 pixels (4096x4096).";
+      "The image is 262144x262144 pixels, more than the limit of 4194304 pixels (2048x2048).";
   open(good_archive());
   dialogs.open_answers.push_back(
       write("huge.spa", ArchiveBuilder().block(make_tex_param(TextureFormat::direct, 262144, 262144), repeat(64, 0xFF)).build()));
