@@ -23,8 +23,8 @@ case "$seconds" in
   ''|*[!0-9]*) echo "usage: scripts/fuzz.sh --ci | SECONDS [TARGET...]" >&2; exit 2 ;;
 esac
 
-bash scripts/setup.sh
-werror=OFF
+bash scripts/setup.sh --tests
+werror=${QUIBOR_WERROR:-OFF}
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
 dir=build-fuzz
 cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DQUIBOR_BUILD_FUZZ=ON \

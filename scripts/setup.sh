@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need. Idempotent: it asks apt
-# for nothing when every package is already there.
+# Installs the Debian 12 packages the project needs. Idempotent: it asks apt for nothing when
+# every package is already there.
+#   scripts/setup.sh           what building and running the editor needs
+#   scripts/setup.sh --tests   that, and what the tests, benchmarks, fuzzing and format check need
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
-  xvfb xauth x11-utils x11-apps imagemagick fonts-dejavu-core
-  python3 python3-pil pngquant
+  qt6-base-dev libgl-dev libpng-dev fonts-dejavu-core
 )
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+    clang-14 libclang-rt-14-dev clang-format-14
+    xvfb xauth x11-utils x11-apps imagemagick
+    python3 python3-pil pngquant
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
