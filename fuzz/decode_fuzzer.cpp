@@ -67,32 +67,22 @@ void check_direct_round_trip(const RgbaImage& img, std::uint32_t tex_param) {
 
 // The colour tables the decoder builds, by its rules, from a palette of RGB555 words.
 struct Tables {
-  kernels::ColorTable index{}, a3i5{}, a5i3{};
+  kernels::ColorTable index{};
   kernels::WordTable words{};
 };
 
 Tables tables_of(const Bytes& pal, bool color0_transparent) {
-  std::vector<std::uint32_t> palette;
+  Tables t;
   for (std::size_t k = 0; 2 * k + 1 < pal.size() && k < 256; ++k) {
     const RgbTriple c = rgb555_to_rgb(read_u16le(pal, 2 * k));
-    palette.push_back(kernels::pack_rgba(c.r, c.g, c.b, k == 0 && color0_transparent ? 0 : 255));
-  }
-  const std::uint32_t rgb_mask = kernels::pack_rgba(255, 255, 255, 0);
-  Tables t;
-  for (std::uint32_t b = 0; b < 256; ++b) {
-    if (b < palette.size()) {
-      t.index[b] = palette[b];
-      t.words[b] = static_cast<std::uint16_t>(read_u16le(pal, 2 * b) | (b == 0 && color0_transparent ? 0 : 0x8000));
-    }
-    const std::uint32_t i5 = b & 31, i3 = b & 7;
-    if (i5 < palette.size()) t.a3i5[b] = (palette[i5] & rgb_mask) | kernels::pack_rgba(0, 0, 0, (510 * (b >> 5) + 7) / 14);
-    const auto alpha5 = static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(b >> 3)));
-    t.a5i3[b] = (i3 < palette.size() ? palette[i3] & rgb_mask : 0) | kernels::pack_rgba(0, 0, 0, alpha5);
+    const bool clear = k == 0 && color0_transparent;
+    t.index[k] = kernels::pack_rgba(c.r, c.g, c.b, clear ? 0 : 255);
+    t.words[k] = static_cast<std::uint16_t>(read_u16le(pal, 2 * k) | (clear ? 0 : 0x8000));
   }
   return t;
 }
 
-// The kernels this CPU runs (AVX-512 where it has it) give what the portable ones give, over
+// The kernels this build and CPU run give what the portable ones give, over
 // every length, so the vector bodies and their scalar tails agree.
 void check_kernels_agree(const Bytes& tex, const Bytes& pal, bool color0_transparent) {
   const auto& fast = kernels::decode_kernels();
@@ -105,11 +95,11 @@ void check_kernels_agree(const Bytes& tex, const Bytes& pal, bool color0_transpa
   fast.pltt256(in, a.data(), n, t.words);
   plain.pltt256(in, b.data(), n, t.words);
   FUZZ_CHECK(same(n));
-  fast.a3i5(in, a.data(), n, t.a3i5);
-  plain.a3i5(in, b.data(), n, t.a3i5);
+  fast.a3i5(in, a.data(), n, t.index);
+  plain.a3i5(in, b.data(), n, t.index);
   FUZZ_CHECK(same(n));
-  fast.a5i3(in, a.data(), n, t.a5i3);
-  plain.a5i3(in, b.data(), n, t.a5i3);
+  fast.a5i3(in, a.data(), n, t.index);
+  plain.a5i3(in, b.data(), n, t.index);
   FUZZ_CHECK(same(n));
   fast.pltt16(in, a.data(), 2 * n, t.index);
   plain.pltt16(in, b.data(), 2 * n, t.index);

@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "archive/fast_kernels.h"
+
+#ifdef QUIBOR_X86_KERNELS
 #include <immintrin.h>
 #endif
 
@@ -28,7 +30,7 @@ std::uint64_t check_hits(const std::uint8_t* base, std::uint64_t pos, std::uint6
 // memchr call per hit costs more than the pass; the first two bytes together turn up every
 // 65536. So the vector variants test the pair at 64 positions per step.
 
-#if defined(__SSE2__)
+#ifdef QUIBOR_X86_KERNELS
 // Where the pair starts among the 16 positions from p, as bits.
 std::uint64_t pair_hits16(const std::uint8_t* p) {
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -54,8 +56,6 @@ std::uint64_t find_sse2(ByteView data, std::uint64_t from, std::uint64_t limit) 
   return find_bytewise(data, pos, limit);
 }
 
-#if defined(__GNUC__) || defined(__clang__)
-#define QUIBOR_HAVE_AVX2_SEARCH 1
 __attribute__((target("avx2"))) std::uint64_t pair_hits32(const std::uint8_t* p) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
@@ -77,52 +77,17 @@ __attribute__((target("avx2"))) std::uint64_t find_avx2(ByteView data, std::uint
   }
   return find_bytewise(data, pos, limit);
 }
-
-bool cpu_has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}
-
-// One compare per magic byte gives the exact hits of 64 positions as a mask, with no merging
-// of movemasks; it runs about a tenth faster than the AVX2 loop on the same memory.
-#define QUIBOR_HAVE_AVX512_SEARCH 1
-__attribute__((target("avx512f,avx512bw"))) std::uint64_t find_avx512(ByteView data, std::uint64_t from,
-                                                                      std::uint64_t limit) {
-  const std::uint8_t* base = data.data();
-  const __m512i first = _mm512_set1_epi8(static_cast<char>(MAGIC[0]));
-  const __m512i second = _mm512_set1_epi8(static_cast<char>(MAGIC[1]));
-  std::uint64_t pos = from;
-  for (; pos + 64 <= limit; pos += 64) {
-    const std::uint8_t* p = base + pos;
-    const __mmask64 hits = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), first),
-                                                       _mm512_loadu_si512(p + 1), second);
-    if (hits != 0) {
-      const std::uint64_t at = check_hits(base, pos, hits, limit);
-      if (at != limit) return at;
-    }
-  }
-  return find_bytewise(data, pos, limit);
-}
-
-bool cpu_has_avx512bw() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
-}
-#endif
 #endif
 
+// AVX2 wherever the processor has it, even next to AVX-512: the search is bound by memory, and
+// on some processors (AMD EPYC) the AVX-512 loop runs at half the speed of this one.
 Search fastest() {
-#ifdef QUIBOR_HAVE_AVX512_SEARCH
-  if (cpu_has_avx512bw()) return find_avx512;
+#ifdef QUIBOR_X86_KERNELS
+  const fast_kernels::Features& f = fast_kernels::features();
+  if (f.avx2) return find_avx2;
+  if (f.sse2) return find_sse2;
 #endif
-#ifdef QUIBOR_HAVE_AVX2_SEARCH
-  if (cpu_has_avx2()) return find_avx2;
-#endif
-#if defined(__SSE2__)
-  return find_sse2;
-#else
   return find_bytewise;
-#endif
 }
 
 }  // namespace
@@ -146,14 +111,10 @@ std::uint64_t find_magic(ByteView data, std::uint64_t from, std::uint64_t limit)
 
 std::vector<Search> searches_for_this_cpu() {
   std::vector<Search> out = {find_bytewise};
-#if defined(__SSE2__)
-  out.push_back(find_sse2);
-#endif
-#ifdef QUIBOR_HAVE_AVX2_SEARCH
-  if (cpu_has_avx2()) out.push_back(find_avx2);
-#endif
-#ifdef QUIBOR_HAVE_AVX512_SEARCH
-  if (cpu_has_avx512bw()) out.push_back(find_avx512);
+#ifdef QUIBOR_X86_KERNELS
+  const fast_kernels::Features& f = fast_kernels::features();
+  if (f.sse2) out.push_back(find_sse2);
+  if (f.avx2) out.push_back(find_avx2);
 #endif
   return out;
 }

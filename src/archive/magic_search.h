@@ -11,13 +11,14 @@ namespace quibor::magic_search {
 
 using Search = std::uint64_t (*)(ByteView data, std::uint64_t from, std::uint64_t limit);
 
-// The fastest variant this CPU runs; chosen once.
+// The variant this build and processor search with (see archive/fast_kernels.h); chosen once.
 std::uint64_t find_magic(ByteView data, std::uint64_t from, std::uint64_t limit);
 
 // memchr for the first byte, then the other three compared.
 std::uint64_t find_bytewise(ByteView data, std::uint64_t from, std::uint64_t limit);
 
-// Every variant this CPU runs, the bytewise one first, for tests that compare them.
+// Every variant this build and processor run, the bytewise one first, for tests that compare
+// them.
 std::vector<Search> searches_for_this_cpu();
 
 }  // namespace quibor::magic_search

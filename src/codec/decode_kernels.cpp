@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "archive/fast_kernels.h"
 #include "codec/rgb555.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef QUIBOR_X86_KERNELS
 #include <immintrin.h>
-#define QUIBOR_HAVE_AVX512_KERNELS 1
 #endif
 
 namespace quibor::kernels {
@@ -28,6 +28,10 @@ struct DirectTables {
 };
 const DirectTables DIRECT_TABLES;
 
+constexpr std::uint32_t a3_to_a8(std::uint32_t a) {
+  return (510 * a + 7) / 14;
+}
+
 // The A5I3 alpha of each 5-bit field, in its place in a pixel.
 const std::array<std::uint32_t, 32> A5I3_ALPHA = [] {
   std::array<std::uint32_t, 32> out{};
@@ -35,6 +39,22 @@ const std::array<std::uint32_t, 32> A5I3_ALPHA = [] {
     out[v] = pack_rgba(0, 0, 0, static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(v))));
   return out;
 }();
+
+// The pixel of every A3I5 byte.
+ColorTable a3i5_table(const ColorTable& palette) {
+  ColorTable t;
+  for (std::uint32_t byte = 0; byte < 256; ++byte)
+    t[byte] = palette[byte & 31] & (~ALPHA_MASK | pack_rgba(0, 0, 0, a3_to_a8(byte >> 5)));
+  return t;
+}
+
+// The pixel of every A5I3 byte.
+ColorTable a5i3_table(const ColorTable& palette) {
+  ColorTable t;
+  for (std::uint32_t byte = 0; byte < 256; ++byte)
+    t[byte] = (palette[byte & 7] & ~ALPHA_MASK) | A5I3_ALPHA[byte >> 3];
+  return t;
+}
 
 // ---- portable ----
 
@@ -85,12 +105,20 @@ void pltt256_portable(const std::uint8_t* tex, std::uint8_t* out, std::size_t co
   bytewise_portable(tex, out, count, pixels_of(table));
 }
 
-constexpr DecodeKernels PORTABLE = {pltt256_portable, bytewise_portable, bytewise_portable,
-                                    pltt16_portable,  pltt4_portable,    direct_portable};
+void a3i5_portable(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& palette) {
+  bytewise_portable(tex, out, count, a3i5_table(palette));
+}
+
+void a5i3_portable(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& palette) {
+  bytewise_portable(tex, out, count, a5i3_table(palette));
+}
+
+constexpr DecodeKernels PORTABLE = {pltt256_portable, a3i5_portable,  a5i3_portable,
+                                    pltt16_portable,  pltt4_portable, direct_portable};
 
 // ---- AVX-512 (F, BW, VL): 16 or 32 pixels per step, the tables held in registers ----
 
-#ifdef QUIBOR_HAVE_AVX512_KERNELS
+#ifdef QUIBOR_X86_KERNELS
 #define QUIBOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's own intrinsics start from a self-initialised "undefined" vector and warn about it.
@@ -198,13 +226,12 @@ QUIBOR_AVX512 void pltt256_avx512(const std::uint8_t* tex, std::uint8_t* out, st
   for (; i < count; ++i) store_pixel(out, i, direct_pixel(table[tex[i]]));
 }
 
-// A3I5: the colour by the low five bits (alpha 255 where the index is in the palette, else
-// all 0), then masked by the alpha of the top three bits.
+// A3I5: the colour by the low five bits, masked by the alpha of the top three.
 QUIBOR_AVX512 void a3i5_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
-                               const ColorTable& table) {
+                               const ColorTable& palette) {
   std::array<std::uint32_t, 16> alpha{};
-  for (std::uint32_t a = 0; a < 8; ++a) alpha[a] = pack_rgba(255, 255, 255, (510 * a + 7) / 14);
-  const __m512i c0 = load_table16(table.data() + 0xE0), c1 = load_table16(table.data() + 0xF0);
+  for (std::uint32_t a = 0; a < 8; ++a) alpha[a] = ~ALPHA_MASK | pack_rgba(0, 0, 0, a3_to_a8(a));
+  const __m512i c0 = load_table16(palette.data()), c1 = load_table16(palette.data() + 16);
   const __m512i a = load_table16(alpha.data());
   std::size_t i = 0;
   for (; i + 16 <= count; i += 16) {
@@ -213,14 +240,14 @@ QUIBOR_AVX512 void a3i5_avx512(const std::uint8_t* tex, std::uint8_t* out, std::
     _mm512_storeu_si512(out + 4 * i,
                         _mm512_and_si512(colour, _mm512_permutexvar_epi32(_mm512_srli_epi32(idx, 5), a)));
   }
-  bytewise_portable(tex + i, out + 4 * i, count - i, table);
+  a3i5_portable(tex + i, out + 4 * i, count - i, palette);
 }
 
 // A5I3: the colour by the low three bits, the alpha by the top five.
 QUIBOR_AVX512 void a5i3_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
-                               const ColorTable& table) {
+                               const ColorTable& palette) {
   std::array<std::uint32_t, 16> colour{};
-  for (std::size_t k = 0; k < 16; ++k) colour[k] = table[k & 7] & ~ALPHA_MASK;
+  for (std::size_t k = 0; k < 16; ++k) colour[k] = palette[k & 7] & ~ALPHA_MASK;
   const __m512i c = load_table16(colour.data());
   const __m512i a0 = load_table16(A5I3_ALPHA.data()), a1 = load_table16(A5I3_ALPHA.data() + 16);
   std::size_t i = 0;
@@ -229,7 +256,7 @@ QUIBOR_AVX512 void a5i3_avx512(const std::uint8_t* tex, std::uint8_t* out, std::
     const __m512i a = _mm512_permutex2var_epi32(a0, _mm512_srli_epi32(idx, 3), a1);
     _mm512_storeu_si512(out + 4 * i, _mm512_or_si512(_mm512_permutexvar_epi32(idx, c), a));
   }
-  bytewise_portable(tex + i, out + 4 * i, count - i, table);
+  a5i3_portable(tex + i, out + 4 * i, count - i, palette);
 }
 
 // Spreads texel bytes over 16 lanes (byte `first + lane / per_byte` in each) and shifts each
@@ -284,19 +311,13 @@ constexpr DecodeKernels AVX512 = {pltt256_avx512, a3i5_avx512,  a5i3_avx512,
 #pragma GCC diagnostic pop
 #endif
 
-bool cpu_has_avx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-         __builtin_cpu_supports("avx512vl") != 0;
-}
 #endif
 
 }  // namespace
 
 const DecodeKernels& decode_kernels() {
-#ifdef QUIBOR_HAVE_AVX512_KERNELS
-  static const bool fast = cpu_has_avx512();
-  if (fast) return AVX512;
+#ifdef QUIBOR_X86_KERNELS
+  if (fast_kernels::features().avx512) return AVX512;
 #endif
   return PORTABLE;
 }

@@ -44,28 +44,7 @@ kernels::WordTable word_table(ByteView pal_data, std::uint32_t pal_len, bool col
   return t;
 }
 
-ColorTable a3i5_table(const std::vector<std::uint32_t>& palette) {
-  ColorTable t{};
-  for (std::uint32_t byte = 0; byte < 256; ++byte) {
-    const std::uint32_t index = byte & 31, alpha3 = byte >> 5;
-    if (index < palette.size())
-      t[byte] = (palette[index] & RGB_MASK) | pack_rgba(0, 0, 0, (510 * alpha3 + 7) / 14);
-  }
-  return t;
-}
-
-ColorTable a5i3_table(const std::vector<std::uint32_t>& palette) {
-  ColorTable t{};
-  for (std::uint32_t byte = 0; byte < 256; ++byte) {
-    const std::uint32_t index = byte & 7;
-    const auto alpha8 = static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(byte >> 3)));
-    const std::uint32_t rgb = index < palette.size() ? palette[index] & RGB_MASK : 0;
-    t[byte] = rgb | pack_rgba(0, 0, 0, alpha8);
-  }
-  return t;
-}
-
-// Indices past the palette write nothing, which on a transparent black image is writing 0.
+// Entries past the palette stay 0, transparent black.
 ColorTable index_table(const std::vector<std::uint32_t>& palette) {
   ColorTable t{};
   for (std::size_t i = 0; i < t.size() && i < palette.size(); ++i) t[i] = palette[i];
@@ -76,18 +55,20 @@ ColorTable index_table(const std::vector<std::uint32_t>& palette) {
 std::size_t decode_texels(TextureFormat format, ByteView tex_data, ByteView pal_data, std::uint32_t pal_len,
                           bool color0_transparent, std::size_t pixels, std::uint8_t* out) {
   const kernels::DecodeKernels& k = kernels::decode_kernels();
-  const auto palette = [&] { return decode_palette(pal_data, pal_len, color0_transparent); };
+  const auto palette = [&] { return index_table(decode_palette(pal_data, pal_len, color0_transparent)); };
+  // The alpha of A3I5 and A5I3 comes from the texel alone.
+  const auto opaque_palette = [&] { return index_table(decode_palette(pal_data, pal_len, false)); };
   const std::uint8_t* tex = tex_data.data();
   const std::size_t size = tex_data.size();
   std::size_t n = 0;
   switch (format) {
     case TextureFormat::a3i5:
       n = std::min(pixels, size);
-      k.a3i5(tex, out, n, a3i5_table(palette()));
+      k.a3i5(tex, out, n, opaque_palette());
       break;
     case TextureFormat::a5i3:
       n = std::min(pixels, size);
-      k.a5i3(tex, out, n, a5i3_table(palette()));
+      k.a5i3(tex, out, n, opaque_palette());
       break;
     case TextureFormat::pltt256:
       n = std::min(pixels, size);
@@ -96,11 +77,11 @@ std::size_t decode_texels(TextureFormat format, ByteView tex_data, ByteView pal_
     case TextureFormat::pltt16:
       // Whole texel bytes only (sides are multiples of 8, so this never drops a pixel).
       n = std::min(pixels, 2 * size) & ~std::size_t{1};
-      k.pltt16(tex, out, n, index_table(palette()));
+      k.pltt16(tex, out, n, palette());
       break;
     case TextureFormat::pltt4:
       n = std::min(pixels, 4 * size) & ~std::size_t{3};
-      k.pltt4(tex, out, n, index_table(palette()));
+      k.pltt4(tex, out, n, palette());
       break;
     case TextureFormat::direct:
       n = std::min(pixels, size / 2);

@@ -10,6 +10,8 @@ namespace {
 
 // Data full of near misses (" T", " TP") with a few magics, searched from many starting points.
 TEST(MagicSearch, EveryVariantFindsWhatTheBytewiseSearchFinds) {
+  if (magic_search::searches_for_this_cpu().size() == 1)
+    GTEST_SKIP() << "only the bytewise search runs in this build or on this processor";
   std::mt19937 random(3);
   const Bytes pieces[] = {{0x20}, {0x20, 0x54}, {0x20, 0x54, 0x50}, {0x20, 0x54, 0x50, 0x53}, {0x00}, {0x53}};
   for (int round = 0; round < 50; ++round) {

@@ -104,8 +104,15 @@ TEST(DecodeKernels, EveryDirectWordDecodesAsTheReference) {
   EXPECT_TRUE(testing::images_match(reference_decode(tex, {}, param), *img));
 }
 
+bool same_kernels() {
+  return &kernels::decode_kernels() == &kernels::portable_decode_kernels();
+}
+constexpr const char* SAME_KERNELS =
+    "the fast kernels are the portable ones in this build or on this processor";
+
 // PLTT256 re-lays its table for a cheaper widening, so every word goes through it too.
 TEST(DecodeKernels, EveryWordOfAPltt256TableDecodesAsThePortableKernel) {
+  if (same_kernels()) GTEST_SKIP() << SAME_KERNELS;
   Bytes tex(256);
   for (std::size_t k = 0; k < tex.size(); ++k) tex[k] = static_cast<std::uint8_t>(k);
   Bytes fast(4 * tex.size()), portable(4 * tex.size());
@@ -119,6 +126,7 @@ TEST(DecodeKernels, EveryWordOfAPltt256TableDecodesAsThePortableKernel) {
 }
 
 TEST(DecodeKernels, FastKernelsAgreeWithPortableOnes) {
+  if (same_kernels()) GTEST_SKIP() << SAME_KERNELS;
   const auto& fast = kernels::decode_kernels();
   const auto& portable = kernels::portable_decode_kernels();
   std::mt19937 random(9);
@@ -133,6 +141,12 @@ TEST(DecodeKernels, FastKernelsAgreeWithPortableOnes) {
     fast.pltt256(tex.data(), a.data(), count, words);
     portable.pltt256(tex.data(), b.data(), count, words);
     EXPECT_EQ(a, b) << "pltt256";
+    fast.a3i5(tex.data(), a.data(), count, table);
+    portable.a3i5(tex.data(), b.data(), count, table);
+    EXPECT_EQ(a, b) << "a3i5";
+    fast.a5i3(tex.data(), a.data(), count, table);
+    portable.a5i3(tex.data(), b.data(), count, table);
+    EXPECT_EQ(a, b) << "a5i3";
     fast.pltt16(tex.data(), a.data(), count, table);
     portable.pltt16(tex.data(), b.data(), count, table);
     EXPECT_EQ(a, b) << "pltt16";
