@@ -79,7 +79,7 @@ void BM_WholeRescaleZoom8(benchmark::State& state) {
                reinterpret_cast<std::uint32_t*>(scaled.bits()),
                static_cast<std::size_t>(scaled.bytesPerLine()) / 4);
     QPainter painter(&target);
-    painter.fillRect(target.rect(), theme_qcolor("canvas_bg"));
+    painter.fillRect(target.rect(), theme_qcolor(THEME.canvas_bg));
     painter.drawImage(QPoint(static_cast<int>(p.x), static_cast<int>(p.y)), scaled);
     benchmark::DoNotOptimize(target.constBits());
   }

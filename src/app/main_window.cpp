@@ -302,8 +302,8 @@ void MainWindow::set_loaded_state(bool loaded) {
 }
 
 void MainWindow::apply_theme() {
-  safe_config(this, [](QWidget& w) { apply_background(w, "app_bg"); });
-  safe_config(w_.main, [](QWidget& w) { apply_background(w, "app_bg"); });
+  safe_config(this, [](QWidget& w) { apply_background(w, theme().app_bg); });
+  safe_config(w_.main, [](QWidget& w) { apply_background(w, theme().app_bg); });
   for (QFrame* panel : {w_.left_panel, w_.middle_panel, w_.right_panel}) {
     safe_config(panel, [](QWidget& w) { apply_panel_style(static_cast<QFrame&>(w)); });
   }
@@ -316,9 +316,10 @@ void MainWindow::apply_theme() {
     safe_config(
         bar, [this](QWidget& w) { apply_scroll_bar_style(static_cast<QScrollBar&>(w), scroll_bar_style_); });
   }
-  safe_config(w_.palette_scroll_canvas,
-              [](QWidget& w) { apply_background(*static_cast<PalettePanel&>(w).viewport(), "panel_bg"); });
-  safe_config(w_.palette_inner, [](QWidget& w) { apply_background(w, "panel_bg"); });
+  safe_config(w_.palette_scroll_canvas, [](QWidget& w) {
+    apply_background(*static_cast<PalettePanel&>(w).viewport(), theme().panel_bg);
+  });
+  safe_config(w_.palette_inner, [](QWidget& w) { apply_background(w, theme().panel_bg); });
   safe_config(w_.file_menu, [](QWidget& w) { w.setStyleSheet(menu_style()); });
   for (QPushButton* button :
        {w_.btn_export_all, w_.btn_import_png, w_.btn_import_original, w_.btn_export_png}) {

@@ -51,12 +51,12 @@ class FlatScrollBarStyle : public QProxyStyle {
     }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->fillRect(bar->rect, theme_qcolor("scroll_trough"));
+    painter->fillRect(bar->rect, theme_qcolor(theme().scroll_trough));
     for (const SubControl part : {SC_ScrollBarSubLine, SC_ScrollBarAddLine, SC_ScrollBarSlider}) {
       const QRect r = subControlRect(CC_ScrollBar, bar, part, widget);
       if (r.isEmpty()) continue;
       const bool hot = (bar->state & State_MouseOver) && (bar->activeSubControls & part);
-      const QColor color = theme_qcolor(hot ? "accent" : "scroll_bg");
+      const QColor color = theme_qcolor(hot ? theme().accent : theme().scroll_bg);
       if (part == SC_ScrollBarSlider) {
         painter->fillRect(r.adjusted(1, 0, -1, 0), color);
       } else {
@@ -93,15 +93,6 @@ class NoFocusMarkDelegate : public QStyledItemDelegate {
   }
 };
 
-QString fill_theme(QString pattern) {
-  for (const auto& entry : theme()) {
-    pattern.replace(
-        QLatin1Char('@') + QString::fromLatin1(entry.key.data(), static_cast<qsizetype>(entry.key.size())),
-        QString::fromLatin1(entry.color.data(), static_cast<qsizetype>(entry.color.size())));
-  }
-  return pattern;
-}
-
 }  // namespace
 
 QFont default_font() {
@@ -123,25 +114,25 @@ QFont list_font() {
 
 QString button_style() {
   // Raised with a 1-pixel border: light above and left, dark below and right.
-  return fill_theme(
-             QStringLiteral("QPushButton { background: @button_bg; color: @button_fg; padding: 3px 10px;"
-                            "  border: 1px solid; border-color: #ffffff #8c8c8c #8c8c8c #ffffff; }"
-                            "QPushButton:hover { background: @button_active; color: @button_fg; }"
-                            "QPushButton:pressed { border-color: #8c8c8c #ffffff #ffffff #8c8c8c; }"
-                            "QPushButton:disabled { color: ")) +
-         QString::fromLatin1(DISABLED_BUTTON_FG.data(), static_cast<qsizetype>(DISABLED_BUTTON_FG.size())) +
-         QStringLiteral("; }");
+  const Theme& t = theme();
+  return QStringLiteral("QPushButton { background: %1; color: %2; padding: 3px 10px;"
+                        "  border: 1px solid; border-color: #ffffff #8c8c8c #8c8c8c #ffffff; }"
+                        "QPushButton:hover { background: %3; color: %2; }"
+                        "QPushButton:pressed { border-color: #8c8c8c #ffffff #ffffff #8c8c8c; }"
+                        "QPushButton:disabled { color: %4; }")
+      .arg(theme_text(t.button_bg), theme_text(t.button_fg), theme_text(t.button_active),
+           theme_text(DISABLED_BUTTON_FG));
 }
 
 QString menu_style() {
-  return fill_theme(
-             QStringLiteral("QMenu { background: @menu_bg; color: @menu_fg; border: none; padding: 2px 0; }"
-                            "QMenu::item { padding: 3px 40px 3px 12px; }"
-                            "QMenu::item:selected { background: @menu_active_bg; color: @menu_fg; }"
-                            "QMenu::item:disabled { color: ")) +
-         QString::fromLatin1(MENU_DISABLED_FG) +
-         fill_theme(
-             QStringLiteral("; } QMenu::separator { height: 1px; background: @frame_bd; margin: 3px 4px; }"));
+  const Theme& t = theme();
+  return QStringLiteral("QMenu { background: %1; color: %2; border: none; padding: 2px 0; }"
+                        "QMenu::item { padding: 3px 40px 3px 12px; }"
+                        "QMenu::item:selected { background: %3; color: %2; }"
+                        "QMenu::item:disabled { color: %4; }"
+                        " QMenu::separator { height: 1px; background: %5; margin: 3px 4px; }")
+      .arg(theme_text(t.menu_bg), theme_text(t.menu_fg), theme_text(t.menu_active_bg),
+           QString::fromLatin1(MENU_DISABLED_FG), theme_text(t.frame_bd));
 }
 
 QStyle* make_scroll_bar_style(QObject* owner) {
@@ -158,10 +149,10 @@ void apply_scroll_bar_style(QScrollBar& bar, QStyle* style) {
 void apply_list_style(QListWidget& list) {
   QPalette pal = list.palette();
   for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-    pal.setColor(group, QPalette::Base, theme_qcolor("list_bg"));
-    pal.setColor(group, QPalette::Text, theme_qcolor("list_fg"));
-    pal.setColor(group, QPalette::Highlight, theme_qcolor("select_bg"));
-    pal.setColor(group, QPalette::HighlightedText, theme_qcolor("select_fg"));
+    pal.setColor(group, QPalette::Base, theme_qcolor(theme().list_bg));
+    pal.setColor(group, QPalette::Text, theme_qcolor(theme().list_fg));
+    pal.setColor(group, QPalette::Highlight, theme_qcolor(theme().select_bg));
+    pal.setColor(group, QPalette::HighlightedText, theme_qcolor(theme().select_fg));
   }
   list.setPalette(pal);
   list.setFrameShape(QFrame::NoFrame);
@@ -174,16 +165,16 @@ void apply_panel_style(QFrame& panel) {
   panel.setFrameStyle(QFrame::Box | QFrame::Plain);
   panel.setLineWidth(1);
   QPalette pal = panel.palette();
-  pal.setColor(QPalette::Window, theme_qcolor("panel_bg"));
+  pal.setColor(QPalette::Window, theme_qcolor(theme().panel_bg));
   // A plain box frame draws its line in the foreground colour.
-  pal.setColor(QPalette::WindowText, theme_qcolor("frame_bd"));
+  pal.setColor(QPalette::WindowText, theme_qcolor(theme().frame_bd));
   panel.setPalette(pal);
   panel.setAutoFillBackground(true);
 }
 
-void apply_background(QWidget& widget, const char* key) {
+void apply_background(QWidget& widget, ThemeColor color) {
   QPalette pal = widget.palette();
-  pal.setColor(QPalette::Window, theme_qcolor(key));
+  pal.setColor(QPalette::Window, theme_qcolor(color));
   widget.setPalette(pal);
   widget.setAutoFillBackground(true);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "views/theme.h"
+
 class QFrame;
 class QListWidget;
 class QObject;
@@ -33,8 +35,8 @@ void apply_list_style(QListWidget& list);
 
 // Panel style: background panel_bg and a 1-pixel border line in frame_bd.
 void apply_panel_style(QFrame& panel);
-// A plain background colour of theme key `key`, painted by the widget itself.
-void apply_background(QWidget& widget, const char* key);
+// A plain background of a theme colour, painted by the widget itself.
+void apply_background(QWidget& widget, ThemeColor color);
 
 // Sets options on `widget` through `options`; does nothing for an absent widget, and swallows
 // any failure so that an option the platform lacks leaves the widget as it was.

@@ -65,9 +65,9 @@ std::optional<std::size_t> SwatchGrid::slot_at(QPoint point) const {
 
 void SwatchGrid::paint_swatch(QPainter& painter, std::size_t slot) const {
   const QRect ring = swatch_rect(slot);
-  const QColor border = theme_qcolor("frame_bd");
+  const QColor border = theme_qcolor(THEME.frame_bd);
   painter.fillRect(ring, border);
-  painter.fillRect(ring.adjusted(1, 1, -1, -1), theme_qcolor("panel_bg"));
+  painter.fillRect(ring.adjusted(1, 1, -1, -1), theme_qcolor(THEME.panel_bg));
   // The coloured square spans (1, 1) to (15, 15) of the 16-pixel area, outlined.
   const QRect square(ring.x() + 2, ring.y() + 2, SWATCH_CELL_SIZE - 2, SWATCH_CELL_SIZE - 2);
   painter.fillRect(square, border);
@@ -76,7 +76,7 @@ void SwatchGrid::paint_swatch(QPainter& painter, std::size_t slot) const {
 
 void SwatchGrid::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(event->rect(), theme_qcolor("panel_bg"));
+  painter.fillRect(event->rect(), theme_qcolor(THEME.panel_bg));
   const QRect dirty = event->rect();
   const int first_row = std::max(0, dirty.top() / SWATCH_PITCH);
   const int last_row = dirty.bottom() / SWATCH_PITCH;

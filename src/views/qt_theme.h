@@ -2,14 +2,14 @@
 // THEME colours as Qt values.
 #include <QColor>
 #include <QString>
-#include <string_view>
+
+#include "views/theme.h"
 
 namespace quibor {
 
-// The theme colour of `key` (see THEME). Throws std::out_of_range for an unknown key.
-QColor theme_qcolor(std::string_view key);
+QColor theme_qcolor(ThemeColor color);
 
-// The theme colour text of `key`, "#rrggbb", for style sheets.
-QString theme_text(std::string_view key);
+// The colour's text, "#rrggbb", for style sheets.
+QString theme_text(ThemeColor color);
 
 }  // namespace quibor

@@ -1,43 +1,41 @@
 #pragma once
-// The colour theme of the window, as "#rrggbb" texts by key. No Qt here, so the table is
-// checked without a display.
-#include <array>
+// The colour theme of the window. No Qt here, so the table is checked without a display.
 #include <string_view>
 
 namespace quibor {
 
+// A theme colour: "#" and six lower-case hexadecimal digits. Code names each by its key as a
+// member of THEME, so a misspelt key does not compile.
 struct ThemeColor {
-  std::string_view key;
-  std::string_view color;  // "#rrggbb", lower case
+  std::string_view text;
 };
 
-inline constexpr std::array<ThemeColor, 17> THEME{{
-    {"app_bg", "#f2f2f2"},
-    {"panel_bg", "#ffffff"},
-    {"frame_bd", "#828790"},
-    {"list_bg", "#ffffff"},
-    {"list_fg", "#202020"},
-    {"select_bg", "#0078d7"},
-    {"select_fg", "#ffffff"},
-    {"scroll_bg", "#d9d9d9"},
-    {"scroll_trough", "#f2f2f2"},
-    {"accent", "#0078d7"},
-    {"menu_bg", "#ffffff"},
-    {"menu_fg", "#202020"},
-    {"menu_active_bg", "#dbe9f7"},
-    {"canvas_bg", "#1e1e1e"},
-    {"button_bg", "#ffffff"},
-    {"button_fg", "#202020"},
-    {"button_active", "#f5f5f5"},
-}};
+struct Theme {
+  ThemeColor app_bg{"#f2f2f2"};
+  ThemeColor panel_bg{"#ffffff"};
+  ThemeColor frame_bd{"#828790"};
+  ThemeColor list_bg{"#ffffff"};
+  ThemeColor list_fg{"#202020"};
+  ThemeColor select_bg{"#0078d7"};
+  ThemeColor select_fg{"#ffffff"};
+  ThemeColor scroll_bg{"#d9d9d9"};
+  ThemeColor scroll_trough{"#f2f2f2"};
+  ThemeColor accent{"#0078d7"};
+  ThemeColor menu_bg{"#ffffff"};
+  ThemeColor menu_fg{"#202020"};
+  ThemeColor menu_active_bg{"#dbe9f7"};
+  ThemeColor canvas_bg{"#1e1e1e"};
+  ThemeColor button_bg{"#ffffff"};
+  ThemeColor button_fg{"#202020"};
+  ThemeColor button_active{"#f5f5f5"};
+};
+
+inline constexpr Theme THEME{};
 
 // Text colour of a disabled button.
-inline constexpr std::string_view DISABLED_BUTTON_FG = "#777777";
+inline constexpr ThemeColor DISABLED_BUTTON_FG{"#777777"};
 
 // The whole table.
-const std::array<ThemeColor, 17>& theme();
-
-// The colour text of `key`, "#rrggbb". Throws std::out_of_range for a key not in THEME.
-std::string_view theme_color(std::string_view key);
+const Theme& theme();
 
 }  // namespace quibor

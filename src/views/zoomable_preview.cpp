@@ -55,7 +55,7 @@ QImage visible_scaled_part(const QImage& source, const Placement& placement, int
 }
 
 void ZoomablePreview::draw(QPainter& painter) const {
-  painter.fillRect(rect(), theme_qcolor("canvas_bg"));
+  painter.fillRect(rect(), theme_qcolor(THEME.canvas_bg));
   const auto where = placement();
   // A canvas not laid out yet draws no image; the next resize does.
   if (!where || width() <= 1 || height() <= 1) return;

@@ -174,20 +174,20 @@ TEST_F(WindowTest, ListUsesTheFixedPitchListFontAndTheThemeColours) {
   const QImage img = w.listbox->viewport()->grab().toImage();
   const QRect row0 = w.listbox->visualItemRect(w.listbox->item(0));
   const QRect row1 = w.listbox->visualItemRect(w.listbox->item(1));
-  EXPECT_EQ(img.pixelColor(row0.right() - 2, row0.center().y()), theme_qcolor("select_bg"));
-  EXPECT_EQ(img.pixelColor(row1.right() - 2, row1.center().y()), theme_qcolor("list_bg"));
-  EXPECT_EQ(img.pixelColor(2, img.height() - 2), theme_qcolor("list_bg"));
+  EXPECT_EQ(img.pixelColor(row0.right() - 2, row0.center().y()), theme_qcolor(THEME.select_bg));
+  EXPECT_EQ(img.pixelColor(row1.right() - 2, row1.center().y()), theme_qcolor(THEME.list_bg));
+  EXPECT_EQ(img.pixelColor(2, img.height() - 2), theme_qcolor(THEME.list_bg));
 }
 
 TEST_F(WindowTest, PanelsHaveAOnePixelBorderOnThePanelBackground) {
   window.show();
   QCoreApplication::processEvents();
   const QImage img = w.middle_panel->grab().toImage();
-  EXPECT_EQ(img.pixelColor(0, 20), theme_qcolor("frame_bd"));
-  EXPECT_EQ(img.pixelColor(img.width() - 1, 20), theme_qcolor("frame_bd"));
-  EXPECT_EQ(img.pixelColor(2, 20), theme_qcolor("panel_bg"));
+  EXPECT_EQ(img.pixelColor(0, 20), theme_qcolor(THEME.frame_bd));
+  EXPECT_EQ(img.pixelColor(img.width() - 1, 20), theme_qcolor(THEME.frame_bd));
+  EXPECT_EQ(img.pixelColor(2, 20), theme_qcolor(THEME.panel_bg));
   const QImage canvas = w.preview->grab().toImage();
-  EXPECT_EQ(canvas.pixelColor(canvas.width() / 2, canvas.height() / 2), theme_qcolor("canvas_bg"));
+  EXPECT_EQ(canvas.pixelColor(canvas.width() / 2, canvas.height() / 2), theme_qcolor(THEME.canvas_bg));
 }
 
 class WindowWithEditor : public WindowTest {

@@ -92,8 +92,8 @@ TEST_F(PalettePanelTest, WideningFrom204To205AddsAColumnAtOnce) {
 TEST_F(PalettePanelTest, ASwatchIsARingAroundAnOutlinedSquareOfItsColour) {
   panel.show_palette(binding, {{{0xFF, 0x84, 0x00}, "#FF8400"}, {{1, 2, 3}, "#010203"}});
   const QImage img = panel.inner()->grab().toImage();
-  const QColor ring = theme_qcolor("frame_bd");
-  const QColor back = theme_qcolor("panel_bg");
+  const QColor ring = theme_qcolor(THEME.frame_bd);
+  const QColor back = theme_qcolor(THEME.panel_bg);
   const std::pair<QPoint, QColor> probes[] = {
       {{0, 0}, back},
       {{1, 1}, ring},

@@ -61,7 +61,7 @@ QImage reference_canvas(const RgbaImage& img, const Placement& p, QSize canvas) 
   const QImage scaled(reinterpret_cast<const uchar*>(whole.data()), static_cast<int>(p.width),
                       static_cast<int>(p.height), QImage::Format_ARGB32_Premultiplied);
   QImage out(canvas, QImage::Format_ARGB32_Premultiplied);
-  out.fill(theme_qcolor("canvas_bg"));
+  out.fill(theme_qcolor(THEME.canvas_bg));
   QPainter painter(&out);
   painter.drawImage(QPoint(static_cast<int>(p.x), static_cast<int>(p.y)), scaled);
   return out;
@@ -148,7 +148,7 @@ TEST_F(PreviewWidget, ClearingShowsOnlyTheCanvasColour) {
   preview.clear_image();
   EXPECT_FALSE(preview.has_image());
   QImage blank(preview.size(), QImage::Format_ARGB32);
-  blank.fill(theme_qcolor("canvas_bg"));
+  blank.fill(theme_qcolor(THEME.canvas_bg));
   EXPECT_TRUE(same_pixels(preview.grab().toImage(), blank));
 }
 
