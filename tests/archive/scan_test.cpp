@@ -125,7 +125,8 @@ TEST(Scan, TheHeaderCountLimitsTheRecords) {
     std::size_t blocks;
     std::size_t records;
   };
-  const Case cases[] = {{0, 3, 0}, {2, 3, 2}, {3, 3, 3}, {5, 2, 2}};
+  // The count is unsigned: 0x8000 and up are large, not negative.
+  const Case cases[] = {{0, 3, 0}, {2, 3, 2}, {3, 3, 3}, {5, 2, 2}, {0x8000, 2, 2}, {0xFFFF, 2, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "count " << c.count << ", blocks " << c.blocks);
     ArchiveBuilder builder;
@@ -151,6 +152,22 @@ TEST(Scan, MagicInsideAFoundBlockIsNotABlock) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].offset, builder.offset_of(1));
   EXPECT_EQ(records[1].tex_param, 0x44u);
+}
+
+TEST(Scan, MagicRunningPastTheEndOfAFoundBlockIsNotABlock) {
+  for (std::size_t inside = 1; inside <= 3; ++inside) {
+    SCOPED_TRACE(::testing::Message() << inside << " magic bytes in the block's further data");
+    Bytes t44 = repeat(8, 0);
+    std::memcpy(t44.data() + t44.size() - inside, MAGIC.data(), inside);
+    ArchiveBuilder builder;
+    builder.block(0x33, repeat(8, 1), repeat(4, 2), t44)
+        .raw(Bytes(MAGIC.begin() + static_cast<std::ptrdiff_t>(inside), MAGIC.end()))
+        .padding(40)
+        .block(0x44, repeat(4, 9));
+    const auto records = scan_texture_blocks(builder.build());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].offset, builder.offset_of(1));
+  }
 }
 
 TEST(Scan, BlocksBackToBackAreFoundAtOnce) {

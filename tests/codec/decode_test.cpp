@@ -98,15 +98,24 @@ TEST(Decode, TexelsBecomePixelsByTheLayoutOfEachFormat) {
   }
 }
 
+// One texel takes the decoder's scalar path, a whole 8 x 8 image its vector loop.
 TEST(Decode, AlphaFieldsWidenByRounding) {
+  const auto every_pixel_is = [](F format, std::uint8_t byte, Rgba expected) {
+    for (const std::size_t texels : {1u, 64u}) {
+      const RgbaImage img = decode(format, Bytes(texels, byte), indexed_palette(2));
+      for (std::uint32_t n = 0; n < texels; ++n)
+        ASSERT_EQ(pixel_at(img, n % 8, n / 8), expected) << texels << " texels, pixel " << n;
+    }
+  };
   const std::uint8_t a3i5[] = {0, 36, 73, 109, 146, 182, 219, 255};
   for (std::uint8_t alpha = 0; alpha < 8; ++alpha) {
-    const RgbaImage img = decode(F::a3i5, {static_cast<std::uint8_t>(alpha << 5 | 1)}, indexed_palette(2));
-    EXPECT_EQ(pixel_at(img, 0, 0), entry(1, a3i5[alpha])) << int{alpha};
+    SCOPED_TRACE(::testing::Message() << "A3I5 alpha " << int{alpha});
+    every_pixel_is(F::a3i5, static_cast<std::uint8_t>(alpha << 5 | 1), entry(1, a3i5[alpha]));
   }
   for (int alpha = 0; alpha < 32; ++alpha) {
-    const RgbaImage img = decode(F::a5i3, {static_cast<std::uint8_t>(alpha << 3 | 1)}, indexed_palette(2));
-    EXPECT_EQ(pixel_at(img, 0, 0), entry(1, static_cast<std::uint8_t>(c5_to_c8(alpha)))) << alpha;
+    SCOPED_TRACE(::testing::Message() << "A5I3 alpha " << alpha);
+    every_pixel_is(F::a5i3, static_cast<std::uint8_t>(alpha << 3 | 1),
+                   entry(1, static_cast<std::uint8_t>(c5_to_c8(alpha))));
   }
 }
 
@@ -154,6 +163,11 @@ TEST(Decode, PalLenBoundsThePalette) {
   auto one = decode_to_image(Bytes{0x24}, indexed_palette(3), make_tex_param(F::pltt4, 8, 8), 1, 2, 0);
   EXPECT_EQ(pixel_at(*one, 0, 0), entry(0));
   EXPECT_EQ(pixel_at(*one, 1, 0), CLEAR);
+  // A palette clipped by the end of the archive: pal_len says 16 entries, 5 bytes hold 2.
+  auto clipped = decode_to_image(Bytes{0x24}, five_bytes, make_tex_param(F::pltt4, 8, 8), 1, 32, 0);
+  EXPECT_EQ(pixel_at(*clipped, 0, 0), entry(0));
+  EXPECT_EQ(pixel_at(*clipped, 1, 0), entry(1));
+  EXPECT_EQ(pixel_at(*clipped, 2, 0), CLEAR);
 }
 
 TEST(Decode, Comp4x4WithFurtherDataIsRefusedEveryTime) {

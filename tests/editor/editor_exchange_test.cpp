@@ -1,4 +1,6 @@
 // Export and both imports as the user runs them: dialogs, boxes, and what reaches the buffer.
+#include <png.h>
+
 #include <filesystem>
 
 #include "archive/file_io.h"
@@ -149,6 +151,74 @@ TEST_F(ExchangeTest, ImportWithANewPaletteWritesPaletteAndTexelsThenRefreshes) {
   EXPECT_EQ(read_palette_area(doc().data_global, rec), rec.pal_data);
   EXPECT_EQ(view.show_image_calls, shown + 1);
   EXPECT_TRUE(images_match(picture, *view.image));
+}
+
+Bytes first(const Bytes& b, std::size_t n) {
+  return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// The palette goes in before the texels, so where the texel area runs past the end of the
+// archive the texels land over an appended palette. Both imports of a PLTT4 texture (16 texel
+// bytes, 8 palette bytes) of an archive cut short.
+TEST_F(ExchangeTest, ImportsWriteThePaletteFirstWhereTheAreasRunPastTheEnd) {
+  const Bytes original_palette = words({0x001F, 0x7C00, 0x0000, 0x0000});  // red, blue, black, black
+  const Bytes png_palette = words({0x001F, 0x7C00, 0x03E0, 0x7FFF});       // red, blue, green, white
+  ArchiveBuilder builder;
+  builder.block(make_tex_param(TextureFormat::pltt4, 8, 8), repeat(16, 0xFF), original_palette);
+  const Bytes whole = builder.build();
+  const std::size_t texels_at = builder.offset_of(0) + 32, palette_at = texels_at + 16;
+  ASSERT_EQ(whole.size(), palette_at + 8);
+  const auto head = [&](std::size_t n) { return first(whole, n); };
+
+  // An indexed PNG of red and blue texels in turn: indices 0, 1, 0, 1 pack as 0x44.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = image.height = 8;
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = 4;
+  const std::uint8_t colormap[] = {255, 0, 0, 0, 0, 255, 0, 255, 0, 255, 255, 255};
+  Bytes indices(64);
+  for (std::size_t n = 0; n < indices.size(); ++n) indices[n] = static_cast<std::uint8_t>(n % 2);
+  ASSERT_NE(png_image_write_to_file(&image, path("indexed.png").c_str(), 0, indices.data(), 8, colormap), 0);
+  const Bytes texels = repeat(16, 0x44);
+
+  struct Case {
+    const char* name;
+    std::size_t size;
+    Bytes new_palette_result, original_palette_result;
+  };
+  const Case cases[] = {
+      {"palette area straddles the end", palette_at + 4, cat({head(texels_at), texels, png_palette}),
+       // The original palette is red and blue there, which the PNG matches exactly.
+       cat({head(texels_at), texels, first(original_palette, 4)})},
+      {"palette area starts at the end", palette_at, cat({head(texels_at), texels, png_palette}),
+       cat({head(texels_at), repeat(16, 0)})},
+      {"texel area straddles the end", texels_at + 8, cat({head(texels_at), texels}),
+       cat({head(texels_at), repeat(16, 0)})},
+      {"magic at length - 28", texels_at - 4,
+       cat({head(texels_at - 4), first(png_palette, 4), texels}),
+       cat({head(texels_at - 4), repeat(16, 0)})},
+  };
+  for (const Case& c : cases) {
+    for (const bool original : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (original ? ", original palette" : ", new palette"));
+      open(head(c.size));
+      select(0);
+      dialogs.open_answers.push_back(path("indexed.png"));
+      original ? editor.import_with_original_palette() : editor.import_png();
+      ASSERT_EQ(dialogs.boxes.size(), 1u);
+      EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::information);
+      const Bytes& expected = original ? c.original_palette_result : c.new_palette_result;
+      EXPECT_EQ(doc().data_global.size(), expected.size());
+      EXPECT_EQ(doc().data_global, expected);
+    }
+  }
 }
 
 TEST_F(ExchangeTest, ImportRefusalsChangeNothing) {
