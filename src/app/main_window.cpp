@@ -244,7 +244,7 @@ void MainWindow::build_right_panel(QWidget* main) {
   right_bar_ = {w_.preview_bottom_bar, layout, nullptr};
 }
 
-void MainWindow::run(void (Editor::*command)()) {
+void MainWindow::run(CommandResult (Editor::*command)()) {
   if (editor_ == nullptr) return;
   Editor& editor = *editor_;
   run_guarded([&editor, command] { (editor.*command)(); });

@@ -21,6 +21,7 @@ class QStyle;
 namespace quibor {
 
 class Editor;
+struct CommandResult;
 class PalettePanel;
 class SwatchGrid;
 class ZoomablePreview;
@@ -107,7 +108,7 @@ class MainWindow : public QMainWindow, public EditorView {
   void build_right_panel(QWidget* main);
   void load_icon();
   void place_bar(BarSlot& slot, bool shown);
-  void run(void (Editor::*command)());
+  void run(CommandResult (Editor::*command)());
 
   MainWidgets w_;
   BarSlot left_bar_;

@@ -1,6 +1,5 @@
 #include "cli/cli_dialogs.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace quibor::cli {
@@ -33,7 +32,6 @@ std::optional<ChosenColor> CliDialogs::choose_color() {
 }
 
 void CliDialogs::message(MessageKind kind, const std::string& title, const std::string& text) {
-  boxes_.push_back({kind, title, text});
   if (quiet_ && kind != MessageKind::error) return;
   std::string body = text;
   while (!body.empty() && body.back() == '\n') body.pop_back();
@@ -43,18 +41,6 @@ void CliDialogs::message(MessageKind kind, const std::string& title, const std::
   } else {
     console_.err_line(line);
   }
-}
-
-bool CliDialogs::succeeded_with(std::string_view title) const {
-  const bool shown = std::any_of(boxes_.begin(), boxes_.end(), [&](const Box& box) {
-    return box.kind == MessageKind::information && box.title == title;
-  });
-  return shown && !error_shown();
-}
-
-bool CliDialogs::error_shown() const {
-  return std::any_of(boxes_.begin(), boxes_.end(),
-                     [](const Box& box) { return box.kind == MessageKind::error; });
 }
 
 }  // namespace quibor::cli

@@ -3,19 +3,11 @@
 // before the command ran (once), and each box is printed as "Title: text".
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "cli/console.h"
 #include "editor/dialogs.h"
 
 namespace quibor::cli {
-
-struct Box {
-  MessageKind kind;
-  std::string title;
-  std::string text;
-};
 
 class CliDialogs : public Dialogs {
  public:
@@ -32,7 +24,7 @@ class CliDialogs : public Dialogs {
   std::optional<std::string> choose_folder() override;
   std::optional<ChosenColor> choose_color() override;
   // Information on standard output, warnings and errors on standard error, the text's trailing
-  // line breaks dropped. While quiet, only errors are printed. Every box is recorded.
+  // line breaks dropped. While quiet, only errors are printed.
   void message(MessageKind kind, const std::string& title, const std::string& text) override;
 
   // Quiet drops information and warning boxes: the ones Open and a selection refresh show about
@@ -41,18 +33,10 @@ class CliDialogs : public Dialogs {
   // Put before every printed box ("a.spa: "); empty for none.
   void set_prefix(std::string prefix) { prefix_ = std::move(prefix); }
 
-  // The boxes shown since the last forget_boxes().
-  const std::vector<Box>& boxes() const { return boxes_; }
-  void forget_boxes() { boxes_.clear(); }
-  // True when an information box titled `title` was shown and no error box was.
-  bool succeeded_with(std::string_view title) const;
-  bool error_shown() const;
-
  private:
   Console& console_;
   bool quiet_ = false;
   std::string prefix_;
-  std::vector<Box> boxes_;
 };
 
 }  // namespace quibor::cli

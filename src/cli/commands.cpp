@@ -51,15 +51,6 @@ std::string png_name(std::size_t idx) {
   return "texture_" + std::string(digits.size() < 2 ? 1 : 0, '0') + digits + ".png";
 }
 
-// The count at the front of an editor text made from `pattern` ("{} textures saved").
-std::optional<std::uint64_t> count_in(std::string_view pattern, std::string_view text) {
-  const auto hole = pattern.find("{}");
-  if (hole == std::string_view::npos || text.substr(0, hole) != pattern.substr(0, hole)) return std::nullopt;
-  const std::string_view tail = pattern.substr(hole + 2);
-  if (text.size() < hole + tail.size() || text.substr(text.size() - tail.size()) != tail) return std::nullopt;
-  return parse_decimal(text.substr(hole, text.size() - hole - tail.size()));
-}
-
 // One run of the editor without a window.
 class Session {
  public:
@@ -69,12 +60,9 @@ class Session {
   // False after the "Open error" box.
   bool open(const std::string& path) {
     dialogs.set_quiet(true);
-    dialogs.forget_boxes();
-    editor.open_path(path);
+    const CommandResult result = editor.open_path(path);
     dialogs.set_quiet(false);
-    const bool opened = !dialogs.error_shown();
-    dialogs.forget_boxes();
-    return opened;
+    return result.ok();
   }
 
   // Selects row `index` as a user's click would; false, with a message, past the last texture.
@@ -93,15 +81,12 @@ class Session {
     dialogs.set_quiet(true);
     editor.update_preview();
     dialogs.set_quiet(false);
-    dialogs.forget_boxes();
   }
 
   // File > Save answered with `path`. Failures escape (FileError).
   bool save(const std::string& path) {
     dialogs.save_answer = path;
-    dialogs.forget_boxes();
-    editor.save_spa();
-    return dialogs.succeeded_with(texts::SAVED);
+    return editor.save_spa().ok();
   }
 
   // Put before every line about one file of a batch, boxes included ("a.spa: ").
@@ -133,13 +118,9 @@ std::uint64_t number_operand(const std::string& text, std::string_view what) {
 bool import_selected(Session& s, const std::string& png, bool original_palette) {
   s.refresh_quietly();
   s.dialogs.open_answer = png;
-  s.dialogs.forget_boxes();
-  if (original_palette) {
-    s.editor.import_with_original_palette();
-  } else {
-    s.editor.import_png();
-  }
-  if (!s.dialogs.succeeded_with(texts::IMPORTED)) return false;
+  const CommandResult result =
+      original_palette ? s.editor.import_with_original_palette() : s.editor.import_png();
+  if (!result.ok()) return false;
   // An unchanged image runs no refresh; the one above already shows the texture as it is.
   if (s.view.image) {
     const RgbaImage reference = decode_png(read_whole_file(png)).rgba;
@@ -159,8 +140,7 @@ int run_list(Session& s, const Invocation& inv) {
 int run_palette(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
-  s.editor.update_preview();
-  if (!s.view.binding) return EXIT_REFUSED;  // the decoder refused and has said why
+  if (!s.editor.update_preview().ok()) return EXIT_REFUSED;  // the decoder refused and has said why
   for (const auto& swatch : s.view.swatches) s.say(swatch.text);
   return EXIT_DONE;
 }
@@ -169,31 +149,25 @@ int run_export(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
   s.dialogs.save_answer = inv.operands[2];
-  s.editor.export_png();
-  return s.dialogs.succeeded_with(texts::EXPORTED) ? EXIT_DONE : EXIT_REFUSED;
+  return s.editor.export_png().ok() ? EXIT_DONE : EXIT_REFUSED;
 }
 
-// "Export all PNGs" of the open archive into `folder`; the count it reports.
-std::uint64_t export_all_into(Session& s, const std::string& folder) {
-  if (s.editor.document().texturas_global.empty()) {
-    // The editor has nothing to say about an empty archive; a batch still wants its count.
-    s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
-    return 0;
-  }
+// "Export all PNGs" of the open archive into `folder`.
+CommandResult export_all_into(Session& s, const std::string& folder) {
   s.dialogs.folder_answer = folder;
-  s.dialogs.forget_boxes();
-  s.editor.export_all();
-  for (const auto& box : s.dialogs.boxes()) {
-    if (box.kind != MessageKind::information || box.title != texts::EXPORTED) continue;
-    if (const auto count = count_in(texts::TEXTURES_SAVED, box.text)) return *count;
+  const CommandResult result = s.editor.export_all();
+  if (result.refusal && result.refusal->kind == RefusalKind::no_textures) {
+    // The editor has nothing to say about an empty archive; a batch still wants its count.
+    s.dialogs.folder_answer.reset();
+    s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
+    return CommandResult::done();
   }
-  return 0;
+  return result;
 }
 
 int export_all_one(Session& s, const std::string& archive, const std::string& folder) {
   if (!s.open(archive)) return EXIT_REFUSED;
-  export_all_into(s, folder);
-  return s.dialogs.error_shown() ? EXIT_REFUSED : EXIT_DONE;
+  return export_all_into(s, folder).ok() ? EXIT_DONE : EXIT_REFUSED;
 }
 
 // Each archive's own folder under `folder`, named after the archive; refuses two that clash.
@@ -227,8 +201,9 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
         ++failed;
         continue;
       }
-      total += export_all_into(s, (*folders)[i]);
-      if (s.dialogs.error_shown()) ++failed;
+      const CommandResult result = export_all_into(s, (*folders)[i]);
+      total += result.count;
+      if (!result.ok()) ++failed;
     } catch (const FileError&) {
       throw;  // a folder or disk that cannot be written stops the whole batch
     } catch (const std::exception& e) {
@@ -304,17 +279,14 @@ int run_set_color(Session& s, const Invocation& inv) {
   const auto color = parse_color(inv.operands[3]);
   if (!color) throw UsageError(texts::fill(NOT_A_COLOUR, {inv.operands[3]}));
   if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
-  s.editor.update_preview();
-  if (!s.view.binding) return EXIT_REFUSED;  // the decoder refused and has said why
+  if (!s.editor.update_preview().ok()) return EXIT_REFUSED;  // the decoder refused and has said why
   if (slot >= s.view.swatches.size()) {
     s.fail(texts::fill(NO_SUCH_SLOT, {num(slot), num(idx), num(s.view.swatches.size())}));
     return EXIT_REFUSED;
   }
   const auto slot_index = static_cast<std::size_t>(slot);
   s.dialogs.color_answer = *color;
-  s.dialogs.forget_boxes();
-  s.editor.edit_color(*s.view.binding, slot_index);
-  if (s.dialogs.error_shown()) return EXIT_REFUSED;
+  if (!s.editor.edit_color(*s.view.binding, slot_index).ok()) return EXIT_REFUSED;
   if (slot_index < s.view.swatches.size()) {
     s.say(texts::fill(COLOUR_SET, {num(slot), num(idx), s.view.swatches[slot_index].text}));
   }

@@ -26,7 +26,8 @@ using PaletteRgb = std::vector<RgbTriple>;
 inline constexpr std::uint64_t MAX_IMAGE_SIDE = 2048;
 inline constexpr std::uint64_t MAX_IMAGE_PIXELS = MAX_IMAGE_SIDE * MAX_IMAGE_SIDE;
 
-// An image too large to allocate within MAX_IMAGE_PIXELS; what() gives the size.
+// An image (or a texel or palette area) too large to allocate within the program's limits;
+// what() gives the size.
 class ImageTooLarge : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

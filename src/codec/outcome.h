@@ -1,5 +1,6 @@
 #pragma once
-// Refusals of the codecs as values: the editor turns each into its message box.
+// Refusals as values, one convention from the codec up to the editor's commands: a function
+// that may refuse returns Outcome<T>, and the editor turns a refusal into its message box.
 #include <cassert>
 #include <cstdint>
 #include <utility>
@@ -10,9 +11,17 @@
 namespace quibor {
 
 enum class RefusalKind {
+  // The codec.
   compressed_4x4,   // COMP4x4 texture with compression data: the decoder cannot show it
   wrong_size,       // image not exactly width x height (the texture's size in the fields)
   no_texel_layout,  // the encoder has no layout for this format (NONE, COMP4x4)
+  // The import.
+  no_palette,  // a paletted texture without a palette slot to take a new palette
+  // The editor's commands.
+  no_archive,    // nothing to save: no archive is open
+  no_textures,   // the open archive holds no texture
+  no_selection,  // no texture is selected
+  stale_swatch,  // a swatch of an archive no longer open, or past its palette's last slot
 };
 
 struct Refusal {

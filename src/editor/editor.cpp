@@ -53,14 +53,14 @@ std::vector<Swatch> palette_swatches(ByteView pal_data) {
   return swatches;
 }
 
-void Editor::open_file() {
+CommandResult Editor::open_file() {
   const OpenFileRequest request{str(texts::OPEN_TITLE), {{str(texts::SPA_FILTER_LABEL), {"*.spa", "*.bin"}}}};
   const auto path = dialogs_.open_file(request);
-  if (!path) return;
-  open_path(*path);
+  if (!path) return CommandResult::cancel();
+  return open_path(*path);
 }
 
-void Editor::open_path(const std::string& path) {
+CommandResult Editor::open_path(const std::string& path) {
   bool replaced = false;
   try {
     // Read and scan before touching the document, so a broken file leaves the open archive whole.
@@ -80,8 +80,10 @@ void Editor::open_path(const std::string& path) {
     view_.set_loaded_state(true);
     if (!rows.empty()) view_.select_row(0);
     update_preview();
+    const std::size_t count = doc_.texturas_global.size();
     dialogs_.message(MessageKind::information, str(texts::READY),
-                     texts::fill(texts::TEXTURES_LOADED, {std::to_string(doc_.texturas_global.size())}));
+                     texts::fill(texts::TEXTURES_LOADED, {std::to_string(count)}));
+    return CommandResult::done().counting(count);
   } catch (const std::exception& e) {
     if (replaced) {
       // The list already shows the new archive: never leave the previous one's texture on show.
@@ -89,46 +91,50 @@ void Editor::open_path(const std::string& path) {
       view_.clear_palette();
     }
     dialogs_.message(MessageKind::error, str(texts::OPEN_ERROR), e.what());
+    return CommandResult::fail(e.what());
   }
 }
 
-void Editor::save_spa() {
+CommandResult Editor::save_spa() {
   if (doc_.data_global.empty() || doc_.ruta_global.empty()) {
-    dialogs_.message(MessageKind::warning, str(texts::ATTENTION), str(texts::OPEN_A_FILE_FIRST));
-    return;
+    return refused({RefusalKind::no_archive});
   }
   const SaveFileRequest request{"", {}, str(texts::SAVE_DEFAULT_EXTENSION), str(texts::SAVE_INITIAL_NAME)};
   const auto path = dialogs_.save_file(request);
-  if (!path) return;
+  if (!path) return CommandResult::cancel();
   write_file_atomic(*path, doc_.data_global);
   dialogs_.message(MessageKind::information, str(texts::SAVED), texts::fill(texts::SPA_SAVED, {*path}));
+  return CommandResult::done();
 }
 
-void Editor::update_preview() {
+CommandResult Editor::update_preview() {
   const auto row = view_.selected_row();
   if (doc_.texturas_global.empty() || !row || *row >= doc_.texturas_global.size()) {
     view_.clear_image();
     view_.clear_palette();
-    return;
+    return CommandResult::refuse({RefusalKind::no_selection});
   }
   const TextureRecord& rec = doc_.texturas_global[*row];
   const auto image = decode_record(rec);
   if (!image) {
     view_.clear_image();
     view_.clear_palette();
-    return;
+    return CommandResult::refuse(image.refusal());
   }
   view_.show_image(*image);
   view_.show_palette({doc_.generation, *row}, palette_swatches(rec.pal_data));
+  return CommandResult::done().on(*row);
 }
 
-void Editor::edit_color(const PaletteBinding& binding, std::size_t slot) {
+CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot) {
   // A swatch built for an archive that is no longer open must not write into this one.
-  if (binding.generation != doc_.generation || binding.record_index >= doc_.texturas_global.size()) return;
-  if (slot >= doc_.texturas_global[binding.record_index].pal_data.size() / 2) return;
+  if (binding.generation != doc_.generation || binding.record_index >= doc_.texturas_global.size() ||
+      slot >= doc_.texturas_global[binding.record_index].pal_data.size() / 2) {
+    return CommandResult::refuse({RefusalKind::stale_swatch});
+  }
 
   const auto chosen = dialogs_.choose_color();
-  if (!chosen) return;
+  if (!chosen) return CommandResult::cancel();
 
   TextureRecord& rec = doc_.texturas_global[binding.record_index];
   const auto word = rgba_to_rgb555_bytes(chosen->r, chosen->g, chosen->b);
@@ -140,27 +146,29 @@ void Editor::edit_color(const PaletteBinding& binding, std::size_t slot) {
 
   view_.set_swatch_fill(slot, chosen->text);
   update_preview();
+  return CommandResult::done().on(binding.record_index).changed();
 }
 
-void Editor::export_png() {
+CommandResult Editor::export_png() {
   const auto idx = selected_texture();
-  if (!idx) return;
+  if (!idx) return CommandResult::refuse(idx.refusal());
   const auto image = decode_record(doc_.texturas_global[*idx]);
-  if (!image) return;
+  if (!image) return CommandResult::refuse(image.refusal());
   const SaveFileRequest request{"",
                                 {{str(texts::PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}}},
                                 ".png",
                                 "texture_" + std::to_string(*idx) + ".png"};
   const auto path = dialogs_.save_file(request);
-  if (!path) return;
+  if (!path) return CommandResult::cancel();
   write_png_file(*path, *image);
   dialogs_.message(MessageKind::information, str(texts::EXPORTED), str(texts::SAVED_AS_PNG));
+  return CommandResult::done().on(*idx).counting(1);
 }
 
-void Editor::export_all() {
-  if (doc_.texturas_global.empty()) return;
+CommandResult Editor::export_all() {
+  if (doc_.texturas_global.empty()) return CommandResult::refuse({RefusalKind::no_textures});
   const auto folder = dialogs_.choose_folder();
-  if (!folder) return;
+  if (!folder) return CommandResult::cancel();
   make_folders(*folder);
   std::size_t count = 0;
   for (std::size_t idx = 0; idx < doc_.texturas_global.size(); ++idx) {
@@ -175,86 +183,86 @@ void Editor::export_all() {
   }
   dialogs_.message(MessageKind::information, str(texts::EXPORTED),
                    texts::fill(texts::TEXTURES_SAVED, {std::to_string(count)}));
+  return CommandResult::done().counting(count);
 }
 
-void Editor::import_png() { run_import(false); }
+CommandResult Editor::import_png() { return run_import(false); }
 
-void Editor::import_with_original_palette() { run_import(true); }
+CommandResult Editor::import_with_original_palette() { return run_import(true); }
 
-void Editor::run_import(bool original_palette) {
+CommandResult Editor::run_import(bool original_palette) {
   const auto idx = selected_texture();
-  if (!idx) return;
+  if (!idx) return CommandResult::refuse(idx.refusal());
   const auto path = dialogs_.open_file(png_open_request());
-  if (!path) return;
+  if (!path) return CommandResult::cancel();
   try {
-    ImportStep step = ImportStep::stopped;
+    CommandResult result = CommandResult::done();
     {
       // The source image is let go before the refresh decodes the texture again.
       const auto src = read_import_png(*path, doc_.texturas_global[*idx]);
-      if (!src) return;
-      step = original_palette ? import_against_original_palette(*idx, *src) : import_with_new_palette(*idx, *src);
+      if (!src) return CommandResult::refuse(src.refusal());
+      result = original_palette ? import_against_original_palette(*idx, *src) : import_with_new_palette(*idx, *src);
     }
-    if (step == ImportStep::stopped) return;
+    if (!result.ok()) return result;
     const auto text = original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
     dialogs_.message(MessageKind::information, str(texts::IMPORTED), texts::fill(text, {std::to_string(*idx)}));
-    if (step == ImportStep::written) update_preview();
+    if (result.archive_changed) update_preview();
+    return result;
   } catch (const std::exception& e) {
     dialogs_.message(MessageKind::error, str(texts::ERROR), e.what());
+    return CommandResult::fail(e.what());
   }
 }
 
-Editor::ImportStep Editor::import_with_new_palette(std::size_t idx, const SourceImage& src) {
+CommandResult Editor::import_with_new_palette(std::size_t idx, const SourceImage& src) {
   const TextureRecord& rec = doc_.texturas_global[idx];
   if (const auto current = decode_record(rec); current && images_equal(&src.rgba, &*current)) {
-    return ImportStep::unchanged;
+    return CommandResult::done().on(idx).unchanged_image();
   }
 
   if (is_paletted(parse_tex_param(rec.tex_param).format)) {
     const auto update = import_paletted_with_new_palette(src, rec);
-    if (!update) {
-      dialogs_.message(MessageKind::error, str(texts::ERROR), str(texts::NO_VALID_PALETTE));
-      return ImportStep::stopped;
-    }
+    if (!update) return refused(update.refusal());
     commit_update(idx, update->texel_bytes, update->pal_data ? &*update->pal_data : nullptr);
-    return ImportStep::written;
+    return CommandResult::done().on(idx).changed();
   }
   return encode_and_commit(idx, src, rec.pal_data, nullptr);
 }
 
-Editor::ImportStep Editor::import_against_original_palette(std::size_t idx, const SourceImage& src) {
+CommandResult Editor::import_against_original_palette(std::size_t idx, const SourceImage& src) {
   const Bytes original = doc_.texturas_global[idx].pal_data_original;
   return encode_and_commit(idx, src, original, &original);
 }
 
-Editor::ImportStep Editor::encode_and_commit(std::size_t idx, const SourceImage& src, const Bytes& match_palette,
-                                             const Bytes* new_pal_data) {
+CommandResult Editor::encode_and_commit(std::size_t idx, const SourceImage& src, const Bytes& match_palette,
+                                        const Bytes* new_pal_data) {
   const TextureRecord& rec = doc_.texturas_global[idx];
   const auto texels = encode_png_to_nitro(src.rgba, rec.tex_param, rec.tex_len, match_palette);
-  if (!texels) {
-    show_refusal(texels.refusal());
-    return ImportStep::stopped;
-  }
+  if (!texels) return refused(texels.refusal());
   commit_update(idx, *texels, new_pal_data);
-  return ImportStep::written;
+  return CommandResult::done().on(idx).changed();
 }
 
-std::optional<std::size_t> Editor::selected_texture() {
+Outcome<std::size_t> Editor::selected_texture() {
   const auto row = view_.selected_row();
   if (doc_.texturas_global.empty() || !row || *row >= doc_.texturas_global.size()) {
-    dialogs_.message(MessageKind::warning, str(texts::ATTENTION), str(texts::SELECT_A_TEXTURE));
-    return std::nullopt;
+    const Refusal refusal{RefusalKind::no_selection};
+    show_refusal(refusal);
+    return refusal;
   }
-  return row;
+  return *row;
 }
 
-std::optional<RgbaImage> Editor::decode_record(const TextureRecord& rec) {
+Outcome<RgbaImage> Editor::decode_record(const TextureRecord& rec) {
   auto image = decode_to_image(read_texel_area(doc_.data_global, rec), rec.pal_data, rec.tex_param, rec.tex_len,
                                rec.pal_len, rec.t44_len);
-  if (!image) {
-    show_refusal(image.refusal());
-    return std::nullopt;
-  }
-  return std::move(*image);
+  if (!image) show_refusal(image.refusal());
+  return image;
+}
+
+CommandResult Editor::refused(const Refusal& refusal) {
+  show_refusal(refusal);
+  return CommandResult::refuse(refusal);
 }
 
 void Editor::show_refusal(const Refusal& refusal) {
@@ -275,17 +283,30 @@ void Editor::show_refusal(const Refusal& refusal) {
                          str(texts::NO_TEXEL_LAYOUT));
       }
       return;
+    case RefusalKind::no_palette:
+      dialogs_.message(MessageKind::error, str(texts::ERROR), str(texts::NO_VALID_PALETTE));
+      return;
+    case RefusalKind::no_archive:
+      dialogs_.message(MessageKind::warning, str(texts::ATTENTION), str(texts::OPEN_A_FILE_FIRST));
+      return;
+    case RefusalKind::no_selection:
+      dialogs_.message(MessageKind::warning, str(texts::ATTENTION), str(texts::SELECT_A_TEXTURE));
+      return;
+    case RefusalKind::no_textures:
+    case RefusalKind::stale_swatch:
+      return;  // refused without a word, as the window has nothing to say about them
   }
 }
 
-std::optional<SourceImage> Editor::read_import_png(const std::string& path, const TextureRecord& rec) {
+Outcome<SourceImage> Editor::read_import_png(const std::string& path, const TextureRecord& rec) {
   const Bytes file = read_whole_file(path);
   const PngInfo info = read_png_info(file);
   const TexParam param = parse_tex_param(rec.tex_param);
   // The size is checked from the header, so a hostile file never gets its pixels decoded.
   if (info.width != param.width || info.height != param.height) {
-    show_refusal({RefusalKind::wrong_size, param.width, param.height, param.format});
-    return std::nullopt;
+    const Refusal refusal{RefusalKind::wrong_size, param.width, param.height, param.format};
+    show_refusal(refusal);
+    return refusal;
   }
   return decode_png(file);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/archive.h"
@@ -32,47 +33,120 @@ std::string color_text(RgbTriple color);
 // The swatches of a palette: one per pair of bytes, a lone last byte ignored.
 std::vector<Swatch> palette_swatches(ByteView pal_data);
 
+// What a command did, for the code that called it. The boxes tell people; callers (the window,
+// the command-line tool) read this instead of any message text.
+enum class CommandStatus {
+  done,       // ran to its end; its closing box, if it has one, was shown
+  cancelled,  // a dialog was cancelled; nothing changed
+  refused,    // `refusal` says why; its box, if it has one, was shown; nothing changed
+  failed,     // `failure` holds the error box's text; nothing changed
+};
+
+struct CommandResult {
+  CommandStatus status = CommandStatus::done;
+  std::optional<Refusal> refusal;      // set when refused
+  std::string failure;                 // set when failed: the error's own sentence
+  std::optional<std::size_t> texture;  // the texture acted on, when the command names one
+  std::size_t count = 0;               // textures loaded (open) or written as PNG (exports)
+  bool archive_changed = false;        // the archive's bytes changed (edit, import)
+  bool image_unchanged = false;        // an import of an image equal to the texture: nothing written
+
+  bool ok() const { return status == CommandStatus::done; }
+  friend bool operator==(const CommandResult&, const CommandResult&) = default;
+
+  static CommandResult done() { return {}; }
+  static CommandResult cancel() { return with_status(CommandStatus::cancelled); }
+  static CommandResult refuse(const Refusal& why) {
+    CommandResult r = with_status(CommandStatus::refused);
+    r.refusal = why;
+    return r;
+  }
+  static CommandResult fail(std::string why) {
+    CommandResult r = with_status(CommandStatus::failed);
+    r.failure = std::move(why);
+    return r;
+  }
+  // Copies with one more thing said: CommandResult::done().on(idx).changed().
+  CommandResult on(std::size_t idx) const {
+    CommandResult r = *this;
+    r.texture = idx;
+    return r;
+  }
+  CommandResult counting(std::size_t n) const {
+    CommandResult r = *this;
+    r.count = n;
+    return r;
+  }
+  CommandResult changed() const {
+    CommandResult r = *this;
+    r.archive_changed = true;
+    return r;
+  }
+  CommandResult unchanged_image() const {
+    CommandResult r = *this;
+    r.image_unchanged = true;
+    return r;
+  }
+
+ private:
+  static CommandResult with_status(CommandStatus s) {
+    CommandResult r;
+    r.status = s;
+    return r;
+  }
+};
+
+// Every command below returns its CommandResult; one that lets failures escape throws instead of
+// returning `failed`.
 class Editor {
  public:
   Editor(Dialogs& dialogs, EditorView& view) : dialogs_(dialogs), view_(view) {}
 
   const Document& document() const { return doc_; }
 
-  // File > Open: asks for an archive, then open_path.
-  void open_file();
+  // File > Open: asks for an archive, then open_path. Cancelled when the dialog is.
+  CommandResult open_file();
   // Open after the dialog: reads and scans `path`; on success replaces the document, fills the
-  // list, enters the loaded state, shows row 0 and says "Ready". A failure shows "Open error"
-  // and keeps the previous archive whole (path, bytes, records, list and views).
-  void open_path(const std::string& path);
-  // File > Save: asks for a path and writes the buffer. Failures escape (FileError).
-  void save_spa();
+  // list, enters the loaded state, shows row 0 and says "Ready" (done, count = textures loaded).
+  // A failure shows "Open error" and keeps the previous archive whole (path, bytes, records,
+  // list and views): failed.
+  CommandResult open_path(const std::string& path);
+  // File > Save: asks for a path and writes the buffer. Refused no_archive, cancelled, or done.
+  // Failures escape (FileError).
+  CommandResult save_spa();
   // The selection refresh: decodes the selected texture into the preview and the swatches.
-  void update_preview();
-  // A swatch click: slot `slot` of the record the binding names. Failures escape.
-  void edit_color(const PaletteBinding& binding, std::size_t slot);
-  // "Export PNG" and "Export all PNGs". Failures escape.
-  void export_png();
-  void export_all();
-  // "Import PNG" and "Import (Original Palette)".
-  void import_png();
-  void import_with_original_palette();
+  // Done with the texture shown; refused no_selection (no box) or by the decoder (its box).
+  CommandResult update_preview();
+  // A swatch click: slot `slot` of the record the binding names. Refused stale_swatch (no box),
+  // cancelled, or done with the texture and archive_changed. Failures escape.
+  CommandResult edit_color(const PaletteBinding& binding, std::size_t slot);
+  // "Export PNG" (done, count 1) and "Export all PNGs" (done, count = files written; refused
+  // no_textures without a box when the archive has none). Failures escape.
+  CommandResult export_png();
+  CommandResult export_all();
+  // "Import PNG" and "Import (Original Palette)": done with the texture and either
+  // archive_changed or image_unchanged; refused (its box shown), cancelled, or failed (a file
+  // that cannot be read or is not a PNG, under the "Error" box).
+  CommandResult import_png();
+  CommandResult import_with_original_palette();
 
  private:
-  // The selected record's index, or nothing (after the "Select a texture" warning).
-  std::optional<std::size_t> selected_texture();
+  // The selected record's index, or no_selection after the "Select a texture" warning.
+  Outcome<std::size_t> selected_texture();
   // The decoder's result for a record, with the refusal's box shown when it refuses.
-  std::optional<RgbaImage> decode_record(const TextureRecord& rec);
+  Outcome<RgbaImage> decode_record(const TextureRecord& rec);
+  // The refusal's box, if it has one; `refused` also gives the command's result.
   void show_refusal(const Refusal& refusal);
-  enum class ImportStep { stopped, unchanged, written };
+  CommandResult refused(const Refusal& refusal);
   // The shared frame of both imports: selection, dialog, failure handler, closing box, refresh.
-  void run_import(bool original_palette);
-  ImportStep import_with_new_palette(std::size_t idx, const SourceImage& src);
-  ImportStep import_against_original_palette(std::size_t idx, const SourceImage& src);
+  CommandResult run_import(bool original_palette);
+  CommandResult import_with_new_palette(std::size_t idx, const SourceImage& src);
+  CommandResult import_against_original_palette(std::size_t idx, const SourceImage& src);
   // Encodes src against match_palette and commits the texels (and new_pal_data when given).
-  ImportStep encode_and_commit(std::size_t idx, const SourceImage& src, const Bytes& match_palette,
-                               const Bytes* new_pal_data);
-  // Reads a PNG for an import into rec; nothing after the "Size error" box. Throws on a bad file.
-  std::optional<SourceImage> read_import_png(const std::string& path, const TextureRecord& rec);
+  CommandResult encode_and_commit(std::size_t idx, const SourceImage& src, const Bytes& match_palette,
+                                  const Bytes* new_pal_data);
+  // Reads a PNG for an import into rec; wrong_size after the "Size error" box. Throws on a bad file.
+  Outcome<SourceImage> read_import_png(const std::string& path, const TextureRecord& rec);
   // Writes the new bytes into a working copy and commits them with the record's pal_data.
   void commit_update(std::size_t idx, const Bytes& texel_bytes, const Bytes* pal_data);
 

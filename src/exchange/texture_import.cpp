@@ -1,7 +1,6 @@
 #include "exchange/texture_import.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,13 +114,15 @@ Bytes texel_bytes(const std::vector<std::uint32_t>& indices, const RgbaImage& rg
 
 }  // namespace
 
-std::optional<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src,
-                                                              const TextureRecord& tex,
-                                                              ErrorDiffusion diffusion) {
+Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, const TextureRecord& tex,
+                                                        ErrorDiffusion diffusion) {
   const std::size_t slots = tex.pal_len / 2;
-  if (slots == 0) return std::nullopt;
+  if (slots == 0) {
+    const TexParam param = parse_tex_param(tex.tex_param);
+    return Refusal{RefusalKind::no_palette, param.width, param.height, param.format};
+  }
   if (2 * static_cast<std::uint64_t>(slots) > MAX_IMPORT_PALETTE_BYTES) {
-    throw std::runtime_error("The texture's palette length (" + std::to_string(tex.pal_len) +
+    throw ImageTooLarge("The texture's palette length (" + std::to_string(tex.pal_len) +
                              " bytes) is too large to import into.");
   }
   check_texel_length(tex.tex_len);

@@ -21,11 +21,11 @@ struct TextureUpdate {
 // Import with a new palette, for a paletted format (A3I5, PLTT4, PLTT16, PLTT256, A5I3):
 // the PNG's own palette when it has one (indexed path), otherwise a median-cut palette, with
 // slot 0 reserved for fully transparent pixels where the texture treats colour 0 as transparent.
-// src must already be the texture's size. Nothing when the texture has no palette slot.
+// src must already be the texture's size. Refusal no_palette when the texture has no palette
+// slot. Throws ImageTooLarge for a palette or texel area too large to import into.
 // With error diffusion, the quantised path's pixels are dithered into the new palette (the
 // indexed path keeps the PNG's own indices: they are the user's choice).
-std::optional<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src,
-                                                              const TextureRecord& tex,
-                                                              ErrorDiffusion diffusion = ErrorDiffusion::off);
+Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, const TextureRecord& tex,
+                                                        ErrorDiffusion diffusion = ErrorDiffusion::off);
 
 }  // namespace quibor

@@ -66,7 +66,7 @@ TEST_F(ExchangeTest, ExportOffersTheRowNumberAndWritesTheDecodedTexture) {
   open(mixed_archive());
   select(2);
   dialogs.save_answers.push_back(path("out.png"));
-  editor.export_png();
+  EXPECT_EQ(editor.export_png(), DONE.on(2).counting(1));
   ASSERT_EQ(dialogs.save_requests.size(), 1u);
   EXPECT_EQ(dialogs.save_requests[0], (SaveFileRequest{"", {{"PNG", {"*.png"}}}, ".png", "texture_2.png"}));
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Exported", "Saved as a PNG.")}));
@@ -76,11 +76,11 @@ TEST_F(ExchangeTest, ExportOffersTheRowNumberAndWritesTheDecodedTexture) {
 }
 
 TEST_F(ExchangeTest, ExportRefusalsStopBeforeTheDialog) {
-  editor.export_png();
+  EXPECT_EQ(refusal_of(editor.export_png()), RefusalKind::no_selection);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{SELECT_A_TEXTURE}));
   open(mixed_archive());
   select(4);
-  editor.export_png();
+  EXPECT_EQ(refusal_of(editor.export_png()), RefusalKind::compressed_4x4);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{COMP4X4_WARNING}));
   EXPECT_TRUE(dialogs.save_requests.empty());
 }
@@ -89,7 +89,7 @@ TEST_F(ExchangeTest, ExportAllNamesFilesWithTwoDigitsAndWarnsOncePerRefusedTextu
   open(mixed_archive());
   const auto folder = path("new/deeper");
   dialogs.folder_answers.push_back(folder);
-  editor.export_all();
+  EXPECT_EQ(editor.export_all(), DONE.counting(4));
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{COMP4X4_WARNING, info("Exported", "4 textures saved")}));
   for (const char* name : {"texture_00.png", "texture_01.png", "texture_02.png", "texture_03.png"}) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
@@ -98,10 +98,10 @@ TEST_F(ExchangeTest, ExportAllNamesFilesWithTwoDigitsAndWarnsOncePerRefusedTextu
 }
 
 TEST_F(ExchangeTest, ExportAllWithNothingLoadedOrCancelledDoesNothing) {
-  editor.export_all();
+  EXPECT_EQ(refusal_of(editor.export_all()), RefusalKind::no_textures);
   EXPECT_EQ(dialogs.folder_requests, 0);
   open(mixed_archive());
-  editor.export_all();
+  EXPECT_EQ(editor.export_all(), CANCELLED);
   EXPECT_EQ(dialogs.folder_requests, 1);
   EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -114,7 +114,11 @@ TEST_F(ExchangeTest, ExportThenImportLeavesTheArchiveByteIdentical) {
     const auto file = export_selected("t" + std::to_string(row) + ".png");
     for (bool original : {false, true}) {
       dialogs.open_answers.push_back(file);
-      original ? editor.import_with_original_palette() : editor.import_png();
+      const CommandResult result = original ? editor.import_with_original_palette() : editor.import_png();
+      EXPECT_TRUE(result.ok()) << "row " << row;
+      // The new-palette import sees its own export again; the other one encodes and writes.
+      EXPECT_EQ(result.image_unchanged, !original) << "row " << row;
+      EXPECT_EQ(result.archive_changed, original) << "row " << row;
       ASSERT_EQ(dialogs.boxes.size(), 1u) << "row " << row;
       EXPECT_EQ(dialogs.boxes[0].title, "Imported");
       EXPECT_EQ(doc().data_global, bytes) << "row " << row << (original ? " original palette" : " new palette");
@@ -129,7 +133,7 @@ TEST_F(ExchangeTest, UnchangedImageEndsTheImportWithoutARefresh) {
   const auto file = export_selected("same.png");
   const int shown = view.show_image_calls;
   dialogs.open_answers.push_back(file);
-  editor.import_png();
+  EXPECT_EQ(editor.import_png(), DONE.on(0).unchanged_image());
   EXPECT_EQ(dialogs.open_requests.back(), (OpenFileRequest{"", {{"PNG", {"*.png"}}}}));
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Imported", "Texture 0 updated.")}));
   EXPECT_EQ(view.show_image_calls, shown);
@@ -143,7 +147,7 @@ TEST_F(ExchangeTest, ImportWithANewPaletteWritesPaletteAndTexelsThenRefreshes) {
   });
   dialogs.open_answers.push_back(png("two.png", picture));
   const int shown = view.show_image_calls;
-  editor.import_png();
+  EXPECT_EQ(editor.import_png(), DONE.on(0).changed());
 
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Imported", "Texture 0 updated.")}));
   const auto& rec = doc().texturas_global[0];
@@ -272,13 +276,13 @@ TEST_F(ExchangeTest, BrokenPngsShowTheirDescriptionInTheErrorBox) {
 }
 
 TEST_F(ExchangeTest, ImportsWithoutASelectionOrWithACancelledDialogStopSilently) {
-  editor.import_png();
-  editor.import_with_original_palette();
+  EXPECT_EQ(refusal_of(editor.import_png()), RefusalKind::no_selection);
+  EXPECT_EQ(refusal_of(editor.import_with_original_palette()), RefusalKind::no_selection);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{SELECT_A_TEXTURE, SELECT_A_TEXTURE}));
   open(mixed_archive());
   const Bytes before = doc().data_global;
-  editor.import_png();
-  editor.import_with_original_palette();
+  EXPECT_EQ(editor.import_png(), CANCELLED);
+  EXPECT_EQ(editor.import_with_original_palette(), CANCELLED);
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(doc().data_global, before);
 }

@@ -43,7 +43,7 @@ TEST(PaletteSwatches, OnePerWordWithUpperCaseColourText) {
 TEST_F(EditorTest, OpenAsksForAnArchiveAndShowsTheFirstTexture) {
   const Bytes bytes = two_textures();
   dialogs.open_answers.push_back(write("a.spa", bytes));
-  editor.open_file();
+  EXPECT_EQ(editor.open_file(), DONE.counting(2));
 
   ASSERT_EQ(dialogs.open_requests.size(), 1u);
   EXPECT_EQ(dialogs.open_requests[0],
@@ -64,7 +64,7 @@ TEST_F(EditorTest, OpenAsksForAnArchiveAndShowsTheFirstTexture) {
 TEST_F(EditorTest, OpenCancelledChangesNothing) {
   open(two_textures());
   const Document before = doc();
-  editor.open_file();  // no answer queued: cancelled
+  EXPECT_EQ(editor.open_file(), CANCELLED);  // no answer queued
   EXPECT_EQ(doc().data_global, before.data_global);
   EXPECT_EQ(doc().ruta_global, before.ruta_global);
   EXPECT_EQ(doc().generation, before.generation);
@@ -97,11 +97,13 @@ TEST_F(EditorTest, FailedOpenKeepsThePreviousArchiveWhole) {
   const auto rows_before = view.rows;
 
   dialogs.open_answers.push_back(write("short.spa", Bytes{1, 2, 3, 4, 5}));
-  editor.open_file();
+  const CommandResult short_file = editor.open_file();
   dialogs.open_answers.push_back(path("missing.spa"));
-  editor.open_file();
+  const CommandResult missing = editor.open_file();
 
   ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(short_file, CommandResult::fail(dialogs.boxes[0].text));
+  EXPECT_EQ(missing, CommandResult::fail(dialogs.boxes[1].text));
   EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::error);
   EXPECT_EQ(dialogs.boxes[0].title, "Open error");
   EXPECT_NE(dialogs.boxes[0].text.find("5 bytes"), std::string::npos) << dialogs.boxes[0].text;
@@ -140,8 +142,8 @@ TEST_F(EditorTest, CompressedTextureWarnsOnEveryRefreshAndEmptiesTheViews) {
   EXPECT_TRUE(view.swatches.empty());
 
   dialogs.boxes.clear();
-  editor.update_preview();
-  editor.update_preview();
+  EXPECT_EQ(refusal_of(editor.update_preview()), RefusalKind::compressed_4x4);
+  EXPECT_EQ(refusal_of(editor.update_preview()), RefusalKind::compressed_4x4);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{COMP4X4_WARNING, COMP4X4_WARNING}));
 }
 
@@ -155,7 +157,7 @@ TEST_F(EditorTest, SelectingARefusedTextureThenAShownOneRestoresTheViews) {
   EXPECT_FALSE(view.image.has_value());
   EXPECT_TRUE(view.swatches.empty());
   view.selection = 0;
-  editor.update_preview();
+  EXPECT_EQ(editor.update_preview(), DONE.on(0));
   EXPECT_TRUE(view.image.has_value());
   EXPECT_EQ(view.swatches.size(), 2u);
 }
@@ -163,7 +165,7 @@ TEST_F(EditorTest, SelectingARefusedTextureThenAShownOneRestoresTheViews) {
 TEST_F(EditorTest, NothingSelectedEmptiesBothViews) {
   open(two_textures());
   view.selection.reset();
-  editor.update_preview();
+  EXPECT_EQ(refusal_of(editor.update_preview()), RefusalKind::no_selection);
   EXPECT_FALSE(view.image.has_value());
   EXPECT_TRUE(view.swatches.empty());
   EXPECT_TRUE(dialogs.boxes.empty());
@@ -173,7 +175,7 @@ TEST_F(EditorTest, OpenThenSaveWritesTheSameBytes) {
   const Bytes bytes = two_textures();
   open(bytes);
   dialogs.save_answers.push_back(path("out.spa"));
-  editor.save_spa();
+  EXPECT_EQ(editor.save_spa(), DONE);
 
   ASSERT_EQ(dialogs.save_requests.size(), 1u);
   EXPECT_EQ(dialogs.save_requests[0], (SaveFileRequest{"", {}, ".spa", "edited.spa"}));
@@ -182,14 +184,14 @@ TEST_F(EditorTest, OpenThenSaveWritesTheSameBytes) {
 }
 
 TEST_F(EditorTest, SaveBeforeOpenAsksToOpenAFile) {
-  editor.save_spa();
+  EXPECT_EQ(refusal_of(editor.save_spa()), RefusalKind::no_archive);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{warning("Attention", "Open a file first")}));
   EXPECT_TRUE(dialogs.save_requests.empty());
 }
 
 TEST_F(EditorTest, SaveCancelledWritesNothing) {
   open(two_textures());
-  editor.save_spa();
+  EXPECT_EQ(editor.save_spa(), CANCELLED);
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_FALSE(std::filesystem::exists(path("edited.spa")));
 }

@@ -22,7 +22,7 @@ TEST_F(PaletteEditTest, ChosenColourIsStoredRoundedInRecordAndBuffer) {
   dialogs.color_answers.push_back(ChosenColor{255, 128, 0, "#ff8000"});
   const Bytes original = doc().texturas_global[0].pal_data_original;
   view.show_image_calls = 0;
-  editor.edit_color(*view.binding, 1);
+  EXPECT_EQ(editor.edit_color(*view.binding, 1), DONE.on(0).changed());
 
   const auto& rec = doc().texturas_global[0];
   EXPECT_EQ(rec.pal_data, (Bytes{0x1F, 0x00, 0x1F, 0x02, 0x00, 0x7C}));  // word 0x021F, bit 15 cleared
@@ -40,7 +40,7 @@ TEST_F(PaletteEditTest, ChosenColourIsStoredRoundedInRecordAndBuffer) {
 TEST_F(PaletteEditTest, CancelledChooserChangesNothing) {
   const Bytes before = doc().data_global;
   const auto swatches = view.swatches;
-  editor.edit_color(*view.binding, 0);
+  EXPECT_EQ(editor.edit_color(*view.binding, 0), CANCELLED);
   EXPECT_EQ(dialogs.color_requests, 1);
   EXPECT_EQ(doc().data_global, before);
   EXPECT_EQ(doc().texturas_global[0].pal_data, doc().texturas_global[0].pal_data_original);
@@ -53,7 +53,8 @@ TEST_F(PaletteEditTest, SwatchOfAnArchiveNoLongerOpenWritesNothing) {
   open(builder.build(), "again.spa");  // same bytes, new document
   const Bytes before = doc().data_global;
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
-  editor.edit_color(stale, 0);
+  EXPECT_EQ(refusal_of(editor.edit_color(stale, 0)), RefusalKind::stale_swatch);
+  EXPECT_EQ(refusal_of(editor.edit_color(*view.binding, 3)), RefusalKind::stale_swatch);  // past the last slot
   EXPECT_EQ(dialogs.color_requests, 0);
   EXPECT_EQ(doc().data_global, before);
 }

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "archive/file_io.h"
@@ -14,7 +16,30 @@
 #include "support/editor_fakes.h"
 #include "support/image_helpers.h"
 
+namespace quibor {
+
+// Failures name the result by its parts rather than as raw bytes.
+inline void PrintTo(const CommandResult& r, std::ostream* os) {
+  static const char* const STATUS[] = {"done", "cancelled", "refused", "failed"};
+  *os << STATUS[static_cast<int>(r.status)];
+  if (r.refusal) *os << " kind " << static_cast<int>(r.refusal->kind);
+  if (!r.failure.empty()) *os << " \"" << r.failure << '"';
+  if (r.texture) *os << " texture " << *r.texture;
+  *os << " count " << r.count << (r.archive_changed ? " changed" : "") << (r.image_unchanged ? " same image" : "");
+}
+
+}  // namespace quibor
+
 namespace quibor::testing {
+
+// The kind of a refused result; nothing for any other.
+inline std::optional<RefusalKind> refusal_of(const CommandResult& r) {
+  if (r.status != CommandStatus::refused || !r.refusal) return std::nullopt;
+  return r.refusal->kind;
+}
+
+inline const CommandResult DONE = CommandResult::done();
+inline const CommandResult CANCELLED = CommandResult::cancel();
 
 class EditorTest : public ::testing::Test {
  protected:
