@@ -1,10 +1,12 @@
 // The median-cut quantiser. Pixels are grouped (by RGB555 cell, or by exact colour when few
 // cells are occupied) into weighted points; boxes of points are split where the summed squared
 // error of the two halves is smallest; a few k-means passes refine the box means; then every
-// pixel takes the exact nearest entry of the rounded palette. Deterministic throughout.
+// pixel takes the exact nearest entry of the rounded palette. Entries come out most used first.
+// Deterministic throughout.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -376,17 +378,27 @@ Rgb rounded(const Point& p) {
   return out;
 }
 
-// Fills `out` from a palette and each pixel's entry, dropping the entries no pixel uses.
+// Fills `out` from a palette and each pixel's entry, dropping the entries no pixel uses. The
+// entries go most used first, counting only pixels that `seen` marks (all when it is empty),
+// ties in palette order, so the order follows what the image shows and never first-met chance.
 void emit(const std::vector<Rgb>& palette, const std::vector<std::uint32_t>& pixel_entry,
-          QuantizedImage& out) {
-  std::vector<std::uint32_t> renumber(palette.size(), 0);
+          const std::vector<bool>& seen, QuantizedImage& out) {
+  std::vector<std::uint64_t> use(palette.size(), 0);
   std::vector<bool> used(palette.size(), false);
-  for (std::uint32_t e : pixel_entry) used[e] = true;
-  std::uint32_t next = 0;
-  for (std::size_t j = 0; j < palette.size(); ++j) {
-    if (!used[j]) continue;
-    renumber[j] = next++;
-    out.palette_values.insert(out.palette_values.end(), palette[j].begin(), palette[j].end());
+  for (std::size_t i = 0; i < pixel_entry.size(); ++i) {
+    used[pixel_entry[i]] = true;
+    if (seen.empty() || seen[i]) ++use[pixel_entry[i]];
+  }
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t j = 0; j < palette.size(); ++j) {
+    if (used[j]) order.push_back(j);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return use[a] > use[b]; });
+  std::vector<std::uint32_t> renumber(palette.size(), 0);
+  for (std::uint32_t k = 0; k < order.size(); ++k) {
+    renumber[order[k]] = k;
+    out.palette_values.insert(out.palette_values.end(), palette[order[k]].begin(), palette[order[k]].end());
   }
   out.indices.resize(pixel_entry.size());
   for (std::size_t i = 0; i < pixel_entry.size(); ++i)
@@ -460,40 +472,88 @@ void quantize_items(std::vector<Item> items, const std::vector<RgbTriple>& pixel
   for (int pass = 0; pass < PIXEL_PASSES && move_to_pixel_means(pixels, pixel_entry, palette); ++pass) {
     assign_pixels(pixels, palette, pixel_entry);
   }
-  emit(palette, pixel_entry, out);
+  emit(palette, pixel_entry, {}, out);
 }
 
-// Every distinct colour its own entry, in first-met order.
-void identity(const DistinctColours& distinct, QuantizedImage& out) {
-  for (const Rgb& c : distinct.colours())
-    out.palette_values.insert(out.palette_values.end(), c.begin(), c.end());
-  out.indices.resize(distinct.pixel_colour().size());
-  for (std::size_t i = 0; i < out.indices.size(); ++i) {
-    out.indices[i] = static_cast<std::uint8_t>(distinct.pixel_colour()[i]);
+// Every distinct colour its own entry, found in first-met order.
+void identity(DistinctColours distinct, const std::vector<bool>& seen, QuantizedImage& out) {
+  emit(distinct.colours(), distinct.take_pixel_colour(), seen, out);
+}
+
+// The quantiser over the pixels `seen` marks. Every other pixel takes the entry of a seen pixel
+// of its colour, or else the entry nearest its colour, the lowest index winning a tie.
+void quantize_seen(const RgbImage& img, std::size_t n, const std::vector<bool>& seen, QuantizedImage& out) {
+  RgbImage shown;
+  std::unordered_map<std::uint32_t, int> hidden_entry;  // by colour; -1 until known
+  for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+    if (seen[i]) {
+      shown.pixels.push_back(img.pixels[i]);
+    } else {
+      hidden_entry.try_emplace(key_of(img.pixels[i]), -1);
+    }
+  }
+  shown.width = static_cast<std::uint32_t>(shown.pixels.size());
+  shown.height = 1;
+  QuantizedImage part = median_cut_quantize(shown, static_cast<int>(n));
+  for (std::size_t k = 0; k < shown.pixels.size(); ++k) {
+    const auto it = hidden_entry.find(key_of(shown.pixels[k]));
+    if (it != hidden_entry.end()) it->second = part.indices[k];
+  }
+  for (auto& [key, entry] : hidden_entry) {
+    if (entry >= 0) continue;
+    const RgbTriple c{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                      static_cast<std::uint8_t>(key)};
+    int best_d = 1 << 30;
+    for (std::size_t j = 0; 3 * j + 2 < part.palette_values.size(); ++j) {
+      const Rgb e{part.palette_values[3 * j], part.palette_values[3 * j + 1], part.palette_values[3 * j + 2]};
+      if (distance_sq_int(c, e) < best_d) {
+        best_d = distance_sq_int(c, e);
+        entry = static_cast<int>(j);
+      }
+    }
+  }
+  out.palette_values = std::move(part.palette_values);
+  out.indices.resize(img.pixels.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+    out.indices[i] =
+        seen[i] ? part.indices[k++] : static_cast<std::uint8_t>(hidden_entry[key_of(img.pixels[i])]);
   }
 }
 
 }  // namespace
 
-QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, QuantMethod, Dither) {
+QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, const std::vector<bool>& seen,
+                                   QuantMethod, Dither) {
   const auto n = static_cast<std::size_t>(std::clamp(num_colors, 1, MAX_COLORS));
   QuantizedImage out;
   out.width = img.width;
   out.height = img.height;
   if (img.pixels.empty()) return out;
+  // Pixels nobody sees only count when every colour fits; otherwise they would take entries
+  // from the pixels that are seen.
+  const bool masked = seen.size() == img.pixels.size() &&
+                      std::find(seen.begin(), seen.end(), false) != seen.end() &&
+                      std::find(seen.begin(), seen.end(), true) != seen.end();
 
   std::vector<std::uint32_t> cell_of_pixel(img.pixels.size());
   std::transform(img.pixels.begin(), img.pixels.end(), cell_of_pixel.begin(), cell_of);
   std::vector<Item> cells = cell_items(img.pixels, cell_of_pixel);
   if (cells.size() > n) {
-    quantize_items(std::move(cells), img.pixels, std::move(cell_of_pixel), CELL_COUNT, n, out);
+    if (masked) {
+      quantize_seen(img, n, seen, out);
+    } else {
+      quantize_items(std::move(cells), img.pixels, std::move(cell_of_pixel), CELL_COUNT, n, out);
+    }
     return out;
   }
   std::vector<std::uint32_t>().swap(cell_of_pixel);
   // Few cells: the exact colours decide, and may be few enough to keep as they are.
   DistinctColours distinct(img.pixels);
   if (distinct.colours().size() <= n) {
-    identity(distinct, out);
+    identity(std::move(distinct), masked ? seen : std::vector<bool>{}, out);
+  } else if (masked) {
+    quantize_seen(img, n, seen, out);
   } else {
     const std::size_t count = distinct.colours().size();
     quantize_items(colour_items(distinct), img.pixels, distinct.take_pixel_colour(), count, n, out);

@@ -31,12 +31,17 @@ std::optional<PaletteRgb> extract_indexed_png_palette(const SourceImage& src_img
 RgbImage build_rgb_source_for_quantize(const RgbaImage& img, RgbTriple fallback_rgb = {});
 
 // Median cut of img to at most num_colors (1..256) colours, no dithering; fully transparent
-// pixels count as fallback_rgb. A pixel's index depends on its colour alone. Deterministic.
+// pixels count as fallback_rgb, but take an entry of their own only when every colour fits.
+// Entries are ordered by how many visible pixels (alpha above 0) use them, most first; one that
+// no visible pixel uses comes last. A pixel's index depends on its colour alone. Deterministic.
 QuantizedImage adaptive_quantize_image(const RgbaImage& img, int num_colors, RgbTriple fallback_rgb = {});
 
-// The quantiser itself, over an RGB image.
-QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, QuantMethod method = QUANT_METHOD,
-                                   Dither dither = DITHER_NONE);
+// The quantiser itself, over an RGB image. `seen` marks the pixels that count (empty: all);
+// the others take the nearest entry, and one of their own only when every colour fits.
+// Entries are ordered by how many counted pixels use them, most first, ties in the order the
+// colours were first met (or the boxes made).
+QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, const std::vector<bool>& seen = {},
+                                   QuantMethod method = QUANT_METHOD, Dither dither = DITHER_NONE);
 
 // The most frequent colour among pixels of alpha exactly alpha_value, the first met winning a
 // tie; fallback_rgb when none matches.

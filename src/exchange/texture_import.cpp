@@ -52,44 +52,81 @@ std::vector<std::uint32_t> indexed_path(const SourceImage& src, const PaletteRgb
   return indices;
 }
 
+// How many palette slots a format's texel index can reach; never more than 256.
+std::size_t index_range(TextureFormat f) {
+  switch (f) {
+    case TextureFormat::a3i5:
+      return 32;
+    case TextureFormat::a5i3:
+      return 8;
+    case TextureFormat::pltt4:
+      return 4;
+    case TextureFormat::pltt16:
+      return 16;
+    default:
+      return 256;
+  }
+}
+
+bool has_clear_pixel(const RgbaImage& rgba) {
+  for (std::size_t i = 0; i < rgba.pixels.size() / 4; ++i) {
+    if (alpha_at(rgba, i) == 0) return true;
+  }
+  return false;
+}
+
+std::size_t visible_colour_count(const RgbaImage& rgba) {
+  std::vector<bool> met(std::size_t{1} << 24, false);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < rgba.pixels.size() / 4; ++i) {
+    if (alpha_at(rgba, i) == 0) continue;
+    const RgbTriple c = rgb_at(rgba, i);
+    const std::size_t key = (std::size_t{c.r} << 16) | (std::size_t{c.g} << 8) | c.b;
+    count += met[key] ? 0 : 1;
+    met[key] = true;
+  }
+  return count;
+}
+
 // A median-cut palette, with slot 0 kept for the fully transparent pixels when the texture
-// draws colour 0 as transparent.
+// draws colour 0 as transparent. The quantiser is asked for no more colours than the slots
+// left can show, so a visible colour that fits always keeps a slot of its own.
 std::vector<std::uint32_t> quantised_path(const RgbaImage& rgba, TextureFormat format,
                                           bool transparent_color0, std::size_t slots, RgbTriple fallback_rgb,
-                                          PaletteRgb& new_palette, bool& reserve) {
+                                          PaletteRgb& new_palette, bool& reserve,
+                                          std::optional<PaletteReduction>& reduction) {
   const std::size_t n = rgba.pixels.size() / 4;
-  bool has_transparent = false;
-  for (std::size_t i = 0; i < n && !has_transparent; ++i) has_transparent = alpha_at(rgba, i) == 0;
+  // Slots past the index width would be cut to low index bits and alias others when packed.
+  const std::size_t reachable = std::min(slots, index_range(format));
+  const std::size_t image_colours = visible_colour_count(rgba);
+  // A PLTT texel of index 0 is drawn clear whatever the image says, so an opaque image must not
+  // have a colour there either. A3I5 and A5I3 keep transparency in the alpha field: there slot
+  // 0 goes to the clear pixels only while the visible colours leave it free.
+  reserve = transparent_color0 && slots > 1 &&
+            (packs_indices(format) || (has_clear_pixel(rgba) && image_colours < reachable));
+  const std::size_t first = reserve ? 1 : 0;
+  const std::size_t room = reachable - first;  // at most 256, what the quantiser gives
 
-  const QuantizedImage q =
-      adaptive_quantize_image(rgba, static_cast<int>(std::min<std::size_t>(slots, 256)), fallback_rgb);
-  const auto quantised_entry = [&q](std::size_t i) {
-    if (3 * i + 2 >= q.palette_values.size()) return RgbTriple{};
-    return RgbTriple{q.palette_values[3 * i], q.palette_values[3 * i + 1], q.palette_values[3 * i + 2]};
-  };
-
-  reserve = transparent_color0 && has_transparent && slots > 1;
+  const QuantizedImage q = adaptive_quantize_image(rgba, static_cast<int>(room), fallback_rgb);
   new_palette.clear();
   new_palette.reserve(slots);
   if (reserve) new_palette.push_back(most_common_rgb_for_alpha(rgba, 0, fallback_rgb));
-  for (std::size_t i = 0; new_palette.size() < slots; ++i) new_palette.push_back(quantised_entry(i));
+  for (std::size_t i = 0; i + 2 < q.palette_values.size(); i += 3) {
+    new_palette.push_back({q.palette_values[i], q.palette_values[i + 1], q.palette_values[i + 2]});
+  }
+  new_palette.resize(slots, RgbTriple{});
 
   std::vector<std::uint32_t> indices(n);
+  std::vector<bool> kept(room, false);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t qi = q.indices[i];
-    if (!reserve) {
-      indices[i] = static_cast<std::uint32_t>(qi);
-    } else if (alpha_at(rgba, i) == 0) {
-      indices[i] = 0;
-    } else if (qi + 1 < slots) {
-      indices[i] = static_cast<std::uint32_t>(qi + 1);
-    } else if (packs_indices(format)) {
-      // The last quantised colour has no slot of its own: the nearest visible slot takes it.
-      indices[i] =
-          static_cast<std::uint32_t>(find_closest_palette_index_excluding_zero(rgb_at(rgba, i), new_palette));
-    } else {
-      indices[i] = static_cast<std::uint32_t>(slots - 1);
-    }
+    if (reserve && alpha_at(rgba, i) == 0) continue;
+    indices[i] = static_cast<std::uint32_t>(first + q.indices[i]);
+    if (alpha_at(rgba, i) != 0) kept[q.indices[i]] = true;
+  }
+
+  if (image_colours > room) {
+    reduction = PaletteReduction{slots, first, image_colours,
+                                 static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true))};
   }
   return indices;
 }
@@ -132,22 +169,23 @@ Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, 
 
   PaletteRgb new_palette;
   std::vector<std::uint32_t> indices;
+  std::optional<PaletteReduction> reduction;
   const auto png_palette = extract_indexed_png_palette(src);
   if (png_palette && !png_palette->empty()) {
     indices = indexed_path(src, *png_palette, param.format, param.color0_transparent, slots, new_palette);
   } else {
     bool reserved = false;
     indices = quantised_path(src.rgba, param.format, param.color0_transparent, slots, fallback_rgb,
-                             new_palette, reserved);
+                             new_palette, reserved, reduction);
     if (diffusion == ErrorDiffusion::floyd_steinberg) {
       Bytes pal_bytes = palette_rgb_to_bytes(new_palette, slots);
       // Diffused against the colours as stored, so the RGB555 rounding is spread too.
       const DitherTarget target{param.format, parse_palette_rgb(pal_bytes), reserved};
-      return TextureUpdate{dither_to_texels(src.rgba, target, tex.tex_len), std::move(pal_bytes)};
+      return TextureUpdate{dither_to_texels(src.rgba, target, tex.tex_len), std::move(pal_bytes), reduction};
     }
   }
   return TextureUpdate{texel_bytes(indices, src.rgba, param.format, tex.tex_len),
-                       palette_rgb_to_bytes(new_palette, slots)};
+                       palette_rgb_to_bytes(new_palette, slots), reduction};
 }
 
 }  // namespace quibor

@@ -1,6 +1,7 @@
 #pragma once
 // The import algorithms as functions on values. The editor adds the dialogs, the unchanged-image
 // check, the writes into the working copy and the commit.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -11,18 +12,31 @@
 
 namespace quibor {
 
+// How a median-cut palette met an image that shows more colours than it can hold.
+struct PaletteReduction {
+  std::size_t slots = 0;          // the texture's palette slots
+  std::size_t reserved = 0;       // 1 when slot 0 is kept for transparent texels
+  std::size_t image_colours = 0;  // distinct colours of the pixels the image shows (alpha above 0)
+  std::size_t kept_colours = 0;   // the colours those pixels have after the import
+};
+
 // What an import writes: texel bytes (exactly tex_len) and, when the palette changes, the new
-// pal_data (written at the start of the palette area).
+// pal_data (written at the start of the palette area); with `reduction` when the palette could
+// not hold every colour the image shows.
 struct TextureUpdate {
   Bytes texel_bytes;
   std::optional<Bytes> pal_data;
+  std::optional<PaletteReduction> reduction;
 };
 
 // Import with a new palette, for a paletted format (A3I5, PLTT4, PLTT16, PLTT256, A5I3):
-// the PNG's own palette when it has one (indexed path), otherwise a median-cut palette, with
-// slot 0 reserved for fully transparent pixels where the texture treats colour 0 as transparent.
-// src must already be the texture's size. Refusal no_palette when the texture has no palette
-// slot. Throws ImageTooLarge for a palette or texel area too large to import into.
+// the PNG's own palette when it has one (indexed path), otherwise a median-cut palette. On that
+// path, where the texture treats colour 0 as transparent, slot 0 is kept for fully transparent
+// pixels: always for PLTT4/16/256 (their index 0 is drawn clear); for A3I5 and A5I3 when the
+// image has such pixels and its visible colours leave the slot free. Whenever the visible
+// colours fit in the slots left, every visible pixel keeps its colour (to RGB555). src must
+// already be the texture's size. Refusal no_palette when the texture has no palette slot.
+// Throws ImageTooLarge for a palette or texel area too large to import into.
 // With error diffusion, the quantised path's pixels are dithered into the new palette (the
 // indexed path keeps the PNG's own indices: they are the user's choice).
 Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, const TextureRecord& tex,

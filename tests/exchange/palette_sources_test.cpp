@@ -148,8 +148,13 @@ int distance_sq(RgbTriple a, RgbTriple b) {
   return dr * dr + dg * dg + db * db;
 }
 
-// Every promise of a quantised image, checked for one input and colour count.
-void check_promises(const RgbImage& img, int n, const QuantizedImage& q) {
+std::uint32_t key(RgbTriple c) {
+  return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+}
+
+// Every promise of a quantised image, checked for one input, colour count and set of counted
+// pixels (`seen`, empty for all).
+void check_promises(const RgbImage& img, int n, const QuantizedImage& q, const std::vector<bool>& seen = {}) {
   ASSERT_EQ(q.width, img.width);
   ASSERT_EQ(q.height, img.height);
   ASSERT_EQ(q.indices.size(), img.pixels.size());
@@ -158,18 +163,22 @@ void check_promises(const RgbImage& img, int n, const QuantizedImage& q) {
   ASSERT_GE(entries, 1u);
   ASSERT_LE(entries, static_cast<std::size_t>(n));
 
-  std::set<std::uint32_t> distinct;
-  for (const RgbTriple& c : img.pixels)
-    distinct.insert((std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b);
+  const auto counted = [&](std::size_t i) { return seen.empty() || seen[i]; };
+  std::set<std::uint32_t> distinct, distinct_seen;
   std::map<std::uint32_t, std::uint8_t> index_of_colour;
   std::vector<bool> used(entries, false);
+  std::vector<std::size_t> use(entries, 0);
   for (std::size_t i = 0; i < img.pixels.size(); ++i) {
     const std::uint8_t index = q.indices[i];
     ASSERT_LT(index, entries) << "pixel " << i;
     used[index] = true;
     const RgbTriple c = img.pixels[i];
-    const auto [it, fresh] =
-        index_of_colour.try_emplace((std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b, index);
+    distinct.insert(key(c));
+    if (counted(i)) {
+      distinct_seen.insert(key(c));
+      ++use[index];
+    }
+    const auto [it, fresh] = index_of_colour.try_emplace(key(c), index);
     ASSERT_EQ(it->second, index) << "pixels of one colour got different indices, pixel " << i;
     for (std::size_t e = 0; e < entries; ++e) {
       ASSERT_LE(distance_sq(c, entry(q, index)), distance_sq(c, entry(q, e)))
@@ -177,31 +186,51 @@ void check_promises(const RgbImage& img, int n, const QuantizedImage& q) {
     }
   }
   for (std::size_t e = 0; e < entries; ++e) EXPECT_TRUE(used[e]) << "entry " << e << " is used by no pixel";
+  for (std::size_t e = 1; e < entries; ++e)
+    EXPECT_GE(use[e - 1], use[e]) << "entry " << e << " is out of order";
   if (distinct.size() <= static_cast<std::size_t>(n)) {
     EXPECT_EQ(entries, distinct.size());
-    for (std::size_t i = 0; i < img.pixels.size(); ++i) ASSERT_EQ(entry(q, q.indices[i]), img.pixels[i]);
   }
-}
-
-TEST(MedianCut, KeepsEveryPromiseAcrossImagesAndColourCounts) {
-  for (const auto& [name, img] : test_images()) {
-    for (int n : {1, 2, 4, 5, 16, 256}) {
-      SCOPED_TRACE(name + " at " + std::to_string(n) + " colours");
-      const QuantizedImage q = median_cut_quantize(img, n);
-      check_promises(img, n, q);
-      if (n == 1) {
-        EXPECT_EQ(q.indices, std::vector<std::uint8_t>(img.pixels.size(), 0));
+  if (distinct_seen.size() <= static_cast<std::size_t>(n)) {
+    for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+      if (counted(i)) {
+        ASSERT_EQ(entry(q, q.indices[i]), img.pixels[i]) << "pixel " << i;
       }
-      EXPECT_EQ(median_cut_quantize(img, n).palette_values, q.palette_values) << "not deterministic";
     }
   }
 }
 
-TEST(MedianCut, FewerColoursThanAskedForKeepsThemInFirstMetOrder) {
-  const RgbImage img = test_images()[2].second;  // five stripes, left to right
-  const QuantizedImage q = median_cut_quantize(img, 16);
-  EXPECT_EQ(q.palette_values,
+TEST(MedianCut, KeepsEveryPromiseAcrossImagesColourCountsAndCountedPixels) {
+  for (const auto& [name, img] : test_images()) {
+    // Every pixel counted; and the upper left quarter left out, as clear pixels are.
+    std::vector<bool> corner_hidden(img.pixels.size(), true);
+    for (std::uint32_t y = 0; y < img.height / 2; ++y) {
+      for (std::uint32_t x = 0; x < img.width / 2; ++x) corner_hidden[y * img.width + x] = false;
+    }
+    for (const std::vector<bool>& seen : {std::vector<bool>{}, corner_hidden}) {
+      for (int n : {1, 2, 4, 5, 16, 256}) {
+        SCOPED_TRACE(name + " at " + std::to_string(n) + " colours" +
+                     (seen.empty() ? "" : ", a corner hidden"));
+        const QuantizedImage q = median_cut_quantize(img, n, seen);
+        check_promises(img, n, q, seen);
+        if (n == 1) {
+          EXPECT_EQ(q.indices, std::vector<std::uint8_t>(img.pixels.size(), 0));
+        }
+        EXPECT_EQ(median_cut_quantize(img, n, seen).palette_values, q.palette_values) << "not deterministic";
+      }
+    }
+  }
+}
+
+TEST(MedianCut, FewerColoursThanAskedForComeMostUsedFirstTiesInFirstMetOrder) {
+  const RgbImage even = test_images()[2].second;  // five stripes of equal width, left to right
+  EXPECT_EQ(median_cut_quantize(even, 16).palette_values,
             (std::vector<std::uint8_t>{0, 9, 200, 60, 9, 160, 120, 9, 120, 180, 9, 80, 240, 9, 40}));
+  const RgbImage uneven = rgb_image(16, 1, [](std::uint32_t x, std::uint32_t) {
+    return x < 2 ? RgbTriple{1, 1, 1} : x < 5 ? RgbTriple{2, 2, 2} : RgbTriple{3, 3, 3};
+  });
+  EXPECT_EQ(median_cut_quantize(uneven, 16).palette_values,
+            (std::vector<std::uint8_t>{3, 3, 3, 2, 2, 2, 1, 1, 1}));
 }
 
 TEST(MedianCut, SeparatedClustersEachGetAnEntryNearTheirMean) {
@@ -226,20 +255,29 @@ TEST(MedianCut, EmptyImageGivesAnEmptyResult) {
   EXPECT_TRUE(q.indices.empty());
 }
 
-TEST(AdaptiveQuantize, TransparentPixelsCompeteAsTheFallbackColour) {
-  // Opaque white, then clear pixels of assorted colours: with two colours, one entry is white
-  // and every clear pixel shares the fallback's entry.
+TEST(AdaptiveQuantize, TransparentPixelsTakeTheFallbackEntryWhenEveryColourFitsAndComeLast) {
+  // Clear pixels of assorted colours on the left, opaque white on the right: with two colours,
+  // white comes first although the clear pixels are as many, and every clear pixel shares the
+  // fallback's entry.
   const RgbaImage img = painted_image(8, 8, [](std::uint32_t x, std::uint32_t y) {
-    return x < 4 ? WHITE : Rgba{static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 30), 5, 0};
+    return x >= 4 ? WHITE : Rgba{static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 30), 5, 0};
   });
   const QuantizedImage q = adaptive_quantize_image(img, 2, {9, 9, 9});
-  ASSERT_EQ(q.palette_values.size(), 6u);
-  const std::uint8_t clear_index = q.indices[4];
-  EXPECT_EQ(entry(q, clear_index), (RgbTriple{9, 9, 9}));
-  EXPECT_EQ(entry(q, q.indices[0]), (RgbTriple{255, 255, 255}));
+  ASSERT_EQ(q.palette_values, (std::vector<std::uint8_t>{255, 255, 255, 9, 9, 9}));
   for (std::uint32_t y = 0; y < 8; ++y) {
-    for (std::uint32_t x = 4; x < 8; ++x) EXPECT_EQ(q.indices[y * 8 + x], clear_index);
+    for (std::uint32_t x = 0; x < 8; ++x) EXPECT_EQ(q.indices[y * 8 + x], x >= 4 ? 0 : 1);
   }
+}
+
+TEST(AdaptiveQuantize, TransparentPixelsTakeNoEntryFromVisibleColours) {
+  // Two visible colours and many clear pixels for two entries: the visible colours keep theirs
+  // and the clear pixels take the one nearer the fallback.
+  const RgbaImage img = painted_image(8, 8, [](std::uint32_t x, std::uint32_t) {
+    return x == 0 ? Rgba{200, 0, 0, 255} : x == 1 ? Rgba{0, 0, 200, 128} : Rgba{1, 2, 3, 0};
+  });
+  const QuantizedImage q = adaptive_quantize_image(img, 2, {90, 9, 9});
+  ASSERT_EQ(q.palette_values, (std::vector<std::uint8_t>{200, 0, 0, 0, 0, 200}));
+  for (std::uint32_t i = 0; i < 64; ++i) EXPECT_EQ(q.indices[i], i % 8 == 1 ? 1 : 0) << "pixel " << i;
 }
 
 }  // namespace

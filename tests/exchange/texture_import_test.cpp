@@ -2,12 +2,15 @@
 // which bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "codec/rgb555.h"
+#include "codec/texel_codec.h"
 #include "exchange/texture_import.h"
 #include "support/archive_builder.h"
 #include "support/image_helpers.h"
@@ -62,6 +65,15 @@ SourceImage truecolour_source(const std::vector<Rgba>& pixels, std::uint32_t sid
   src.color_type = PNG_COLOR_RGBA;
   src.rgba =
       painted_image(side, side, [&](std::uint32_t x, std::uint32_t y) { return pixels[y * side + x]; });
+  return src;
+}
+
+SourceImage truecolour_source(const RgbaImage& image) {
+  SourceImage src;
+  src.width = image.width;
+  src.height = image.height;
+  src.color_type = PNG_COLOR_RGBA;
+  src.rgba = image;
   return src;
 }
 
@@ -261,85 +273,289 @@ RgbTriple rgb(Rgba p) {
   return {p.r, p.g, p.b};
 }
 
-// Clear pixels first (red, red, blue), then opaque colours 0..colours-1 in order (all distinct:
-// 7 is odd), then the last opaque colour repeated. Our quantiser keeps fewer colours than asked for exactly,
-// in the order first met: quantised colour 0 is the fallback, 1.. the opaque colours.
-std::vector<Rgba> clear_then_opaque(std::size_t colours, std::size_t pixels = PIXELS) {
-  std::vector<Rgba> px = {CLEAR_RED, CLEAR_RED, CLEAR_BLUE};
-  for (std::size_t k = 0; k < colours; ++k) px.push_back(opaque(k));
-  px.resize(pixels, opaque(colours - 1));
-  return px;
+std::uint32_t index_bits(TextureFormat f) {
+  return f == TextureFormat::pltt4 ? 2 : f == TextureFormat::pltt16 ? 4 : 8;
 }
 
-TEST(ImportQuantisedPath, SlotZeroHoldsTheCommonClearColourAndTheLastQuantisedColourFindsAVisibleSlot) {
-  // 15 opaque colours plus the fallback: the quantiser gives 16 colours for 16 slots; slot 0
-  // is red, slots 1..15 quantised colours 0..14, and colour 15 has no slot. That colour is
-  // opaque red, whose exact match is slot 0: the search must pass over slot 0.
-  constexpr RgbTriple RED{255, 0, 0};
-  std::vector<Rgba> px = clear_then_opaque(14, 17);
-  px.resize(PIXELS, {RED.r, RED.g, RED.b, 255});
+bool packs(TextureFormat f) {
+  return f == TextureFormat::pltt4 || f == TextureFormat::pltt16 || f == TextureFormat::pltt256;
+}
+
+// The decoded texture after an update, as the preview would show it.
+RgbaImage decoded(const TextureRecord& tex, const TextureUpdate& update) {
+  auto image =
+      decode_to_image(update.texel_bytes, *update.pal_data, tex.tex_param, tex.tex_len, tex.pal_len, 0);
+  EXPECT_TRUE(image);
+  return image ? *image : RgbaImage{};
+}
+
+// Visible pixels of `image` (alpha above 0) that `back` shows clear or in another colour than
+// their own rounded to RGB555, with the first of them named.
+::testing::AssertionResult keeps_visible_colours(const RgbaImage& image, const RgbaImage& back) {
+  std::size_t lost = 0, first = 0;
+  for (std::size_t i = 0; i < image.pixels.size() / 4; ++i) {
+    const std::uint8_t* want = image.pixels.data() + 4 * i;
+    const std::uint8_t* got = back.pixels.data() + 4 * i;
+    if (want[3] == 0) continue;
+    bool same = got[3] != 0;
+    for (int c = 0; c < 3; ++c) same = same && got[c] == c5_to_c8(c8_to_c5(want[c]));
+    if (!same && lost++ == 0) first = i;
+  }
+  if (lost == 0) return ::testing::AssertionSuccess();
+  const std::uint8_t* w = image.pixels.data() + 4 * first;
+  const std::uint8_t* g = back.pixels.data() + 4 * first;
+  return ::testing::AssertionFailure()
+         << lost << " visible pixels lost their colour; first pixel " << first << ": "
+         << Rgba{w[0], w[1], w[2], w[3]} << " came back " << Rgba{g[0], g[1], g[2], g[3]};
+}
+
+// A texture as a game might hold it: colour 0 flagged transparent, white in slot 0 (so the
+// import's stand-in for clear pixels is a colour no visible pixel has), `visible` distinct
+// colours in slots 1.., used unevenly; every fifth pixel clear, starting at pixel 0 or 1.
+struct GameTexture {
+  TextureRecord tex;
+  Bytes texels;
+};
+
+GameTexture game_texture(TextureFormat format, std::uint32_t slots, std::uint32_t visible, bool first_clear) {
+  constexpr std::uint32_t side = 16;
+  PaletteRgb palette = {{255, 255, 255}};
+  for (std::uint32_t s = 1; s < slots; ++s) {
+    palette.push_back(
+        rgb555_to_rgb(static_cast<std::uint16_t>(s | ((31 - s) << 5) | (((s * 7) % 32) << 10))));
+  }
+  std::vector<std::uint32_t> indices;
+  Bytes alpha_bytes;
+  std::uint32_t seen = 0;
+  for (std::uint32_t i = 0; i < side * side; ++i) {
+    if (i % 5 == (first_clear ? 0u : 1u)) {
+      indices.push_back(0);
+      alpha_bytes.push_back(0);
+      continue;
+    }
+    std::uint32_t c = seen % (visible + visible / 2);
+    if (c >= visible) c -= visible;
+    indices.push_back(1 + c);
+    const bool faint = seen++ % 7 == 3;
+    if (format == TextureFormat::a3i5) {
+      alpha_bytes.push_back(static_cast<std::uint8_t>((faint ? 3 : 7) * 32 + 1 + c));
+    } else {
+      alpha_bytes.push_back(static_cast<std::uint8_t>((faint ? 12 : 31) * 8 + 1 + c));
+    }
+  }
+  GameTexture out;
+  out.texels = packs(format) ? pack_indices(indices, static_cast<int>(index_bits(format))) : alpha_bytes;
+  out.tex = record(format, true, 2 * slots, static_cast<std::uint32_t>(out.texels.size()),
+                   palette_rgb_to_bytes(palette, slots), side);
+  return out;
+}
+
+struct UserEdit {
+  std::string name;
+  std::function<void(RgbaImage&)> apply;
+};
+
+std::vector<UserEdit> user_edits() {
+  return {
+      {"clear pixels' RGB set to black",
+       [](RgbaImage& img) {
+         for (std::size_t i = 0; i < img.pixels.size(); i += 4) {
+           if (img.pixels[i + 3] == 0) std::fill_n(img.pixels.begin() + static_cast<std::ptrdiff_t>(i), 3, 0);
+         }
+       }},
+      {"one visible pixel painted with another visible colour",
+       [](RgbaImage& img) {
+         std::size_t first = img.pixels.size();
+         for (std::size_t i = 0; i < img.pixels.size(); i += 4) {
+           if (img.pixels[i + 3] == 0) continue;
+           if (first == img.pixels.size()) {
+             first = i;
+           } else if (!std::equal(img.pixels.begin() + static_cast<std::ptrdiff_t>(i),
+                                  img.pixels.begin() + static_cast<std::ptrdiff_t>(i + 3),
+                                  img.pixels.begin() + static_cast<std::ptrdiff_t>(first))) {
+             std::copy_n(img.pixels.begin() + static_cast<std::ptrdiff_t>(i), 3,
+                         img.pixels.begin() + static_cast<std::ptrdiff_t>(first));
+             return;
+           }
+         }
+       }},
+      {"one alpha lowered by 1",
+       [](RgbaImage& img) {
+         for (std::size_t i = 0; i < img.pixels.size(); i += 4) {
+           if (img.pixels[i + 3] == 0) continue;
+           --img.pixels[i + 3];
+           return;
+         }
+       }},
+  };
+}
+
+TEST(ImportQuantisedPath, ExportEditAndImportKeepEveryVisibleColourThatFits) {
+  struct Case {
+    TextureFormat format;
+    std::uint32_t slots;
+  };
+  // slots - 1 visible colours each, the one slot left being kept for the clear pixels.
+  const std::vector<Case> cases = {{TextureFormat::pltt4, 4}, {TextureFormat::pltt16, 16},
+                                   {TextureFormat::a3i5, 32}, {TextureFormat::a3i5, 4},
+                                   {TextureFormat::a5i3, 8},  {TextureFormat::a5i3, 2}};
+  for (const Case& c : cases) {
+    for (bool first_clear : {true, false}) {
+      const GameTexture game = game_texture(c.format, c.slots, c.slots - 1, first_clear);
+      auto exported = decode_to_image(game.texels, game.tex.pal_data, game.tex.tex_param, game.tex.tex_len,
+                                      game.tex.pal_len, 0);
+      ASSERT_TRUE(exported);
+      for (const UserEdit& edit : user_edits()) {
+        SCOPED_TRACE(get_format_name(static_cast<int>(c.format)) + " of " + std::to_string(c.slots) +
+                     " slots, first pixel " + (first_clear ? "clear" : "opaque") + ", " + edit.name);
+        RgbaImage image = *exported;
+        edit.apply(image);
+        const auto update = import_paletted_with_new_palette(truecolour_source(image), game.tex);
+        ASSERT_TRUE(update);
+        EXPECT_TRUE(keeps_visible_colours(image, decoded(game.tex, *update)));
+        EXPECT_FALSE(update->reduction);
+      }
+    }
+  }
+}
+
+TEST(ImportQuantisedPath, OpaqueImagesIntoFlaggedPlttTexturesKeepEveryPixelOpaque) {
+  constexpr std::uint32_t side = 32;
+  std::uint32_t state = 7;
+  const auto noise = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(state >> 24);
+  };
+  const RgbaImage photo = painted_image(side, side, [&](std::uint32_t x, std::uint32_t y) {
+    return Rgba{static_cast<std::uint8_t>(x * 8 + noise() % 16), static_cast<std::uint8_t>(y * 8), noise(),
+                255};
+  });
+  for (TextureFormat f : {TextureFormat::pltt4, TextureFormat::pltt16, TextureFormat::pltt256}) {
+    const std::uint32_t slots = 1u << index_bits(f);
+    for (std::uint32_t colours : {slots - 1, slots, 0u}) {
+      SCOPED_TRACE(get_format_name(static_cast<int>(f)) +
+                   (colours ? ", " + std::to_string(colours) + " colours" : std::string(", photo-like")));
+      const RgbaImage image =
+          colours == 0 ? photo : painted_image(side, side, [&](std::uint32_t x, std::uint32_t y) {
+            return opaque((y * side + x) % colours);
+          });
+      const TextureRecord tex =
+          record(f, true, 2 * slots, side * side * index_bits(f) / 8, CURRENT_PALETTE, side);
+      const auto update = import_paletted_with_new_palette(truecolour_source(image), tex);
+      ASSERT_TRUE(update);
+      const RgbaImage back = decoded(tex, *update);
+      std::size_t clear = 0;
+      for (std::size_t i = 3; i < back.pixels.size(); i += 4) clear += back.pixels[i] == 0 ? 1 : 0;
+      EXPECT_EQ(clear, 0u);
+      if (colours == slots - 1) {
+        EXPECT_TRUE(keeps_visible_colours(image, back));
+      }
+      EXPECT_EQ(update->reduction.has_value(), colours != slots - 1);
+    }
+  }
+}
+
+TEST(ImportQuantisedPath, SlotZeroHoldsTheCommonClearColourAndVisibleColoursFollowMostUsedFirst) {
+  // Clear red, red, blue; then opaque colour k painted k + 1 times for k = 0..3; then clear red.
+  // Slot 0 is red, then opaque 3, 2, 1, 0, and last the fallback that no visible pixel uses.
+  std::vector<Rgba> px = {CLEAR_RED, CLEAR_RED, CLEAR_BLUE};
+  for (std::size_t k = 0; k < 4; ++k) px.insert(px.end(), k + 1, opaque(k));
+  px.resize(PIXELS, CLEAR_RED);
   const TextureRecord tex =
       record(TextureFormat::pltt16, true, 32, packed_len(TextureFormat::pltt16), CURRENT_PALETTE);
   const auto update = import_paletted_with_new_palette(truecolour_source(px), tex);
   ASSERT_TRUE(update);
-
-  PaletteRgb palette = {RED, FALLBACK};
-  for (std::size_t k = 0; k < 14; ++k) palette.push_back(rgb(opaque(k)));
-  EXPECT_EQ(*update->pal_data, palette_rgb_to_bytes(palette, 16));
-
-  const std::vector<std::uint32_t> got = indices_of(update->texel_bytes, TextureFormat::pltt16);
-  EXPECT_EQ(std::vector<std::uint32_t>(got.begin(), got.begin() + 3), (std::vector<std::uint32_t>{0, 0, 0}));
-  for (std::size_t k = 0; k < 13; ++k) EXPECT_EQ(got[3 + k], k + 2) << "opaque " << k;
-  const auto nearest_visible =
-      static_cast<std::uint32_t>(find_closest_palette_index_excluding_zero(RED, palette));
-  EXPECT_GE(nearest_visible, 1u);
-  for (std::size_t i = 17; i < PIXELS; ++i) ASSERT_EQ(got[i], nearest_visible) << "pixel " << i;
+  EXPECT_EQ(*update->pal_data,
+            palette_rgb_to_bytes(
+                {{255, 0, 0}, rgb(opaque(3)), rgb(opaque(2)), rgb(opaque(1)), rgb(opaque(0)), FALLBACK}, 16));
+  std::vector<std::uint32_t> expected = {0, 0, 0, 4, 3, 3, 2, 2, 2, 1, 1, 1, 1};
+  expected.resize(PIXELS, 0);
+  EXPECT_EQ(indices_of(update->texel_bytes, TextureFormat::pltt16), expected);
 }
 
-TEST(ImportQuantisedPath, AlphaFormatsClampTheOverflowToTheLastSlot) {
-  // 31 opaque colours plus the fallback: 32 quantised colours for 32 slots with slot 0 kept;
-  // quantised colours 30 and 31 (opaque 29 and 30) both land in slot 31.
-  for (TextureFormat f : {TextureFormat::a3i5, TextureFormat::a5i3}) {
-    const std::uint32_t slots = f == TextureFormat::a3i5 ? 32 : 8;
-    const std::size_t colours = slots - 1;
-    const TextureRecord tex = record(f, true, 2 * slots, PIXELS, CURRENT_PALETTE);
-    const auto update = import_paletted_with_new_palette(truecolour_source(clear_then_opaque(colours)), tex);
+TEST(ImportQuantisedPath, MoreColoursThanSlotsStayWithinTheSlotsAndAreReported) {
+  // A 32x32 image of 992 opaque colours and 32 clear pixels, into each format with the flag.
+  constexpr std::uint32_t side = 32;
+  const RgbaImage image = painted_image(side, side, [](std::uint32_t x, std::uint32_t y) {
+    return x == y ? CLEAR_RED
+                  : Rgba{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 8),
+                         static_cast<std::uint8_t>(x * y), 255};
+  });
+  struct Case {
+    TextureFormat format;
+    std::uint32_t slots;
+    std::uint32_t reserved;  // A3I5 and A5I3 need slot 0 for visible colours
+    std::uint32_t reach;     // slots the texel index reaches
+  };
+  for (const Case& c : {Case{TextureFormat::pltt4, 4, 1, 4}, Case{TextureFormat::pltt16, 32, 1, 16},
+                        Case{TextureFormat::pltt256, 512, 1, 256}, Case{TextureFormat::a3i5, 32, 0, 32},
+                        Case{TextureFormat::a5i3, 8, 0, 8}}) {
+    SCOPED_TRACE(get_format_name(static_cast<int>(c.format)) + " of " + std::to_string(c.slots) + " slots");
+    const std::uint32_t tex_len = packs(c.format) ? side * side * index_bits(c.format) / 8 : side * side;
+    const TextureRecord tex = record(c.format, true, 2 * c.slots, tex_len, CURRENT_PALETTE, side);
+    const auto update = import_paletted_with_new_palette(truecolour_source(image), tex);
     ASSERT_TRUE(update);
-    const std::vector<std::uint32_t> got = indices_of(update->texel_bytes, f);
-    const unsigned mask = f == TextureFormat::a3i5 ? 31 : 7;
-    for (std::size_t i = 0; i < 3; ++i)
-      EXPECT_EQ(update->texel_bytes[i], 0) << "clear pixels: index 0, alpha 0";
-    for (std::size_t k = 0; k + 1 < colours; ++k)
-      EXPECT_EQ(got[3 + k], std::min<std::size_t>(k + 2, slots - 1) & mask);
-    EXPECT_EQ(got[3 + colours - 1], (slots - 1) & mask);
-    EXPECT_EQ(got[3 + colours - 2], (slots - 1) & mask);
+    const std::vector<std::uint32_t> got = indices_of(update->texel_bytes, c.format, side * side);
+    for (std::uint32_t i = 0; i < side * side; ++i) {
+      if (i % (side + 1) == 0) {
+        if (c.reserved) {
+          EXPECT_EQ(got[i], 0u) << "clear pixel " << i;
+        }
+      } else {
+        ASSERT_GE(got[i], c.reserved) << "pixel " << i;
+      }
+    }
+    // Slots the index cannot reach stay black.
+    const PaletteRgb palette = parse_palette_rgb(*update->pal_data);
+    for (std::size_t s = c.reach; s < palette.size(); ++s) ASSERT_EQ(palette[s], RgbTriple{}) << "slot " << s;
+    ASSERT_TRUE(update->reduction);
+    EXPECT_EQ(update->reduction->slots, c.slots);
+    EXPECT_EQ(update->reduction->reserved, c.reserved);
+    EXPECT_EQ(update->reduction->image_colours, 992u);
+    EXPECT_EQ(update->reduction->kept_colours, c.reach - c.reserved);
   }
 }
 
-TEST(ImportQuantisedPath, NoSlotIsKeptWithoutTheFlagWithoutClearPixelsOrWithOneSlot) {
+TEST(ImportQuantisedPath, NoSlotIsKeptWithoutTheFlagOrTheNeedOrWithOneSlot) {
   // Opaque colours first, then clear pixels of assorted colours: they enter the quantisation as
-  // the fallback, which is quantised colour 3.
+  // the fallback, which no visible pixel uses and so comes last.
   std::vector<Rgba> px = {opaque(0), opaque(1), opaque(2)};
   for (std::size_t i = 3; i < PIXELS; ++i) px.push_back(i % 2 ? CLEAR_RED : CLEAR_BLUE);
-  std::vector<Rgba> opaque_only = px;
-  for (std::size_t i = 3; i < PIXELS; ++i) opaque_only[i] = {FALLBACK.r, FALLBACK.g, FALLBACK.b, 255};
-  const PaletteRgb quantised = {rgb(opaque(0)), rgb(opaque(1)), rgb(opaque(2)), FALLBACK};
   std::vector<std::uint32_t> expected = {0, 1, 2};
   expected.resize(PIXELS, 3);
-
-  struct Case {
-    std::string name;
-    bool flag;
-    const std::vector<Rgba>& pixels;
-  };
-  for (const Case& c : {Case{"no flag", false, px}, Case{"flag but no clear pixel", true, opaque_only}}) {
-    SCOPED_TRACE(c.name);
+  {
+    SCOPED_TRACE("PLTT16 without the flag");
     const TextureRecord tex =
-        record(TextureFormat::pltt16, c.flag, 32, packed_len(TextureFormat::pltt16), CURRENT_PALETTE);
-    const auto update = import_paletted_with_new_palette(truecolour_source(c.pixels), tex);
+        record(TextureFormat::pltt16, false, 32, packed_len(TextureFormat::pltt16), CURRENT_PALETTE);
+    const auto update = import_paletted_with_new_palette(truecolour_source(px), tex);
     ASSERT_TRUE(update);
-    EXPECT_EQ(*update->pal_data, palette_rgb_to_bytes(quantised, 16));
+    EXPECT_EQ(*update->pal_data,
+              palette_rgb_to_bytes({rgb(opaque(0)), rgb(opaque(1)), rgb(opaque(2)), FALLBACK}, 16));
     EXPECT_EQ(indices_of(update->texel_bytes, TextureFormat::pltt16), expected);
+  }
+  {
+    SCOPED_TRACE("A3I5 with the flag but no clear pixel");
+    std::vector<Rgba> opaque_only = px;
+    for (std::size_t i = 3; i < PIXELS; ++i) opaque_only[i] = {FALLBACK.r, FALLBACK.g, FALLBACK.b, 255};
+    const TextureRecord tex = record(TextureFormat::a3i5, true, 64, PIXELS, CURRENT_PALETTE);
+    const auto update = import_paletted_with_new_palette(truecolour_source(opaque_only), tex);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(*update->pal_data,
+              palette_rgb_to_bytes({FALLBACK, rgb(opaque(0)), rgb(opaque(1)), rgb(opaque(2))}, 32));
+    std::vector<std::uint32_t> fallback_first = {1, 2, 3};
+    fallback_first.resize(PIXELS, 0);
+    EXPECT_EQ(indices_of(update->texel_bytes, TextureFormat::a3i5), fallback_first);
+  }
+  {
+    SCOPED_TRACE("A5I3 with the flag whose visible colours fill every slot");
+    std::vector<Rgba> full = {CLEAR_RED};
+    for (std::size_t i = 1; i < PIXELS; ++i) full.push_back(opaque(i % 8));
+    const TextureRecord tex = record(TextureFormat::a5i3, true, 16, PIXELS, CURRENT_PALETTE);
+    const auto update = import_paletted_with_new_palette(truecolour_source(full), tex);
+    ASSERT_TRUE(update);
+    EXPECT_FALSE(update->reduction);
+    EXPECT_TRUE(keeps_visible_colours(truecolour_source(full).rgba, decoded(tex, *update)));
+    EXPECT_EQ(update->texel_bytes[0] >> 3, 0) << "the clear pixel keeps alpha 0";
   }
 
   const TextureRecord one_slot =
@@ -348,19 +564,6 @@ TEST(ImportQuantisedPath, NoSlotIsKeptWithoutTheFlagWithoutClearPixelsOrWithOneS
   ASSERT_TRUE(update);
   EXPECT_EQ(update->pal_data->size(), 2u);
   EXPECT_EQ(update->texel_bytes, Bytes(packed_len(TextureFormat::pltt4), 0));
-}
-
-TEST(ImportQuantisedPath, IndexPastTheFormatsWidthIsCutWhenPacked) {
-  // PLTT256 with 512 slots and slot 0 kept: quantised colour 255 goes to slot 256, stored as 0.
-  constexpr std::uint32_t side = 32;
-  const std::vector<Rgba> px = clear_then_opaque(255, side * side);
-  const TextureRecord tex = record(TextureFormat::pltt256, true, 1024, side * side, CURRENT_PALETTE, side);
-  const auto update = import_paletted_with_new_palette(truecolour_source(px, side), tex);
-  ASSERT_TRUE(update);
-  EXPECT_EQ(update->pal_data->size(), 1024u);
-  EXPECT_EQ(update->texel_bytes[3], 2);          // opaque 0: quantised colour 1, slot 2
-  EXPECT_EQ(update->texel_bytes[3 + 253], 255);  // opaque 253: slot 255
-  EXPECT_EQ(update->texel_bytes[3 + 254], 0);    // opaque 254: slot 256
 }
 
 // ---- palette length and texel length -----------------------------------------------------------
