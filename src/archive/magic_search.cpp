@@ -15,6 +15,11 @@ namespace {
 
 constexpr std::array<std::uint8_t, 4> MAGIC = {0x20, 0x54, 0x50, 0x53};  // " TPS"
 
+// In data of every byte value the magic's first byte alone turns up every 256 bytes, and a
+// memchr call per hit costs more than the pass; the first two bytes together turn up every
+// 65536. So the vector variants test the pair at 64 positions per step.
+
+#ifdef QUIBOR_X86_KERNELS
 // The first candidate among `hits` (bit i: the first two magic bytes start at pos + i) whose
 // other two bytes match too, or `none`.
 std::uint64_t check_hits(const std::uint8_t* base, std::uint64_t pos, std::uint64_t hits,
@@ -26,11 +31,6 @@ std::uint64_t check_hits(const std::uint8_t* base, std::uint64_t pos, std::uint6
   return none;
 }
 
-// In data of every byte value the magic's first byte alone turns up every 256 bytes, and a
-// memchr call per hit costs more than the pass; the first two bytes together turn up every
-// 65536. So the vector variants test the pair at 64 positions per step.
-
-#ifdef QUIBOR_X86_KERNELS
 // Where the pair starts among the 16 positions from p, as bits.
 std::uint64_t pair_hits16(const std::uint8_t* p) {
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
