@@ -1,7 +1,6 @@
 #include "exchange/contact_sheet.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "exchange/pixel_font.h"
@@ -17,9 +16,6 @@ struct CellSize {
   std::uint64_t width = 0;
   std::uint64_t height = 0;
 };
-
-// Rows are filled up to roughly this shape, so a big sheet comes out wider than tall.
-constexpr double SHEET_ASPECT = 4.0 / 3.0;
 
 CellSize measure(const SheetTexture& tex, std::uint32_t fixed_scale) {
   CellSize c;
@@ -37,20 +33,19 @@ CellSize measure(const SheetTexture& tex, std::uint32_t fixed_scale) {
   return c;
 }
 
-// The width the rows are filled to: at least the widest cell or heading.
+// The widest heading or row of cells.
 std::uint64_t content_width(const std::vector<SheetSection>& sections,
                             const std::vector<std::vector<CellSize>>& sizes) {
   std::uint64_t widest = 0;
-  double area = 0;
   for (std::size_t s = 0; s < sections.size(); ++s) {
     widest = std::max<std::uint64_t>(widest, text_width(sections[s].heading));
-    for (const auto& c : sizes[s]) {
-      widest = std::max(widest, c.width);
-      area += static_cast<double>(c.width + SHEET_CELL_GAP) * static_cast<double>(c.height + SHEET_CELL_GAP);
+    std::uint64_t row = 0;
+    for (std::size_t t = 0; t < sizes[s].size(); ++t) {
+      row = t % SHEET_ROW_CELLS == 0 ? sizes[s][t].width : row + SHEET_CELL_GAP + sizes[s][t].width;
+      widest = std::max(widest, row);
     }
   }
-  const auto shaped = static_cast<std::uint64_t>(std::ceil(std::sqrt(area * SHEET_ASPECT)));
-  return std::max(widest, shaped);
+  return widest;
 }
 
 void fill_rect(RgbaImage& img, std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h,
@@ -132,8 +127,9 @@ ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::
     y += SHEET_LINE_HEIGHT;
     if (!sizes[s].empty()) y += SHEET_HEADING_GAP;
     std::uint64_t x = 0, row_height = 0;
-    for (const auto& c : sizes[s]) {
-      if (x > 0 && x + c.width > width) {
+    for (std::size_t t = 0; t < sizes[s].size(); ++t) {
+      const CellSize& c = sizes[s][t];
+      if (t > 0 && t % SHEET_ROW_CELLS == 0) {
         y += row_height + SHEET_CELL_GAP;
         x = 0;
         row_height = 0;

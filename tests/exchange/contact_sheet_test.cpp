@@ -89,6 +89,9 @@ TEST(ContactSheet, TextureScaledOverACheckerboard) {
   // 255 * 128/255 + 204 * 127/255, rounded.
   EXPECT_EQ(at(16, 0), (Rgba{230, 230, 230, 255}));
   EXPECT_EQ(at(63, 63), RED);
+  // As wide as the cell, as tall as the heading, the cell and its two label lines.
+  EXPECT_EQ(sheet.image.width, 2 * SHEET_MARGIN + 64);
+  EXPECT_EQ(sheet.image.height, cell.y + 64 + SHEET_LABEL_GAP + 2 * SHEET_LINE_HEIGHT + SHEET_MARGIN);
 }
 
 // Every pixel of the sheet inside the rectangle, as a set.
@@ -111,15 +114,15 @@ std::uint32_t key(RgbTriple c) {
 TEST(ContactSheet, SectionsOfLabelledCellsThatNeverOverlap) {
   std::vector<SheetSection> sections(2);
   sections[0].heading = "first.spa";
-  for (int i = 0; i < 7; ++i) sections[0].textures.push_back({solid_image(16, 16, RED), {"label"}});
-  sections[0].textures.push_back({std::nullopt, {"7 COMP4x4", "8x8", "not shown"}});
+  for (int i = 0; i < 8; ++i) sections[0].textures.push_back({solid_image(16, 16, RED), {"label"}});
+  sections[0].textures.push_back({std::nullopt, {"8 COMP4x4", "8x8", "not shown"}});
   sections[1].heading = "second.spa: no textures";
   const ContactSheet sheet = make_contact_sheet(sections);
 
   std::vector<SheetCell> all(sheet.cells[0]);
-  ASSERT_EQ(all.size(), 8u);
+  ASSERT_EQ(all.size(), 9u);
   EXPECT_TRUE(sheet.cells[1].empty());
-  // Some cells wrap to a second row; none overlaps another, all lie inside the margin.
+  // A full row, then the ninth cell on a second; none overlaps another, all lie inside the margin.
   std::set<std::uint32_t> rows;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const SheetCell& c = all[i];
@@ -134,7 +137,8 @@ TEST(ContactSheet, SectionsOfLabelledCellsThatNeverOverlap) {
       EXPECT_TRUE(apart) << "cells " << j << " and " << i;
     }
   }
-  EXPECT_GT(rows.size(), 1u);
+  EXPECT_EQ(rows.size(), 2u);
+  EXPECT_EQ(sheet.image.width, 2 * SHEET_MARGIN + 8 * 64 + 7 * SHEET_CELL_GAP);
 
   const SheetCell empty = all.back();
   EXPECT_EQ(empty.scale, 0u);
