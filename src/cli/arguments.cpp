@@ -64,6 +64,13 @@ Invocation split_arguments(const std::vector<std::string>& words, OptionRules ru
       take_output(inv, words[++i]);
     } else if (rules.output && word.rfind("--output=", 0) == 0) {
       take_output(inv, word.substr(9));
+    } else if (rules.json && word == "--json") {
+      if (inv.json) throw UsageError("--json is given twice");
+      inv.json = true;
+    } else if (rules.scale && (word == "--scale" || word.rfind("--scale=", 0) == 0)) {
+      if (inv.scale) throw UsageError("--scale is given twice");
+      if (word == "--scale" && i + 1 == words.size()) throw UsageError("--scale needs a number");
+      inv.scale = word == "--scale" ? words[++i] : word.substr(8);
     } else if (rules.original_palette && word == "--original-palette") {
       if (inv.original_palette) throw UsageError("--original-palette is given twice");
       inv.original_palette = true;

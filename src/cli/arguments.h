@@ -30,12 +30,16 @@ std::optional<ChosenColor> parse_color(std::string_view text);
 struct OptionRules {
   bool output = false;            // -o PATH, --output PATH, --output=PATH
   bool original_palette = false;  // --original-palette
+  bool json = false;              // --json
+  bool scale = false;             // --scale N, --scale=N
 };
 
 struct Invocation {
   std::vector<std::string> operands;
   std::optional<std::string> output;
   bool original_palette = false;
+  bool json = false;
+  std::optional<std::string> scale;
   bool help = false;  // -h or --help anywhere before "--"
 };
 

@@ -33,6 +33,7 @@ std::optional<ChosenColor> CliDialogs::choose_color() {
 
 void CliDialogs::message(MessageKind kind, const std::string& title, const std::string& text) {
   if (quiet_ && kind != MessageKind::error) return;
+  if (!information_shown_ && kind == MessageKind::information) return;
   std::string body = text;
   while (!body.empty() && body.back() == '\n') body.pop_back();
   const std::string line = prefix_ + title + ": " + body;

@@ -30,12 +30,15 @@ class CliDialogs : public Dialogs {
   // Quiet drops information and warning boxes: the ones Open and a selection refresh show about
   // textures the command does not act on.
   void set_quiet(bool quiet) { quiet_ = quiet; }
+  // While false, information boxes are not printed: the command prints its own closing line.
+  void set_information_shown(bool shown) { information_shown_ = shown; }
   // Put before every printed box ("a.spa: "); empty for none.
   void set_prefix(std::string prefix) { prefix_ = std::move(prefix); }
 
  private:
   Console& console_;
   bool quiet_ = false;
+  bool information_shown_ = true;
   std::string prefix_;
 };
 

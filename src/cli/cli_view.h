@@ -17,10 +17,14 @@ class CliView : public EditorView {
   std::optional<PaletteBinding> binding;
   std::vector<Swatch> swatches;
   bool loaded = false;
+  // While false, the program's own selections (Open's row 0) are not taken, so no refresh decodes.
+  bool take_program_selection = true;
 
   void set_rows(const std::vector<std::string>& new_rows) override;
   std::optional<std::size_t> selected_row() const override { return selection; }
-  void select_row(std::size_t row) override { selection = row; }
+  void select_row(std::size_t row) override {
+    if (take_program_selection) selection = row;
+  }
   void show_image(const RgbaImage& new_image) override { image = new_image; }
   void clear_image() override { image.reset(); }
   void show_palette(const PaletteBinding& new_binding, const std::vector<Swatch>& new_swatches) override;

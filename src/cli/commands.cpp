@@ -14,7 +14,10 @@
 #include "cli/arguments.h"
 #include "cli/cli_dialogs.h"
 #include "cli/cli_view.h"
+#include "cli/inspect.h"
+#include "cli/manual.h"
 #include "cli/quality.h"
+#include "cli/session.h"
 #include "editor/editor.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
@@ -25,9 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view PROGRAM = "quibor-spa";
-
-constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the archive has {} textures";
 constexpr std::string_view NO_SUCH_SLOT = "slot {} does not exist: texture {} has {} palette slots";
 constexpr std::string_view NOT_A_NUMBER = "'{}' is not a {} (digits only, counted from 0)";
 constexpr std::string_view NOT_A_COLOUR = "'{}' is not a colour: write #RRGGBB";
@@ -38,6 +38,7 @@ constexpr std::string_view TEXTURES_IMPORTED = "{} textures imported";
 constexpr std::string_view SAME_FOLDER = "{} and {} would both export into {}";
 constexpr std::string_view COLOUR_SET = "Colour: slot {} of texture {} is now {}";
 constexpr std::string_view QUALITY = "Quality: {}";
+constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
 
 std::string str(std::string_view v) {
   return std::string(v);
@@ -50,63 +51,6 @@ std::string png_name(std::size_t idx) {
   const std::string digits = num(idx);
   return "texture_" + std::string(digits.size() < 2 ? 1 : 0, '0') + digits + ".png";
 }
-
-// One run of the editor without a window.
-class Session {
- public:
-  explicit Session(Console& console) : dialogs(console), editor(dialogs, view), console_(console) {}
-
-  // Opens `path` through the editor, its Ready box and the refresh of row 0 kept quiet.
-  // False after the "Open error" box.
-  bool open(const std::string& path) {
-    dialogs.set_quiet(true);
-    const CommandResult result = editor.open_path(path);
-    dialogs.set_quiet(false);
-    return result.ok();
-  }
-
-  // Selects row `index` as a user's click would; false, with a message, past the last texture.
-  bool select(std::uint64_t index) {
-    const std::size_t count = editor.document().texturas_global.size();
-    if (index >= count) {
-      fail(texts::fill(NO_SUCH_TEXTURE, {num(index), num(count)}));
-      return false;
-    }
-    view.select_row(static_cast<std::size_t>(index));
-    return true;
-  }
-
-  // The selection refresh of a click, its boxes kept quiet (the command shows its own).
-  void refresh_quietly() {
-    dialogs.set_quiet(true);
-    editor.update_preview();
-    dialogs.set_quiet(false);
-  }
-
-  // File > Save answered with `path`. Failures escape (FileError).
-  bool save(const std::string& path) {
-    dialogs.save_answer = path;
-    return editor.save_spa().ok();
-  }
-
-  // Put before every line about one file of a batch, boxes included ("a.spa: ").
-  void set_prefix(std::string value) {
-    prefix = value;
-    dialogs.set_prefix(std::move(value));
-  }
-
-  void say(std::string_view text) { console_.out_line(text); }
-  void fail(std::string_view text) { console_.err_line(str(PROGRAM) + ": " + std::string(text)); }
-  Console& console() { return console_; }
-
-  std::string prefix;
-  CliDialogs dialogs;
-  CliView view;
-  Editor editor;
-
- private:
-  Console& console_;
-};
 
 std::uint64_t number_operand(const std::string& text, std::string_view what) {
   const auto value = parse_decimal(text);
@@ -149,7 +93,13 @@ int run_export(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
   s.dialogs.save_answer = inv.operands[2];
-  return s.editor.export_png().ok() ? EXIT_DONE : EXIT_REFUSED;
+  // The editor's closing box does not say where the file went; this line does.
+  s.dialogs.set_information_shown(false);
+  const CommandResult result = s.editor.export_png();
+  s.dialogs.set_information_shown(true);
+  if (!result.ok()) return EXIT_REFUSED;
+  s.say(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), inv.operands[2]}));
+  return EXIT_DONE;
 }
 
 // "Export all PNGs" of the open archive into `folder`.
@@ -303,6 +253,7 @@ struct Command {
   OptionRules rules = {};
   bool needs_output = false;
   int (*run)(Session&, const Invocation&) = nullptr;
+  std::string_view exit_status = {};  // when not the program's own
 };
 
 constexpr std::size_t MANY = static_cast<std::size_t>(-1);
@@ -326,7 +277,8 @@ const Command COMMANDS[] = {
     {.name = "export",
      .usage = "ARCHIVE INDEX FILE.png",
      .summary = "\"Export PNG\" of one texture",
-     .help = "Writes texture INDEX, decoded, to FILE.png (RGBA), as \"Export PNG\" does.",
+     .help = "Writes texture INDEX, decoded, to FILE.png (RGBA), as \"Export PNG\" does, and says where:\n"
+             "\"Exported: texture 3 saved as fire.png\".",
      .min_operands = 3,
      .max_operands = 3,
      .run = run_export},
@@ -350,7 +302,9 @@ const Command COMMANDS[] = {
              "saves the archive as OUT.spa (which may be ARCHIVE itself). Then prints how close the\n"
              "texture, decoded again, comes to the image: \"exact\", or the PSNR in dB of the red, green\n"
              "and blue channels over the pixels visible in the image (alpha above 0) and of the alpha\n"
-             "channel over all pixels. Nothing is written when the import is refused.",
+             "channel over all pixels. Nothing is written when the import is refused.\n"
+             "A new palette has as many slots as the texture's palette in the archive (often 2 in game\n"
+             "files); see them with: quibor-spa info ARCHIVE INDEX",
      .min_operands = 3,
      .max_operands = 3,
      .rules = {.output = true, .original_palette = true},
@@ -380,6 +334,31 @@ const Command COMMANDS[] = {
      .rules = {.output = true},
      .needs_output = true,
      .run = run_set_color},
+    {.name = "info",
+     .usage = INFO_USAGE,
+     .summary = INFO_SUMMARY,
+     .help = INFO_HELP,
+     .min_operands = 1,
+     .max_operands = MANY,
+     .rules = {.json = true},
+     .run = run_info},
+    {.name = "diff",
+     .usage = DIFF_USAGE,
+     .summary = DIFF_SUMMARY,
+     .help = DIFF_HELP,
+     .min_operands = 2,
+     .max_operands = 2,
+     .run = run_diff,
+     .exit_status = DIFF_EXIT_STATUS},
+    {.name = "sheet",
+     .usage = SHEET_USAGE,
+     .summary = SHEET_SUMMARY,
+     .help = SHEET_HELP,
+     .min_operands = 1,
+     .max_operands = MANY,
+     .rules = {.output = true, .scale = true},
+     .needs_output = true,
+     .run = run_sheet},
 };
 
 const Command* find_command(std::string_view name) {
@@ -393,25 +372,33 @@ std::string usage_line(const Command& command) {
   return "usage: " + str(PROGRAM) + " " + str(command.name) + " " + str(command.usage);
 }
 
+constexpr std::string_view DESCRIPTION =
+    "Runs the commands of Quibor Spa Editor on .spa texture archives, without a window, with the\n"
+    "editor's own texts: each message box is printed as \"Title: text\", information on standard\n"
+    "output, warnings and errors on standard error. A file is written only where -o names it, and\n"
+    "never when the command is refused. INDEX and SLOT count from 0.";
+constexpr std::string_view EXIT_STATUS =
+    "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";
+constexpr std::string_view HELP_OPTION = "this help; COMMAND --help explains one command";
+constexpr std::string_view VERSION_OPTION = "the program's version";
+
 std::string program_help() {
-  std::string help = "usage: " + str(PROGRAM) +
-                     " COMMAND ARGUMENTS...\n\n"
-                     "Runs the commands of Quibor Spa Editor on .spa texture archives, without a window.\n"
-                     "INDEX and SLOT count from 0.\n\nCommands:\n";
+  std::string help =
+      "usage: " + str(PROGRAM) + " COMMAND ARGUMENTS...\n\n" + str(DESCRIPTION) + "\n\nCommands:\n";
   for (const auto& command : COMMANDS) {
     help += "  " + str(command.name) + " " + str(command.usage) + "\n      " + str(command.summary) + "\n";
   }
-  help +=
-      "\nOptions:\n"
-      "  -h, --help   this help; COMMAND --help explains one command\n"
-      "  --version    the program's version\n\n"
-      "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";
+  help += "\nOptions:\n  -h, --help   " + str(HELP_OPTION) + "\n  --version    " + str(VERSION_OPTION) +
+          "\n\n" + str(EXIT_STATUS);
   return help;
 }
 
+std::string_view exit_status_of(const Command& command) {
+  return command.exit_status.empty() ? EXIT_STATUS : command.exit_status;
+}
+
 std::string command_help(const Command& command) {
-  return usage_line(command) + "\n\n" + str(command.help) +
-         "\n\nExit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";
+  return usage_line(command) + "\n\n" + str(command.help) + "\n\n" + str(exit_status_of(command));
 }
 
 int usage_error(Console& console, std::string_view problem, const std::string& usage) {
@@ -460,6 +447,25 @@ int dispatch(const std::vector<std::string>& args, Console& console) {
 }
 
 }  // namespace
+
+std::string manual_page() {
+  ManualText text;
+  text.program = PROGRAM;
+  text.version = QUIBOR_VERSION;
+  text.summary = "the commands of Quibor Spa Editor on .spa texture archives, without a window";
+  text.description = DESCRIPTION;
+  std::vector<std::string> helps;
+  for (const auto& command : COMMANDS) {
+    helps.push_back(str(command.help) +
+                    (command.exit_status.empty() ? "" : "\n\n" + str(command.exit_status)));
+  }
+  for (std::size_t i = 0; i < std::size(COMMANDS); ++i) {
+    text.commands.push_back({COMMANDS[i].name, COMMANDS[i].usage, helps[i]});
+  }
+  text.options = {{"-h, --help", HELP_OPTION}, {"--version", VERSION_OPTION}};
+  text.exit_status = EXIT_STATUS;
+  return render_manual(text);
+}
 
 int run(const std::vector<std::string>& args, Console& console) {
   try {

@@ -16,4 +16,7 @@ inline constexpr int EXIT_USAGE = 2;
 // Every failure is caught and printed to standard error; nothing escapes.
 int run(const std::vector<std::string>& args, Console& console);
 
+// The manual page quibor-spa(1) in man(7) markup: the texts of --help and of every COMMAND --help.
+std::string manual_page();
+
 }  // namespace quibor::cli

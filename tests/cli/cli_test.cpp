@@ -220,7 +220,7 @@ TEST(CliExport, WritesTheDecodedTextureAsPng) {
   const std::string png = ws.dir / "t0.png";
   const ProgramRun run = spa({"export", ws.archive, "0", png});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "Exported: Saved as a PNG.\n");
+  EXPECT_EQ(run.out, "Exported: texture 0 saved as " + png + "\n");
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(images_match(texture0_image(), read_png(png)));
 }

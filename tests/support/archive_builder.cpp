@@ -74,7 +74,8 @@ Bytes ArchiveBuilder::build() const {
   std::size_t blocks = 0;
   for (const Part& part : parts_) blocks += part.is_block ? 1 : 0;
   const auto n = count_ ? *count_ : static_cast<std::uint16_t>(blocks);
-  Bytes out = {'Q', 'S', 'P', 'A', '0', '1', 0, 0, 0, 0};
+  // Begins like a particle archive, so the command line takes an empty one for an archive.
+  Bytes out = {' ', 'A', 'P', 'S', '0', '1', 0, 0, 0, 0};
   out.push_back(static_cast<std::uint8_t>(n & 0xFF));
   out.push_back(static_cast<std::uint8_t>(n >> 8));
   out.resize(HEADER_BYTES, 0);

@@ -1,6 +1,6 @@
 #pragma once
-// Builds small .spa archives in memory for tests: a 16-byte header with the texture count at
-// byte 10, then texture blocks and any other bytes in the order they are added.
+// Builds small .spa archives in memory for tests: a 16-byte header that begins with " APS" and
+// holds the texture count at byte 10, then texture blocks and any other bytes in the order they are added.
 #include <array>
 #include <cstdint>
 #include <initializer_list>

@@ -1,0 +1,343 @@
+#include "cli/inspect.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "archive/archive_diff.h"
+#include "archive/file_io.h"
+#include "cli/commands.h"
+#include "cli/session.h"
+#include "editor/editor.h"
+#include "editor/texts.h"
+#include "exchange/contact_sheet.h"
+#include "exchange/png_io.h"
+
+namespace quibor::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view NOT_SHOWN_COMPRESSED = "COMP4x4 with compression data";
+
+constexpr std::string_view SHEET_SAVED = "Sheet: {} of {} saved as {}";
+constexpr std::string_view SHEETS_SAVED = "Sheet: {} saved in {}";
+constexpr std::string_view SHEET_TOO_LARGE_HINT =
+    " Give -o a folder for one sheet per archive, or a smaller --scale.";
+constexpr std::string_view SAME_SHEET = "{} and {} would both be drawn on {}";
+constexpr std::string_view NOT_A_SCALE = "'{}' is not a scale: give a whole number from 1 to {}";
+
+std::string num(std::uint64_t v) {
+  return std::to_string(v);
+}
+
+// "1 texture", "2 textures".
+std::string counted(std::size_t n, std::string_view thing) {
+  return num(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
+std::string hex_offset(std::uint64_t offset) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%05llX", static_cast<unsigned long long>(offset));
+  return text;
+}
+
+const std::string& not_shown_too_large() {
+  static const std::string text =
+      "over the size limit (" + num(MAX_IMAGE_SIDE) + "x" + num(MAX_IMAGE_SIDE) + " pixels)";
+  return text;
+}
+
+// Why the editor would refuse to show a texture, read from its header alone (no decode).
+std::optional<std::string_view> not_shown_because(const TextureRecord& rec) {
+  const TexParam p = parse_tex_param(rec.tex_param);
+  if (p.format == TextureFormat::comp4x4 && rec.t44_len > 0) return NOT_SHOWN_COMPRESSED;
+  if (std::uint64_t{p.width} * p.height > MAX_IMAGE_PIXELS) return not_shown_too_large();
+  return std::nullopt;
+}
+
+std::string format_name(const TextureRecord& rec) {
+  return get_format_name(static_cast<int>(parse_tex_param(rec.tex_param).format));
+}
+
+std::string size_text(const TextureRecord& rec) {
+  const TexParam p = parse_tex_param(rec.tex_param);
+  return num(p.width) + "x" + num(p.height);
+}
+
+// ---- info ----
+
+std::string padded(std::string text, std::size_t width, bool right) {
+  if (text.size() >= width) return text;
+  const std::string pad(width - text.size(), ' ');
+  return right ? pad + text : text + pad;
+}
+
+std::string info_header() {
+  return "index  format   size         texel bytes  palette slots  colour 0     offset   note";
+}
+
+std::string info_line(const TextureRecord& rec) {
+  std::string line =
+      padded(num(rec.id), 5, true) + "  " + padded(format_name(rec), 8, false) + " " +
+      padded(size_text(rec), 13, false) + padded(num(rec.tex_len), 11, true) + "  " +
+      padded(num(rec.pal_len / 2), 13, true) + "  " +
+      padded(parse_tex_param(rec.tex_param).color0_transparent ? "transparent" : "opaque", 11, false) + "  " +
+      hex_offset(rec.offset);
+  if (const auto why = not_shown_because(rec)) line += "  not shown: " + std::string(*why);
+  return line;
+}
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", u);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string info_json(const TextureRecord& rec) {
+  const TexParam p = parse_tex_param(rec.tex_param);
+  std::string out = "{\"index\": " + num(rec.id) + ", \"format\": " + json_string(format_name(rec)) +
+                    ", \"width\": " + num(p.width) + ", \"height\": " + num(p.height) +
+                    ", \"texel_bytes\": " + num(rec.tex_len) +
+                    ", \"palette_slots\": " + num(rec.pal_len / 2) +
+                    ", \"color0_transparent\": " + (p.color0_transparent ? "true" : "false") +
+                    ", \"offset\": " + num(rec.offset) + ", \"palette\": [";
+  const auto swatches = palette_swatches(rec.pal_data);
+  for (std::size_t i = 0; i < swatches.size(); ++i)
+    out += (i > 0 ? ", " : "") + json_string(swatches[i].text);
+  out += "]";
+  if (const auto why = not_shown_because(rec))
+    out += ", \"note\": " + json_string("not shown: " + std::string(*why));
+  return out + "}";
+}
+
+struct InfoRequest {
+  std::vector<std::string> archives;
+  std::vector<std::uint64_t> indices;
+};
+
+InfoRequest split_info_operands(const std::vector<std::string>& operands) {
+  InfoRequest request;
+  for (const auto& operand : operands) {
+    if (const auto index = parse_decimal(operand)) {
+      request.indices.push_back(*index);
+    } else {
+      request.archives.push_back(operand);
+    }
+  }
+  if (request.archives.empty()) throw UsageError("no archive given");
+  return request;
+}
+
+// The records asked for, or nothing after the message about an index past the last texture.
+std::optional<std::vector<const TextureRecord*>> chosen_records(Session& s,
+                                                                const std::vector<std::uint64_t>& indices) {
+  const auto& records = s.editor.document().texturas_global;
+  std::vector<const TextureRecord*> chosen;
+  if (indices.empty()) {
+    for (const auto& rec : records) chosen.push_back(&rec);
+    return chosen;
+  }
+  for (const std::uint64_t index : indices) {
+    if (!s.select(index)) return std::nullopt;
+    chosen.push_back(&records[static_cast<std::size_t>(index)]);
+  }
+  return chosen;
+}
+
+}  // namespace
+
+int run_info(Session& s, const Invocation& inv) {
+  const InfoRequest request = split_info_operands(inv.operands);
+  const bool several = request.archives.size() > 1;
+  std::vector<std::string> documents;
+  bool all_done = true;
+  for (std::size_t a = 0; a < request.archives.size(); ++a) {
+    const std::string& archive = request.archives[a];
+    const bool opened = s.open(archive);
+    const auto records = opened ? chosen_records(s, request.indices) : std::nullopt;
+    if (!records) {
+      all_done = false;
+      if (inv.json) {
+        const std::string why = opened ? "no such texture" : s.opened.failure;
+        documents.push_back("{\"archive\": " + json_string(archive) + ", \"error\": " + json_string(why) +
+                            "}");
+      }
+      continue;
+    }
+    if (inv.json) {
+      std::string doc = "{\"archive\": " + json_string(archive) + ", \"textures\": [";
+      for (std::size_t i = 0; i < records->size(); ++i)
+        doc += (i > 0 ? ",\n  " : "\n  ") + info_json(*(*records)[i]);
+      documents.push_back(doc + (records->empty() ? "]}" : "\n]}"));
+      continue;
+    }
+    if (several) s.say((a > 0 ? "\n" : "") + archive + ":");
+    if (records->empty()) {
+      s.say("no textures");
+      continue;
+    }
+    s.say(info_header());
+    for (const TextureRecord* rec : *records) s.say(info_line(*rec));
+  }
+  if (inv.json) {
+    if (!several) {
+      if (!documents.empty()) s.say(documents.front());
+    } else {
+      std::string list = "[";
+      for (std::size_t i = 0; i < documents.size(); ++i) list += (i > 0 ? ",\n" : "") + documents[i];
+      s.say(list + "]");
+    }
+  }
+  return all_done ? EXIT_DONE : EXIT_REFUSED;
+}
+
+// ---- diff ----
+
+int run_diff(Session& s, const Invocation& inv) {
+  try {
+    Session other(s.console());
+    if (!s.open(inv.operands[0]) || !other.open(inv.operands[1])) return EXIT_DIFF_TROUBLE;
+    const Document& a = s.editor.document();
+    const Document& b = other.editor.document();
+    const ArchiveDiff diff =
+        compare_archives(a.data_global, a.texturas_global, b.data_global, b.texturas_global);
+    for (const auto& line : describe_diff(diff)) s.say(line);
+    return diff.identical ? EXIT_DONE : EXIT_REFUSED;
+  } catch (const std::exception& e) {
+    // Anything unexpected is trouble, never a verdict of "different".
+    s.fail(e.what());
+    return EXIT_DIFF_TROUBLE;
+  }
+}
+
+// ---- sheet ----
+
+namespace {
+
+std::string heading(const std::string& archive, std::size_t count) {
+  const std::string name = fs::path(archive).filename().string();
+  return name + ": " + (count == 0 ? std::string("no textures") : counted(count, "texture"));
+}
+
+// The open archive's textures as a sheet section: each decoded by the selection refresh, as the
+// window would show it, except those the editor cannot show, which are not decoded at all.
+SheetSection sheet_section(Session& s, const std::string& archive) {
+  const auto& records = s.editor.document().texturas_global;
+  SheetSection section{heading(archive, records.size()), {}};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TextureRecord& rec = records[i];
+    SheetTexture tex{std::nullopt, {num(i) + " " + format_name(rec), size_text(rec)}};
+    if (const auto why = not_shown_because(rec)) {
+      tex.label.push_back(*why == NOT_SHOWN_COMPRESSED ? "compressed" : "too large");
+    } else {
+      s.select(i);
+      s.refresh_quietly();
+      if (s.view.image) {
+        tex.image = std::move(*s.view.image);
+        s.view.image.reset();
+      } else {
+        tex.label.push_back("not shown");
+      }
+    }
+    section.textures.push_back(std::move(tex));
+  }
+  return section;
+}
+
+std::uint32_t scale_option(const Invocation& inv) {
+  if (!inv.scale) return 0;
+  const auto value = parse_decimal(*inv.scale);
+  if (!value || *value < 1 || *value > SHEET_MAX_SCALE) {
+    throw UsageError(texts::fill(NOT_A_SCALE, {*inv.scale, num(SHEET_MAX_SCALE)}));
+  }
+  return static_cast<std::uint32_t>(*value);
+}
+
+bool names_folder(const std::string& output) {
+  std::error_code ec;
+  return output.ends_with('/') || fs::is_directory(output, ec);
+}
+
+void write_sheet(const std::string& path, const std::vector<SheetSection>& sections, std::uint32_t scale) {
+  try {
+    write_png_file(path, make_contact_sheet(sections, scale).image);
+  } catch (const ImageTooLarge& e) {
+    throw ImageTooLarge(std::string(e.what()) + std::string(SHEET_TOO_LARGE_HINT));
+  }
+}
+
+// Each archive's sheet in `folder`; refuses two archives of the same name.
+int sheets_into_folder(Session& s, const std::vector<std::string>& archives, const std::string& folder,
+                       std::uint32_t scale) {
+  std::map<std::string, std::string> owner;
+  for (const auto& archive : archives) {
+    const std::string target = (fs::path(folder) / fs::path(archive).stem()).string() + ".png";
+    const auto [it, fresh] = owner.emplace(target, archive);
+    if (!fresh) {
+      s.fail(texts::fill(SAME_SHEET, {it->second, archive, target}));
+      return EXIT_REFUSED;
+    }
+  }
+  make_folders(folder);
+  std::size_t written = 0, failed = 0;
+  for (std::size_t i = 0; i < archives.size(); ++i) {
+    s.console().progress(i, archives.size(), archives[i]);
+    s.set_prefix(archives[i] + ": ");
+    if (!s.open(archives[i])) {
+      ++failed;
+      continue;
+    }
+    write_sheet((fs::path(folder) / fs::path(archives[i]).stem()).string() + ".png",
+                {sheet_section(s, archives[i])}, scale);
+    ++written;
+  }
+  s.set_prefix("");
+  s.console().end_progress();
+  s.say(texts::fill(SHEETS_SAVED, {counted(written, "sheet"), folder}));
+  return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
+}
+
+}  // namespace
+
+int run_sheet(Session& s, const Invocation& inv) {
+  const std::uint32_t scale = scale_option(inv);
+  const std::string& output = *inv.output;
+  if (names_folder(output)) return sheets_into_folder(s, inv.operands, output, scale);
+  std::vector<SheetSection> sections;
+  std::size_t textures = 0, failed = 0;
+  for (std::size_t i = 0; i < inv.operands.size(); ++i) {
+    s.console().progress(i, inv.operands.size(), inv.operands[i]);
+    s.set_prefix(inv.operands[i] + ": ");
+    if (!s.open(inv.operands[i])) {
+      ++failed;
+      continue;
+    }
+    sections.push_back(sheet_section(s, inv.operands[i]));
+    textures += sections.back().textures.size();
+  }
+  s.set_prefix("");
+  s.console().end_progress();
+  if (sections.empty()) return EXIT_REFUSED;
+  write_sheet(output, sections, scale);
+  s.say(texts::fill(SHEET_SAVED, {counted(textures, "texture"), counted(sections.size(), "archive"), output}));
+  return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
+}
+
+}  // namespace quibor::cli

@@ -1,0 +1,64 @@
+#include "cli/manual.h"
+
+#include <algorithm>
+
+namespace quibor::cli {
+namespace {
+
+// Text for roff: backslashes and hyphens escaped, a line that would start a request guarded.
+std::string escape_line(std::string_view line) {
+  std::string out;
+  if (!line.empty() && (line.front() == '.' || line.front() == '\'')) out += "\\&";
+  for (const char c : line) {
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Paragraphs as filled text: a blank line becomes a paragraph break that keeps the indentation.
+std::string paragraphs(std::string_view text) {
+  std::string out;
+  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    out += line.empty() ? std::string(".sp") : escape_line(line);
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string render_manual(const ManualText& t) {
+  std::string upper(t.program);
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  std::string page = ".TH " + escape_line(upper) + " 1 \"\" \"" + escape_line(t.program) + " " +
+                     escape_line(t.version) + "\" \"User Commands\"\n";
+  page += ".SH NAME\n" + escape_line(t.program) + " \\- " + escape_line(t.summary) + "\n";
+  page += ".SH SYNOPSIS\n";
+  for (const auto& c : t.commands) {
+    page +=
+        ".B " + escape_line(t.program) + " " + escape_line(c.name) + "\n" + escape_line(c.usage) + "\n.br\n";
+  }
+  page += ".SH DESCRIPTION\n" + paragraphs(t.description);
+  page += ".SH COMMANDS\n";
+  for (const auto& c : t.commands) {
+    page += ".TP\n.B " + escape_line(c.name) + " " + escape_line(c.usage) + "\n" + paragraphs(c.help);
+  }
+  page += ".SH OPTIONS\n";
+  for (const auto& [names, what] : t.options)
+    page += ".TP\n.B " + escape_line(names) + "\n" + paragraphs(what);
+  page += ".SH EXIT STATUS\n" + paragraphs(t.exit_status);
+  return page;
+}
+
+}  // namespace quibor::cli

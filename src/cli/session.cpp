@@ -1,0 +1,66 @@
+#include "cli/session.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "editor/texts.h"
+
+namespace quibor::cli {
+
+namespace {
+
+constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the archive has {} textures";
+constexpr std::string_view NOT_AN_ARCHIVE = "warning: {} holds no texture block; is it a .spa archive?";
+// How a particle archive begins.
+constexpr std::string_view ARCHIVE_MAGIC = " APS";
+
+bool begins_like_archive(const Bytes& data) {
+  return data.size() >= ARCHIVE_MAGIC.size() &&
+         std::equal(ARCHIVE_MAGIC.begin(), ARCHIVE_MAGIC.end(), data.begin());
+}
+
+}  // namespace
+
+bool Session::open(const std::string& path) {
+  dialogs.set_quiet(true);
+  // Open selects row 0 and refreshes; left unselected, the refresh decodes nothing, so a texture
+  // the command never touches (one too large, say) cannot get in its way.
+  view.take_program_selection = false;
+  opened = editor.open_path(path);
+  view.take_program_selection = true;
+  dialogs.set_quiet(false);
+  if (!opened.ok()) return false;
+  const Document& doc = editor.document();
+  if (doc.texturas_global.empty() && !begins_like_archive(doc.data_global)) {
+    console_.err_line(texts::fill(NOT_AN_ARCHIVE, {path}));
+  }
+  return true;
+}
+
+bool Session::select(std::uint64_t index) {
+  const std::size_t count = editor.document().texturas_global.size();
+  if (index >= count) {
+    fail(texts::fill(NO_SUCH_TEXTURE, {std::to_string(index), std::to_string(count)}));
+    return false;
+  }
+  view.select_row(static_cast<std::size_t>(index));
+  return true;
+}
+
+void Session::refresh_quietly() {
+  dialogs.set_quiet(true);
+  editor.update_preview();
+  dialogs.set_quiet(false);
+}
+
+bool Session::save(const std::string& path) {
+  dialogs.save_answer = path;
+  return editor.save_spa().ok();
+}
+
+void Session::set_prefix(std::string value) {
+  prefix = value;
+  dialogs.set_prefix(std::move(value));
+}
+
+}  // namespace quibor::cli

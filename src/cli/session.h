@@ -1,0 +1,53 @@
+#pragma once
+// One run of the editor without a window: the archive a command works on, opened through the
+// editor, with the dialogs answered from the command line.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cli/cli_dialogs.h"
+#include "cli/cli_view.h"
+#include "cli/console.h"
+#include "editor/editor.h"
+
+namespace quibor::cli {
+
+inline constexpr std::string_view PROGRAM = "quibor-spa";
+
+class Session {
+ public:
+  explicit Session(Console& console) : dialogs(console), editor(dialogs, view), console_(console) {}
+
+  // Opens `path` through the editor, its Ready box kept quiet and no texture decoded (a command
+  // decodes only the textures it acts on). False after the "Open error" box; `opened` keeps the
+  // editor's result. Warns about a file that holds no texture block and does not begin like a
+  // particle archive.
+  bool open(const std::string& path);
+
+  // Selects row `index` as a user's click would; false, with a message, past the last texture.
+  bool select(std::uint64_t index);
+
+  // The selection refresh of a click, its boxes kept quiet (the command shows its own).
+  void refresh_quietly();
+
+  // File > Save answered with `path`. Failures escape (FileError).
+  bool save(const std::string& path);
+
+  // Put before every line about one file of a batch, boxes included ("a.spa: ").
+  void set_prefix(std::string value);
+
+  void say(std::string_view text) { console_.out_line(text); }
+  void fail(std::string_view text) { console_.err_line(std::string(PROGRAM) + ": " + std::string(text)); }
+  Console& console() { return console_; }
+
+  std::string prefix;
+  CliDialogs dialogs;
+  CliView view;
+  Editor editor;
+  CommandResult opened;  // of the last open
+
+ private:
+  Console& console_;
+};
+
+}  // namespace quibor::cli
