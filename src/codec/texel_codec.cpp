@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 #include <string>
 
+#include "archive/precondition.h"
 #include "codec/decode_kernels.h"
 #include "codec/rgb555.h"
 
@@ -205,7 +205,7 @@ Outcome<Bytes> encode_png_to_nitro(const RgbaImage& img, std::uint32_t tex_param
     return Refusal{RefusalKind::no_texel_layout, p.width, p.height, p.format};
   }
   if (img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * 4) {
-    throw std::invalid_argument("The image's pixel data does not match its size.");
+    throw PreconditionError("The image's pixel data does not match its size.");
   }
   check_texel_length(tex_len);
   const PaletteRgb palette = parse_palette_rgb(pal_data);
@@ -232,7 +232,7 @@ Outcome<Bytes> encode_png_to_nitro(const RgbaImage& img, std::uint32_t tex_param
 
 Bytes pack_indices(const std::vector<std::uint32_t>& indices, int bpp) {
   if (bpp != 2 && bpp != 4 && bpp != 8)
-    throw std::invalid_argument("Index packing takes 2, 4 or 8 bits per texel.");
+    throw PreconditionError("Index packing takes 2, 4 or 8 bits per texel.");
   const auto bits = static_cast<std::size_t>(bpp);
   const std::size_t per_byte = 8 / bits;
   const std::uint32_t mask = (1u << bpp) - 1;

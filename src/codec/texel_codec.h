@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archive/bytes.h"
+#include "archive/precondition.h"
 #include "codec/image.h"
 #include "codec/outcome.h"
 
@@ -33,7 +34,7 @@ Outcome<Bytes> encode_png_to_nitro(const RgbaImage& img, std::uint32_t tex_param
 
 // Packs indices of bpp bits (2, 4 or 8) into bytes in texel order, the first texel of a byte in
 // its lowest bits, each index cut to its low bpp bits; a last partial byte is emitted too.
-// Throws std::invalid_argument for any other bpp.
+// Throws PreconditionError for any other bpp.
 Bytes pack_indices(const std::vector<std::uint32_t>& indices, int bpp);
 
 }  // namespace quibor

@@ -1,8 +1,8 @@
 #include "exchange/contact_sheet.h"
 
 #include <algorithm>
-#include <stdexcept>
 
+#include "archive/precondition.h"
 #include "exchange/pixel_font.h"
 
 namespace quibor {
@@ -106,7 +106,7 @@ std::uint32_t default_sheet_scale(std::uint32_t width, std::uint32_t height) {
 
 ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::uint32_t scale) {
   if (scale > SHEET_MAX_SCALE) {
-    throw std::invalid_argument("The sheet's scale must be 1 to " + std::to_string(SHEET_MAX_SCALE) + ".");
+    throw PreconditionError("The sheet's scale must be 1 to " + std::to_string(SHEET_MAX_SCALE) + ".");
   }
   std::vector<std::vector<CellSize>> sizes(sections.size());
   for (std::size_t s = 0; s < sections.size(); ++s) {

@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <vector>
 
+#include "archive/precondition.h"
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
 
@@ -164,7 +164,7 @@ Outcome<Bytes> encode_dithered(const RgbaImage& img, std::uint32_t tex_param, st
     return Refusal{RefusalKind::wrong_size, p.width, p.height, p.format};
   }
   if (img.pixels.size() != std::size_t{img.width} * img.height * 4) {
-    throw std::invalid_argument("The image's pixel data does not match its size.");
+    throw PreconditionError("The image's pixel data does not match its size.");
   }
   check_texel_length(tex_len);
   DitherTarget target{p.format, parse_palette_rgb(pal_data), false};

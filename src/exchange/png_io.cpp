@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "archive/precondition.h"
 #include "archive/file_io.h"
 
 namespace quibor {
@@ -241,7 +242,7 @@ Bytes encode_png_rgba(const RgbaImage& img) {
   if (img.width == 0 || img.height == 0) throw PngError("An empty image cannot be written as a PNG.");
   check_image_size(img.width, img.height);
   if (img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * RGBA_CHANNELS) {
-    throw std::invalid_argument("encode_png_rgba: pixel buffer does not match the image size");
+    throw PreconditionError("encode_png_rgba: pixel buffer does not match the image size");
   }
   LibpngState state;
   state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);

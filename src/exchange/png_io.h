@@ -50,7 +50,8 @@ PngInfo read_png_info(ByteView file);
 // (checked from the header before any pixel buffer is made).
 SourceImage decode_png(ByteView file);
 
-// The PNG bytes of `img`: colour type 6, 8 bits per channel.
+// The PNG bytes of `img`: colour type 6, 8 bits per channel. Throws PngError for an empty image
+// and PreconditionError when its pixels do not match its size.
 Bytes encode_png_rgba(const RgbaImage& img);
 
 // Writes `img` as a PNG through the atomic file write. Throws FileError.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/precondition.h"
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
 #include "exchange/palette_sources.h"
@@ -153,17 +154,20 @@ Bytes texel_bytes(const std::vector<std::uint32_t>& indices, const RgbaImage& rg
 
 Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, const TextureRecord& tex,
                                                         ErrorDiffusion diffusion) {
+  const TexParam param = parse_tex_param(tex.tex_param);
   const std::size_t slots = tex.pal_len / 2;
-  if (slots == 0) {
-    const TexParam param = parse_tex_param(tex.tex_param);
-    return Refusal{RefusalKind::no_palette, param.width, param.height, param.format};
+  if (slots == 0) return Refusal{RefusalKind::no_palette, param.width, param.height, param.format};
+  if (src.rgba.width != param.width || src.rgba.height != param.height) {
+    return Refusal{RefusalKind::wrong_size, param.width, param.height, param.format};
+  }
+  if (src.rgba.pixels.size() != std::size_t{src.rgba.width} * src.rgba.height * 4) {
+    throw PreconditionError("The image's pixel data does not match its size.");
   }
   if (2 * static_cast<std::uint64_t>(slots) > MAX_IMPORT_PALETTE_BYTES) {
     throw ImageTooLarge("The texture's palette length (" + std::to_string(tex.pal_len) +
-                             " bytes) is too large to import into.");
+                        " bytes) is too large to import into.");
   }
   check_texel_length(tex.tex_len);
-  const TexParam param = parse_tex_param(tex.tex_param);
   const PaletteRgb current = parse_palette_rgb(tex.pal_data);
   const RgbTriple fallback_rgb = current.empty() ? RgbTriple{} : current[0];
 

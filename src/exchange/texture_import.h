@@ -34,9 +34,9 @@ struct TextureUpdate {
 // path, where the texture treats colour 0 as transparent, slot 0 is kept for fully transparent
 // pixels: always for PLTT4/16/256 (their index 0 is drawn clear); for A3I5 and A5I3 when the
 // image has such pixels and its visible colours leave the slot free. Whenever the visible
-// colours fit in the slots left, every visible pixel keeps its colour (to RGB555). src must
-// already be the texture's size. Refusal no_palette when the texture has no palette slot.
-// Throws ImageTooLarge for a palette or texel area too large to import into.
+// colours fit in the slots left, every visible pixel keeps its colour (to RGB555). Refusals:
+// no_palette when the texture has no palette slot, wrong_size when src is not the texture's
+// size. Throws ImageTooLarge for a palette or texel area too large to import into.
 // With error diffusion, the quantised path's pixels are dithered into the new palette (the
 // indexed path keeps the PNG's own indices: they are the user's choice).
 Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, const TextureRecord& tex,

@@ -131,7 +131,7 @@ TEST(PackIndices, FirstTexelInTheLowestBits) {
   EXPECT_EQ(pack_indices({0x1AB}, 8), Bytes{0xAB});
   EXPECT_EQ(pack_indices({1, 2, 3, 1, 2}, 2), (Bytes{0x79, 0x02}));
   EXPECT_TRUE(pack_indices({}, 4).empty());
-  EXPECT_THROW(pack_indices({1}, 3), std::invalid_argument);
+  EXPECT_THROW(pack_indices({1}, 3), PreconditionError);
 }
 
 // Decoding, then encoding against the same palette, gives back the texel bytes.

@@ -1,0 +1,13 @@
+#pragma once
+// The one exception for a broken precondition: a caller's mistake, never bad input. Bad input
+// is a failure (an exception derived from std::runtime_error) or a refusal (Outcome).
+#include <stdexcept>
+
+namespace quibor {
+
+class PreconditionError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+}  // namespace quibor
