@@ -1,18 +1,13 @@
 #include "cli/arguments.h"
 
-#include <cstdio>
+#include <cctype>
+#include <charconv>
 #include <limits>
+#include <system_error>
 
 namespace quibor::cli {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void take_output(Invocation& inv, std::string value) {
   if (inv.output) throw UsageError("-o is given twice");
@@ -23,29 +18,26 @@ void take_output(Invocation& inv, std::string value) {
 }  // namespace
 
 std::optional<std::uint64_t> parse_decimal(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+  const char* const end = text.data() + text.size();
   std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    value = value > (MAX - digit) / 10 ? MAX : value * 10 + digit;
-  }
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || stop != end) return std::nullopt;
+  if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
   return value;
 }
 
 std::optional<ChosenColor> parse_color(std::string_view text) {
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  if (text.size() != 6) return std::nullopt;
-  int components[3] = {0, 0, 0};
-  for (std::size_t i = 0; i < 6; ++i) {
-    const int v = hex_value(text[i]);
-    if (v < 0) return std::nullopt;
-    components[i / 2] = components[i / 2] * 16 + v;
-  }
-  char name[8];
-  std::snprintf(name, sizeof name, "#%02x%02x%02x", components[0], components[1], components[2]);
-  return ChosenColor{components[0], components[1], components[2], name};
+  const char* const end = text.data() + text.size();
+  std::uint32_t rgb = 0;
+  // Six digits fit the value, so from_chars never overflows here.
+  if (text.size() != 6 || std::from_chars(text.data(), end, rgb, 16).ptr != end) return std::nullopt;
+  const int r = static_cast<int>(rgb >> 16);
+  const int g = static_cast<int>((rgb >> 8) & 0xFF);
+  const int b = static_cast<int>(rgb & 0xFF);
+  std::string name = "#";
+  for (char c : text) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ChosenColor{r, g, b, name};
 }
 
 Invocation split_arguments(const std::vector<std::string>& words, OptionRules rules) {

@@ -47,10 +47,6 @@ std::string num(std::uint64_t v) {
   return std::to_string(v);
 }
 
-std::string png_name(std::size_t idx) {
-  const std::string digits = num(idx);
-  return "texture_" + std::string(digits.size() < 2 ? 1 : 0, '0') + digits + ".png";
-}
 
 std::uint64_t number_operand(const std::string& text, std::string_view what) {
   const auto value = parse_decimal(text);
@@ -199,7 +195,7 @@ int run_import_all(Session& s, const Invocation& inv) {
   }
   std::vector<std::pair<std::size_t, std::string>> jobs;
   for (std::size_t idx = 0; idx < count; ++idx) {
-    const std::string png = (fs::path(folder) / png_name(idx)).string();
+    const std::string png = (fs::path(folder) / texture_file_name(idx)).string();
     if (fs::exists(png, ec)) jobs.emplace_back(idx, png);
   }
   if (jobs.empty()) {

@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
-#include <cstdio>
+#include <cctype>
+#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -15,12 +16,24 @@ namespace quibor {
 
 namespace {
 
-std::string format_string(const char* pattern, auto... args) {
-  const int n = std::snprintf(nullptr, 0, pattern, args...);
-  std::string out(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), pattern, args...);
-  out.resize(static_cast<std::size_t>(n));
+// `value` in `base`, upper case, zero-padded to at least `width` digits.
+std::string digits(std::uint64_t value, std::size_t width, int base = 10) {
+  char buffer[24];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, base).ptr;
+  std::string out(buffer, end);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (out.size() < width) out.insert(0, width - out.size(), '0');
   return out;
+}
+
+// `text` padded with spaces to `width` characters, on the left or on the right.
+std::string right_aligned(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+std::string left_aligned(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
 }
 
 std::string str(std::string_view v) { return std::string(v); }
@@ -34,13 +47,17 @@ const OpenFileRequest& png_open_request() {
 
 std::string summary_line(const TextureRecord& rec) {
   const std::string name = get_format_name(static_cast<int>(rec.tex_param & 7u));
-  return format_string("Texture %02u    %5u bytes    %-8s    0x%05llX", static_cast<unsigned>(rec.id),
-                       static_cast<unsigned>(rec.tex_len), name.c_str(),
-                       static_cast<unsigned long long>(rec.offset));
+  return texts::fill("Texture {}    {} bytes    {}    0x{}",
+                     {digits(rec.id, 2), right_aligned(std::to_string(rec.tex_len), 5), left_aligned(name, 8),
+                      digits(rec.offset, 5, 16)});
 }
 
 std::string color_text(RgbTriple color) {
-  return format_string("#%02X%02X%02X", unsigned{color.r}, unsigned{color.g}, unsigned{color.b});
+  return "#" + digits(color.r, 2, 16) + digits(color.g, 2, 16) + digits(color.b, 2, 16);
+}
+
+std::string texture_file_name(std::size_t idx) {
+  return texts::fill("texture_{}.png", {digits(idx, 2)});
 }
 
 std::vector<Swatch> palette_swatches(ByteView pal_data) {
@@ -174,11 +191,7 @@ CommandResult Editor::export_all() {
   for (std::size_t idx = 0; idx < doc_.texturas_global.size(); ++idx) {
     const auto image = decode_record(doc_.texturas_global[idx]);
     if (!image) continue;
-    // Built by hand: g++ -O2 misreads snprintf's bound here (-Wformat-truncation).
-    std::string number = std::to_string(idx);
-    if (number.size() < 2) number.insert(0, 2 - number.size(), '0');
-    const std::string name = "texture_" + number + ".png";
-    write_png_file((std::filesystem::path(*folder) / name).string(), *image);
+    write_png_file((std::filesystem::path(*folder) / texture_file_name(idx)).string(), *image);
     ++count;
   }
   dialogs_.message(MessageKind::information, str(texts::EXPORTED),

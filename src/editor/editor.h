@@ -30,6 +30,9 @@ std::string summary_line(const TextureRecord& rec);
 // The colour text of a colour as the swatches show it: "#FF8400".
 std::string color_text(RgbTriple color);
 
+// The file "Export all PNGs" writes texture `idx` to: "texture_03.png", "texture_123.png".
+std::string texture_file_name(std::size_t idx);
+
 // The swatches of a palette: one per pair of bytes, a lone last byte ignored.
 std::vector<Swatch> palette_swatches(ByteView pal_data);
 

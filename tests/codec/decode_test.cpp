@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
 #include "palette_fixture.h"
@@ -115,7 +117,7 @@ TEST(Decode, AlphaFieldsWidenByRounding) {
   for (int alpha = 0; alpha < 32; ++alpha) {
     SCOPED_TRACE(::testing::Message() << "A5I3 alpha " << alpha);
     every_pixel_is(F::a5i3, static_cast<std::uint8_t>(alpha << 3 | 1),
-                   entry(1, static_cast<std::uint8_t>(c5_to_c8(alpha))));
+                   entry(1, static_cast<std::uint8_t>(std::lround(alpha * 255.0 / 31.0))));
   }
 }
 

@@ -86,7 +86,7 @@ TEST(Encode, AlphaQuantisesByRounding) {
     const Bytes a3i5 = encode(solid_image(8, 8, {0, 0, 0, alpha}), F::a3i5, 1, pal);
     EXPECT_EQ(a3i5[0] >> 5, std::lround(a * 7.0 / 255.0)) << a;
     const Bytes a5i3 = encode(solid_image(8, 8, {0, 0, 0, alpha}), F::a5i3, 1, pal);
-    EXPECT_EQ(a5i3[0] >> 3, c8_to_c5(a)) << a;
+    EXPECT_EQ(a5i3[0] >> 3, std::lround(a * 31.0 / 255.0)) << a;
   }
   const int a3i5_edges[][2] = {{18, 0}, {19, 1}, {54, 1}, {55, 2}, {127, 3}, {128, 4}, {236, 6}, {237, 7}};
   for (const auto& e : a3i5_edges) {

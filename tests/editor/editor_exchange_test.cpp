@@ -230,22 +230,33 @@ TEST_F(ExchangeTest, ImportRefusalsChangeNothing) {
     const char* name;
     std::uint32_t tex_param;
     Bytes palette;
+    Bytes t44;
+    bool original_palette;
     RgbaImage picture;
-    Box expected;
+    std::vector<Box> expected;
+    RefusalKind kind;
   };
   const RgbaImage red8 = solid_image(8, 8, {255, 0, 0, 255});
+  const Box no_palette = error("Error", "The texture has no valid palette.");
   const std::vector<Case> cases = {
-      {"wrong size", PLTT16_8, PALETTE, solid_image(16, 8, {255, 0, 0, 255}),
-       error("Size error", "The PNG must be exactly 8x8")},
-      {"one palette byte", PLTT16_8, Bytes{0x1F}, red8, error("Error", "The texture has no valid palette.")},
-      {"no palette", A3I5_8, {}, red8, error("Error", "The texture has no valid palette.")},
+      {"wrong size", PLTT16_8, PALETTE, {}, false, solid_image(16, 8, {255, 0, 0, 255}),
+       {error("Size error", "The PNG must be exactly 8x8")}, RefusalKind::wrong_size},
+      {"one palette byte", PLTT16_8, Bytes{0x1F}, {}, false, red8, {no_palette}, RefusalKind::no_palette},
+      {"no palette", A3I5_8, {}, {}, false, red8, {no_palette}, RefusalKind::no_palette},
+      // The check against the texture on show warns first, then the encoder refuses.
+      {"compressed", COMP_8, {}, repeat(8, 1), false, red8, {COMP4X4_WARNING, COMP4X4_WARNING},
+       RefusalKind::no_texel_layout},
+      {"none", NONE_8, {}, {}, true, red8,
+       {warning("NONE", "This texture format has no texels to import into; nothing was changed.")},
+       RefusalKind::no_texel_layout},
   };
   for (const auto& c : cases) {
-    const Bytes bytes = ArchiveBuilder().block(c.tex_param, repeat(64, 0), c.palette).build();
+    const Bytes bytes = ArchiveBuilder().block(c.tex_param, repeat(64, 0), c.palette, c.t44).build();
     open(bytes, std::string(c.name) + ".spa");
     dialogs.open_answers.push_back(png("in.png", c.picture));
-    editor.import_png();
-    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{c.expected})) << c.name;
+    const CommandResult result = c.original_palette ? editor.import_with_original_palette() : editor.import_png();
+    EXPECT_EQ(refusal_of(result), c.kind) << c.name;
+    EXPECT_EQ(dialogs.boxes, c.expected) << c.name;
     EXPECT_EQ(doc().data_global, bytes) << c.name;
     EXPECT_EQ(doc().texturas_global[0].pal_data, c.palette) << c.name;
     dialogs.boxes.clear();
@@ -257,18 +268,21 @@ TEST_F(ExchangeTest, BrokenPngsShowTheirDescriptionInTheErrorBox) {
   const Bytes before = doc().data_global;
   Bytes good = encode_png_rgba(solid_image(8, 8, {1, 2, 3, 255}));
   Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
-  const std::vector<std::pair<std::string, Bytes>> files = {
-      {"text.png", Bytes{'h', 'e', 'l', 'l', 'o'}},
-      {"truncated.png", truncated},
+  struct Case {
+    std::string name;
+    Bytes file;
+    std::string text;
+  };
+  const std::vector<Case> files = {
+      {"text.png", Bytes{'h', 'e', 'l', 'l', 'o'}, "The file is not a PNG image."},
+      {"truncated.png", truncated, "The PNG file is truncated or damaged: unexpected end of file."},
   };
   for (bool original : {false, true}) {
-    for (const auto& [name, file] : files) {
+    for (const auto& [name, file, text] : files) {
       dialogs.open_answers.push_back(write(name, file));
-      original ? editor.import_with_original_palette() : editor.import_png();
-      ASSERT_EQ(dialogs.boxes.size(), 1u) << name;
-      EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::error) << name;
-      EXPECT_EQ(dialogs.boxes[0].title, "Error") << name;
-      EXPECT_FALSE(dialogs.boxes[0].text.empty());
+      const CommandResult result = original ? editor.import_with_original_palette() : editor.import_png();
+      EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error("Error", text)})) << name;
+      EXPECT_EQ(result, CommandResult::fail(text)) << name;
       EXPECT_EQ(doc().data_global, before) << name;
       dialogs.boxes.clear();
     }
@@ -285,27 +299,6 @@ TEST_F(ExchangeTest, ImportsWithoutASelectionOrWithACancelledDialogStopSilently)
   EXPECT_EQ(editor.import_with_original_palette(), CANCELLED);
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(doc().data_global, before);
-}
-
-TEST_F(ExchangeTest, CompressedTextureWarnsDuringTheCheckAndTheEncoderRefuses) {
-  open(mixed_archive());
-  select(4);
-  const Bytes before = doc().data_global;
-  dialogs.open_answers.push_back(png("c.png", solid_image(8, 8, {9, 9, 9, 255})));
-  editor.import_png();
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{COMP4X4_WARNING, COMP4X4_WARNING}));
-  EXPECT_EQ(doc().data_global, before);
-}
-
-TEST_F(ExchangeTest, NoneTextureIsRefusedByTheEncoder) {
-  const Bytes bytes = ArchiveBuilder().block(NONE_8, repeat(8, 5)).build();
-  open(bytes);
-  dialogs.open_answers.push_back(png("n.png", solid_image(8, 8, {9, 9, 9, 255})));
-  editor.import_with_original_palette();
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::warning);
-  EXPECT_EQ(dialogs.boxes[0].title, "NONE");
-  EXPECT_EQ(doc().data_global, bytes);
 }
 
 TEST_F(ExchangeTest, OriginalPaletteImportUndoesColourEditsAndEndsWithALineBreak) {

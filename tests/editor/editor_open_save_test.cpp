@@ -32,6 +32,12 @@ TEST(SummaryLine, PadsEachPieceIntoItsColumn) {
   EXPECT_EQ(summary_line(rec), "Texture 100    123456 bytes    DIRECT      0x123456");
 }
 
+TEST(TextureFileName, NumbersTakeTwoDigitsAtLeast) {
+  EXPECT_EQ(texture_file_name(3), "texture_03.png");
+  EXPECT_EQ(texture_file_name(42), "texture_42.png");
+  EXPECT_EQ(texture_file_name(123), "texture_123.png");
+}
+
 TEST(PaletteSwatches, OnePerWordWithUpperCaseColourText) {
   const auto swatches = palette_swatches(Bytes{0x1F, 0x00, 0xFF, 0xFF, 0x94, 0x52, 0x07});
   ASSERT_EQ(swatches.size(), 3u);

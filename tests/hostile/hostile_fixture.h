@@ -18,11 +18,6 @@
 
 namespace quibor::testing {
 
-inline void PrintTo(const Box& box, std::ostream* os) {
-  static const char* const KINDS[] = {"information", "warning", "error"};
-  *os << KINDS[static_cast<int>(box.kind)] << " \"" << box.title << "\" / \"" << box.text << "\"";
-}
-
 // Everything the user can see or save, to compare before and after a command.
 struct Snapshot {
   std::string ruta_global;

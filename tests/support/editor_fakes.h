@@ -2,6 +2,7 @@
 // Scripted dialogs and a recording view, so editor commands run headless in tests.
 #include <deque>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,6 +17,10 @@ struct Box {
   std::string title;
   std::string text;
   friend bool operator==(const Box&, const Box&) = default;
+  friend void PrintTo(const Box& box, std::ostream* os) {
+    static const char* const KIND[] = {"information", "warning", "error"};
+    *os << KIND[static_cast<int>(box.kind)] << " \"" << box.title << "\" / \"" << box.text << '"';
+  }
 };
 
 // Answers each dialog from its own queue, in order; an empty queue answers "cancelled".

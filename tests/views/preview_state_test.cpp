@@ -12,30 +12,33 @@ double rounded4(double v) {
   return std::round(v * 10000.0) / 10000.0;
 }
 
-TEST(PreviewState, ZoomingInGrowsBy115AndClampsAt8) {
-  PreviewState s;
-  std::vector<double> seen;
-  for (int i = 0; i < 16; ++i) {
-    s.wheel_step(120);
-    seen.push_back(rounded4(s.scale));
+TEST(PreviewState, WheelStepsGrowBy115OrShrinkAndClampAtHalfAnd8) {
+  struct Step {
+    int delta;
+    double scale;  // after the step, to 4 places
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  std::vector<Step> in;
+  for (double scale : {1.15, 1.3225, 1.5209, 1.749, 2.0114, 2.3131, 2.66, 3.059, 3.5179, 4.0456, 4.6524, 5.3503,
+                       6.1528, 7.0757, 8.0, 8.0}) {
+    in.push_back({120, scale});
   }
-  EXPECT_EQ(seen[0], 1.15);
-  EXPECT_EQ(seen[1], 1.3225);
-  EXPECT_EQ(seen[2], 1.5209);
-  EXPECT_EQ(seen[13], 7.0757);
-  EXPECT_EQ(seen[14], 8.0);
-  EXPECT_EQ(seen[15], 8.0);
   // The clamp lost a step: one down from 8.0 is not back at 7.0757.
-  s.wheel_step(-120);
-  EXPECT_EQ(rounded4(s.scale), 6.9565);
-}
-
-TEST(PreviewState, ZoomingOutShrinksAndClampsAtHalf) {
-  PreviewState s;
-  const std::vector<double> expected{0.8696, 0.7561, 0.6575, 0.5718, 0.5, 0.5};
-  for (double want : expected) {
-    s.wheel_step(-120);
-    EXPECT_EQ(rounded4(s.scale), want);
+  in.push_back({-120, 6.9565});
+  const std::vector<Case> cases = {
+      {"in", in},
+      {"out",
+       {{-120, 0.8696}, {-120, 0.7561}, {-120, 0.6575}, {-120, 0.5718}, {-120, 0.5}, {-120, 0.5}}},
+  };
+  for (const auto& c : cases) {
+    PreviewState s;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      s.wheel_step(c.steps[i].delta);
+      EXPECT_EQ(rounded4(s.scale), c.steps[i].scale) << c.name << " step " << i;
+    }
   }
 }
 
