@@ -42,7 +42,7 @@ enum class CommandStatus {
   done,       // ran to its end; its closing box, if it has one, was shown
   cancelled,  // a dialog was cancelled; nothing changed
   refused,    // `refusal` says why; its box, if it has one, was shown; nothing changed
-  failed,     // `failure` holds the error box's text; nothing changed
+  failed,     // `failure` holds the error box's text; what it leaves is the command's to say
 };
 
 struct CommandResult {
