@@ -1,5 +1,6 @@
 // quibor-spa-editor [archive]: the editor's window; an archive given opens as File > Open would.
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 #include <string>
 
@@ -14,7 +15,10 @@ int main(int argc, char** argv) {
   QApplication::setFont(quibor::default_font());
 
   quibor::MainWindow window;
-  quibor::QtDialogs dialogs(&window);
+  // The first file dialog starts beside the archive given, else in the working directory.
+  const QString start_folder =
+      argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absolutePath() : QString();
+  quibor::QtDialogs dialogs(&window, start_folder);
   quibor::Editor editor(dialogs, window);
   window.attach(editor);
   window.show();

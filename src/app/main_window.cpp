@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
 #include <QListWidget>
@@ -11,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
 #include <algorithm>
 #include <filesystem>
 
@@ -20,6 +22,7 @@
 #include "editor/editor.h"
 #include "editor/texts.h"
 #include "views/palette_panel.h"
+#include "views/texture_list.h"
 #include "views/zoomable_preview.h"
 
 namespace quibor {
@@ -75,22 +78,28 @@ class FittingButton : public QPushButton {
     setToolTip(text);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
-  QSize sizeHint() const override {
-    QSize hint = QPushButton::sizeHint();
-    hint.rwidth() += fontMetrics().horizontalAdvance(full_) - fontMetrics().horizontalAdvance(text()) + SLACK;
-    return hint;
-  }
+  QSize sizeHint() const override { return full_size() + QSize(SLACK, 0); }
   QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QPushButton::resizeEvent(event);
-    const int chrome = sizeHint().width() - SLACK - fontMetrics().horizontalAdvance(full_);
+    // Measured on the full text: the shortened one may be padded up to the style's minimum width.
+    const int chrome = full_size().width() - text_size().width();
     const QString fitted = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width() - chrome));
     if (fitted != text()) setText(fitted);
   }
 
  private:
+  QSize text_size() const { return fontMetrics().size(Qt::TextShowMnemonic, full_); }
+  // What QPushButton::sizeHint gives for the full text, whatever text is on show.
+  QSize full_size() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = full_;
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, text_size(), this);
+  }
+
   // Rounded advances may fall a fraction short of the drawn text; never shorten at full size.
   static constexpr int SLACK = 2;
   QString full_;
@@ -182,8 +191,7 @@ void MainWindow::build_left_panel(QWidget* main) {
   w_.left_list_frame = new QWidget(w_.left_panel);
   auto* frame_layout = new QHBoxLayout(w_.left_list_frame);
   frame_layout->setContentsMargins(0, 0, 0, 0);
-  w_.listbox = new QListWidget(w_.left_list_frame);
-  w_.listbox->setSelectionMode(QAbstractItemView::SingleSelection);
+  w_.listbox = new TextureList(w_.left_list_frame);
   w_.listbox->setUniformItemSizes(true);
   w_.listbox->setFrameShape(QFrame::NoFrame);
   w_.listbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -242,6 +250,19 @@ void MainWindow::build_right_panel(QWidget* main) {
   bar_layout->addStretch(1);
   bar_layout->addWidget(w_.btn_export_png);
   right_bar_ = {w_.preview_bottom_bar, layout, nullptr};
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  bool may_close = true;
+  if (editor_ != nullptr) {
+    Editor& editor = *editor_;
+    run_guarded([&editor, &may_close] { may_close = editor.confirm_discard(); });
+  }
+  if (may_close) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 void MainWindow::run(CommandResult (Editor::*command)()) {
@@ -335,6 +356,13 @@ void MainWindow::set_rows(const std::vector<std::string>& rows) {
   items.reserve(static_cast<qsizetype>(rows.size()));
   for (const auto& row : rows) items.push_back(QString::fromStdString(row));
   w_.listbox->addItems(items);
+}
+
+void MainWindow::set_row_details(const std::vector<std::string>& details) {
+  const int rows = std::min(w_.listbox->count(), static_cast<int>(details.size()));
+  for (int i = 0; i < rows; ++i) {
+    w_.listbox->item(i)->setToolTip(QString::fromStdString(details[static_cast<std::size_t>(i)]));
+  }
 }
 
 std::optional<std::size_t> MainWindow::selected_row() const {

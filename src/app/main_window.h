@@ -85,6 +85,7 @@ class MainWindow : public QMainWindow, public EditorView {
 
   // EditorView: see editor/editor_view.h.
   void set_rows(const std::vector<std::string>& rows) override;
+  void set_row_details(const std::vector<std::string>& details) override;
   std::optional<std::size_t> selected_row() const override;
   void select_row(std::size_t row) override;
   void show_image(const RgbaImage& image) override;
@@ -93,6 +94,11 @@ class MainWindow : public QMainWindow, public EditorView {
   void clear_palette() override;
   void set_swatch_fill(std::size_t slot, const std::string& color_text) override;
   void set_loaded_state(bool loaded) override;
+
+ protected:
+  // File > Exit and closing the window end here: with unsaved changes the editor asks first,
+  // and Cancel keeps the window open.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // A bottom bar and where it goes when placed.

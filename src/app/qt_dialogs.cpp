@@ -1,8 +1,11 @@
 #include "app/qt_dialogs.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace quibor {
 
@@ -10,11 +13,6 @@ namespace {
 
 QString qs(const std::string& text) {
   return QString::fromStdString(text);
-}
-
-std::optional<std::string> path_or_nothing(const QString& path) {
-  if (path.isEmpty()) return std::nullopt;
-  return path.toStdString();
 }
 
 }  // namespace
@@ -30,15 +28,25 @@ QString filter_text(const std::vector<FileFilter>& filters) {
   return parts.join(QStringLiteral(";;"));
 }
 
+QtDialogs::QtDialogs(QWidget* parent, const QString& start_folder)
+    : parent_(parent), folder_(start_folder.isEmpty() ? QDir::currentPath() : start_folder) {}
+
+std::optional<std::string> QtDialogs::remember(const QString& chosen, bool is_folder) {
+  if (chosen.isEmpty()) return std::nullopt;
+  folder_ = is_folder ? chosen : QFileInfo(chosen).absolutePath();
+  return chosen.toStdString();
+}
+
 std::optional<std::string> QtDialogs::open_file(const OpenFileRequest& request) {
-  return path_or_nothing(
-      QFileDialog::getOpenFileName(parent_, qs(request.title), QString(), filter_text(request.filters)));
+  return remember(
+      QFileDialog::getOpenFileName(parent_, qs(request.title), folder_, filter_text(request.filters)), false);
 }
 
 std::optional<std::string> QtDialogs::save_file(const SaveFileRequest& request) {
   QFileDialog dialog(parent_, qs(request.title));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDirectory(folder_);
   if (!request.filters.empty()) dialog.setNameFilter(filter_text(request.filters));
   QString suffix = qs(request.default_extension);
   if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
@@ -47,11 +55,11 @@ std::optional<std::string> QtDialogs::save_file(const SaveFileRequest& request) 
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
-  return path_or_nothing(chosen.front());
+  return remember(chosen.front(), false);
 }
 
 std::optional<std::string> QtDialogs::choose_folder() {
-  return path_or_nothing(QFileDialog::getExistingDirectory(parent_));
+  return remember(QFileDialog::getExistingDirectory(parent_, QString(), folder_), true);
 }
 
 std::optional<ChosenColor> QtDialogs::choose_color() {
@@ -72,6 +80,16 @@ void QtDialogs::message(MessageKind kind, const std::string& title, const std::s
       QMessageBox::critical(parent_, qs(title), qs(text));
       break;
   }
+}
+
+DiscardAnswer QtDialogs::ask_discard(const std::string& title, const std::string& text) {
+  QMessageBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::Discard | QMessageBox::Cancel,
+                  parent_);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.exec();
+  return box.clickedButton() == box.button(QMessageBox::Discard) ? DiscardAnswer::discard
+                                                                 : DiscardAnswer::cancel;
 }
 
 }  // namespace quibor

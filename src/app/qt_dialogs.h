@@ -15,17 +15,26 @@ QString filter_text(const std::vector<FileFilter>& filters);
 
 class QtDialogs : public Dialogs {
  public:
-  // `parent` (may be null) is the window the dialogs are modal over.
-  explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+  // `parent` (may be null) is the window the dialogs are modal over; the first file dialog
+  // starts in `start_folder`, or in the working directory when it is empty.
+  explicit QtDialogs(QWidget* parent = nullptr, const QString& start_folder = QString());
 
   std::optional<std::string> open_file(const OpenFileRequest& request) override;
   std::optional<std::string> save_file(const SaveFileRequest& request) override;
   std::optional<std::string> choose_folder() override;
   std::optional<ChosenColor> choose_color() override;
   void message(MessageKind kind, const std::string& title, const std::string& text) override;
+  DiscardAnswer ask_discard(const std::string& title, const std::string& text) override;
+
+  // The folder the next file or folder dialog starts in.
+  const QString& folder() const { return folder_; }
 
  private:
+  // Keeps the folder of a chosen file, or a chosen folder itself, for the next dialog.
+  std::optional<std::string> remember(const QString& chosen, bool is_folder);
+
   QWidget* parent_;
+  QString folder_;
 };
 
 }  // namespace quibor

@@ -31,6 +31,10 @@ std::optional<ChosenColor> CliDialogs::choose_color() {
   return take(color_answer);
 }
 
+DiscardAnswer CliDialogs::ask_discard(const std::string&, const std::string&) {
+  return DiscardAnswer::discard;
+}
+
 void CliDialogs::message(MessageKind kind, const std::string& title, const std::string& text) {
   if (quiet_ && kind != MessageKind::error) return;
   if (!information_shown_ && kind == MessageKind::information) return;

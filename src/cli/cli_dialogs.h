@@ -26,6 +26,8 @@ class CliDialogs : public Dialogs {
   // Information on standard output, warnings and errors on standard error, the text's trailing
   // line breaks dropped. While quiet, only errors are printed.
   void message(MessageKind kind, const std::string& title, const std::string& text) override;
+  // Never asked by the commands the tool runs; a batch has no one to ask, so it discards.
+  DiscardAnswer ask_discard(const std::string& title, const std::string& text) override;
 
   // Quiet drops information and warning boxes: the ones Open and a selection refresh show about
   // textures the command does not act on.

@@ -21,6 +21,7 @@ class CliView : public EditorView {
   bool take_program_selection = true;
 
   void set_rows(const std::vector<std::string>& new_rows) override;
+  void set_row_details(const std::vector<std::string>&) override {}
   std::optional<std::size_t> selected_row() const override { return selection; }
   void select_row(std::size_t row) override {
     if (take_program_selection) selection = row;

@@ -4,12 +4,16 @@
 
 namespace quibor {
 
+std::string image_too_large_text(std::uint64_t width, std::uint64_t height) {
+  return "The image is " + std::to_string(width) + "x" + std::to_string(height) +
+         " pixels, more than the limit of " + std::to_string(MAX_IMAGE_PIXELS) + " pixels (" +
+         std::to_string(MAX_IMAGE_SIDE) + "x" + std::to_string(MAX_IMAGE_SIDE) + ").";
+}
+
 void check_image_size(std::uint64_t width, std::uint64_t height) {
   // Each side of a texture is at most 2^18, so the product cannot wrap.
   if (width > MAX_IMAGE_PIXELS || height > MAX_IMAGE_PIXELS || width * height > MAX_IMAGE_PIXELS) {
-    throw ImageTooLarge("The image is " + std::to_string(width) + "x" + std::to_string(height) +
-                        " pixels, more than the limit of " + std::to_string(MAX_IMAGE_PIXELS) + " pixels (" +
-                        std::to_string(MAX_IMAGE_SIDE) + "x" + std::to_string(MAX_IMAGE_SIDE) + ").");
+    throw ImageTooLarge(image_too_large_text(width, height));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -32,6 +33,9 @@ class ImageTooLarge : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The sentence of ImageTooLarge for an image of width x height.
+std::string image_too_large_text(std::uint64_t width, std::uint64_t height);
 
 // Throws ImageTooLarge when width x height exceeds MAX_IMAGE_PIXELS.
 void check_image_size(std::uint64_t width, std::uint64_t height);

@@ -15,6 +15,7 @@ enum class RefusalKind {
   compressed_4x4,   // COMP4x4 texture with compression data: the decoder cannot show it
   wrong_size,       // image not exactly width x height (the texture's size in the fields)
   no_texel_layout,  // the encoder has no layout for this format (NONE, COMP4x4)
+  too_large,        // the texture's width x height is past MAX_IMAGE_PIXELS: never allocated
   // The import.
   no_palette,  // a paletted texture without a palette slot to take a new palette
   // The editor's commands.

@@ -37,6 +37,8 @@ struct ChosenColor {
   std::string text;  // "#rrggbb"
 };
 
+enum class DiscardAnswer { discard, cancel };
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -49,6 +51,8 @@ class Dialogs {
   virtual std::optional<ChosenColor> choose_color() = 0;
   // An information, warning or error box; returns when it has been closed.
   virtual void message(MessageKind kind, const std::string& title, const std::string& text) = 0;
+  // A question box with the buttons Discard and Cancel; closing it answers cancel.
+  virtual DiscardAnswer ask_discard(const std::string& title, const std::string& text) = 0;
 };
 
 }  // namespace quibor

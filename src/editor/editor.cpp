@@ -52,6 +52,29 @@ std::string summary_line(const TextureRecord& rec) {
                       digits(rec.offset, 5, 16)});
 }
 
+std::string row_details(const TextureRecord& rec) {
+  const TexParam param = parse_tex_param(rec.tex_param);
+  // Built by hand: g++ -O2 misreads snprintf's bound here (-Wformat-truncation).
+  std::string id = std::to_string(rec.id);
+  if (id.size() < 2) id.insert(0, 2 - id.size(), '0');
+  const std::string row = summary_line(rec);
+  std::string details = row + "\nTexture " + id + ": " + get_format_name(static_cast<int>(param.format)) +
+                        ", " + std::to_string(param.width) + " x " + std::to_string(param.height);
+  const std::size_t colours = rec.pal_data.size() / 2;
+  if (colours == 0) {
+    details += ", no palette";
+  } else {
+    details += ", " + std::to_string(colours) + (colours == 1 ? " palette colour" : " palette colours");
+  }
+  // Only these formats read the flag; for the others it would be a claim about nothing.
+  if (param.format == TextureFormat::pltt4 || param.format == TextureFormat::pltt16 ||
+      param.format == TextureFormat::pltt256) {
+    details += param.color0_transparent ? ", colour 0 transparent" : ", colour 0 opaque";
+  }
+  // The row's own last column, whole.
+  return details + ", block at " + row.substr(row.rfind("0x"));
+}
+
 std::string color_text(RgbTriple color) {
   return "#" + digits(color.r, 2, 16) + digits(color.g, 2, 16) + digits(color.b, 2, 16);
 }
@@ -64,13 +87,22 @@ std::vector<Swatch> palette_swatches(ByteView pal_data) {
   std::vector<Swatch> swatches;
   swatches.reserve(pal_data.size() / 2);
   for (std::size_t i = 0; i + 1 < pal_data.size(); i += 2) {
-    const RgbTriple color = rgb555_to_rgb(read_u16le(pal_data, i));
-    swatches.push_back({color, color_text(color)});
+    const std::uint16_t word = read_u16le(pal_data, i);
+    const RgbTriple color = rgb555_to_rgb(word);
+    swatches.push_back({color, color_text(color), word});
   }
   return swatches;
 }
 
+bool Editor::confirm_discard() {
+  if (!doc_.unsaved_changes) return true;
+  const std::string name = std::filesystem::path(doc_.ruta_global).filename().string();
+  return dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name})) ==
+         DiscardAnswer::discard;
+}
+
 CommandResult Editor::open_file() {
+  if (!confirm_discard()) return CommandResult::cancel();
   const OpenFileRequest request{str(texts::OPEN_TITLE), {{str(texts::SPA_FILTER_LABEL), {"*.spa", "*.bin"}}}};
   const auto path = dialogs_.open_file(request);
   if (!path) return CommandResult::cancel();
@@ -88,12 +120,17 @@ CommandResult Editor::open_path(const std::string& path) {
     doc_.data_global = std::move(data);
     doc_.texturas_global = std::move(records);
     ++doc_.generation;
+    doc_.unsaved_changes = false;
     replaced = true;
 
     std::vector<std::string> rows;
     rows.reserve(doc_.texturas_global.size());
     for (const auto& rec : doc_.texturas_global) rows.push_back(summary_line(rec));
     view_.set_rows(rows);
+    std::vector<std::string> details;
+    details.reserve(rows.size());
+    for (const auto& rec : doc_.texturas_global) details.push_back(row_details(rec));
+    view_.set_row_details(details);
     view_.set_loaded_state(true);
     if (!rows.empty()) view_.select_row(0);
     update_preview();
@@ -120,6 +157,7 @@ CommandResult Editor::save_spa() {
   const auto path = dialogs_.save_file(request);
   if (!path) return CommandResult::cancel();
   write_file_atomic(*path, doc_.data_global);
+  doc_.unsaved_changes = false;
   dialogs_.message(MessageKind::information, str(texts::SAVED), texts::fill(texts::SPA_SAVED, {*path}));
   return CommandResult::done();
 }
@@ -144,9 +182,11 @@ CommandResult Editor::update_preview() {
 }
 
 CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot) {
-  // A swatch built for an archive that is no longer open must not write into this one.
+  // A swatch built for an archive that is no longer open, or for a record whose row is no longer
+  // the selected one, must not write.
   if (binding.generation != doc_.generation || binding.record_index >= doc_.texturas_global.size() ||
-      slot >= doc_.texturas_global[binding.record_index].pal_data.size() / 2) {
+      slot >= doc_.texturas_global[binding.record_index].pal_data.size() / 2 ||
+      view_.selected_row() != binding.record_index) {
     return CommandResult::refuse({RefusalKind::stale_swatch});
   }
 
@@ -160,6 +200,7 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
   rec.pal_data[2 * slot] = word[0];
   rec.pal_data[2 * slot + 1] = word[1];
   doc_.data_global = std::move(data_list).commit();
+  doc_.unsaved_changes = true;
 
   view_.set_swatch_fill(slot, chosen->text);
   update_preview();
@@ -267,10 +308,18 @@ Outcome<std::size_t> Editor::selected_texture() {
 }
 
 Outcome<RgbaImage> Editor::decode_record(const TextureRecord& rec) {
-  auto image = decode_to_image(read_texel_area(doc_.data_global, rec), rec.pal_data, rec.tex_param, rec.tex_len,
-                               rec.pal_len, rec.t44_len);
-  if (!image) show_refusal(image.refusal());
-  return image;
+  try {
+    auto image = decode_to_image(read_texel_area(doc_.data_global, rec), rec.pal_data, rec.tex_param,
+                                 rec.tex_len, rec.pal_len, rec.t44_len);
+    if (!image) show_refusal(image.refusal());
+    return image;
+  } catch (const ImageTooLarge&) {
+    // A size past the limit is the header's claim, not a fault: refused like the others.
+    const TexParam p = parse_tex_param(rec.tex_param);
+    const Refusal refusal{RefusalKind::too_large, p.width, p.height, p.format};
+    show_refusal(refusal);
+    return refusal;
+  }
 }
 
 CommandResult Editor::refused(const Refusal& refusal) {
@@ -295,6 +344,10 @@ void Editor::show_refusal(const Refusal& refusal) {
         dialogs_.message(MessageKind::warning, get_format_name(static_cast<int>(refusal.format)),
                          str(texts::NO_TEXEL_LAYOUT));
       }
+      return;
+    case RefusalKind::too_large:
+      dialogs_.message(MessageKind::error, str(texts::ERROR),
+                       image_too_large_text(refusal.width, refusal.height));
       return;
     case RefusalKind::no_palette:
       dialogs_.message(MessageKind::error, str(texts::ERROR), str(texts::NO_VALID_PALETTE));
@@ -333,6 +386,7 @@ void Editor::commit_update(std::size_t idx, const Bytes& texel_bytes, const Byte
   // Nothing below can fail, so pal_data and data_global change together.
   if (pal_data) rec.pal_data = *pal_data;
   doc_.data_global = std::move(committed);
+  doc_.unsaved_changes = true;
 }
 
 }  // namespace quibor

@@ -22,10 +22,17 @@ struct Document {
   std::vector<TextureRecord> texturas_global;
   std::string ruta_global;
   std::uint64_t generation = 0;  // bumped by every Open that replaces the document
+  // The buffer differs from what was last opened or saved: set by a palette edit or an import,
+  // cleared by Open and by a Save that wrote the file.
+  bool unsaved_changes = false;
 };
 
 // The list row of one record: "Texture 03     2048 bytes    PLTT16      0x01A40".
 std::string summary_line(const TextureRecord& rec);
+
+// The tool tip of a list row: the whole row, then what it does not say, e.g.
+// "Texture 03: PLTT16, 64 x 32, 16 palette colours, colour 0 transparent, block at 0x01A40".
+std::string row_details(const TextureRecord& rec);
 
 // The colour text of a colour as the swatches show it: "#FF8400".
 std::string color_text(RgbTriple color);
@@ -107,7 +114,11 @@ class Editor {
 
   const Document& document() const { return doc_; }
 
-  // File > Open: asks for an archive, then open_path. Cancelled when the dialog is.
+  // Asks before unsaved changes are dropped (by Open, Exit or closing the window): true when
+  // there are none or the user chose Discard, false when the user chose Cancel.
+  bool confirm_discard();
+  // File > Open: confirm_discard, then asks for an archive, then open_path. Cancelled when the
+  // question or the dialog is.
   CommandResult open_file();
   // Open after the dialog: reads and scans `path`; on success replaces the document, fills the
   // list, enters the loaded state, shows row 0 and says "Ready" (done, count = textures loaded).
@@ -118,13 +129,16 @@ class Editor {
   // Failures escape (FileError).
   CommandResult save_spa();
   // The selection refresh: decodes the selected texture into the preview and the swatches.
-  // Done with the texture shown; refused no_selection (no box) or by the decoder (its box).
+  // Done with the texture shown; refused no_selection (no box) or by the decoder (its box, a
+  // texture past the size limit included); a refusal empties both views.
   CommandResult update_preview();
-  // A swatch click: slot `slot` of the record the binding names. Refused stale_swatch (no box),
+  // A swatch click: slot `slot` of the record the binding names, only while that record's row
+  // is the selected one. Refused stale_swatch (no box),
   // cancelled, or done with the texture and archive_changed. Failures escape.
   CommandResult edit_color(const PaletteBinding& binding, std::size_t slot);
   // "Export PNG" (done, count 1) and "Export all PNGs" (done, count = files written; refused
-  // no_textures without a box when the archive has none). Failures escape.
+  // no_textures without a box when the archive has none). A texture the decoder refuses shows
+  // its box; Export all then goes on with the others. Write failures escape.
   CommandResult export_png();
   CommandResult export_all();
   // "Import PNG" and "Import (Original Palette)": done with the texture and either
@@ -136,7 +150,8 @@ class Editor {
  private:
   // The selected record's index, or no_selection after the "Select a texture" warning.
   Outcome<std::size_t> selected_texture();
-  // The decoder's result for a record, with the refusal's box shown when it refuses.
+  // The decoder's result for a record, with the refusal's box shown when it refuses; a texture
+  // past the size limit is refused too_large.
   Outcome<RgbaImage> decode_record(const TextureRecord& rec);
   // The refusal's box, if it has one; `refused` also gives the command's result.
   void show_refusal(const Refusal& refusal);

@@ -19,10 +19,11 @@ struct PaletteBinding {
   friend bool operator==(const PaletteBinding&, const PaletteBinding&) = default;
 };
 
-// One swatch: its colour and its colour text ("#RRGGBB", upper case).
+// One swatch: its colour, its colour text ("#RRGGBB", upper case) and the stored RGB555 word.
 struct Swatch {
   RgbTriple color;
   std::string text;
+  std::uint16_t word = 0;
   friend bool operator==(const Swatch&, const Swatch&) = default;
 };
 
@@ -31,6 +32,8 @@ class EditorView {
   virtual ~EditorView() = default;
   // Replaces all list rows; leaves no row selected.
   virtual void set_rows(const std::vector<std::string>& rows) = 0;
+  // The tool tips of the rows just set, in the same order: what a cut row does not show.
+  virtual void set_row_details(const std::vector<std::string>& details) = 0;
   // The first selected row, or nothing.
   virtual std::optional<std::size_t> selected_row() const = 0;
   // Selects a row as the program (raises no selection event).

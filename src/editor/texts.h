@@ -21,6 +21,8 @@ inline constexpr std::string_view SAVED = "Saved";
 inline constexpr std::string_view SPA_SAVED = ".spa saved:\n{}";
 inline constexpr std::string_view SAVE_DEFAULT_EXTENSION = ".spa";
 inline constexpr std::string_view SAVE_INITIAL_NAME = "edited.spa";
+inline constexpr std::string_view UNSAVED_CHANGES = "Unsaved changes";
+inline constexpr std::string_view DISCARD_CHANGES = "The changes to {} have not been saved. Discard them?";
 
 inline constexpr std::string_view COMP4X4 = "COMP4x4";
 inline constexpr std::string_view COMPRESSED_FORMAT = "Compressed format -> use NitroPaint.";

@@ -1,10 +1,13 @@
 #include "views/palette_panel.h"
 
+#include <QCursor>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -16,12 +19,14 @@ namespace quibor {
 SwatchGrid::SwatchGrid(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::NoFocus);
 }
 
 void SwatchGrid::set_swatches(const PaletteBinding& binding, const std::vector<Swatch>& swatches) {
   fills_.clear();
   fills_.reserve(swatches.size());
   for (const auto& s : swatches) fills_.emplace_back(s.color.r, s.color.g, s.color.b);
+  swatches_ = swatches;
   binding_ = binding;
   set_columns(columns_);
   update();
@@ -29,9 +34,9 @@ void SwatchGrid::set_swatches(const PaletteBinding& binding, const std::vector<S
 
 void SwatchGrid::clear() {
   fills_.clear();
+  swatches_.clear();
   binding_.reset();
   set_columns(columns_);
-  unsetCursor();
   update();
 }
 
@@ -45,7 +50,38 @@ bool SwatchGrid::set_fill(std::size_t slot, const QColor& color) {
 void SwatchGrid::set_columns(int columns) {
   columns_ = std::max(1, columns);
   resize(width(), palette_rows(fills_.size(), columns_) * SWATCH_PITCH);
+  update_cursor();
   update();
+}
+
+void SwatchGrid::update_cursor() {
+  const QPoint at = mapFromGlobal(QCursor::pos());
+  const bool over_swatch = rect().contains(at) && slot_at(at).has_value();
+  setCursor(over_swatch ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+QString SwatchGrid::details(std::size_t slot) const {
+  if (slot >= swatches_.size()) return {};
+  const QString word =
+      QString::number(swatches_[slot].word, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+  return QStringLiteral("Slot %1: %2, stored as 0x%3")
+      .arg(slot)
+      .arg(QString::fromStdString(swatches_[slot].text), word);
+}
+
+bool SwatchGrid::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const auto slot = slot_at(help->pos());
+    if (slot) {
+      QToolTip::showText(help->globalPos(), details(*slot), this, swatch_rect(*slot));
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 QRect SwatchGrid::swatch_rect(std::size_t slot) const {
@@ -112,6 +148,8 @@ PalettePanel::PalettePanel(QWidget* parent) : QScrollArea(parent), inner_(new Sw
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setFocusPolicy(Qt::NoFocus);
+  verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
   setWidgetResizable(false);
   setWidget(inner_);
   inner_->move(0, 0);

@@ -40,6 +40,8 @@ class SwatchGrid : public QWidget {
   QRect swatch_rect(std::size_t slot) const;
   // The swatch under a point of the grid, if any.
   std::optional<std::size_t> slot_at(QPoint point) const;
+  // The tool tip of a swatch: "Slot 3: #FF8400, stored as 0x021F".
+  QString details(std::size_t slot) const;
 
  signals:
   void swatch_clicked(quibor::PaletteBinding binding, std::size_t slot);
@@ -49,16 +51,22 @@ class SwatchGrid : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void paint_swatch(QPainter& painter, std::size_t slot) const;
+  // The hand over a swatch, else the arrow, for where the pointer is now: swatches change
+  // under a pointer that does not move.
+  void update_cursor();
 
   std::vector<QColor> fills_;
+  std::vector<Swatch> swatches_;
   std::optional<PaletteBinding> binding_;
   int columns_ = 1;
 };
 
-// palette_scroll_canvas with its vertical scroll bar and palette_inner.
+// palette_scroll_canvas with its vertical scroll bar and palette_inner. None of them takes
+// keyboard focus, so the arrow keys keep moving through the texture list.
 class PalettePanel : public QScrollArea {
   Q_OBJECT
 

@@ -111,7 +111,7 @@ TEST_F(WindowTest, NotLoadedHidesTheBarsAndDisablesSaveAndButtons) {
   }
 }
 
-TEST_F(WindowTest, ExitClosesTheWindowAtOnce) {
+TEST_F(WindowTest, ExitWithNoEditorClosesTheWindowAtOnce) {
   window.show();
   w.exit_action->trigger();
   EXPECT_FALSE(window.isVisible());
@@ -142,6 +142,16 @@ TEST_F(WindowTest, LoadedStatePlacesEachBarOnceAtTheBottomOfItsPanel) {
   EXPECT_EQ(w.btn_import_png->geometry().left(), 0);
   EXPECT_EQ(w.btn_export_png->geometry().right(), w.preview_bottom_bar->width() - 1);
   EXPECT_EQ(w.btn_import_original->geometry().left(), w.btn_import_png->geometry().right() + 1 + 4);
+}
+
+TEST_F(WindowTest, TheShortenedLabelComesBackWholeWhenTheWindowWidensAgain) {
+  window.set_loaded_state(true);
+  window.show();
+  for (const QSize size : {QSize(1100, 600), QSize(768, 432), QSize(600, 432), QSize(1100, 600)}) {
+    window.resize(size);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(w.btn_import_original->text(), QStringLiteral("Import (Original Palette)"));
 }
 
 TEST_F(WindowTest, ButtonTextsAreWholeAndOnlyTheLongOneShortensInANarrowWindow) {
@@ -234,6 +244,151 @@ TEST_F(WindowWithEditor, UserSelectionByKeyRefreshesButTheProgramsSelectionDoesN
   EXPECT_EQ(w.palette_inner->count(), 4u);
   QTest::keyClick(w.listbox, Qt::Key_Up);
   EXPECT_EQ(shown_size(), QSize(8, 8));
+}
+
+// Two textures: an 8 x 8 PLTT256 of 256 colours (so the palette scrolls) and an 8 x 8 PLTT16.
+Bytes scrolling_palette_archive() {
+  Bytes palette;
+  for (std::uint16_t i = 0; i < 256; ++i) {
+    palette.push_back(static_cast<std::uint8_t>(i));
+    palette.push_back(0);
+  }
+  return ArchiveBuilder()
+      .block(make_tex_param(TextureFormat::pltt256, 8, 8), repeat(64, 0x05), palette)
+      .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21), repeat(32, 0x1F))
+      .build();
+}
+
+class FocusTest : public WindowWithEditor {
+ protected:
+  void SetUp() override {
+    WindowWithEditor::SetUp();
+    write_file_atomic(archive.string(), scrolling_palette_archive());
+    editor.open_path(archive.string());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    w.listbox->setFocus();
+    ASSERT_TRUE(w.listbox->hasFocus());
+  }
+  // The arrow key reaches the list: the selection moves from row 0 to row 1.
+  void expect_down_moves_the_selection() {
+    EXPECT_TRUE(w.listbox->hasFocus())
+        << (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->metaObject()->className()
+                                                   : "no focus");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(window.selected_row(), 1u);
+  }
+};
+
+TEST_F(FocusTest, ACancelledSwatchClickLeavesTheArrowsOnTheList) {
+  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier,
+                    w.palette_inner->swatch_rect(3).center());
+  EXPECT_EQ(dialogs.color_requests, 1);
+  expect_down_moves_the_selection();
+}
+
+TEST_F(FocusTest, AnAnsweredSwatchClickLeavesTheArrowsOnTheList) {
+  dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
+  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier,
+                    w.palette_inner->swatch_rect(3).center());
+  EXPECT_EQ(w.palette_inner->fill(3), QColor(0, 0, 0));
+  expect_down_moves_the_selection();
+}
+
+TEST_F(FocusTest, AClickOnThePaletteScrollBarLeavesTheArrowsOnTheList) {
+  ASSERT_GT(w.palette_scrollbar->maximum(), 0);
+  const QPoint trough(w.palette_scrollbar->width() / 2, w.palette_scrollbar->height() - 30);
+  QTest::mouseClick(w.palette_scrollbar, Qt::LeftButton, Qt::NoModifier, trough);
+  EXPECT_GT(w.palette_scrollbar->value(), 0);
+  expect_down_moves_the_selection();
+}
+
+TEST_F(WindowWithEditor, CtrlClickCannotUnselectTheSelectedRow) {
+  editor.open_path(archive.string());
+  const QRect row0 = w.listbox->visualItemRect(w.listbox->item(0));
+  QTest::mouseClick(w.listbox->viewport(), Qt::LeftButton, Qt::ControlModifier, row0.center());
+  EXPECT_EQ(window.selected_row(), 0u);
+  EXPECT_EQ(shown_size(), QSize(8, 8));
+  QTest::keyClick(w.listbox, Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ(window.selected_row(), 0u);
+}
+
+TEST_F(WindowWithEditor, RowsTellTheirDetailsAndLeftRightScrollThemSideways) {
+  editor.open_path(archive.string());
+  EXPECT_EQ(w.listbox->item(1)->toolTip().toStdString(),
+            "Texture 01       32 bytes    PLTT4       0x00070\n"
+            "Texture 01: PLTT4, 16 x 8, 4 palette colours, colour 0 opaque, block at 0x00070");
+  // At the default size the row is cut: Right shows the rest, Left comes back; the row stays.
+  QCoreApplication::processEvents();
+  QScrollBar* sideways = w.listbox->horizontalScrollBar();
+  ASSERT_GT(sideways->maximum(), 0);
+  w.listbox->setFocus();
+  for (int i = 0; i < 100; ++i) QTest::keyClick(w.listbox, Qt::Key_Right);
+  EXPECT_EQ(sideways->value(), sideways->maximum());
+  EXPECT_EQ(window.selected_row(), 0u);
+  QTest::keyClick(w.listbox, Qt::Key_Left);
+  EXPECT_LT(sideways->value(), sideways->maximum());
+  EXPECT_GT(sideways->value(), 0);
+}
+
+TEST_F(WindowWithEditor, ExitWithoutChangesClosesAtOnce) {
+  editor.open_path(archive.string());
+  w.exit_action->trigger();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(dialogs.questions.empty());
+}
+
+TEST_F(WindowWithEditor, ExitAndOpenAfterAnEditAskAndCancelKeepsAll) {
+  editor.open_path(archive.string());
+  dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
+  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier,
+                    w.palette_inner->swatch_rect(0).center());
+  const Bytes edited = editor.document().data_global;
+
+  w.exit_action->trigger();  // cancelled
+  EXPECT_TRUE(window.isVisible());
+  w.open_action->trigger();  // cancelled, before the file dialog
+  EXPECT_TRUE(dialogs.open_requests.empty());
+  EXPECT_EQ(editor.document().data_global, edited);
+  const Box question{MessageKind::information, "Unsaved changes",
+                     "The changes to two.spa have not been saved. Discard them?"};
+  EXPECT_EQ(dialogs.questions, (std::vector<Box>{question, question}));
+
+  dialogs.discard_answers.push_back(DiscardAnswer::discard);
+  EXPECT_TRUE(window.close());  // closing the window asks the same way
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(dialogs.questions.size(), 3u);
+}
+
+TEST_F(WindowWithEditor, ATooLargeTextureEmptiesBothViewsAndTheOldSwatchesEditNothing) {
+  write_file_atomic(
+      archive.string(),
+      ArchiveBuilder()
+          .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21), repeat(32, 0x1F))
+          .block(make_tex_param(TextureFormat::pltt16, 8192, 4096), repeat(32, 0x21))
+          .build());
+  editor.open_path(archive.string());
+  dialogs.boxes.clear();
+  const Bytes before = editor.document().data_global;
+  const QPoint swatch = w.palette_inner->swatch_rect(0).center();
+  QTest::mouseClick(w.listbox->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    w.listbox->visualItemRect(w.listbox->item(1)).center());
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0],
+            (Box{MessageKind::error, "Error",
+                 "The image is 8192x4096 pixels, more than the limit of 4194304 pixels (2048x2048)."}));
+  EXPECT_FALSE(w.preview->placement().has_value());
+  EXPECT_EQ(w.palette_inner->count(), 0u);
+
+  dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
+  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier, swatch);
+  EXPECT_EQ(dialogs.color_requests, 0);
+  EXPECT_EQ(editor.document().data_global, before);
+
+  dialogs.folder_answers.push_back((dir.path / "out").string());
+  w.btn_export_all->click();
+  EXPECT_TRUE(fs::exists(dir.path / "out" / "texture_00.png"));
+  EXPECT_EQ(dialogs.boxes.back(), (Box{MessageKind::information, "Exported", "1 textures saved"}));
 }
 
 TEST_F(WindowWithEditor, ASwatchClickStoresTheRoundedColour) {

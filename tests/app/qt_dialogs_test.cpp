@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
@@ -66,6 +69,57 @@ TEST(QtDialogs, SaveDialogOffersTheInitialNameAndAddsTheDefaultExtension) {
   const auto chosen = QtDialogs().save_file({"", {}, ".spa", "edited.spa"});
   EXPECT_TRUE(seen);
   EXPECT_FALSE(chosen);  // rejected counts as cancelled
+}
+
+TEST(QtDialogs, TheQuestionOffersDiscardAndCancelAndClosingItCancels) {
+  qt_app();
+  struct Case {
+    QMessageBox::StandardButton pressed;  // NoButton: the box is closed with Escape
+    DiscardAnswer answer;
+  };
+  for (const Case c :
+       {Case{QMessageBox::Discard, DiscardAnswer::discard}, Case{QMessageBox::Cancel, DiscardAnswer::cancel},
+        Case{QMessageBox::NoButton, DiscardAnswer::cancel}}) {
+    QTimer::singleShot(0, [c] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("Unsaved changes"));
+      EXPECT_EQ(box->standardButtons(), QMessageBox::Discard | QMessageBox::Cancel);
+      if (c.pressed == QMessageBox::NoButton) {
+        box->reject();
+      } else {
+        box->button(c.pressed)->click();
+      }
+    });
+    EXPECT_EQ(QtDialogs().ask_discard("Unsaved changes", "Discard them?"), c.answer);
+  }
+}
+
+TEST(QtDialogs, FileDialogsStartInTheFolderLastUsed) {
+  qt_app();
+  QTemporaryDir first;
+  QTemporaryDir second;
+  ASSERT_TRUE(first.isValid() && second.isValid());
+  QtDialogs dialogs(nullptr, first.path());
+  EXPECT_EQ(QtDialogs().folder(), QDir::currentPath());
+
+  // Save: starts in the folder given; the chosen file's folder is the next start.
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QDir(dialog->directory()), QDir(first.path()));
+    dialog->selectFile(second.filePath(QStringLiteral("out.spa")));
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, through the public slot
+  });
+  EXPECT_EQ(dialogs.save_file({"", {}, ".spa", "edited.spa"}),
+            second.filePath(QStringLiteral("out.spa")).toStdString());
+  EXPECT_EQ(dialogs.folder(), second.path());
+
+  // Cancelled: the folder stays.
+  when_shown<QFileDialog>(
+      [&](QFileDialog& dialog) { EXPECT_EQ(QDir(dialog.directory()), QDir(second.path())); });
+  EXPECT_FALSE(dialogs.save_file({"", {}, ".png", "texture_0.png"}));
+  EXPECT_EQ(dialogs.folder(), second.path());
 }
 
 }  // namespace

@@ -124,21 +124,6 @@ TEST_F(EditorTest, FailedOpenKeepsThePreviousArchiveWhole) {
   EXPECT_TRUE(view.image.has_value());
 }
 
-TEST_F(EditorTest, FailureWhileShowingTheFirstTextureLeavesNoOldTextureOnShow) {
-  open(two_textures());
-  // A parameter word of 4096 x 262144 texels: listed, but too large to decode.
-  const std::uint32_t huge = make_tex_param(TextureFormat::pltt16, 4096, 262144);
-  dialogs.open_answers.push_back(write("huge.spa", ArchiveBuilder().block(huge, repeat(8, 0)).build()));
-  editor.open_file();
-
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].title, "Open error");
-  EXPECT_EQ(view.rows.size(), 1u);
-  EXPECT_EQ(doc().texturas_global.size(), 1u);
-  EXPECT_FALSE(view.image.has_value());
-  EXPECT_FALSE(view.binding.has_value());
-}
-
 TEST_F(EditorTest, CompressedTextureWarnsOnEveryRefreshAndEmptiesTheViews) {
   dialogs.open_answers.push_back(
       write("c.spa", ArchiveBuilder().block(COMP_8, repeat(16, 0), words({0x1F}), repeat(8, 1)).build()));

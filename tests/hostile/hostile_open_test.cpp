@@ -109,13 +109,13 @@ TEST_F(HostileTest, LengthsOfAllOnesOpenAndBothImportsRefuse) {
 
 // The format allows 262144 x 262144 texels (256 GiB as RGBA): refused before any allocation.
 TEST_F(HostileTest, HugeTextureIsRefusedWithItsSizeByEveryCommand) {
-  const std::string too_large =
-      "The image is 262144x262144 pixels, more than the limit of 4194304 pixels (2048x2048).";
+  const Box too_large =
+      error("Error", "The image is 262144x262144 pixels, more than the limit of 4194304 pixels (2048x2048).");
   open(good_archive());
   dialogs.open_answers.push_back(
       write("huge.spa", ArchiveBuilder().block(make_tex_param(TextureFormat::direct, 262144, 262144), repeat(64, 0xFF)).build()));
   editor.open_file();
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error("Open error", too_large)}));
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{too_large, info("Ready", "1 textures loaded")}));
   ASSERT_EQ(view.rows.size(), 1u);  // the new archive is open, with nothing on show
   EXPECT_FALSE(view.image.has_value());
   EXPECT_TRUE(view.swatches.empty());
@@ -123,22 +123,13 @@ TEST_F(HostileTest, HugeTextureIsRefusedWithItsSizeByEveryCommand) {
 
   dialogs.folder_answers.push_back(path("out"));
   const Snapshot before = snapshot();
-  try {
-    editor.export_png();
-    ADD_FAILURE() << "export_png did not fail";
-  } catch (const std::exception& e) {
-    EXPECT_EQ(e.what(), too_large);
-  }
-  try {
-    editor.export_all();
-    ADD_FAILURE() << "export_all did not fail";
-  } catch (const std::exception& e) {
-    EXPECT_EQ(e.what(), too_large);
-  }
+  editor.export_png();
+  editor.export_all();
   dialogs.open_answers.push_back(png_file("in.png"));
   editor.import_png();
   EXPECT_TRUE(dialogs.save_requests.empty());
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error("Size error", "The PNG must be exactly 262144x262144")}));
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{too_large, too_large, info("Exported", "0 textures saved"),
+                                             error("Size error", "The PNG must be exactly 262144x262144")}));
   EXPECT_EQ(snapshot().data_global, before.data_global);
 }
 

@@ -31,12 +31,14 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<std::string>> save_answers;
   std::deque<std::optional<std::string>> folder_answers;
   std::deque<std::optional<ChosenColor>> color_answers;
+  std::deque<DiscardAnswer> discard_answers;  // empty: cancel
 
   std::vector<OpenFileRequest> open_requests;
   std::vector<SaveFileRequest> save_requests;
   int folder_requests = 0;
   int color_requests = 0;
   std::vector<Box> boxes;
+  std::vector<Box> questions;  // the question boxes, kind information
 
   std::optional<std::string> open_file(const OpenFileRequest& request) override {
     open_requests.push_back(request);
@@ -57,6 +59,13 @@ class ScriptedDialogs : public Dialogs {
   void message(MessageKind kind, const std::string& title, const std::string& text) override {
     boxes.push_back({kind, title, text});
   }
+  DiscardAnswer ask_discard(const std::string& title, const std::string& text) override {
+    questions.push_back({MessageKind::information, title, text});
+    if (discard_answers.empty()) return DiscardAnswer::cancel;
+    const DiscardAnswer answer = discard_answers.front();
+    discard_answers.pop_front();
+    return answer;
+  }
 
  private:
   template <class T>
@@ -72,6 +81,7 @@ class ScriptedDialogs : public Dialogs {
 class FakeView : public EditorView {
  public:
   std::vector<std::string> rows;
+  std::vector<std::string> row_details;
   std::optional<std::size_t> selection;
   std::optional<RgbaImage> image;
   std::optional<PaletteBinding> binding;
@@ -83,8 +93,10 @@ class FakeView : public EditorView {
 
   void set_rows(const std::vector<std::string>& new_rows) override {
     rows = new_rows;
+    row_details.clear();
     selection.reset();
   }
+  void set_row_details(const std::vector<std::string>& details) override { row_details = details; }
   std::optional<std::size_t> selected_row() const override { return selection; }
   void select_row(std::size_t row) override { selection = row; }
   void show_image(const RgbaImage& img) override {

@@ -58,8 +58,10 @@ class EditorTest : public ::testing::Test {
     return path(name);
   }
 
-  // Opens `bytes` as an archive through File > Open, and forgets the boxes it showed.
+  // Opens `bytes` as an archive through File > Open (discarding unsaved changes when asked),
+  // and forgets the boxes it showed.
   void open(const Bytes& bytes, const std::string& name = "a.spa") {
+    if (doc().unsaved_changes) dialogs.discard_answers.push_back(DiscardAnswer::discard);
     dialogs.open_answers.push_back(write(name, bytes));
     editor.open_file();
     dialogs.boxes.clear();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -135,6 +136,31 @@ TEST_F(PalettePanelTest, PointerOverASwatchShowsTheHand) {
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(panel.inner(), &leave);
   EXPECT_EQ(panel.inner()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(PalettePanelTest, RebuildingUnderAStillPointerUpdatesTheCursor) {
+  panel.show_palette(binding, swatches(4));
+  move_to(QPoint(10, 10));
+  QCursor::setPos(panel.inner()->mapToGlobal(QPoint(10, 10)));
+  ASSERT_EQ(panel.inner()->cursor().shape(), Qt::PointingHandCursor);
+  panel.clear_palette();
+  EXPECT_EQ(panel.inner()->cursor().shape(), Qt::ArrowCursor);
+  panel.show_palette(binding, swatches(1));
+  EXPECT_EQ(panel.inner()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(PalettePanelTest, EachSwatchTellsItsSlotColourAndStoredWord) {
+  panel.show_palette(binding, {{{255, 132, 0}, "#FF8400", 0x021F}, {{255, 255, 255}, "#FFFFFF", 0xFFFF}});
+  EXPECT_EQ(panel.inner()->details(0), QStringLiteral("Slot 0: #FF8400, stored as 0x021F"));
+  EXPECT_EQ(panel.inner()->details(1), QStringLiteral("Slot 1: #FFFFFF, stored as 0xFFFF"));
+  EXPECT_EQ(panel.inner()->details(2), QString());
+}
+
+TEST_F(PalettePanelTest, NeitherThePanelNorItsScrollBarTakesKeyboardFocus) {
+  for (QWidget* w : {static_cast<QWidget*>(&panel), panel.viewport(), static_cast<QWidget*>(panel.inner()),
+                     static_cast<QWidget*>(panel.verticalScrollBar())}) {
+    EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className();
+  }
 }
 
 TEST_F(PalettePanelTest, FillsChangeOneSwatchAndClearingEmptiesThePanel) {
