@@ -1,5 +1,6 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -15,7 +16,37 @@ void take_output(Invocation& inv, std::string value) {
   inv.output = std::move(value);
 }
 
+bool listed(const std::vector<std::string_view>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// "--name=value" split in two; the whole word and no value otherwise.
+std::pair<std::string, std::optional<std::string>> split_inline(const std::string& word) {
+  const auto eq = word.find('=');
+  if (word.rfind("--", 0) != 0 || eq == std::string::npos) return {word, std::nullopt};
+  return {word.substr(0, eq), word.substr(eq + 1)};
+}
+
 }  // namespace
+
+bool Invocation::has(std::string_view flag) const {
+  return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+std::optional<std::string> Invocation::value(std::string_view option) const {
+  for (const auto& [name, v] : values) {
+    if (name == option) return v;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> Invocation::all_values(std::string_view option) const {
+  std::vector<std::string> out;
+  for (const auto& [name, v] : values) {
+    if (name == option) out.push_back(v);
+  }
+  return out;
+}
 
 std::optional<std::uint64_t> parse_decimal(std::string_view text) {
   const char* const end = text.data() + text.size();
@@ -66,6 +97,14 @@ Invocation split_arguments(const std::vector<std::string>& words, OptionRules ru
     } else if (rules.original_palette && word == "--original-palette") {
       if (inv.original_palette) throw UsageError("--original-palette is given twice");
       inv.original_palette = true;
+    } else if (listed(rules.flags, word)) {
+      if (inv.has(word)) throw UsageError(word + " is given twice");
+      inv.flags.push_back(word);
+    } else if (auto [name, inline_value] = split_inline(word);
+               listed(rules.values, name) || listed(rules.repeated, name)) {
+      if (!inline_value && i + 1 == words.size()) throw UsageError(name + " needs a value");
+      if (listed(rules.values, name) && inv.value(name)) throw UsageError(name + " is given twice");
+      inv.values.emplace_back(name, inline_value ? *inline_value : words[++i]);
     } else {
       throw UsageError("unknown option '" + word + "'");
     }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/dialogs.h"
@@ -32,6 +33,9 @@ struct OptionRules {
   bool original_palette = false;  // --original-palette
   bool json = false;              // --json
   bool scale = false;             // --scale N, --scale=N
+  std::vector<std::string_view> flags = {};     // further options without a value ("--dither"), once each
+  std::vector<std::string_view> values = {};    // options with one value ("--hue V" or "--hue=V"), once each
+  std::vector<std::string_view> repeated = {};  // options with a value that may come again ("--map")
 };
 
 struct Invocation {
@@ -41,6 +45,14 @@ struct Invocation {
   bool json = false;
   std::optional<std::string> scale;
   bool help = false;  // -h or --help anywhere before "--"
+  std::vector<std::string> flags;                           // the flags given
+  std::vector<std::pair<std::string, std::string>> values;  // option and value, in order
+
+  bool has(std::string_view flag) const;
+  // The value of a once-only option; nothing when it is not given.
+  std::optional<std::string> value(std::string_view option) const;
+  // Every value of an option, in order.
+  std::vector<std::string> all_values(std::string_view option) const;
 };
 
 // Sorts the words after the command into operands and options; "--" ends the options, and a

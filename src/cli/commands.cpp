@@ -16,6 +16,7 @@
 #include "cli/cli_view.h"
 #include "cli/inspect.h"
 #include "cli/manual.h"
+#include "cli/palette_commands.h"
 #include "cli/quality.h"
 #include "cli/session.h"
 #include "editor/editor.h"
@@ -74,14 +75,6 @@ bool import_selected(Session& s, const std::string& png, bool original_palette) 
 int run_list(Session& s, const Invocation& inv) {
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
   for (const auto& row : s.view.rows) s.say(row);
-  return EXIT_DONE;
-}
-
-int run_palette(Session& s, const Invocation& inv) {
-  const auto idx = number_operand(inv.operands[1], "texture number");
-  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
-  if (!s.editor.update_preview().ok()) return EXIT_REFUSED;  // the decoder refused and has said why
-  for (const auto& swatch : s.view.swatches) s.say(swatch.text);
   return EXIT_DONE;
 }
 
@@ -168,8 +161,14 @@ int run_export_all(Session& s, const Invocation& inv) {
   return export_all_many(s, inv.operands, *inv.output);
 }
 
+// --dither, for both imports.
+void take_dither(Session& s, const Invocation& inv) {
+  s.editor.set_error_diffusion(inv.has("--dither") ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off);
+}
+
 int run_import(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
+  take_dither(s, inv);
   if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
   if (!import_selected(s, inv.operands[2], inv.original_palette)) return EXIT_REFUSED;
   return s.save(*inv.output) ? EXIT_DONE : EXIT_REFUSED;
@@ -184,6 +183,7 @@ int save_imported(Session& s, const std::string& output, std::size_t imported) {
 int run_import_all(Session& s, const Invocation& inv) {
   const std::string& archive = inv.operands[0];
   const std::string& folder = inv.operands[1];
+  take_dither(s, inv);
   if (!s.open(archive)) return EXIT_REFUSED;
   const std::size_t count = s.editor.document().texturas_global.size();
   // export-all makes no folder for an archive without textures; a batch still gets its archive.
@@ -263,13 +263,59 @@ const Command COMMANDS[] = {
      .max_operands = 1,
      .run = run_list},
     {.name = "palette",
-     .usage = "ARCHIVE INDEX",
-     .summary = "a texture's palette, one #RRGGBB per slot",
+     .usage = "ARCHIVE INDEX [--format hex|gpl|pal|act] [-o FILE]",
+     .summary = "a texture's palette, one #RRGGBB per slot, or as a palette file",
      .help = "Prints the colour of each palette slot of texture INDEX as #RRGGBB, one per line, as\n"
-             "the editor's swatches show it.",
+             "the editor's swatches show it. --format gpl gives a GIMP palette, pal a JASC-PAL file\n"
+             "and act an Adobe colour table (772 bytes with the count, 768 for 256 colours; with -o\n"
+             "only). -o FILE writes the palette there instead of printing it.",
      .min_operands = 2,
      .max_operands = 2,
-     .run = run_palette},
+     .rules = {.output = true, .values = {"--format"}},
+     .run = run_palette_out},
+    {.name = "set-palette",
+     .usage = "ARCHIVE INDEX FILE -o OUT.spa",
+     .summary = "palette slots 0..n-1 from a palette file, then Save",
+     .help = "Reads the colours of FILE, a palette file in any of the formats `palette` writes (told\n"
+             "apart by content, not by name), sets slots 0..n-1 of texture INDEX to them as the colour\n"
+             "edit does (rounded to RGB555), and saves the archive as OUT.spa. A file with fewer\n"
+             "colours than slots leaves the other slots as they are; one with more is refused. A slot\n"
+             "that already holds its colour keeps its bytes, so a palette exported and set back gives\n"
+             "the same archive.",
+     .min_operands = 3,
+     .max_operands = 3,
+     .rules = {.output = true},
+     .needs_output = true,
+     .run = run_set_palette},
+    {.name = "copy-palette",
+     .usage = "ARCHIVE FROM TO -o OUT.spa [--from-archive OTHER.spa]",
+     .summary = "texture FROM's palette into texture TO, then Save",
+     .help = "Sets the palette slots that textures FROM and TO both have to FROM's colours, and saves\n"
+             "the archive as OUT.spa. With --from-archive, FROM is a texture of OTHER.spa.",
+     .min_operands = 3,
+     .max_operands = 3,
+     .rules = {.output = true, .values = {"--from-archive"}},
+     .needs_output = true,
+     .run = run_copy_palette},
+    {.name = "recolor",
+     .usage = "ARCHIVE -o OUT.spa [--textures LIST] [--hue DEGREES] [--saturation FACTOR]\n"
+              "      [--lightness FACTOR] [--map '#RRGGBB=#RRGGBB']...",
+     .summary = "palettes of many textures recoloured at once, then Save",
+     .help = "Changes the palettes of every paletted texture, or of those LIST names (as 1,3-5), and\n"
+             "saves the archive as OUT.spa; texels and every other byte stay as they are. --hue turns\n"
+             "the hue, --saturation and --lightness multiply chroma and lightness, all in OKLCH, a\n"
+             "perceptual colour space (a colour that leaves sRGB keeps its hue and lightness and\n"
+             "loses chroma). --map replaces one colour by another exactly, in every slot that holds it\n"
+             "as `palette` prints it; mapped slots take no other change. Slot 0 of a texture whose\n"
+             "colour 0 is transparent is left alone; textures without a palette are named and\n"
+             "skipped. Prints the slots that changed, texture by texture.",
+     .min_operands = 1,
+     .max_operands = 1,
+     .rules = {.output = true,
+               .values = {"--textures", "--hue", "--saturation", "--lightness"},
+               .repeated = {"--map"}},
+     .needs_output = true,
+     .run = run_recolor},
     {.name = "export",
      .usage = "ARCHIVE INDEX FILE.png",
      .summary = "\"Export PNG\" of one texture",
@@ -290,7 +336,7 @@ const Command COMMANDS[] = {
      .needs_output = true,
      .run = run_export_all},
     {.name = "import",
-     .usage = "ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette]",
+     .usage = "ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette] [--dither]",
      .summary = "\"Import PNG\" or \"Import (Original Palette)\" of one texture, then Save",
      .help = "Puts IMAGE.png into texture INDEX as \"Import PNG\" does (a paletted texture takes a new\n"
              "palette from the image) or, with --original-palette, as \"Import (Original Palette)\" does\n"
@@ -300,23 +346,27 @@ const Command COMMANDS[] = {
              "and blue channels over the pixels visible in the image (alpha above 0) and of the alpha\n"
              "channel over all pixels. Nothing is written when the import is refused.\n"
              "A new palette has as many slots as the texture's palette in the archive (often 2 in game\n"
-             "files); see them with: quibor-spa info ARCHIVE INDEX",
+             "files); see them with: quibor-spa info ARCHIVE INDEX\n"
+             "--dither spreads each pixel's rounding error onto its neighbours (serpentine\n"
+             "Floyd-Steinberg in RGB, and in alpha for A3I5 and A5I3), so smooth shades come out as a\n"
+             "fine mix of the palette's colours; it plays no part for a PNG with its own palette or a\n"
+             "texture without one. Without it, nothing is dithered.",
      .min_operands = 3,
      .max_operands = 3,
-     .rules = {.output = true, .original_palette = true},
+     .rules = {.output = true, .original_palette = true, .flags = {"--dither"}},
      .needs_output = true,
      .run = run_import},
     {.name = "import-all",
-     .usage = "ARCHIVE DIR -o OUT.spa [--original-palette]",
+     .usage = "ARCHIVE DIR -o OUT.spa [--original-palette] [--dither]",
      .summary = "the import of every DIR/texture_NN.png, then Save",
      .help = "Imports every DIR/texture_NN.png into texture NN, in order, as the import command does,\n"
              "and saves the archive as OUT.spa. Textures without a PNG keep their data; a DIR without\n"
              "any texture_NN.png for the archive is refused, unless the archive holds no texture at\n"
              "all. When any import is refused, every other one is still tried and reported, and\n"
-             "nothing is written.",
+             "nothing is written. --dither as for import.",
      .min_operands = 2,
      .max_operands = 2,
-     .rules = {.output = true, .original_palette = true},
+     .rules = {.output = true, .original_palette = true, .flags = {"--dither"}},
      .needs_output = true,
      .run = run_import_all},
     {.name = "set-color",

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <utility>
 
 #include "archive/file_io.h"
@@ -207,6 +208,35 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
   return CommandResult::done().on(binding.record_index).changed();
 }
 
+CommandResult Editor::set_palette_colors(const std::vector<SlotColor>& colors) {
+  for (const SlotColor& c : colors) {
+    if (c.texture >= doc_.texturas_global.size() ||
+        c.slot >= doc_.texturas_global[c.texture].pal_data.size() / 2) {
+      return CommandResult::refuse({RefusalKind::stale_swatch});
+    }
+  }
+  WorkingCopy data_list(doc_.data_global);
+  std::map<std::size_t, Bytes> palettes;  // the new pal_data of each texture touched
+  std::size_t changed = 0;
+  for (const SlotColor& c : colors) {
+    const TextureRecord& rec = doc_.texturas_global[c.texture];
+    Bytes& pal = palettes.try_emplace(c.texture, rec.pal_data).first->second;
+    const auto word = rgba_to_rgb555_bytes(c.color.r, c.color.g, c.color.b);
+    if (pal[2 * c.slot] == word[0] && (pal[2 * c.slot + 1] & 0x7F) == word[1]) continue;
+    data_list.write(pos_add(rec.palette_start(), 2 * static_cast<std::uint64_t>(c.slot)), word);
+    pal[2 * c.slot] = word[0];
+    pal[2 * c.slot + 1] = word[1];
+    ++changed;
+  }
+  if (changed == 0) return CommandResult::done();
+  Bytes committed = std::move(data_list).commit();
+  // Nothing below can fail, so every pal_data and data_global change together.
+  for (auto& [idx, pal] : palettes) doc_.texturas_global[idx].pal_data = std::move(pal);
+  doc_.data_global = std::move(committed);
+  update_preview();
+  return CommandResult::done().counting(changed).changed();
+}
+
 CommandResult Editor::export_png() {
   const auto idx = selected_texture();
   if (!idx) return CommandResult::refuse(idx.refusal());
@@ -275,7 +305,7 @@ CommandResult Editor::import_with_new_palette(std::size_t idx, const SourceImage
   }
 
   if (is_paletted(parse_tex_param(rec.tex_param).format)) {
-    const auto update = import_paletted_with_new_palette(src, rec);
+    const auto update = import_paletted_with_new_palette(src, rec, diffusion_);
     if (!update) return refused(update.refusal());
     commit_update(idx, update->texel_bytes, update->pal_data ? &*update->pal_data : nullptr);
     return CommandResult::done().on(idx).changed();
@@ -291,7 +321,9 @@ CommandResult Editor::import_against_original_palette(std::size_t idx, const Sou
 CommandResult Editor::encode_and_commit(std::size_t idx, const SourceImage& src, const Bytes& match_palette,
                                         const Bytes* new_pal_data) {
   const TextureRecord& rec = doc_.texturas_global[idx];
-  const auto texels = encode_png_to_nitro(src.rgba, rec.tex_param, rec.tex_len, match_palette);
+  const auto texels = diffusion_ == ErrorDiffusion::off
+                          ? encode_png_to_nitro(src.rgba, rec.tex_param, rec.tex_len, match_palette)
+                          : encode_dithered(src.rgba, rec.tex_param, rec.tex_len, match_palette);
   if (!texels) return refused(texels.refusal());
   commit_update(idx, *texels, new_pal_data);
   return CommandResult::done().on(idx).changed();

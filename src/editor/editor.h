@@ -12,6 +12,7 @@
 #include "codec/outcome.h"
 #include "editor/dialogs.h"
 #include "editor/editor_view.h"
+#include "exchange/dither.h"
 #include "exchange/png_io.h"
 
 namespace quibor {
@@ -106,6 +107,13 @@ struct CommandResult {
   }
 };
 
+// A new colour for one palette slot of one texture.
+struct SlotColor {
+  std::size_t texture = 0;
+  std::size_t slot = 0;
+  RgbTriple color;
+};
+
 // Every command below returns its CommandResult; one that lets failures escape throws instead of
 // returning `failed`.
 class Editor {
@@ -146,6 +154,14 @@ class Editor {
   // that cannot be read or is not a PNG, under the "Error" box).
   CommandResult import_png();
   CommandResult import_with_original_palette();
+  // Palette colours set as the colour chooser sets them (RGB555 words, bit 15 clear), every slot
+  // through one working copy and one commit, then the selection refresh. A slot that already
+  // holds its new colour keeps its bytes, bit 15 too. Refused stale_swatch (no box), nothing
+  // changed, when a texture or slot does not exist. Done with count = slots changed, and
+  // archive_changed when that is above 0.
+  CommandResult set_palette_colors(const std::vector<SlotColor>& colors);
+  // Error diffusion for both imports from now on; off until set (the window never sets it).
+  void set_error_diffusion(ErrorDiffusion diffusion) { diffusion_ = diffusion; }
 
  private:
   // The selected record's index, or no_selection after the "Select a texture" warning.
@@ -171,6 +187,7 @@ class Editor {
   Dialogs& dialogs_;
   EditorView& view_;
   Document doc_;
+  ErrorDiffusion diffusion_ = ErrorDiffusion::off;
 };
 
 }  // namespace quibor

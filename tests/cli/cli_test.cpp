@@ -135,7 +135,7 @@ TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(command_help.exit_code, 0);
   EXPECT_THAT(
       command_help.out,
-      StartsWith("usage: quibor-spa import ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette]\n"));
+      StartsWith("usage: quibor-spa import ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette] [--dither]\n"));
 
   const ProgramRun version = spa({"--version"});
   EXPECT_EQ(version.exit_code, 0);
