@@ -298,17 +298,16 @@ const Command COMMANDS[] = {
      .needs_output = true,
      .run = run_copy_palette},
     {.name = "recolor",
-     .usage = "ARCHIVE -o OUT.spa [--textures LIST] [--hue DEGREES] [--saturation FACTOR]\n"
-              "      [--lightness FACTOR] [--map '#RRGGBB=#RRGGBB']...",
+     .usage = "ARCHIVE -o OUT.spa [--textures LIST] [--hue DEG] [--saturation F] [--lightness F] [--map A=B]...",
      .summary = "palettes of many textures recoloured at once, then Save",
      .help = "Changes the palettes of every paletted texture, or of those LIST names (as 1,3-5), and\n"
              "saves the archive as OUT.spa; texels and every other byte stay as they are. --hue turns\n"
              "the hue, --saturation and --lightness multiply chroma and lightness, all in OKLCH, a\n"
              "perceptual colour space (a colour that leaves sRGB keeps its hue and lightness and\n"
-             "loses chroma). --map replaces one colour by another exactly, in every slot that holds it\n"
-             "as `palette` prints it; mapped slots take no other change. Slot 0 of a texture whose\n"
-             "colour 0 is transparent is left alone; textures without a palette are named and\n"
-             "skipped. Prints the slots that changed, texture by texture.",
+             "loses chroma). --map A=B ('#RRGGBB=#RRGGBB') replaces colour A by B exactly, in every\n"
+             "slot that holds A as `palette` prints it; mapped slots take no other change. Slot 0 of a\n"
+             "texture whose colour 0 is transparent is left alone; textures without a palette are\n"
+             "named and skipped. Prints the slots that changed, texture by texture.",
      .min_operands = 1,
      .max_operands = 1,
      .rules = {.output = true,

@@ -10,7 +10,7 @@ _quibor_spa() {
     return
   fi
   case $prev in
-    --scale) return ;;
+    --scale | --format | --hue | --saturation | --lightness | --map | --textures) return ;;
     -o | --output) ;;
     *)
       if [[ $cur == -* ]]; then

@@ -2,6 +2,7 @@
 // The palette commands of quibor-spa: palettes out to files and in from them, copied between
 // textures, and recoloured.
 #include "cli/arguments.h"
+#include "cli/commands.h"
 #include "cli/session.h"
 
 namespace quibor::cli {

@@ -103,13 +103,15 @@ TEST_F(Installed, BashCompletionOffersTheCommandsAndTheirOptions) {
   const std::string script = file("share/bash-completion/completions/quibor-spa");
   ASSERT_TRUE(fs::exists(script));
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"s"}, "set-color sheet\n"},
+      {{"s"}, "set-palette set-color sheet\n"},
       {{"export"}, "export export-all\n"},
       {{"--v"}, "--version\n"},
       {{"info", "a.spa", "--j"}, "--json\n"},
       {{"sheet", "a.spa", "--s"}, "--scale\n"},
       {{"import", "a.spa", "0", "b.png", "--o"}, "--original-palette\n"},
       {{"sheet", "a.spa", "--scale", ""}, "\n"},
+      {{"recolor", "a.spa", "--m"}, "--map\n"},
+      {{"recolor", "a.spa", "--hue", ""}, "\n"},
   };
   for (const auto& [words, expected] : cases) {
     SCOPED_TRACE(::testing::PrintToString(words));
