@@ -32,6 +32,12 @@ std::size_t largest_allocation = 0;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+// The standard library's temporary buffers come from the nothrow form and go back through the
+// sized delete below, so it must allocate from malloc too.
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (track_allocations && size > largest_allocation) largest_allocation = size;
+  return std::malloc(size == 0 ? 1 : size);
+}
 [[gnu::noinline]] void operator delete(void* p) noexcept {
   std::free(p);
 }
