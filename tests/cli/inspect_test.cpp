@@ -415,7 +415,7 @@ TEST(CliBatch, ATextureOverTheSizeLimitBlocksNothingElse) {
                  .block(make_tex_param(TextureFormat::pltt16, 8192, 8192), repeat(32, 0x11), red_palette())
                  .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x11), red_palette())
                  .build());
-  const std::string png = dir / "one.png";
+  const std::string png = dir / "one.png", out = dir / "out";
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -428,6 +428,7 @@ TEST(CliBatch, ATextureOverTheSizeLimitBlocksNothingElse) {
       {{"palette", archive, "1"}, 0, "#000000\n#FF0000\n", ""},
       {{"export", archive, "1", png}, 0, "saved as " + png, ""},
       {{"set-color", archive, "1", "1", "#00FF00", "-o", dir / "edited.spa"}, 0, "is now #00FF00", ""},
+      {{"export-all", archive, "-o", out}, 0, "1 textures saved", "8192x8192"},
       {{"sheet", archive, "-o", dir / "huge.png"}, 0, "2 textures", ""},
       {{"palette", archive, "0"}, 1, "", "8192x8192"},
   };
@@ -442,6 +443,8 @@ TEST(CliBatch, ATextureOverTheSizeLimitBlocksNothingElse) {
       EXPECT_THAT(run.err, HasSubstr(c.err_has));
     }
   }
+  EXPECT_TRUE(fs::exists(out + "/texture_01.png"));
+  EXPECT_FALSE(fs::exists(out + "/texture_00.png"));
 }
 
 }  // namespace
