@@ -416,6 +416,14 @@ TEST(CliDither, OnASmoothGradientItComesCloserSeenFromAfar) {
     const double margin = original ? 10.0 : 2.0;
     EXPECT_GT(psnr[1], psnr[0] + margin) << "without " << psnr[0] << " dB, with " << psnr[1] << " dB";
   }
+  // import-all dithers the same way.
+  fs::create_directory(dir / "pngs");
+  fs::copy_file(png, dir / "pngs/texture_00.png");
+  ASSERT_EQ(spa({"import", archive, "0", png, "--dither", "-o", dir / "one.spa"}).exit_code, 0);
+  ASSERT_EQ(spa({"import-all", archive, dir / "pngs", "--dither", "-o", dir / "all.spa"}).exit_code, 0);
+  ASSERT_EQ(spa({"import-all", archive, dir / "pngs", "-o", dir / "plain.spa"}).exit_code, 0);
+  EXPECT_EQ(read_whole_file(dir / "all.spa"), read_whole_file(dir / "one.spa"));
+  EXPECT_NE(read_whole_file(dir / "plain.spa"), read_whole_file(dir / "one.spa"));
 }
 
 TEST(CliDither, AnImageThatFitsThePaletteComesOutTheSame) {

@@ -70,5 +70,31 @@ TEST_F(PaletteEditTest, EditedColourReachesSave) {
   EXPECT_EQ(saved[palette_at + 5], 0);
 }
 
+TEST_F(PaletteEditTest, SetPaletteColorsRoundsAsTheChooserAndKeepsSlotsThatHoldTheirColour) {
+  view.show_image_calls = 0;
+  // Slot 0 gets a colour between 5-bit steps; slot 1 its own colour (stored with bit 15 set).
+  const CommandResult result = editor.set_palette_colors({{0, 0, {255, 128, 0}}, {0, 1, {0, 255, 0}}});
+  EXPECT_EQ(result, DONE.counting(1).changed());
+  EXPECT_EQ(doc().texturas_global[0].pal_data, (Bytes{0x1F, 0x02, 0xE0, 0x83, 0x00, 0x7C}));
+  EXPECT_EQ(Bytes(doc().data_global.begin() + static_cast<std::ptrdiff_t>(palette_at),
+                  doc().data_global.begin() + static_cast<std::ptrdiff_t>(palette_at + 6)),
+            doc().texturas_global[0].pal_data);
+  EXPECT_EQ(view.show_image_calls, 1);
+  EXPECT_EQ(view.swatches[0].text, "#FF8400");
+
+  view.show_image_calls = 0;
+  EXPECT_EQ(editor.set_palette_colors({{0, 2, {0, 0, 255}}}), DONE) << "nothing to change";
+  EXPECT_EQ(view.show_image_calls, 0);
+}
+
+TEST_F(PaletteEditTest, SetPaletteColorsPastALastSlotChangesNothingAtAll) {
+  const Bytes before = doc().data_global;
+  for (const SlotColor bad : {SlotColor{0, 3, {}}, SlotColor{1, 0, {}}}) {
+    EXPECT_EQ(refusal_of(editor.set_palette_colors({{0, 0, {255, 255, 255}}, bad})), RefusalKind::stale_swatch);
+    EXPECT_EQ(doc().data_global, before);
+    EXPECT_EQ(doc().texturas_global[0].pal_data, doc().texturas_global[0].pal_data_original);
+  }
+}
+
 }  // namespace
 }  // namespace quibor::testing
