@@ -40,6 +40,7 @@ constexpr std::string_view SAME_FOLDER = "{} and {} would both export into {}";
 constexpr std::string_view COLOUR_SET = "Colour: slot {} of texture {} is now {}";
 constexpr std::string_view QUALITY = "Quality: {}";
 constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
+constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
 
 std::string str(std::string_view v) {
   return std::string(v);
@@ -55,7 +56,15 @@ std::uint64_t number_operand(const std::string& text, std::string_view what) {
   return *value;
 }
 
-// Runs one import on the selected texture and prints its quality; false when it refused.
+// "Palette: 2 slots (1 kept for transparency); the image's 37 colours were reduced to 1."
+std::string reduction_text(const PaletteReduction& r) {
+  const std::string held = num(r.palette_slots) + (r.palette_slots == 1 ? " slot" : " slots");
+  const std::string kept = r.reserved ? " (" + num(r.reserved) + " kept for transparency)" : "";
+  return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colours), num(r.kept_colours)});
+}
+
+// Runs one import on the selected texture and prints its quality, and how the palette reduced
+// the image's colours when it did; false when it refused.
 bool import_selected(Session& s, const std::string& png, bool original_palette) {
   s.refresh_quietly();
   s.dialogs.open_answer = png;
@@ -69,6 +78,7 @@ bool import_selected(Session& s, const std::string& png, bool original_palette) 
       s.say(s.prefix + texts::fill(QUALITY, {quality_text(*quality)}));
     }
   }
+  if (result.palette_reduction) s.say(s.prefix + reduction_text(*result.palette_reduction));
   return true;
 }
 
@@ -343,7 +353,9 @@ const Command COMMANDS[] = {
              "saves the archive as OUT.spa (which may be ARCHIVE itself). Then prints how close the\n"
              "texture, decoded again, comes to the image: \"exact\", or the PSNR in dB of the red, green\n"
              "and blue channels over the pixels visible in the image (alpha above 0) and of the alpha\n"
-             "channel over all pixels. Nothing is written when the import is refused.\n"
+             "channel over all pixels. When the new palette cannot hold every colour the image shows,\n"
+             "a line says so: \"Palette: 16 slots (1 kept for transparency); the image's 37 colours\n"
+             "were reduced to 15.\" Nothing is written when the import is refused.\n"
              "A new palette has as many slots as the texture's palette in the archive (often 2 in game\n"
              "files); see them with: quibor-spa info ARCHIVE INDEX\n"
              "--dither spreads each pixel's rounding error onto its neighbours (serpentine\n"

@@ -308,7 +308,9 @@ CommandResult Editor::import_with_new_palette(std::size_t idx, const SourceImage
     const auto update = import_paletted_with_new_palette(src, rec, diffusion_);
     if (!update) return refused(update.refusal());
     commit_update(idx, update->texel_bytes, update->pal_data ? &*update->pal_data : nullptr);
-    return CommandResult::done().on(idx).changed();
+    CommandResult result = CommandResult::done().on(idx).changed();
+    result.palette_reduction = update->reduction;
+    return result;
   }
   return encode_and_commit(idx, src, rec.pal_data, nullptr);
 }
@@ -370,8 +372,9 @@ void Editor::show_refusal(const Refusal& refusal) {
                                    {std::to_string(refusal.width), std::to_string(refusal.height)}));
       return;
     case RefusalKind::no_texel_layout:
+      // Not the decoder's box again: the import may have shown that one just before.
       if (refusal.format == TextureFormat::comp4x4) {
-        dialogs_.message(MessageKind::warning, str(texts::COMP4X4), str(texts::COMPRESSED_FORMAT));
+        dialogs_.message(MessageKind::warning, str(texts::COMP4X4), str(texts::COMP4X4_IMPORT_REFUSED));
       } else {
         dialogs_.message(MessageKind::warning, get_format_name(static_cast<int>(refusal.format)),
                          str(texts::NO_TEXEL_LAYOUT));

@@ -14,6 +14,7 @@
 #include "editor/editor_view.h"
 #include "exchange/dither.h"
 #include "exchange/png_io.h"
+#include "exchange/texture_import.h"
 
 namespace quibor {
 
@@ -61,6 +62,8 @@ struct CommandResult {
   std::size_t count = 0;               // textures loaded (open) or written as PNG (exports)
   bool archive_changed = false;        // the archive's bytes changed (edit, import)
   bool image_unchanged = false;        // an import of an image equal to the texture: nothing written
+  // An import with a new palette whose image shows more colours than the palette holds.
+  std::optional<PaletteReduction> palette_reduction;
 
   bool ok() const { return status == CommandStatus::done; }
   friend bool operator==(const CommandResult&, const CommandResult&) = default;

@@ -26,6 +26,8 @@ inline constexpr std::string_view DISCARD_CHANGES = "The changes to {} have not 
 
 inline constexpr std::string_view COMP4X4 = "COMP4x4";
 inline constexpr std::string_view COMPRESSED_FORMAT = "Compressed format -> use NitroPaint.";
+inline constexpr std::string_view COMP4X4_IMPORT_REFUSED =
+    "Importing into a 4x4-compressed texture is not supported; nothing was changed.";
 inline constexpr std::string_view SIZE_ERROR = "Size error";
 inline constexpr std::string_view PNG_MUST_BE = "The PNG must be exactly {}x{}";
 

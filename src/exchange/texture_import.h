@@ -14,10 +14,11 @@ namespace quibor {
 
 // How a median-cut palette met an image that shows more colours than it can hold.
 struct PaletteReduction {
-  std::size_t slots = 0;          // the texture's palette slots
+  std::size_t palette_slots = 0;  // the texture's palette slots
   std::size_t reserved = 0;       // 1 when slot 0 is kept for transparent texels
   std::size_t image_colours = 0;  // distinct colours of the pixels the image shows (alpha above 0)
   std::size_t kept_colours = 0;   // the colours those pixels have after the import
+  friend bool operator==(const PaletteReduction&, const PaletteReduction&) = default;
 };
 
 // What an import writes: texel bytes (exactly tex_len) and, when the palette changes, the new

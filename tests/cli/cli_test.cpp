@@ -377,6 +377,46 @@ TEST(CliImport, APalettedTextureTakesANewPaletteFromTheImage) {
   EXPECT_TRUE(images_match(image, read_png(back)));
 }
 
+TEST(CliImport, SaysWhenThePaletteReducedTheImagesColours) {
+  Workspace ws;
+  // 37 colours: 36 of a ramp and white, plus clear pixels that are no colour of the image.
+  const RgbaImage many = painted_image(8, 8, [](std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t i = y * 8 + x;
+    return i < 36 ? Rgba{static_cast<std::uint8_t>(i * 7), 90, 30, 255} : i < 40 ? WHITE : Rgba{1, 2, 3, 0};
+  });
+  const std::string png = ws.dir / "many.png";
+  write_png_file(png, many);
+  const std::string flagged = ws.dir / "flagged.spa";
+  write_bytes_file(flagged, ArchiveBuilder()
+                                .block(make_tex_param(TextureFormat::pltt4, 8, 8, true), repeat(16, 0),
+                                       words({0, 0x001F, 0x03E0, 0x7C00}))
+                                .build());
+  struct Case {
+    std::string archive, alpha, line;
+  };
+  // Without the flag the PLTT16 texture has no clear texel, hence the alpha figure.
+  for (const Case& c :
+       {Case{ws.archive, "4.26 dB", "Palette: 16 slots; the image's 37 colours were reduced to 16.\n"},
+        Case{flagged, "exact",
+             "Palette: 4 slots (1 kept for transparency); the image's 37 colours were reduced to 3.\n"}}) {
+    SCOPED_TRACE(c.archive);
+    const ProgramRun run = spa({"import", c.archive, "0", png, "-o", ws.dir / "out.spa"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_THAT(run.out, StartsWith("Imported: Texture 0 updated.\nQuality: PSNR RGB "));
+    EXPECT_THAT(run.out, HasSubstr(" dB, alpha " + c.alpha + "\n" + c.line + "Saved: "));
+  }
+
+  const std::string dir = ws.dir / "pngs";
+  fs::create_directories(dir);
+  write_png_file(dir + "/texture_00.png", many);
+  const ProgramRun batch = spa({"import-all", flagged, dir, "-o", ws.dir / "out.spa"});
+  EXPECT_THAT(batch.out, HasSubstr(dir + "/texture_00.png: Palette: 4 slots (1 kept for transparency)"));
+
+  // Colours that fit say nothing of the palette.
+  write_png_file(png, texture0_image());
+  EXPECT_THAT(spa({"import", flagged, "0", png, "-o", ws.dir / "out.spa"}).out, Not(HasSubstr("Palette:")));
+}
+
 TEST(CliImport, OriginalPaletteEncodesAgainstThePaletteInTheFile) {
   Workspace ws;
   const std::string png = ws.dir / "green_blue.png";

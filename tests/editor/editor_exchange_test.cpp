@@ -238,13 +238,17 @@ TEST_F(ExchangeTest, ImportRefusalsChangeNothing) {
   };
   const RgbaImage red8 = solid_image(8, 8, {255, 0, 0, 255});
   const Box no_palette = error("Error", "The texture has no valid palette.");
+  const Box no_comp4x4 =
+      warning("COMP4x4", "Importing into a 4x4-compressed texture is not supported; nothing was changed.");
   const std::vector<Case> cases = {
       {"wrong size", PLTT16_8, PALETTE, {}, false, solid_image(16, 8, {255, 0, 0, 255}),
        {error("Size error", "The PNG must be exactly 8x8")}, RefusalKind::wrong_size},
       {"one palette byte", PLTT16_8, Bytes{0x1F}, {}, false, red8, {no_palette}, RefusalKind::no_palette},
       {"no palette", A3I5_8, {}, {}, false, red8, {no_palette}, RefusalKind::no_palette},
-      // The check against the texture on show warns first, then the encoder refuses.
-      {"compressed", COMP_8, {}, repeat(8, 1), false, red8, {COMP4X4_WARNING, COMP4X4_WARNING},
+      // The check against the texture on show warns first, then the encoder refuses in its own words.
+      {"compressed", COMP_8, {}, repeat(8, 1), false, red8, {COMP4X4_WARNING, no_comp4x4},
+       RefusalKind::no_texel_layout},
+      {"compressed, original palette", COMP_8, {}, repeat(8, 1), true, red8, {no_comp4x4},
        RefusalKind::no_texel_layout},
       {"none", NONE_8, {}, {}, true, red8,
        {warning("NONE", "This texture format has no texels to import into; nothing was changed.")},

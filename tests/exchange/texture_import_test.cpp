@@ -509,7 +509,7 @@ TEST(ImportQuantisedPath, MoreColoursThanSlotsStayWithinTheSlotsAndAreReported) 
     const PaletteRgb palette = parse_palette_rgb(*update->pal_data);
     for (std::size_t s = c.reach; s < palette.size(); ++s) ASSERT_EQ(palette[s], RgbTriple{}) << "slot " << s;
     ASSERT_TRUE(update->reduction);
-    EXPECT_EQ(update->reduction->slots, c.slots);
+    EXPECT_EQ(update->reduction->palette_slots, c.slots);
     EXPECT_EQ(update->reduction->reserved, c.reserved);
     EXPECT_EQ(update->reduction->image_colours, 992u);
     EXPECT_EQ(update->reduction->kept_colours, c.reach - c.reserved);
