@@ -13,7 +13,7 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
     clang-14 libclang-rt-14-dev clang-format-14
-    xvfb xauth x11-utils x11-apps imagemagick
+    xvfb xauth x11-utils x11-apps xdotool imagemagick
     python3 python3-pil pngquant
   )
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb, waits for its window, captures the screen and checks what
 # was drawn: with the sample archive the texture list and the preview canvas, then with a tiny
-# archive of one red texture that the preview shows it.
+# archive of one red texture that the preview shows it; last, that after a colour edit File >
+# Exit asks first and Cancel keeps the window.
 #   smoke.sh <program> <archive> [<sample generator, used when the archive is missing>]
 set -euo pipefail
 
@@ -40,6 +41,14 @@ red_archive() {
   for _ in $(seq 1024); do printf '\037\200'; done  # 0x801F: red, bit 15 set
 }
 
+# An archive of one 8 x 8 PLTT16 texture whose 16 palette colours are all red.
+palette_archive() {
+  printf 'QSPA\0\0\0\0\0\0\001\0\0\0\0\0'
+  printf ' TPS\003\0\0\0\040\0\0\0\0\0\0\0\040\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0'
+  for _ in $(seq 32); do printf '\020'; done
+  for _ in $(seq 16); do printf '\037\0'; done
+}
+
 # Waits up to $2 tenths of a second for a window titled $1.
 wait_for_window() {
   for _ in $(seq "$2"); do
@@ -56,7 +65,7 @@ count() { grep -ci "^$1\$" || true; }
 
 # Starts the program on an archive, waits for the "Ready" box that follows the first refresh,
 # captures the screen and sets x, y, w, h to the main window's geometry.
-run_and_capture() {
+start_and_capture() {
   (cd "$work" && exec "$program" "$1") >"$work/out.txt" 2>&1 &
   pid=$!
   wait_for_window "Quibor Spa Editor" 300
@@ -69,7 +78,16 @@ run_and_capture() {
   w=$(field "Width"); h=$(field "Height")
   import -window root "$work/shot.png"
   kill -0 "$pid" 2>/dev/null || fail "the program ended"
-  kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+}
+stop_program() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
+run_and_capture() { start_and_capture "$1"; stop_program; }
+
+# Sends a key to the window titled $1 (there is no window manager to give it the focus).
+key_to() {
+  local id
+  id=$(xdotool search --name "^$1\$" | head -1)
+  [ -n "$id" ] || fail "no window \"$1\" for the key $2"
+  xdotool windowfocus --sync "$id" key "$2"
 }
 
 # The right part of the preview canvas, clear of the centred message box.
@@ -90,4 +108,30 @@ red_archive >"$work/red.spa"
 run_and_capture "$work/red.spa"
 red=$(region "$(canvas_region)" | count FF0000)
 [ "$red" -eq 1024 ] || fail "the preview shows $red red pixels, not the 32 x 32 texture"
-echo "smoke: ${w}x${h} window; list and canvas drawn; the red texture shows its 1024 pixels"
+# 3. A colour edit, then File > Exit: the question comes, Cancel keeps the window.
+palette_archive >"$work/pal.spa"
+start_and_capture "$work/pal.spa"
+key_to "Ready" Return
+# The first red swatch of the palette panel (the middle fifth of the window).
+palette_geometry="$((w / 5))x$((h / 2))+$((x + w * 2 / 5 + 6))+$((y + 20))"
+swatch=$(convert "$work/shot.png" -crop "$palette_geometry" +repage txt:- | awk -F'[,:]' '/#FF0000/ && !found {print $1, $2; found = 1}')
+[ -n "$swatch" ] || fail "no red swatch in the palette panel"
+read -r sx sy <<<"$swatch"
+xdotool mousemove "$((x + w * 2 / 5 + 6 + sx + 4))" "$((y + 20 + sy + 4))" click 1
+wait_for_window "Select Color" 100
+key_to "Select Color" Return  # the chooser's own colour, white
+sleep 0.3
+xdotool mousemove "$((x + 20))" "$((y + 8))" click 1  # File
+sleep 0.5
+xdotool key Up Return  # the open menu takes the keys: its last entry, Exit
+wait_for_window "Unsaved changes" 100
+import -window root "$work/shot.png"
+key_to "Unsaved changes" Escape
+sleep 0.5
+! xwininfo -root -tree | grep -q '"Unsaved changes"' || fail "the question stayed after Cancel"
+kill -0 "$pid" 2>/dev/null || fail "the program ended after Cancel"
+xwininfo -root -tree | grep -q '"Quibor Spa Editor"' || fail "the window closed after Cancel"
+stop_program
+
+echo "smoke: ${w}x${h} window; list and canvas drawn; the red texture shows its 1024 pixels;" \
+  "Exit after an edit asks and Cancel keeps the window"
