@@ -35,11 +35,12 @@ void TextureList::keyPressEvent(QKeyEvent* event) {
 
 void TextureList::updateGeometries() {
   QListWidget::updateGeometries();
-  // With its bar off, a list view fits its contents to the viewport and drops the sideways
-  // range; keep the range so that Left and Right still reach the cut part of a row.
-  const int overflow = count() == 0 ? 0 : sizeHintForColumn(0) + 2 * spacing() - viewport()->width();
+  // With its bar off, a list view fits its contents to the viewport: no sideways range, and rows
+  // drawn only as wide as the viewport. Give both back, so Left and Right reach a row's end.
+  const int widest = count() == 0 ? 0 : sizeHintForColumn(0) + 2 * spacing();
+  resizeContents(std::max(widest, viewport()->width()), contentsSize().height());
   horizontalScrollBar()->setPageStep(viewport()->width());
-  horizontalScrollBar()->setRange(0, std::max(0, overflow));
+  horizontalScrollBar()->setRange(0, std::max(0, widest - viewport()->width()));
 }
 
 }  // namespace quibor

@@ -326,6 +326,10 @@ TEST_F(WindowWithEditor, RowsTellTheirDetailsAndLeftRightScrollThemSideways) {
   for (int i = 0; i < 100; ++i) QTest::keyClick(w.listbox, Qt::Key_Right);
   EXPECT_EQ(sideways->value(), sideways->maximum());
   EXPECT_EQ(window.selected_row(), 0u);
+  // The row is drawn to its end, so the selected row's colour reaches the right edge.
+  const QImage shown = w.listbox->viewport()->grab().toImage();
+  const QRect row0 = w.listbox->visualItemRect(w.listbox->item(0));
+  EXPECT_EQ(shown.pixelColor(shown.width() - 3, row0.center().y()), theme_qcolor(THEME.select_bg));
   QTest::keyClick(w.listbox, Qt::Key_Left);
   EXPECT_LT(sideways->value(), sideways->maximum());
   EXPECT_GT(sideways->value(), 0);
