@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "archive/file_io.h"
 #include "cli/arguments.h"
@@ -19,6 +20,7 @@
 #include "cli/palette_commands.h"
 #include "cli/quality.h"
 #include "cli/session.h"
+#include "codec/rgb555.h"
 #include "editor/editor.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
@@ -36,6 +38,11 @@ constexpr std::string_view NOT_A_FOLDER = "{} is not a folder";
 constexpr std::string_view NO_PNG_FOUND = "no texture_NN.png for the {} textures of {} in {}";
 constexpr std::string_view IMPORTS_FAILED = "{} of {} imports failed; nothing was written";
 constexpr std::string_view TEXTURES_IMPORTED = "{} textures imported";
+constexpr std::string_view TEXTURES_IMPORTED_UNCHANGED = "{} textures imported, {} unchanged";
+constexpr std::string_view UNCHANGED = "Unchanged: texture {} already shows this image; skipped";
+constexpr std::string_view TWO_PNGS = "{} and {} are both texture {}; keep one of them";
+constexpr std::string_view UNUSED_NAME = "{} was not used: the name is not texture_NN.png";
+constexpr std::string_view UNUSED_INDEX = "{} was not used: the archive has {} textures";
 constexpr std::string_view SAME_FOLDER = "{} and {} would both export into {}";
 constexpr std::string_view COLOUR_SET = "Colour: slot {} of texture {} is now {}";
 constexpr std::string_view QUALITY = "Quality: {}";
@@ -49,6 +56,19 @@ std::string num(std::uint64_t v) {
   return std::to_string(v);
 }
 
+// The texture a file name stands for: texture_03.png as export writes it, or texture_3.png.
+std::optional<std::uint64_t> texture_of_name(std::string_view name) {
+  constexpr std::string_view HEAD = "texture_";
+  constexpr std::string_view TAIL = ".png";
+  if (!name.starts_with(HEAD) || !name.ends_with(TAIL) || name.size() < HEAD.size() + TAIL.size()) {
+    return std::nullopt;
+  }
+  const std::string_view digits = name.substr(HEAD.size(), name.size() - HEAD.size() - TAIL.size());
+  const auto idx = parse_decimal(digits);
+  if (!idx || (digits != num(*idx) && name != texture_file_name(static_cast<std::size_t>(*idx))))
+    return std::nullopt;
+  return idx;
+}
 
 std::uint64_t number_operand(const std::string& text, std::string_view what) {
   const auto value = parse_decimal(text);
@@ -184,10 +204,50 @@ int run_import(Session& s, const Invocation& inv) {
   return s.save(*inv.output) ? EXIT_DONE : EXIT_REFUSED;
 }
 
-int save_imported(Session& s, const std::string& output, std::size_t imported) {
+int save_imported(Session& s, const std::string& output, std::size_t imported, std::size_t unchanged = 0) {
   if (!s.save(output)) return EXIT_REFUSED;
-  s.say(str(texts::IMPORTED) + ": " + texts::fill(TEXTURES_IMPORTED, {num(imported)}));
+  const std::string summary = unchanged == 0
+                                  ? texts::fill(TEXTURES_IMPORTED, {num(imported)})
+                                  : texts::fill(TEXTURES_IMPORTED_UNCHANGED, {num(imported), num(unchanged)});
+  s.say(str(texts::IMPORTED) + ": " + summary);
   return EXIT_DONE;
+}
+
+// The PNG of each texture found in `folder`, by index, with a warning for every entry left
+// unused; nothing, with a message, when two files name the same texture.
+std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const std::string& folder,
+                                                               std::size_t count) {
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) entries.push_back(entry.path());
+  std::sort(entries.begin(), entries.end());
+  std::map<std::size_t, std::string> pngs;
+  bool clash = false;
+  for (const auto& entry : entries) {
+    const std::string shown = entry.string();
+    const auto idx = texture_of_name(entry.filename().string());
+    if (!idx) {
+      s.warn(texts::fill(UNUSED_NAME, {shown}));
+    } else if (*idx >= count) {
+      s.warn(texts::fill(UNUSED_INDEX, {shown, num(count)}));
+    } else if (const auto [it, fresh] = pngs.emplace(static_cast<std::size_t>(*idx), shown); !fresh) {
+      s.fail(texts::fill(TWO_PNGS, {it->second, shown, num(*idx)}));
+      clash = true;
+    }
+  }
+  if (clash) return std::nullopt;
+  return pngs;
+}
+
+// True when `png` holds exactly what the selected texture shows now.
+bool shows_the_texture(Session& s, const std::string& png) {
+  if (!s.refresh_quietly().ok() || !s.view.image) return false;
+  try {
+    const RgbaImage image = decode_png(read_whole_file(png)).rgba;
+    return images_equal(&image, &*s.view.image);
+  } catch (const std::exception&) {
+    return false;  // the import says what is wrong with the file
+  }
 }
 
 int run_import_all(Session& s, const Invocation& inv) {
@@ -203,30 +263,39 @@ int run_import_all(Session& s, const Invocation& inv) {
     s.fail(texts::fill(NOT_A_FOLDER, {folder}));
     return EXIT_REFUSED;
   }
-  std::vector<std::pair<std::size_t, std::string>> jobs;
-  for (std::size_t idx = 0; idx < count; ++idx) {
-    const std::string png = (fs::path(folder) / texture_file_name(idx)).string();
-    if (fs::exists(png, ec)) jobs.emplace_back(idx, png);
-  }
-  if (jobs.empty()) {
+  const auto pngs = texture_pngs(s, folder, count);
+  if (!pngs) return EXIT_REFUSED;
+  if (pngs->empty()) {
     s.fail(texts::fill(NO_PNG_FOUND, {num(count), archive, folder}));
     return EXIT_REFUSED;
   }
+  std::size_t done = 0;
+  std::size_t unchanged = 0;
   std::size_t failed = 0;
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    s.console().progress(i, jobs.size(), jobs[i].second);
-    s.select(jobs[i].first);
-    s.set_prefix(jobs[i].second + ": ");
+  for (const auto& [idx, png] : *pngs) {
+    s.console().progress(done + unchanged + failed, pngs->size(), png);
+    s.select(idx);
+    s.set_prefix(png + ": ");
+    // A texture the PNG shows as it is needs no import, even where the import would refuse.
+    if (shows_the_texture(s, png)) {
+      s.say(s.prefix + texts::fill(UNCHANGED, {num(idx)}));
+      ++unchanged;
+      continue;
+    }
     // Every import is tried, so one run lists every PNG that needs fixing.
-    if (!import_selected(s, jobs[i].second, inv.original_palette)) ++failed;
+    if (import_selected(s, png, inv.original_palette)) {
+      ++done;
+    } else {
+      ++failed;
+    }
   }
   s.set_prefix("");
   s.console().end_progress();
   if (failed > 0) {
-    s.fail(texts::fill(IMPORTS_FAILED, {num(failed), num(jobs.size())}));
+    s.fail(texts::fill(IMPORTS_FAILED, {num(failed), num(done + failed)}));
     return EXIT_REFUSED;
   }
-  return save_imported(s, *inv.output, jobs.size());
+  return save_imported(s, *inv.output, done, unchanged);
 }
 
 int run_set_color(Session& s, const Invocation& inv) {
@@ -308,7 +377,8 @@ const Command COMMANDS[] = {
      .needs_output = true,
      .run = run_copy_palette},
     {.name = "recolor",
-     .usage = "ARCHIVE -o OUT.spa [--textures LIST] [--hue DEG] [--saturation F] [--lightness F] [--map A=B]...",
+     .usage =
+         "ARCHIVE -o OUT.spa [--textures LIST] [--hue DEG] [--saturation F] [--lightness F] [--map A=B]...",
      .summary = "palettes of many textures recoloured at once, then Save",
      .help = "Changes the palettes of every paletted texture, or of those LIST names (as 1,3-5), and\n"
              "saves the archive as OUT.spa; texels and every other byte stay as they are. --hue turns\n"
@@ -370,11 +440,13 @@ const Command COMMANDS[] = {
     {.name = "import-all",
      .usage = "ARCHIVE DIR -o OUT.spa [--original-palette] [--dither]",
      .summary = "the import of every DIR/texture_NN.png, then Save",
-     .help = "Imports every DIR/texture_NN.png into texture NN, in order, as the import command does,\n"
-             "and saves the archive as OUT.spa. Textures without a PNG keep their data; a DIR without\n"
-             "any texture_NN.png for the archive is refused, unless the archive holds no texture at\n"
-             "all. When any import is refused, every other one is still tried and reported, and\n"
-             "nothing is written. --dither as for import.",
+     .help = "Imports every DIR/texture_NN.png (or texture_N.png) into texture NN, in order, as the\n"
+             "import command does, and saves the archive as OUT.spa. A PNG that shows its texture\n"
+             "exactly as the archive does is reported unchanged and skipped. Textures without a PNG\n"
+             "keep their data; every other file of DIR is named in a warning; two files for one\n"
+             "texture are refused. A DIR without any PNG for the archive is refused, unless the\n"
+             "archive holds no texture at all. When any import is refused, every other one is still\n"
+             "tried and reported, and nothing is written. --dither as for import.",
      .min_operands = 2,
      .max_operands = 2,
      .rules = {.output = true, .original_palette = true, .flags = {"--dither"}},

@@ -47,10 +47,11 @@ bool Session::select(std::uint64_t index) {
   return true;
 }
 
-void Session::refresh_quietly() {
+CommandResult Session::refresh_quietly() {
   dialogs.set_quiet(true);
-  editor.update_preview();
+  const CommandResult result = editor.update_preview();
   dialogs.set_quiet(false);
+  return result;
 }
 
 bool Session::save(const std::string& path) {

@@ -27,8 +27,8 @@ class Session {
   // Selects row `index` as a user's click would; false, with a message, past the last texture.
   bool select(std::uint64_t index);
 
-  // The selection refresh of a click, its boxes kept quiet (the command shows its own).
-  void refresh_quietly();
+  // The selection refresh of a click, its boxes kept quiet (the command shows its own); its result.
+  CommandResult refresh_quietly();
 
   // File > Save answered with `path`. Failures escape (FileError).
   bool save(const std::string& path);
@@ -37,6 +37,7 @@ class Session {
   void set_prefix(std::string value);
 
   void say(std::string_view text) { console_.out_line(text); }
+  void warn(std::string_view text) { console_.err_line("warning: " + std::string(text)); }
   void fail(std::string_view text) { console_.err_line(std::string(PROGRAM) + ": " + std::string(text)); }
   Console& console() { return console_; }
 

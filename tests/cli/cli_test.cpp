@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -497,14 +498,108 @@ TEST(CliImportAll, PutsEveryPngBackInOrderAndSaves) {
   const ProgramRun run = spa({"import-all", ws.archive, dir, "-o", out});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_THAT(run.out, HasSubstr(dir + "/texture_00.png: Imported: Texture 0 updated.\n" + dir +
-                                 "/texture_00.png: Quality: exact\n" + dir +
-                                 "/texture_01.png: Imported: Texture 1 updated.\n" + dir +
-                                 "/texture_01.png: Quality: PSNR RGB 36.09 dB, alpha exact\n"));
-  EXPECT_THAT(run.out, EndsWith("Imported: 2 textures imported\n"));
+  EXPECT_THAT(run.out,
+              HasSubstr(dir + "/texture_00.png: Unchanged: texture 0 already shows this image; skipped\n" +
+                        dir + "/texture_01.png: Imported: Texture 1 updated.\n" + dir +
+                        "/texture_01.png: Quality: PSNR RGB 36.09 dB, alpha exact\n"));
+  EXPECT_THAT(run.out, EndsWith("Imported: 1 textures imported, 1 unchanged\n"));
   const Bytes written = file_bytes(out);
   ASSERT_EQ(written.size(), ws.sample.size());
   EXPECT_EQ(written[TEXELS1_AT + 1], 0x80);
+}
+
+// One 8x8 texture of every format, texels and palettes from a fixed pseudo-random sequence; the
+// COMP4x4 one has compression data, so export-all skips it.
+Bytes every_format_archive() {
+  std::uint32_t state = 12345;
+  const auto bytes = [&](std::size_t n) {
+    Bytes out(n);
+    for (auto& b : out) {
+      state = state * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(state >> 16);
+    }
+    return out;
+  };
+  using F = TextureFormat;
+  ArchiveBuilder builder;
+  builder.block(make_tex_param(F::pltt4, 8, 8, true), bytes(16), bytes(8));
+  builder.block(make_tex_param(F::pltt16, 8, 8), bytes(32), bytes(32));
+  builder.block(make_tex_param(F::pltt256, 8, 8, true), bytes(64), bytes(512));
+  builder.block(make_tex_param(F::a3i5, 8, 8), bytes(64), bytes(64));
+  builder.block(make_tex_param(F::a5i3, 8, 8), bytes(64), bytes(16));
+  builder.block(make_tex_param(F::direct, 8, 8), bytes(128));
+  builder.block(make_tex_param(F::none, 8, 8), {});
+  builder.block(make_tex_param(F::comp4x4, 8, 8), bytes(16), bytes(8), bytes(8));
+  return builder.build();
+}
+
+TEST(CliImportAll, WhatExportAllWroteComesBackByteForByteInBothModes) {
+  TempDir dir;
+  const std::string archive = dir / "every.spa";
+  const Bytes bytes = every_format_archive();
+  write_bytes_file(archive, bytes);
+  ASSERT_EQ(spa({"export-all", archive, "-o", dir / "pngs"}).exit_code, 0);
+  for (const bool original : {false, true}) {
+    SCOPED_TRACE(original ? "original palette" : "new palette");
+    std::vector<std::string> args = {"import-all", archive, dir / "pngs", "-o", dir / "out.spa"};
+    if (original) args.push_back("--original-palette");
+    const ProgramRun run = spa(args);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_THAT(run.out,
+                HasSubstr("/texture_06.png: Unchanged: texture 6 already shows this image; skipped\n"));
+    EXPECT_THAT(run.out, EndsWith("Imported: 0 textures imported, 7 unchanged\n"));
+    EXPECT_EQ(file_bytes(dir / "out.spa"), bytes);
+  }
+}
+
+TEST(CliImportAll, ReadsBothNamesExportWritesAndWarnsAboutEveryFileLeftUnused) {
+  const RgbaImage grey = solid_image(8, 8, {4, 4, 4, 255});
+  struct Case {
+    std::string name;
+    std::vector<std::string> files;  // written as the grey image; a .png name as a PNG
+    int exit_code;
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+  };
+  const Case cases[] = {
+      {"short name", {"texture_1.png"}, 0, {"texture_1.png: Imported: Texture 1 updated."}, {}},
+      {"two names for one texture",
+       {"texture_1.png", "texture_01.png"},
+       1,
+       {},
+       {"quibor-spa: PNGS/texture_01.png and PNGS/texture_1.png are both texture 1; keep one of them"}},
+      {"unknown names and an index past the last texture",
+       {"texture_01.png", "notes.txt", "texture_001.png", "Texture_00.png", "texture_3.png",
+        "texture_12.png"},
+       0,
+       {"texture_01.png: Imported: Texture 1 updated.", "Imported: 1 textures imported\n"},
+       {"warning: PNGS/notes.txt was not used: the name is not texture_NN.png",
+        "warning: PNGS/texture_001.png was not used: the name is not texture_NN.png",
+        "warning: PNGS/Texture_00.png was not used: the name is not texture_NN.png",
+        "warning: PNGS/texture_3.png was not used: the archive has 3 textures",
+        "warning: PNGS/texture_12.png was not used: the archive has 3 textures"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace ws;
+    const std::string pngs = ws.dir / "pngs";
+    const std::string out = ws.dir / "out.spa";
+    fs::create_directory(pngs);
+    for (const auto& file : c.files) write_png_file(pngs + "/" + file, grey);
+    const ProgramRun run = spa({"import-all", ws.archive, pngs, "-o", out});
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    const auto in_pngs = [&](std::string text) {
+      for (auto at = text.find("PNGS"); at != std::string::npos; at = text.find("PNGS"))
+        text.replace(at, 4, pngs);
+      return text;
+    };
+    for (const auto& line : c.out) EXPECT_THAT(run.out, HasSubstr(in_pngs(line)));
+    for (const auto& line : c.err) EXPECT_THAT(run.err, HasSubstr(in_pngs(line) + "\n"));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(run.err.begin(), run.err.end(), '\n')), c.err.size())
+        << run.err;
+    EXPECT_EQ(fs::exists(out), c.exit_code == 0);
+  }
 }
 
 TEST(CliImportAll, OneRefusedPngFailsTheBatchAndNothingIsWritten) {
