@@ -124,12 +124,12 @@ TEST(ArchiveDiff, TexelWidthFollowsTheFormat) {
 }
 
 TEST(ArchiveDiff, AreasRunningPastTheEndCountWhatOnlyOneFileHolds) {
-  testing::BlockSpec spec;
-  spec.tex_param = make_tex_param(TextureFormat::pltt256, 8, 8);
-  spec.texels = repeat(10, 5);
-  spec.tex_len = 64;  // runs past the end of both files
+  testing::BlockSpec block;
+  block.tex_param = make_tex_param(TextureFormat::pltt256, 8, 8);
+  block.texels = repeat(10, 5);
+  block.tex_len = 64;  // runs past the end of both files
   ArchiveBuilder builder;
-  builder.block(spec);
+  builder.block(block);
   const Bytes a = builder.build();
   Bytes b = a;
   b.insert(b.end(), {5, 5, 7});
