@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -66,6 +67,21 @@ std::optional<ChosenColor> QtDialogs::choose_color() {
   const QColor color = QColorDialog::getColor(Qt::white, parent_);
   if (!color.isValid()) return std::nullopt;
   return ChosenColor{color.red(), color.green(), color.blue(), color.name(QColor::HexRgb).toStdString()};
+}
+
+std::optional<std::size_t> QtDialogs::choose_member(const MemberChoiceRequest& request) {
+  QStringList rows;
+  for (const auto& row : request.rows) rows.push_back(qs(row));
+  QInputDialog dialog(parent_);
+  dialog.setWindowTitle(qs(request.title));
+  dialog.setLabelText(qs(request.label));
+  // A list rather than a drop-down: a NARC can hold hundreds of archives.
+  dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+  dialog.setComboBoxItems(rows);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const qsizetype row = rows.indexOf(dialog.textValue());
+  if (row < 0) return std::nullopt;
+  return static_cast<std::size_t>(row);
 }
 
 void QtDialogs::message(MessageKind kind, const std::string& title, const std::string& text) {

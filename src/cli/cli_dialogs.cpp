@@ -35,6 +35,10 @@ DiscardAnswer CliDialogs::ask_discard(const std::string&, const std::string&) {
   return DiscardAnswer::discard;
 }
 
+std::optional<std::size_t> CliDialogs::choose_member(const MemberChoiceRequest&) {
+  return take(member_answer);
+}
+
 void CliDialogs::message(MessageKind kind, const std::string& title, const std::string& text) {
   if (quiet_ && kind != MessageKind::error) return;
   if (!information_shown_ && kind == MessageKind::information) return;

@@ -18,11 +18,13 @@ class CliDialogs : public Dialogs {
   std::optional<std::string> save_answer;
   std::optional<std::string> folder_answer;
   std::optional<ChosenColor> color_answer;
+  std::optional<std::size_t> member_answer;  // a row of the chooser, not a member's index
 
   std::optional<std::string> open_file(const OpenFileRequest& request) override;
   std::optional<std::string> save_file(const SaveFileRequest& request) override;
   std::optional<std::string> choose_folder() override;
   std::optional<ChosenColor> choose_color() override;
+  std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) override;
   // Information on standard output, warnings and errors on standard error, the text's trailing
   // line breaks dropped. While quiet, only errors are printed.
   void message(MessageKind kind, const std::string& title, const std::string& text) override;

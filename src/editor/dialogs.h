@@ -1,6 +1,7 @@
 #pragma once
 // How the editor's commands reach the user. The Qt shell, the command-line tool and the tests
 // each implement it; every method is modal and returns once the user has answered.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,14 @@ struct SaveFileRequest {
   friend bool operator==(const SaveFileRequest&, const SaveFileRequest&) = default;
 };
 
+// The chooser that File > Open shows for a NARC: one row per particle archive it holds.
+struct MemberChoiceRequest {
+  std::string title;              // "Select a particle archive"
+  std::string label;              // the NARC's file name
+  std::vector<std::string> rows;  // "Member 0031     16844 bytes    12 textures"
+  friend bool operator==(const MemberChoiceRequest&, const MemberChoiceRequest&) = default;
+};
+
 // A colour from the chooser: components 0..255 and the chooser's own colour text.
 struct ChosenColor {
   int r = 0;
@@ -47,6 +56,8 @@ class Dialogs {
   virtual std::optional<std::string> save_file(const SaveFileRequest& request) = 0;
   // A folder, or nothing when cancelled. No title, no initial folder.
   virtual std::optional<std::string> choose_folder() = 0;
+  // The index of the row chosen, or nothing when cancelled.
+  virtual std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) = 0;
   // A colour, or nothing when cancelled. No preset colour, the toolkit's default title.
   virtual std::optional<ChosenColor> choose_color() = 0;
   // An information, warning or error box; returns when it has been closed.

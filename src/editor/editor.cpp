@@ -76,6 +76,12 @@ std::string row_details(const TextureRecord& rec) {
   return details + ", block at " + row.substr(row.rfind("0x"));
 }
 
+std::string member_line(const NarcMemberSummary& member) {
+  return texts::fill("Member {}    {} bytes    {} textures",
+                     {digits(member.index, 4), right_aligned(std::to_string(member.size), 6),
+                      std::to_string(member.textures.value_or(0))});
+}
+
 std::string color_text(RgbTriple color) {
   return "#" + digits(color.r, 2, 16) + digits(color.g, 2, 16) + digits(color.b, 2, 16);
 }
@@ -104,22 +110,88 @@ bool Editor::confirm_discard() {
 
 CommandResult Editor::open_file() {
   if (!confirm_discard()) return CommandResult::cancel();
-  const OpenFileRequest request{str(texts::OPEN_TITLE), {{str(texts::SPA_FILTER_LABEL), {"*.spa", "*.bin"}}}};
+  const OpenFileRequest request{str(texts::OPEN_TITLE),
+                                {{str(texts::SPA_FILTER_LABEL), {"*.spa", "*.bin"}},
+                                 {str(texts::NARC_FILTER_LABEL), {str(texts::NARC_PATTERN)}}}};
   const auto path = dialogs_.open_file(request);
   if (!path) return CommandResult::cancel();
   return open_path(*path);
 }
 
 CommandResult Editor::open_path(const std::string& path) {
+  Bytes data;
+  try {
+    data = read_whole_file(path);
+  } catch (const std::exception& e) {
+    return open_failed(e.what());
+  }
+  if (begins_with_narc(data)) {
+    std::optional<Narc> layout;
+    try {
+      layout = read_narc(data);
+    } catch (const NarcError&) {
+      // Not a NARC after all: the file opens as any other does.
+    }
+    if (layout) return open_chosen_member(path, std::move(data), std::move(*layout));
+  }
+  return load(path, std::move(data), std::nullopt);
+}
+
+CommandResult Editor::open_member(const std::string& path, std::size_t member) {
+  try {
+    Bytes file = read_whole_file(path);
+    Narc layout = read_narc(file);
+    return open_member(path, std::move(file), std::move(layout), member);
+  } catch (const std::exception& e) {
+    return open_failed(e.what());
+  }
+}
+
+CommandResult Editor::open_chosen_member(const std::string& path, Bytes file, Narc layout) {
+  std::vector<std::size_t> members;
+  MemberChoiceRequest request{
+      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+  for (const auto& summary : summarize_narc_members(file, layout)) {
+    if (!summary.textures) continue;
+    members.push_back(summary.index);
+    request.rows.push_back(member_line(summary));
+  }
+  if (members.empty()) {
+    return open_failed(texts::fill(texts::NARC_WITHOUT_PARTICLES, {std::to_string(layout.members.size())}));
+  }
+  const auto row = dialogs_.choose_member(request);
+  if (!row || *row >= members.size()) return CommandResult::cancel();
+  return open_member(path, std::move(file), std::move(layout), members[*row]);
+}
+
+CommandResult Editor::open_member(const std::string& path, Bytes file, Narc layout, std::size_t member) {
+  const std::size_t count = layout.members.size();
+  if (member >= count) {
+    return open_failed(texts::fill(texts::NO_SUCH_MEMBER, {std::to_string(count), std::to_string(member)}));
+  }
+  Bytes data = narc_member(file, layout, member);
+  // Members that are no particle archive are never opened, so never written.
+  if (!is_particle_archive(data)) {
+    return open_failed(texts::fill(texts::NOT_A_PARTICLE_ARCHIVE, {std::to_string(member)}));
+  }
+  return load(path, std::move(data), NarcSource{std::move(file), std::move(layout), member});
+}
+
+CommandResult Editor::open_failed(const std::string& why) {
+  dialogs_.message(MessageKind::error, str(texts::OPEN_ERROR), why);
+  return CommandResult::fail(why);
+}
+
+CommandResult Editor::load(const std::string& path, Bytes data, std::optional<NarcSource> narc) {
   bool replaced = false;
   try {
-    // Read and scan before touching the document, so a broken file leaves the open archive whole.
-    Bytes data = read_whole_file(path);
+    // Scan before touching the document, so a broken file leaves the open archive whole.
     std::vector<TextureRecord> records = scan_texture_blocks(data);
 
     doc_.ruta_global = path;
     doc_.data_global = std::move(data);
     doc_.texturas_global = std::move(records);
+    doc_.narc = std::move(narc);
     ++doc_.generation;
     doc_.unsaved_changes = false;
     replaced = true;
@@ -145,8 +217,7 @@ CommandResult Editor::open_path(const std::string& path) {
       view_.clear_image();
       view_.clear_palette();
     }
-    dialogs_.message(MessageKind::error, str(texts::OPEN_ERROR), e.what());
-    return CommandResult::fail(e.what());
+    return open_failed(e.what());
   }
 }
 
@@ -154,12 +225,22 @@ CommandResult Editor::save_spa() {
   if (doc_.data_global.empty() || doc_.ruta_global.empty()) {
     return refused({RefusalKind::no_archive});
   }
-  const SaveFileRequest request{"", {}, str(texts::SAVE_DEFAULT_EXTENSION), str(texts::SAVE_INITIAL_NAME)};
+  const bool in_narc = doc_.narc.has_value();
+  const SaveFileRequest request{"",
+                                {},
+                                str(in_narc ? texts::NARC_DEFAULT_EXTENSION : texts::SAVE_DEFAULT_EXTENSION),
+                                str(in_narc ? texts::NARC_INITIAL_NAME : texts::SAVE_INITIAL_NAME)};
   const auto path = dialogs_.save_file(request);
   if (!path) return CommandResult::cancel();
-  write_file_atomic(*path, doc_.data_global);
+  if (in_narc) {
+    const NarcSource& narc = *doc_.narc;
+    write_file_atomic(*path, write_narc(narc.file, narc.layout, {{narc.member, doc_.data_global}}));
+  } else {
+    write_file_atomic(*path, doc_.data_global);
+  }
   doc_.unsaved_changes = false;
-  dialogs_.message(MessageKind::information, str(texts::SAVED), texts::fill(texts::SPA_SAVED, {*path}));
+  dialogs_.message(MessageKind::information, str(texts::SAVED),
+                   texts::fill(in_narc ? texts::NARC_SAVED : texts::SPA_SAVED, {*path}));
   return CommandResult::done();
 }
 

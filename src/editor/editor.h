@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/narc.h"
 #include "codec/image.h"
 #include "codec/outcome.h"
 #include "editor/dialogs.h"
@@ -18,6 +19,14 @@
 
 namespace quibor {
 
+// Where the open archive lives when it is a member of a NARC: Save writes this NARC whole, with
+// the member as edited.
+struct NarcSource {
+  Bytes file;  // the NARC as read at Open
+  Narc layout;
+  std::size_t member = 0;
+};
+
 // The open archive. Empty means absent.
 struct Document {
   Bytes data_global;
@@ -27,6 +36,7 @@ struct Document {
   // The buffer differs from what was last opened or saved: set by a palette edit or an import,
   // cleared by Open and by a Save that wrote the file.
   bool unsaved_changes = false;
+  std::optional<NarcSource> narc;  // set when the archive is a member of a NARC
 };
 
 // The list row of one record: "Texture 03     2048 bytes    PLTT16      0x01A40".
@@ -35,6 +45,9 @@ std::string summary_line(const TextureRecord& rec);
 // The tool tip of a list row: the whole row, then what it does not say, e.g.
 // "Texture 03: PLTT16, 64 x 32, 16 palette colours, colour 0 transparent, block at 0x01A40".
 std::string row_details(const TextureRecord& rec);
+// The chooser's row of a NARC member that is a particle archive:
+// "Member 0031     16844 bytes    12 textures".
+std::string member_line(const NarcMemberSummary& member);
 
 // The colour text of a colour as the swatches show it: "#FF8400".
 std::string color_text(RgbTriple color);
@@ -135,9 +148,16 @@ class Editor {
   // list, enters the loaded state, shows row 0 and says "Ready" (done, count = textures loaded).
   // A failure shows "Open error" and keeps the previous archive whole (path, bytes, records,
   // list and views): failed.
+  // A file that begins with "NARC" and reads as one first shows the chooser of its particle
+  // archives (cancelled when it is cancelled), then opens the member chosen as open_member does.
   CommandResult open_path(const std::string& path);
-  // File > Save: asks for a path and writes the buffer. Refused no_archive, cancelled, or done.
-  // Failures escape (FileError).
+  // Opens member `member` of the NARC at `path` as the archive; Save then writes the whole NARC.
+  // A NARC that does not read, a member it lacks or one that is no particle archive: "Open error".
+  CommandResult open_member(const std::string& path, std::size_t member);
+  // The same for a NARC already read: `file` holds the bytes of `path`, `layout` is read_narc's.
+  CommandResult open_member(const std::string& path, Bytes file, Narc layout, std::size_t member);
+  // File > Save: asks for a path and writes the buffer, or the whole NARC it came from. Refused no_archive,
+  // cancelled, or done. Failures escape (FileError).
   CommandResult save_spa();
   // The selection refresh: decodes the selected texture into the preview and the swatches.
   // Done with the texture shown; refused no_selection (no box) or by the decoder (its box, a
@@ -167,6 +187,11 @@ class Editor {
   void set_error_diffusion(ErrorDiffusion diffusion) { diffusion_ = diffusion; }
 
  private:
+  // Open's steps after the file is read: the scan, the document, the list, row 0 and "Ready".
+  CommandResult load(const std::string& path, Bytes data, std::optional<NarcSource> narc);
+  // Open of a file that reads as a NARC: the chooser, then the member chosen.
+  CommandResult open_chosen_member(const std::string& path, Bytes file, Narc layout);
+  CommandResult open_failed(const std::string& why);
   // The selected record's index, or no_selection after the "Select a texture" warning.
   Outcome<std::size_t> selected_texture();
   // The decoder's result for a record, with the refusal's box shown when it refuses; a texture

@@ -13,6 +13,13 @@ inline constexpr std::string_view SPA_FILTER_LABEL = "SPA files";
 inline constexpr std::string_view OPEN_ERROR = "Open error";
 inline constexpr std::string_view READY = "Ready";
 inline constexpr std::string_view TEXTURES_LOADED = "{} textures loaded";
+inline constexpr std::string_view NARC_FILTER_LABEL = "NARC files";
+inline constexpr std::string_view NARC_PATTERN = "*.narc";
+inline constexpr std::string_view MEMBER_CHOOSER_TITLE = "Select a particle archive";
+inline constexpr std::string_view NARC_WITHOUT_PARTICLES =
+    "The NARC holds {} members, and none is a particle archive.";
+inline constexpr std::string_view NO_SUCH_MEMBER = "The NARC has {} members; there is no member {}.";
+inline constexpr std::string_view NOT_A_PARTICLE_ARCHIVE = "Member {} of the NARC is not a particle archive.";
 
 inline constexpr std::string_view ATTENTION = "Attention";
 inline constexpr std::string_view OPEN_A_FILE_FIRST = "Open a file first";
@@ -23,6 +30,9 @@ inline constexpr std::string_view SAVE_DEFAULT_EXTENSION = ".spa";
 inline constexpr std::string_view SAVE_INITIAL_NAME = "edited.spa";
 inline constexpr std::string_view UNSAVED_CHANGES = "Unsaved changes";
 inline constexpr std::string_view DISCARD_CHANGES = "The changes to {} have not been saved. Discard them?";
+inline constexpr std::string_view NARC_SAVED = ".narc saved:\n{}";
+inline constexpr std::string_view NARC_DEFAULT_EXTENSION = ".narc";
+inline constexpr std::string_view NARC_INITIAL_NAME = "edited.narc";
 
 inline constexpr std::string_view COMP4X4 = "COMP4x4";
 inline constexpr std::string_view COMPRESSED_FORMAT = "Compressed format -> use NitroPaint.";

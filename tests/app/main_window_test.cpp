@@ -22,6 +22,7 @@
 #include "editor/editor.h"
 #include "support/archive_builder.h"
 #include "support/editor_fakes.h"
+#include "support/narc_builder.h"
 #include "views/palette_panel.h"
 #include "views/qt_app.h"
 #include "views/qt_theme.h"
@@ -405,6 +406,32 @@ TEST_F(WindowWithEditor, ASwatchClickStoresTheRoundedColour) {
   const auto& pal = editor.document().texturas_global[0].pal_data;
   EXPECT_EQ(pal[4], 0x1F);
   EXPECT_EQ(pal[5], 0x02);
+}
+
+TEST_F(WindowWithEditor, AMemberOfANarcOpensAndSavesAsTheWholeNarcWithOnlyTheColourChanged) {
+  const Bytes narc = testing::NarcBuilder()
+                         .member(Bytes(9, 0x44))
+                         .member(testing::as_particle_archive(two_texture_archive()))
+                         .build();
+  write_file_atomic((dir.path / "a.narc").string(), narc);
+  dialogs.open_answers.push_back((dir.path / "a.narc").string());
+  dialogs.member_answers.push_back(0);  // the only particle archive: member 1
+  w.open_action->trigger();
+  ASSERT_EQ(dialogs.member_requests.size(), 1u);
+  EXPECT_EQ(dialogs.member_requests[0].rows.size(), 1u);
+  ASSERT_EQ(w.listbox->count(), 2);
+
+  dialogs.color_answers.push_back(ChosenColor{0, 255, 0, "#00ff00"});
+  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier,
+                    w.palette_inner->swatch_rect(2).center());
+  dialogs.save_answers.push_back((dir.path / "edited.narc").string());
+  w.save_action->trigger();
+  EXPECT_EQ(dialogs.save_requests.back().initial_name, "edited.narc");
+  const Bytes saved = read_whole_file((dir.path / "edited.narc").string());
+  ASSERT_EQ(saved.size(), narc.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < saved.size(); ++i) differing += saved[i] != narc[i] ? 1 : 0;
+  EXPECT_EQ(differing, 2);
 }
 
 TEST_F(WindowWithEditor, AFailingCommandIsReportedOnStandardErrorAndTheWindowRunsOn) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -120,6 +121,30 @@ TEST(QtDialogs, FileDialogsStartInTheFolderLastUsed) {
       [&](QFileDialog& dialog) { EXPECT_EQ(QDir(dialog.directory()), QDir(second.path())); });
   EXPECT_FALSE(dialogs.save_file({"", {}, ".png", "texture_0.png"}));
   EXPECT_EQ(dialogs.folder(), second.path());
+}
+
+TEST(QtDialogs, MemberChooserListsTheRowsAndGivesTheOneChosen) {
+  qt_app();
+  const MemberChoiceRequest request{
+      "Select a particle archive",
+      "a188.narc",
+      {"Member 0000    16 bytes    1 textures", "Member 0002    24 bytes    3 textures"}};
+  for (const bool accept : {true, false}) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      seen = true;
+      EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select a particle archive"));
+      EXPECT_EQ(dialog->labelText(), QStringLiteral("a188.narc"));
+      EXPECT_EQ(dialog->comboBoxItems().size(), 2);
+      dialog->setTextValue(dialog->comboBoxItems().at(1));
+      accept ? dialog->accept() : dialog->reject();
+    });
+    const auto row = QtDialogs().choose_member(request);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(row, accept ? std::optional<std::size_t>(1) : std::nullopt);
+  }
 }
 
 }  // namespace

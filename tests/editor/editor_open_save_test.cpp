@@ -53,7 +53,8 @@ TEST_F(EditorTest, OpenAsksForAnArchiveAndShowsTheFirstTexture) {
 
   ASSERT_EQ(dialogs.open_requests.size(), 1u);
   EXPECT_EQ(dialogs.open_requests[0],
-            (OpenFileRequest{"Select a .spa file", {{"SPA files", {"*.spa", "*.bin"}}}}));
+            (OpenFileRequest{"Select a .spa file",
+                             {{"SPA files", {"*.spa", "*.bin"}}, {"NARC files", {"*.narc"}}}}));
   EXPECT_EQ(doc().data_global, bytes);
   EXPECT_EQ(doc().ruta_global, path("a.spa"));
   ASSERT_EQ(view.rows.size(), 2u);

@@ -32,11 +32,13 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<std::string>> folder_answers;
   std::deque<std::optional<ChosenColor>> color_answers;
   std::deque<DiscardAnswer> discard_answers;  // empty: cancel
+  std::deque<std::optional<std::size_t>> member_answers;
 
   std::vector<OpenFileRequest> open_requests;
   std::vector<SaveFileRequest> save_requests;
   int folder_requests = 0;
   int color_requests = 0;
+  std::vector<MemberChoiceRequest> member_requests;
   std::vector<Box> boxes;
   std::vector<Box> questions;  // the question boxes, kind information
 
@@ -55,6 +57,10 @@ class ScriptedDialogs : public Dialogs {
   std::optional<ChosenColor> choose_color() override {
     ++color_requests;
     return next(color_answers);
+  }
+  std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) override {
+    member_requests.push_back(request);
+    return next(member_answers);
   }
   void message(MessageKind kind, const std::string& title, const std::string& text) override {
     boxes.push_back({kind, title, text});
