@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "archive/narc.h"
+#include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/cli_dialogs.h"
 #include "cli/cli_view.h"
@@ -48,6 +50,7 @@ constexpr std::string_view COLOUR_SET = "Colour: slot {} of texture {} is now {}
 constexpr std::string_view QUALITY = "Quality: {}";
 constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
 constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
+constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} particle archives of {} in {}";
 
 std::string str(std::string_view v) {
   return std::string(v);
@@ -103,6 +106,10 @@ bool import_selected(Session& s, const std::string& png, bool original_palette) 
 }
 
 int run_list(Session& s, const Invocation& inv) {
+  if (const auto narc = read_narc_operand(parse_archive_operand(inv.operands[0]))) {
+    for (const auto& member : narc->members) s.say(narc_listing_line(member));
+    return EXIT_DONE;
+  }
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
   for (const auto& row : s.view.rows) s.say(row);
   return EXIT_DONE;
@@ -134,7 +141,37 @@ CommandResult export_all_into(Session& s, const std::string& folder) {
   return result;
 }
 
+struct BatchCount {
+  std::uint64_t written = 0;
+  std::size_t failed = 0;
+};
+
+// "Export all PNGs" of every particle archive of a NARC into folder/NNNN/.
+BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder) {
+  BatchCount count;
+  for (const auto& member : narc.members) {
+    if (!member.textures) continue;
+    s.set_prefix(member_operand(narc.path, member.index) + ": ");
+    if (!s.open_member(narc, member.index)) {
+      ++count.failed;
+      continue;
+    }
+    const CommandResult result =
+        export_all_into(s, (fs::path(folder) / member_folder(member.index)).string());
+    count.written += result.count;
+    if (!result.ok()) ++count.failed;
+  }
+  s.set_prefix("");
+  return count;
+}
+
 int export_all_one(Session& s, const std::string& archive, const std::string& folder) {
+  if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
+    const BatchCount count =
+        export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string());
+    s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {num(count.written)}));
+    return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
+  }
   if (!s.open(archive)) return EXIT_REFUSED;
   return export_all_into(s, folder).ok() ? EXIT_DONE : EXIT_REFUSED;
 }
@@ -145,7 +182,11 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
   std::vector<std::string> folders;
   std::map<std::string, std::string> owner;
   for (const auto& archive : archives) {
-    const std::string name = fs::path(archive).stem().string();
+    // A member goes where the export of its whole NARC puts it: <narc name>/NNNN.
+    const ArchiveOperand operand = parse_archive_operand(archive);
+    std::string name = fs::path(operand.path).stem().string();
+    if (operand.member)
+      name = (fs::path(name) / member_folder(static_cast<std::size_t>(*operand.member))).string();
     const auto [it, fresh] = owner.emplace(name, archive);
     const std::string target = (fs::path(folder) / name).string();
     if (!fresh) {
@@ -166,6 +207,12 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
     s.console().progress(i, archives.size(), archives[i]);
     s.set_prefix(archives[i] + ": ");
     try {
+      if (const auto narc = read_narc_operand(parse_archive_operand(archives[i]))) {
+        const BatchCount count = export_narc_into(s, *narc, (*folders)[i]);
+        total += count.written;
+        failed += count.failed;
+        continue;
+      }
       if (!s.open(archives[i])) {
         ++failed;
         continue;
@@ -250,10 +297,93 @@ bool shows_the_texture(Session& s, const std::string& png) {
   }
 }
 
+struct ImportCount {
+  std::size_t done = 0;
+  std::size_t unchanged = 0;
+  std::size_t failed = 0;
+};
+
+// Imports each PNG into its texture of the open archive. Every import is tried, so one run
+// lists every PNG that needs fixing.
+ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pngs, bool original_palette) {
+  ImportCount n;
+  for (const auto& [idx, png] : pngs) {
+    s.console().progress(n.done + n.unchanged + n.failed, pngs.size(), png);
+    s.select(idx);
+    s.set_prefix(png + ": ");
+    // A texture the PNG shows as it is needs no import, even where the import would refuse.
+    if (shows_the_texture(s, png)) {
+      s.say(s.prefix + texts::fill(UNCHANGED, {num(idx)}));
+      ++n.unchanged;
+    } else if (import_selected(s, png, original_palette)) {
+      ++n.done;
+    } else {
+      ++n.failed;
+    }
+  }
+  s.set_prefix("");
+  s.console().end_progress();
+  return n;
+}
+
+// import-all of a whole NARC: folder/NNNN/texture_NN.png into member NNNN, where folder is
+// DIR/<narc name> (as export-all writes it) or else DIR itself. Written only when all succeed.
+int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir, const Invocation& inv) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    s.fail(texts::fill(NOT_A_FOLDER, {dir}));
+    return EXIT_REFUSED;
+  }
+  fs::path root = fs::path(dir) / fs::path(narc.path).stem();
+  if (!fs::is_directory(root, ec)) root = dir;
+  std::map<std::size_t, Bytes> changes;
+  std::size_t particle_archives = 0;
+  std::size_t folders = 0;
+  ImportCount total;
+  for (const auto& member : narc.members) {
+    if (!member.textures) continue;
+    ++particle_archives;
+    const std::string folder = (root / member_folder(member.index)).string();
+    if (!fs::is_directory(folder, ec)) continue;
+    ++folders;
+    std::optional<std::map<std::size_t, std::string>> pngs;
+    if (s.open_member(narc, member.index)) {
+      pngs = texture_pngs(s, folder, s.editor.document().texturas_global.size());
+    }
+    if (!pngs) {
+      ++total.failed;
+      continue;
+    }
+    const ImportCount n = import_pngs(s, *pngs, inv.original_palette);
+    total.done += n.done;
+    total.unchanged += n.unchanged;
+    total.failed += n.failed;
+    changes[member.index] = s.editor.document().data_global;
+  }
+  if (folders == 0) {
+    s.fail(texts::fill(NO_MEMBER_FOLDER, {num(particle_archives), narc.path, root.string()}));
+    return EXIT_REFUSED;
+  }
+  if (total.failed > 0) {
+    s.fail(texts::fill(IMPORTS_FAILED, {num(total.failed), num(total.done + total.failed)}));
+    return EXIT_REFUSED;
+  }
+  write_file_atomic(*inv.output, write_narc(narc.file, narc.layout, changes));
+  s.dialogs.message(MessageKind::information, str(texts::SAVED),
+                    texts::fill(texts::NARC_SAVED, {*inv.output}));
+  s.say(str(texts::IMPORTED) + ": " +
+        (total.unchanged == 0
+             ? texts::fill(TEXTURES_IMPORTED, {num(total.done)})
+             : texts::fill(TEXTURES_IMPORTED_UNCHANGED, {num(total.done), num(total.unchanged)})));
+  return EXIT_DONE;
+}
+
 int run_import_all(Session& s, const Invocation& inv) {
   const std::string& archive = inv.operands[0];
   const std::string& folder = inv.operands[1];
   take_dither(s, inv);
+  if (const auto narc = read_narc_operand(parse_archive_operand(archive)))
+    return import_all_narc(s, *narc, folder, inv);
   if (!s.open(archive)) return EXIT_REFUSED;
   const std::size_t count = s.editor.document().texturas_global.size();
   // export-all makes no folder for an archive without textures; a batch still gets its archive.
@@ -269,33 +399,12 @@ int run_import_all(Session& s, const Invocation& inv) {
     s.fail(texts::fill(NO_PNG_FOUND, {num(count), archive, folder}));
     return EXIT_REFUSED;
   }
-  std::size_t done = 0;
-  std::size_t unchanged = 0;
-  std::size_t failed = 0;
-  for (const auto& [idx, png] : *pngs) {
-    s.console().progress(done + unchanged + failed, pngs->size(), png);
-    s.select(idx);
-    s.set_prefix(png + ": ");
-    // A texture the PNG shows as it is needs no import, even where the import would refuse.
-    if (shows_the_texture(s, png)) {
-      s.say(s.prefix + texts::fill(UNCHANGED, {num(idx)}));
-      ++unchanged;
-      continue;
-    }
-    // Every import is tried, so one run lists every PNG that needs fixing.
-    if (import_selected(s, png, inv.original_palette)) {
-      ++done;
-    } else {
-      ++failed;
-    }
-  }
-  s.set_prefix("");
-  s.console().end_progress();
-  if (failed > 0) {
-    s.fail(texts::fill(IMPORTS_FAILED, {num(failed), num(done + failed)}));
+  const ImportCount n = import_pngs(s, *pngs, inv.original_palette);
+  if (n.failed > 0) {
+    s.fail(texts::fill(IMPORTS_FAILED, {num(n.failed), num(n.done + n.failed)}));
     return EXIT_REFUSED;
   }
-  return save_imported(s, *inv.output, done, unchanged);
+  return save_imported(s, *inv.output, n.done, n.unchanged);
 }
 
 int run_set_color(Session& s, const Invocation& inv) {
@@ -337,7 +446,9 @@ const Command COMMANDS[] = {
     {.name = "list",
      .usage = "ARCHIVE",
      .summary = "the texture list, one summary line per texture",
-     .help = "Prints one summary line per texture, as the editor's texture list shows it.",
+     .help = "Prints one summary line per texture, as the editor's texture list shows it. For a NARC\n"
+             "named without #N, one line per member: index, size and texture count of each particle\n"
+             "archive, and the others named as such.",
      .min_operands = 1,
      .max_operands = 1,
      .run = run_list},
@@ -408,6 +519,8 @@ const Command COMMANDS[] = {
      .summary = "\"Export all PNGs\" of one archive or several",
      .help = "Writes every texture of ARCHIVE as DIR/texture_NN.png, as \"Export all PNGs\" does.\n"
              "With several archives, each gets its own folder: DIR/<archive name>/texture_NN.png.\n"
+             "A NARC named without #N exports each particle archive it holds into\n"
+             "DIR/<narc name>/NNNN/texture_NN.png (NNNN the member's index).\n"
              "Textures the editor cannot decode are skipped with a warning.",
      .min_operands = 1,
      .max_operands = MANY,
@@ -446,7 +559,9 @@ const Command COMMANDS[] = {
              "keep their data; every other file of DIR is named in a warning; two files for one\n"
              "texture are refused. A DIR without any PNG for the archive is refused, unless the\n"
              "archive holds no texture at all. When any import is refused, every other one is still\n"
-             "tried and reported, and nothing is written. --dither as for import.",
+             "tried and reported, and nothing is written. --dither as for import.\n"
+             "For a NARC named without #N, the reverse of export-all: each NNNN/texture_NN.png of\n"
+             "DIR/<narc name> (or of DIR itself) goes into member NNNN, and OUT is the whole NARC.",
      .min_operands = 2,
      .max_operands = 2,
      .rules = {.output = true, .original_palette = true, .flags = {"--dither"}},
@@ -505,7 +620,8 @@ constexpr std::string_view DESCRIPTION =
     "Runs the commands of Quibor Spa Editor on .spa texture archives, without a window, with the\n"
     "editor's own texts: each message box is printed as \"Title: text\", information on standard\n"
     "output, warnings and errors on standard error. A file is written only where -o names it, and\n"
-    "never when the command is refused. INDEX and SLOT count from 0.";
+    "never when the command is refused. INDEX and SLOT count from 0. An ARCHIVE may be FILE#N,\n"
+    "member N of a NARC; with -o the whole NARC is written, with only that member changed.";
 constexpr std::string_view EXIT_STATUS =
     "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";
 constexpr std::string_view HELP_OPTION = "this help; COMMAND --help explains one command";

@@ -161,6 +161,18 @@ std::optional<std::vector<const TextureRecord*>> chosen_records(Session& s,
   return chosen;
 }
 
+// info of a NARC named whole: its members, as list shows them.
+std::string narc_info_json(const NarcOperand& narc) {
+  std::string doc = "{\"archive\": " + json_string(narc.path) + ", \"members\": [";
+  for (std::size_t i = 0; i < narc.members.size(); ++i) {
+    const NarcMemberSummary& m = narc.members[i];
+    doc += (i > 0 ? ",\n  " : "\n  ") + std::string("{\"index\": ") + num(m.index) +
+           ", \"size\": " + num(m.size) + ", \"particle_archive\": " + (m.textures ? "true" : "false") +
+           (m.textures ? ", \"textures\": " + num(*m.textures) : std::string()) + "}";
+  }
+  return doc + (narc.members.empty() ? "]}" : "\n]}");
+}
+
 }  // namespace
 
 int run_info(Session& s, const Invocation& inv) {
@@ -170,6 +182,16 @@ int run_info(Session& s, const Invocation& inv) {
   bool all_done = true;
   for (std::size_t a = 0; a < request.archives.size(); ++a) {
     const std::string& archive = request.archives[a];
+    if (const auto narc =
+            request.indices.empty() ? read_narc_operand(parse_archive_operand(archive)) : std::nullopt) {
+      if (inv.json) {
+        documents.push_back(narc_info_json(*narc));
+        continue;
+      }
+      if (several) s.say((a > 0 ? "\n" : "") + archive + ":");
+      for (const auto& member : narc->members) s.say(narc_listing_line(member));
+      continue;
+    }
     const bool opened = s.open(archive);
     const auto records = opened ? chosen_records(s, request.indices) : std::nullopt;
     if (!records) {

@@ -24,7 +24,8 @@ inline constexpr std::string_view INFO_HELP =
     "and a note for a texture the editor cannot show (COMP4x4 with compression data, or a size\n"
     "over the limit). An operand of digits only is an INDEX; every other one is an archive.\n"
     "With --json, prints one JSON document per archive for scripts, with each texture's palette\n"
-    "as #RRGGBB texts; with several archives, a list of them.";
+    "as #RRGGBB texts; with several archives, a list of them.\n"
+    "A NARC named without #N and without INDEX lists its members as list does.";
 inline constexpr std::string_view DIFF_USAGE = "A.spa B.spa";
 inline constexpr std::string_view DIFF_SUMMARY = "what differs between two archives, texture by texture";
 inline constexpr std::string_view DIFF_HELP =

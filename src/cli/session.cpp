@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/archive_operand.h"
 #include "editor/texts.h"
 
 namespace quibor::cli {
@@ -10,6 +11,8 @@ namespace quibor::cli {
 namespace {
 
 constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the archive has {} textures";
+constexpr std::string_view NARC_NEEDS_MEMBER =
+    "{} is a NARC: name one of its particle archives as {}#N (quibor-spa list {} shows them)";
 constexpr std::string_view NOT_AN_ARCHIVE = "warning: {} holds no texture block; is it a .spa archive?";
 // How a particle archive begins.
 constexpr std::string_view ARCHIVE_MAGIC = " APS";
@@ -26,15 +29,26 @@ bool Session::open(const std::string& path) {
   // Open selects row 0 and refreshes; left unselected, the refresh decodes nothing, so a texture
   // the command never touches (one too large, say) cannot get in its way.
   view.take_program_selection = false;
-  opened = editor.open_path(path);
+  opened = open_archive_operand(editor, parse_archive_operand(path));
   view.take_program_selection = true;
   dialogs.set_quiet(false);
+  // Open cancels only at the member chooser, which no argument answers.
+  if (opened.status == CommandStatus::cancelled) fail(texts::fill(NARC_NEEDS_MEMBER, {path, path, path}));
   if (!opened.ok()) return false;
   const Document& doc = editor.document();
   if (doc.texturas_global.empty() && !begins_like_archive(doc.data_global)) {
     console_.err_line(texts::fill(NOT_AN_ARCHIVE, {path}));
   }
   return true;
+}
+
+bool Session::open_member(const NarcOperand& narc, std::size_t member) {
+  dialogs.set_quiet(true);
+  view.take_program_selection = false;
+  opened = editor.open_member(narc.path, narc.file, narc.layout, member);
+  view.take_program_selection = true;
+  dialogs.set_quiet(false);
+  return opened.ok();
 }
 
 bool Session::select(std::uint64_t index) {

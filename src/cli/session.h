@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/archive_operand.h"
 #include "cli/cli_dialogs.h"
 #include "cli/cli_view.h"
 #include "cli/console.h"
@@ -22,7 +23,10 @@ class Session {
   // decodes only the textures it acts on). False after the "Open error" box; `opened` keeps the
   // editor's result. Warns about a file that holds no texture block and does not begin like a
   // particle archive.
+  // `path` may name member N of a NARC as FILE#N; a NARC named whole is refused with a hint.
   bool open(const std::string& path);
+  // Opens member `member` of a NARC already read, quietly as open() does.
+  bool open_member(const NarcOperand& narc, std::size_t member);
 
   // Selects row `index` as a user's click would; false, with a message, past the last texture.
   bool select(std::uint64_t index);
