@@ -6,9 +6,13 @@
 #include <limits>
 #include <system_error>
 
+#include "editor/texts.h"
+
 namespace quibor::cli {
 
 namespace {
+
+constexpr std::string_view NOT_A_NUMBER = "'{}' is not a {} (digits only, counted from 0)";
 
 void take_output(Invocation& inv, std::string value) {
   if (inv.output) throw UsageError("-o is given twice");
@@ -55,6 +59,12 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text) {
   if (text.empty() || stop != end) return std::nullopt;
   if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
   return value;
+}
+
+std::uint64_t number_operand(const std::string& text, std::string_view what) {
+  const auto value = parse_decimal(text);
+  if (!value) throw UsageError(texts::fill(NOT_A_NUMBER, {text, what}));
+  return *value;
 }
 
 std::optional<ChosenColor> parse_color(std::string_view text) {

@@ -22,6 +22,9 @@ class UsageError : public std::runtime_error {
 // number stays out of range. Nothing for an empty text or any other character ("-1", "0x3", " 3").
 std::optional<std::uint64_t> parse_decimal(std::string_view text);
 
+// An operand that must be such a number; `what` names it in the UsageError ("texture number").
+std::uint64_t number_operand(const std::string& text, std::string_view what);
+
 // "#RRGGBB" or "RRGGBB" (the "#" starts a shell comment when unquoted), hex digits of either
 // case, as the colour chooser would give it: components 0..255 and the text "#rrggbb".
 // Nothing for any other text.

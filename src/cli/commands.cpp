@@ -17,7 +17,7 @@
 #include "cli/arguments.h"
 #include "cli/cli_dialogs.h"
 #include "cli/cli_view.h"
-#include "cli/inspect.h"
+#include "cli/info_commands.h"
 #include "cli/manual.h"
 #include "cli/palette_commands.h"
 #include "cli/quality.h"
@@ -34,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view NO_SUCH_SLOT = "slot {} does not exist: texture {} has {} palette slots";
-constexpr std::string_view NOT_A_NUMBER = "'{}' is not a {} (digits only, counted from 0)";
 constexpr std::string_view NOT_A_COLOUR = "'{}' is not a colour: write #RRGGBB";
 constexpr std::string_view NOT_A_FOLDER = "{} is not a folder";
 constexpr std::string_view NO_PNG_FOUND = "no texture_NN.png for the {} textures of {} in {}";
@@ -52,13 +51,6 @@ constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
 constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
 constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} particle archives of {} in {}";
 
-std::string str(std::string_view v) {
-  return std::string(v);
-}
-std::string num(std::uint64_t v) {
-  return std::to_string(v);
-}
-
 // The texture a file name stands for: texture_03.png as export writes it, or texture_3.png.
 std::optional<std::uint64_t> texture_of_name(std::string_view name) {
   constexpr std::string_view HEAD = "texture_";
@@ -71,12 +63,6 @@ std::optional<std::uint64_t> texture_of_name(std::string_view name) {
   if (!idx || (digits != num(*idx) && name != texture_file_name(static_cast<std::size_t>(*idx))))
     return std::nullopt;
   return idx;
-}
-
-std::uint64_t number_operand(const std::string& text, std::string_view what) {
-  const auto value = parse_decimal(text);
-  if (!value) throw UsageError(texts::fill(NOT_A_NUMBER, {text, what}));
-  return *value;
 }
 
 // "Palette: 2 slots (1 kept for transparency); the image's 37 colours were reduced to 1."

@@ -8,6 +8,7 @@
 
 #include "archive/file_io.h"
 #include "cli/arguments.h"
+#include "cli/session.h"
 #include "codec/rgb555.h"
 #include "editor/texts.h"
 #include "exchange/palette_files.h"
@@ -19,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view NOT_A_NUMBER = "'{}' is not a {} (digits only, counted from 0)";
 
 constexpr std::string_view NO_PALETTE = "texture {} ({}) has no palette";
 constexpr std::string_view TOO_MANY_COLOURS =
@@ -43,15 +43,6 @@ constexpr std::string_view NOT_A_REAL = "'{}' is not a number for {}";
 constexpr std::string_view NOT_A_FACTOR = "{} takes a factor of 0 or more, not '{}'";
 constexpr std::string_view NOT_A_MAPPING = "'{}' is not a mapping: write '#RRGGBB=#RRGGBB'";
 constexpr std::string_view NOT_A_LIST = "'{}' is not a texture list: write numbers and ranges, e.g. 1,3-5";
-
-std::string str(std::string_view v) { return std::string(v); }
-std::string num(std::uint64_t v) { return std::to_string(v); }
-
-std::uint64_t number_operand(const std::string& text, std::string_view what) {
-  const auto value = parse_decimal(text);
-  if (!value) throw UsageError(texts::fill(NOT_A_NUMBER, {text, what}));
-  return *value;
-}
 
 // The editor's palette edit, its refresh kept quiet: a command prints its own lines.
 CommandResult set_quietly(Session& s, const std::vector<SlotColor>& edits) {

@@ -11,6 +11,7 @@
 
 #include "archive/file_io.h"
 #include "archive/narc.h"
+#include "cli/cli_support.h"
 #include "cli/run_program.h"
 #include "exchange/png_io.h"
 #include "support/archive_builder.h"
@@ -22,10 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-ProgramRun spa(const std::vector<std::string>& args) {
-  return run_program(QUIBOR_SPA_EXE, args);
-}
 
 // Two 8x8 PLTT16 textures in red and white, the second with a palette that runs past the end,
 // so an import into it grows the archive.
@@ -46,11 +43,6 @@ Bytes particle_archive(std::uint16_t second_colour) {
 
 RgbaImage striped(Rgba a, Rgba b) {
   return painted_image(8, 8, [&](std::uint32_t x, std::uint32_t) { return x % 2 == 0 ? a : b; });
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::set<std::string> names_in(const fs::path& folder) {

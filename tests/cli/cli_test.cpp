@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "cli/cli_support.h"
 #include "cli/run_program.h"
 #include "exchange/png_io.h"
 #include "support/archive_builder.h"
@@ -23,12 +24,6 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-
-const std::string EXE = QUIBOR_SPA_EXE;
-
-ProgramRun spa(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  return run_program(EXE, args, options);
-}
 
 constexpr Rgba RED{255, 0, 0, 255};
 constexpr Rgba WHITE{255, 255, 255, 255};

@@ -10,21 +10,13 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "cli/cli_support.h"
 #include "cli/run_program.h"
 
 namespace quibor::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string EXE = QUIBOR_SPA_EXE;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // A line of text as man(7) markup writes it.
 std::string roff(const std::string& line) {
@@ -36,7 +28,7 @@ std::string roff(const std::string& line) {
 // The commands --help lists, with their usage.
 std::vector<std::pair<std::string, std::string>> listed_commands() {
   std::vector<std::pair<std::string, std::string>> commands;
-  for (const auto& line : lines_of(run_program(EXE, {"--help"}).out)) {
+  for (const auto& line : lines_of(spa({"--help"}).out)) {
     if (line.size() > 2 && line.rfind("  ", 0) == 0 && line[2] != ' ' && line[2] != '-') {
       const std::size_t space = line.find(' ', 2);
       commands.emplace_back(line.substr(2, space - 2), line.substr(space + 1));
@@ -80,7 +72,7 @@ TEST_F(Installed, TheManualSaysWhatHelpSays) {
   for (const auto& [name, usage] : commands) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(page.contains(".B " + roff(name + " " + usage)));
-    const auto help = lines_of(run_program(EXE, {name, "--help"}).out);
+    const auto help = lines_of(spa({name, "--help"}).out);
     ASSERT_GT(help.size(), 2u);
     for (std::size_t i = 2; i < help.size(); ++i) {
       if (help[i].empty()) continue;
@@ -92,7 +84,7 @@ TEST_F(Installed, TheManualSaysWhatHelpSays) {
 
 // What the completion offers for a command line whose last word is being typed.
 std::string complete(const std::string& script, const std::vector<std::string>& words) {
-  std::string line = "source '" + script + "'; COMP_WORDS=('" + EXE + "'";
+  std::string line = "source '" + script + "'; COMP_WORDS=('" + std::string(QUIBOR_SPA_EXE) + "'";
   for (const auto& w : words) line += " '" + w + "'";
   line += "); COMP_CWORD=" + std::to_string(words.size()) + "; _quibor_spa; echo \"${COMPREPLY[*]}\"";
   return run_program("/bin/bash", {"--norc", "-c", line}).out;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "cli/cli_support.h"
 #include "cli/run_program.h"
 #include "codec/rgb555.h"
 #include "exchange/palette_files.h"
@@ -23,20 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-const std::string EXE = QUIBOR_SPA_EXE;
-
-ProgramRun spa(const std::vector<std::string>& args) {
-  return run_program(EXE, args);
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-void write_file(const std::string& path, std::string_view text) {
-  write_file(path, Bytes(text.begin(), text.end()));
-}
 
 struct Texture {
   TextureFormat format;

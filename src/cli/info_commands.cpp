@@ -1,4 +1,4 @@
-#include "cli/inspect.h"
+#include "cli/info_commands.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,10 +30,6 @@ constexpr std::string_view SHEET_TOO_LARGE_HINT =
     " Give -o a folder for one sheet per archive, or a smaller --scale.";
 constexpr std::string_view SAME_SHEET = "{} and {} would both be drawn on {}";
 constexpr std::string_view NOT_A_SCALE = "'{}' is not a scale: give a whole number from 1 to {}";
-
-std::string num(std::uint64_t v) {
-  return std::to_string(v);
-}
 
 // "1 texture", "2 textures".
 std::string counted(std::size_t n, std::string_view thing) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "cli/cli_support.h"
 #include "cli/run_program.h"
 #include "codec/image.h"
 #include "exchange/contact_sheet.h"
@@ -27,29 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-const std::string EXE = QUIBOR_SPA_EXE;
-
-ProgramRun spa(const std::vector<std::string>& args) {
-  return run_program(EXE, args);
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 std::vector<std::string> words_of(const std::string& line) {
   std::vector<std::string> words;
