@@ -78,20 +78,6 @@ std::vector<Edit> edits() {
   };
 }
 
-std::size_t index_range(TextureFormat f) {
-  switch (f) {
-    case TextureFormat::a3i5:
-      return 32;
-    case TextureFormat::a5i3:
-      return 8;
-    case TextureFormat::pltt4:
-      return 4;
-    case TextureFormat::pltt16:
-      return 16;
-    default:
-      return 256;
-  }
-}
 
 // The slots the visible colours can have: those the texel index reaches, less slot 0 in a PLTT
 // texture that draws colour 0 as transparent.
@@ -100,7 +86,7 @@ std::size_t room_for_visible(const TextureRecord& rec) {
   const std::size_t slots = rec.pal_len / 2;
   const bool packs = p.format == TextureFormat::pltt4 || p.format == TextureFormat::pltt16 ||
                      p.format == TextureFormat::pltt256;
-  return std::min(slots, index_range(p.format)) - (p.color0_transparent && packs && slots > 1 ? 1 : 0);
+  return std::min(slots, (std::size_t{1} << index_bits(p.format))) - (p.color0_transparent && packs && slots > 1 ? 1 : 0);
 }
 
 std::size_t visible_colours(const RgbaImage& img) {

@@ -244,4 +244,19 @@ Bytes pack_indices(const std::vector<std::uint32_t>& indices, int bpp) {
   return out;
 }
 
+int index_bits(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::pltt4:
+      return 2;
+    case TextureFormat::pltt16:
+      return 4;
+    case TextureFormat::a3i5:
+      return 5;
+    case TextureFormat::a5i3:
+      return 3;
+    default:
+      return 8;
+  }
+}
+
 }  // namespace quibor

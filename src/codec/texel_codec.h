@@ -37,4 +37,8 @@ Outcome<Bytes> encode_png_to_nitro(const RgbaImage& img, std::uint32_t tex_param
 // Throws PreconditionError for any other bpp.
 Bytes pack_indices(const std::vector<std::uint32_t>& indices, int bpp);
 
+// The bits of a texel's palette index: 2 (PLTT4), 4 (PLTT16), 5 (A3I5), 3 (A5I3), else 8.
+// A texture's index reaches 1 << index_bits(format) palette slots at most.
+int index_bits(TextureFormat format);
+
 }  // namespace quibor

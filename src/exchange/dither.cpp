@@ -15,21 +15,6 @@ namespace {
 
 constexpr float RIGHT = 7.0f / 16, BELOW_BEHIND = 3.0f / 16, BELOW = 5.0f / 16, BELOW_AHEAD = 1.0f / 16;
 
-int index_bits(TextureFormat f) {
-  switch (f) {
-    case TextureFormat::pltt4:
-      return 2;
-    case TextureFormat::pltt16:
-      return 4;
-    case TextureFormat::a3i5:
-      return 5;
-    case TextureFormat::a5i3:
-      return 3;
-    default:
-      return 8;
-  }
-}
-
 bool has_alpha_field(TextureFormat f) {
   return f == TextureFormat::a3i5 || f == TextureFormat::a5i3;
 }

@@ -54,20 +54,7 @@ std::vector<std::uint32_t> indexed_path(const SourceImage& src, const PaletteRgb
 }
 
 // How many palette slots a format's texel index can reach; never more than 256.
-std::size_t index_range(TextureFormat f) {
-  switch (f) {
-    case TextureFormat::a3i5:
-      return 32;
-    case TextureFormat::a5i3:
-      return 8;
-    case TextureFormat::pltt4:
-      return 4;
-    case TextureFormat::pltt16:
-      return 16;
-    default:
-      return 256;
-  }
-}
+std::size_t index_range(TextureFormat f) { return std::size_t{1} << index_bits(f); }
 
 bool has_clear_pixel(const RgbaImage& rgba) {
   for (std::size_t i = 0; i < rgba.pixels.size() / 4; ++i) {

@@ -273,7 +273,7 @@ RgbTriple rgb(Rgba p) {
   return {p.r, p.g, p.b};
 }
 
-std::uint32_t index_bits(TextureFormat f) {
+std::uint32_t packed_bits(TextureFormat f) {
   return f == TextureFormat::pltt4 ? 2 : f == TextureFormat::pltt16 ? 4 : 8;
 }
 
@@ -344,7 +344,7 @@ GameTexture game_texture(TextureFormat format, std::uint32_t slots, std::uint32_
     }
   }
   GameTexture out;
-  out.texels = packs(format) ? pack_indices(indices, static_cast<int>(index_bits(format))) : alpha_bytes;
+  out.texels = packs(format) ? pack_indices(indices, static_cast<int>(packed_bits(format))) : alpha_bytes;
   out.tex = record(format, true, 2 * slots, static_cast<std::uint32_t>(out.texels.size()),
                    palette_rgb_to_bytes(palette, slots), side);
   return out;
@@ -431,7 +431,7 @@ TEST(ImportQuantisedPath, OpaqueImagesIntoFlaggedPlttTexturesKeepEveryPixelOpaqu
                 255};
   });
   for (TextureFormat f : {TextureFormat::pltt4, TextureFormat::pltt16, TextureFormat::pltt256}) {
-    const std::uint32_t slots = 1u << index_bits(f);
+    const std::uint32_t slots = 1u << packed_bits(f);
     for (std::uint32_t colours : {slots - 1, slots, 0u}) {
       SCOPED_TRACE(get_format_name(static_cast<int>(f)) +
                    (colours ? ", " + std::to_string(colours) + " colours" : std::string(", photo-like")));
@@ -440,7 +440,7 @@ TEST(ImportQuantisedPath, OpaqueImagesIntoFlaggedPlttTexturesKeepEveryPixelOpaqu
             return opaque((y * side + x) % colours);
           });
       const TextureRecord tex =
-          record(f, true, 2 * slots, side * side * index_bits(f) / 8, CURRENT_PALETTE, side);
+          record(f, true, 2 * slots, side * side * packed_bits(f) / 8, CURRENT_PALETTE, side);
       const auto update = import_paletted_with_new_palette(truecolour_source(image), tex);
       ASSERT_TRUE(update);
       const RgbaImage back = decoded(tex, *update);
@@ -491,7 +491,7 @@ TEST(ImportQuantisedPath, MoreColoursThanSlotsStayWithinTheSlotsAndAreReported) 
                         Case{TextureFormat::pltt256, 512, 1, 256}, Case{TextureFormat::a3i5, 32, 0, 32},
                         Case{TextureFormat::a5i3, 8, 0, 8}}) {
     SCOPED_TRACE(get_format_name(static_cast<int>(c.format)) + " of " + std::to_string(c.slots) + " slots");
-    const std::uint32_t tex_len = packs(c.format) ? side * side * index_bits(c.format) / 8 : side * side;
+    const std::uint32_t tex_len = packs(c.format) ? side * side * packed_bits(c.format) / 8 : side * side;
     const TextureRecord tex = record(c.format, true, 2 * c.slots, tex_len, CURRENT_PALETTE, side);
     const auto update = import_paletted_with_new_palette(truecolour_source(image), tex);
     ASSERT_TRUE(update);
