@@ -42,12 +42,14 @@ void check_record(ByteView data, const TextureRecord& rec, std::uint32_t expecte
 void check_searches_agree(ByteView data) {
   if (data.size() < 4) return;
   const std::uint64_t end = data.size() - 4;
-  const std::uint64_t shifts[][2] = {{0, 0}, {data[0] % 64u, 0}, {0, data[1] % 64u}, {data[2] % 8u, data[3] % 80u}};
+  const std::uint64_t shifts[][2] = {
+      {0, 0}, {data[0] % 64u, 0}, {0, data[1] % 64u}, {data[2] % 8u, data[3] % 80u}};
   for (const auto& [skip, cut] : shifts) {
     const std::uint64_t limit = cut < end ? end - cut : 0;
     const std::uint64_t from = skip < limit ? skip : limit;
     const std::uint64_t expected = magic_search::find_bytewise(data, from, limit);
-    for (const auto search : magic_search::searches_for_this_cpu()) FUZZ_CHECK(search(data, from, limit) == expected);
+    for (const auto search : magic_search::searches_for_this_cpu())
+      FUZZ_CHECK(search(data, from, limit) == expected);
   }
 }
 

@@ -37,12 +37,22 @@ bool all_zero(const RgbaImage& img, std::size_t from_pixel) {
 std::size_t pixels_reached(TextureFormat format, std::size_t tex_bytes, std::size_t pixels) {
   std::size_t n = pixels;
   switch (format) {
-    case TextureFormat::pltt4: n = 4 * tex_bytes; break;
-    case TextureFormat::pltt16: n = 2 * tex_bytes; break;
-    case TextureFormat::direct: n = tex_bytes / 2; break;
+    case TextureFormat::pltt4:
+      n = 4 * tex_bytes;
+      break;
+    case TextureFormat::pltt16:
+      n = 2 * tex_bytes;
+      break;
+    case TextureFormat::direct:
+      n = tex_bytes / 2;
+      break;
     case TextureFormat::none:
-    case TextureFormat::comp4x4: n = 0; break;
-    default: n = tex_bytes; break;
+    case TextureFormat::comp4x4:
+      n = 0;
+      break;
+    default:
+      n = tex_bytes;
+      break;
   }
   return n < pixels ? n : pixels;
 }
@@ -91,7 +101,9 @@ void check_kernels_agree(const Bytes& tex, const Bytes& pal, bool color0_transpa
   const std::uint8_t* in = tex.data();
   const std::size_t n = tex.size();
   Bytes a(4 * (4 * n + 1)), b(4 * (4 * n + 1));
-  const auto same = [&](std::size_t count) { return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(4 * count), b.begin()); };
+  const auto same = [&](std::size_t count) {
+    return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(4 * count), b.begin());
+  };
   fast.pltt256(in, a.data(), n, t.words);
   plain.pltt256(in, b.data(), n, t.words);
   FUZZ_CHECK(same(n));

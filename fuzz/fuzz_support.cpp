@@ -8,7 +8,9 @@
 
 namespace quibor::fuzz {
 
-std::uint8_t FuzzInput::byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+std::uint8_t FuzzInput::byte() {
+  return pos_ < size_ ? data_[pos_++] : 0;
+}
 
 std::uint16_t FuzzInput::u16() {
   const std::uint16_t lo = byte();
@@ -27,7 +29,9 @@ Bytes FuzzInput::take(std::size_t n) {
   return out;
 }
 
-Bytes FuzzInput::rest() { return take(remaining()); }
+Bytes FuzzInput::rest() {
+  return take(remaining());
+}
 
 namespace {
 
@@ -68,17 +72,21 @@ void put_chunk(Bytes& out, const char* type, const Bytes& body) {
 
 int channels_of(int color_type) {
   switch (color_type) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 1;
   }
 }
 
 // A legal depth for the colour type most of the time, any small value now and then.
 int pick_depth(FuzzInput& in, int color_type) {
-  static const std::array<std::array<int, 5>, 7> legal = {{
-      {1, 2, 4, 8, 16}, {}, {8, 16, 8, 16, 8}, {1, 2, 4, 8, 8}, {8, 16, 8, 16, 8}, {}, {8, 16, 8, 16, 8}}};
+  static const std::array<std::array<int, 5>, 7> legal = {
+      {{1, 2, 4, 8, 16}, {}, {8, 16, 8, 16, 8}, {1, 2, 4, 8, 8}, {8, 16, 8, 16, 8}, {}, {8, 16, 8, 16, 8}}};
   const std::uint8_t b = in.byte();
   if (b >= 0xF0) return b & 0x1F;
   return legal[static_cast<std::size_t>(color_type)][b % 5];
@@ -116,7 +124,9 @@ Bytes header_body(std::uint32_t w, std::uint32_t h, int depth, int color_type, b
 }
 
 // One of the five filter types, or the illegal 5 now and then.
-std::uint8_t filter_type(std::uint8_t b) { return static_cast<std::uint8_t>(b == 0xFF ? 5 : b % 5); }
+std::uint8_t filter_type(std::uint8_t b) {
+  return static_cast<std::uint8_t>(b == 0xFF ? 5 : b % 5);
+}
 
 Bytes compress_all(const Bytes& raw) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
@@ -134,7 +144,8 @@ void fix_png_crcs(Bytes& png) {
     const std::uint32_t len = get_be32(png, at);
     if (len > png.size() - at - 12) return;
     const std::uint32_t crc = crc32_of(png.data() + at + 4, 4 + static_cast<std::size_t>(len));
-    for (int i = 0; i < 4; ++i) png[at + 8 + len + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+      png[at + 8 + len + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
     at += 12 + static_cast<std::size_t>(len);
   }
 }
@@ -176,7 +187,10 @@ SynthPng synth_png(FuzzInput& in, std::optional<std::uint32_t> width, std::optio
   }
   const std::uint8_t trns_choice = in.byte();
   if ((trns_choice & 3) == 1) {
-    std::size_t n = color_type == 3 ? trns_choice >> 2 : color_type == 0 ? 2 : color_type == 2 ? 6 : trns_choice >> 5;
+    std::size_t n = color_type == 3   ? trns_choice >> 2
+                    : color_type == 0 ? 2
+                    : color_type == 2 ? 6
+                                      : trns_choice >> 5;
     if (color_type == 3 && (trns_choice & 0x80) != 0) n = entries;
     Bytes body = in.take(n);
     body.resize(n, 0);
@@ -200,7 +214,8 @@ SynthPng synth_png(FuzzInput& in, std::optional<std::uint32_t> width, std::optio
   const Bytes packed = compress_all(raw);
   const std::size_t half = split_idat ? packed.size() / 2 : packed.size();
   put_chunk(file, "IDAT", Bytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(half)));
-  if (half < packed.size()) put_chunk(file, "IDAT", Bytes(packed.begin() + static_cast<std::ptrdiff_t>(half), packed.end()));
+  if (half < packed.size())
+    put_chunk(file, "IDAT", Bytes(packed.begin() + static_cast<std::ptrdiff_t>(half), packed.end()));
   put_chunk(file, "IEND", {});
   return out;
 }

@@ -50,10 +50,14 @@ void put_u32(Bytes& out, std::uint32_t v) {
 
 std::size_t texel_bytes_for(TextureFormat format, std::size_t pixels) {
   switch (format) {
-    case TextureFormat::pltt4: return pixels / 4;
-    case TextureFormat::pltt16: return pixels / 2;
-    case TextureFormat::direct: return 2 * pixels;
-    default: return pixels;
+    case TextureFormat::pltt4:
+      return pixels / 4;
+    case TextureFormat::pltt16:
+      return pixels / 2;
+    case TextureFormat::direct:
+      return 2 * pixels;
+    default:
+      return pixels;
   }
 }
 

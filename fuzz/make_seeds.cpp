@@ -32,7 +32,9 @@ Bytes cat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-Bytes le16(std::uint32_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
+Bytes le16(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+}
 
 Bytes ramp(std::size_t n, std::uint8_t step = 1) {
   Bytes out(n);
@@ -56,12 +58,21 @@ RgbaImage gradient(std::uint32_t w, std::uint32_t h) {
 
 void archive_seeds() {
   const Bytes pal16 = ramp(32, 7);
-  write_seed("archive", "empty_count", ArchiveBuilder().count(0).block(make_tex_param(TextureFormat::pltt16, 8, 8), ramp(32), pal16).build());
+  write_seed(
+      "archive", "empty_count",
+      ArchiveBuilder().count(0).block(make_tex_param(TextureFormat::pltt16, 8, 8), ramp(32), pal16).build());
   ArchiveBuilder all;
-  for (int f = 0; f < 8; ++f) all.block(make_tex_param(static_cast<TextureFormat>(f), 8, 8), ramp(64), pal16, f == 5 ? ramp(8) : Bytes{});
+  for (int f = 0; f < 8; ++f)
+    all.block(make_tex_param(static_cast<TextureFormat>(f), 8, 8), ramp(64), pal16,
+              f == 5 ? ramp(8) : Bytes{});
   write_seed("archive", "every_format", all.build());
-  write_seed("archive", "magic_in_texels",
-             ArchiveBuilder().block(make_tex_param(TextureFormat::a3i5, 8, 8), cat({{0x20, 0x54, 0x50, 0x53}, ramp(60)}), pal16).padding(7).block(0, {}).build());
+  write_seed(
+      "archive", "magic_in_texels",
+      ArchiveBuilder()
+          .block(make_tex_param(TextureFormat::a3i5, 8, 8), cat({{0x20, 0x54, 0x50, 0x53}, ramp(60)}), pal16)
+          .padding(7)
+          .block(0, {})
+          .build());
   BlockSpec huge;
   huge.tex_param = make_tex_param(TextureFormat::direct, 8, 8);
   huge.texels = ramp(16);
@@ -84,11 +95,19 @@ void decode_seeds() {
       const auto fb = static_cast<std::uint8_t>(f | (flag << 3));
       const Bytes pal = ramp(64, 5);
       write_seed("decode", "format" + std::to_string(f) + (flag ? "_c0" : ""),
-                 cat({{fb, 1, 0}, le16(64), {static_cast<std::uint8_t>(f == 5 ? 1 : 0)}, le16(256), le16(64), pal, ramp(300, 3)}));
+                 cat({{fb, 1, 0},
+                      le16(64),
+                      {static_cast<std::uint8_t>(f == 5 ? 1 : 0)},
+                      le16(256),
+                      le16(64),
+                      pal,
+                      ramp(300, 3)}));
     }
   }
-  write_seed("decode", "short_palette_odd_len", cat({{3, 0, 1}, le16(5), {0}, le16(64), le16(5), ramp(5), ramp(20)}));
-  write_seed("decode", "huge_refused", cat({{0xF4, 15, 15}, le16(2), {0}, le16(0), le16(2), {1, 2}, ramp(16)}));
+  write_seed("decode", "short_palette_odd_len",
+             cat({{3, 0, 1}, le16(5), {0}, le16(64), le16(5), ramp(5), ramp(20)}));
+  write_seed("decode", "huge_refused",
+             cat({{0xF4, 15, 15}, le16(2), {0}, le16(0), le16(2), {1, 2}, ramp(16)}));
 }
 
 void png_seeds() {
@@ -106,12 +125,14 @@ void png_seeds() {
   for (std::uint8_t type = 0; type < 5; ++type) {
     for (std::uint8_t depth = 0; depth < 5; ++depth) {
       const std::uint8_t mode = modes[(type + depth) % 5];
-      write_seed("png", "synth_t" + std::to_string(type) + "_d" + std::to_string(depth),
-                 cat({{2, mode, type, depth, 11, 7, 0x10, 15}, ramp(48, 9), {1}, ramp(16, 17), ramp(600, 13)}));
+      write_seed(
+          "png", "synth_t" + std::to_string(type) + "_d" + std::to_string(depth),
+          cat({{2, mode, type, depth, 11, 7, 0x10, 15}, ramp(48, 9), {1}, ramp(16, 17), ramp(600, 13)}));
     }
   }
   write_seed("png", "synth_plain_rgba", cat({{2, 1, 0, 0, 5, 3, 0, 0}, ramp(80, 3)}));
-  write_seed("png", "synth_plain_palette", cat({{2, 2, 0, 0, 9, 4, 0, 3}, ramp(12, 40), {0x81}, ramp(4, 60), ramp(36, 1)}));
+  write_seed("png", "synth_plain_palette",
+             cat({{2, 2, 0, 0, 9, 4, 0, 3}, ramp(12, 40), {0x81}, ramp(4, 60), ramp(36, 1)}));
 }
 
 void import_seeds() {
@@ -119,29 +140,40 @@ void import_seeds() {
   for (int f = 0; f < 8; ++f) {
     for (int flag = 0; flag < 2; ++flag) {
       const auto fb = static_cast<std::uint8_t>(f | (flag << 3));
-      const Bytes archive_part = cat({{fb, 0, static_cast<std::uint8_t>(f == 5 ? 32 : 0), 16}, {static_cast<std::uint8_t>(f == 5 ? 4 : 0)}});
+      const Bytes archive_part = cat({{fb, 0, static_cast<std::uint8_t>(f == 5 ? 32 : 0), 16},
+                                      {static_cast<std::uint8_t>(f == 5 ? 4 : 0)}});
       const std::size_t texel_bytes = f == 2 ? 16 : f == 3 ? 32 : f == 7 ? 128 : 64;
       const Bytes data = ramp(texel_bytes + 32 + (f == 5 ? 4 : 0), 11);
       write_seed("import", "format" + std::to_string(f) + (flag ? "_c0" : "") + "_synth",
-                 cat({archive_part, data, {2}, {static_cast<std::uint8_t>(flag ? 0 : 16), 4, 3, 0, 9}, ramp(40, 5), {0}, ramp(400, 7)}));
+                 cat({archive_part,
+                      data,
+                      {2},
+                      {static_cast<std::uint8_t>(flag ? 0 : 16), 4, 3, 0, 9},
+                      ramp(40, 5),
+                      {0},
+                      ramp(400, 7)}));
       write_seed("import", "format" + std::to_string(f) + (flag ? "_c0" : "") + "_png",
                  cat({archive_part, data, {0}, encode_png_rgba(gradient(8, 8))}));
     }
   }
-  write_seed("import", "lengths_past_end", cat({{3, 0, 2 | 24 | 64, 3}, ramp(40), {2, 0, 4, 3, 0, 4}, ramp(20)}));
-  write_seed("import", "wrong_size_png", cat({{4, 5, 0, 100}, ramp(600), {0}, encode_png_rgba(gradient(16, 8))}));
+  write_seed("import", "lengths_past_end",
+             cat({{3, 0, 2 | 24 | 64, 3}, ramp(40), {2, 0, 4, 3, 0, 4}, ramp(20)}));
+  write_seed("import", "wrong_size_png",
+             cat({{4, 5, 0, 100}, ramp(600), {0}, encode_png_rgba(gradient(16, 8))}));
 }
 
 void narc_seeds() {
   const Bytes spa = as_particle_archive(
       ArchiveBuilder().block(make_tex_param(TextureFormat::pltt16, 8, 8), ramp(32), ramp(32, 7)).build());
   write_seed("narc", "aligned", NarcBuilder().member(spa).member(ramp(13)).member({}).member(spa).build());
-  write_seed("narc", "packed_odd_sizes", NarcBuilder().alignment(1).member(ramp(5)).member(ramp(7)).member(spa).build());
+  write_seed("narc", "packed_odd_sizes",
+             NarcBuilder().alignment(1).member(ramp(5)).member(ramp(7)).member(spa).build());
   write_seed("narc", "no_names", NarcBuilder().names(std::nullopt).member(spa).member(ramp(3)).build());
   write_seed("narc", "named", NarcBuilder().names(ramp(37, 3)).member(ramp(9)).member(spa).build());
   write_seed("narc", "no_members", NarcBuilder().build());
   write_seed("narc", "entry_past_data", NarcBuilder().member(ramp(8)).entry(0, 0, 4000).build());
-  write_seed("narc", "entries_overlap", NarcBuilder().member(ramp(8)).member(ramp(8)).entry(1, 4, 12).build());
+  write_seed("narc", "entries_overlap",
+             NarcBuilder().member(ramp(8)).member(ramp(8)).entry(1, 4, 12).build());
 }
 
 }  // namespace

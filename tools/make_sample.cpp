@@ -222,9 +222,9 @@ Bytes block_bytes(const Block& b) {
 
 Bytes sample_archive() {
   // The first texture is what the editor shows on opening, so it is the most colourful one.
-  const std::vector<Block> blocks = {pltt256_gradient(), a3i5_rings(),    pltt4_checker(),
-                                     pltt16_sprite(),    none_empty(),    comp4x4_blocks(),
-                                     a5i3_rings(),    direct_gradient(),  pltt16_short_palette()};
+  const std::vector<Block> blocks = {pltt256_gradient(), a3i5_rings(),      pltt4_checker(),
+                                     pltt16_sprite(),    none_empty(),      comp4x4_blocks(),
+                                     a5i3_rings(),       direct_gradient(), pltt16_short_palette()};
   Bytes out = {'Q', 'S', 'P', 'A', 'S', 'M', 'P', '1'};
   out.resize(HEADER_BYTES, 0);
   out[COUNT_OFFSET] = static_cast<std::uint8_t>(blocks.size());

@@ -34,7 +34,9 @@ constexpr std::uint32_t ALL_ONES = 0xFFFFFFFF;
 
 fs::path scratch;
 
-std::string at(const std::string& name) { return (scratch / name).string(); }
+std::string at(const std::string& name) {
+  return (scratch / name).string();
+}
 
 std::string put(const std::string& name, const Bytes& bytes) {
   write_file_atomic(at(name), bytes);
@@ -59,14 +61,16 @@ struct Session {
     }
   }
   void print_boxes() {
-    for (const auto& box : dialogs.boxes) std::printf("box \"%s\": %s\n", box.title.c_str(), box.text.c_str());
+    for (const auto& box : dialogs.boxes)
+      std::printf("box \"%s\": %s\n", box.title.c_str(), box.text.c_str());
     dialogs.boxes.clear();
   }
 };
 
 RgbaImage solid(std::uint32_t w, std::uint32_t h) {
   RgbaImage img = RgbaImage::blank(w, h);
-  for (std::size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : 90);
+  for (std::size_t i = 0; i < img.pixels.size(); ++i)
+    img.pixels[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : 90);
   return img;
 }
 
@@ -88,7 +92,9 @@ Bytes png_claiming(std::uint32_t width, std::uint32_t height) {
 }
 
 Bytes small_archive() {
-  return ArchiveBuilder().block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21), words({0x1F, 0x3E0})).build();
+  return ArchiveBuilder()
+      .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21), words({0x1F, 0x3E0}))
+      .build();
 }
 
 Bytes archive_of(std::uint32_t tex_param, Bytes texels, Bytes palette = {}) {
@@ -151,7 +157,8 @@ void writes_to_dev_full() {
 void largest_accepted_texture() {
   const std::uint32_t side = MAX_IMAGE_SIDE;
   Session s;
-  s.open(archive_of(make_tex_param(TextureFormat::pltt256, side, side), repeat(side * side, 1), words({0x1F, 0x3E0})));
+  s.open(archive_of(make_tex_param(TextureFormat::pltt256, side, side), repeat(side * side, 1),
+                    words({0x1F, 0x3E0})));
   s.print_boxes();
   s.dialogs.save_answers.push_back(at("out.png"));
   s.run("export_png", [&] { s.editor.export_png(); });
@@ -200,8 +207,9 @@ const std::vector<Case>& cases() {
        }},
       {"PNG claiming 8192 x 8192 into a texture of that size",
        [] {
-         import_both(archive_of(make_tex_param(TextureFormat::pltt256, 8192, 8192), repeat(64, 1), words({0x1F})),
-                     png_claiming(8192, 8192));
+         import_both(
+             archive_of(make_tex_param(TextureFormat::pltt256, 8192, 8192), repeat(64, 1), words({0x1F})),
+             png_claiming(8192, 8192));
        }},
       {"truncated PNG",
        [] {
@@ -214,13 +222,18 @@ const std::vector<Case>& cases() {
          png[29] ^= 1;
          import_both(small_archive(), png);
        }},
-      {"text file named .png", [] { import_both(small_archive(), Bytes{'h', 'i', '\n'}); }},
+      {"text file named .png",
+       [] {
+         import_both(small_archive(), Bytes{'h', 'i', '\n'});
+       }},
       {"save and exports to /dev/full", writes_to_dev_full},
-      {"tiny archive and PNG, both imports at the limit (2048 x 2048)", [] {
+      {"tiny archive and PNG, both imports at the limit (2048 x 2048)",
+       [] {
          const Bytes png = encode_png_rgba(solid(MAX_IMAGE_SIDE, MAX_IMAGE_SIDE));
          claimed_texture_import(MAX_IMAGE_SIDE, png);
        }},
-      {"tiny archive and PNG, both imports past the limit (4096 x 4096)", [] {
+      {"tiny archive and PNG, both imports past the limit (4096 x 4096)",
+       [] {
          claimed_texture_import(4096, png_claiming(4096, 4096));  // a real one could not be made here
        }},
       {"reference: the largest accepted texture (2048 x 2048)", largest_accepted_texture, false},

@@ -78,7 +78,6 @@ std::vector<Edit> edits() {
   };
 }
 
-
 // The slots the visible colours can have: those the texel index reaches, less slot 0 in a PLTT
 // texture that draws colour 0 as transparent.
 std::size_t room_for_visible(const TextureRecord& rec) {
@@ -86,7 +85,8 @@ std::size_t room_for_visible(const TextureRecord& rec) {
   const std::size_t slots = rec.pal_len / 2;
   const bool packs = p.format == TextureFormat::pltt4 || p.format == TextureFormat::pltt16 ||
                      p.format == TextureFormat::pltt256;
-  return std::min(slots, (std::size_t{1} << index_bits(p.format))) - (p.color0_transparent && packs && slots > 1 ? 1 : 0);
+  return std::min(slots, (std::size_t{1} << index_bits(p.format))) -
+         (p.color0_transparent && packs && slots > 1 ? 1 : 0);
 }
 
 std::size_t visible_colours(const RgbaImage& img) {

@@ -115,22 +115,24 @@ QFont list_font() {
 QString button_style() {
   // Raised with a 1-pixel border: light above and left, dark below and right.
   const Theme& t = theme();
-  return QStringLiteral("QPushButton { background: %1; color: %2; padding: 3px 10px;"
-                        "  border: 1px solid; border-color: #ffffff #8c8c8c #8c8c8c #ffffff; }"
-                        "QPushButton:hover { background: %3; color: %2; }"
-                        "QPushButton:pressed { border-color: #8c8c8c #ffffff #ffffff #8c8c8c; }"
-                        "QPushButton:disabled { color: %4; }")
+  return QStringLiteral(
+             "QPushButton { background: %1; color: %2; padding: 3px 10px;"
+             "  border: 1px solid; border-color: #ffffff #8c8c8c #8c8c8c #ffffff; }"
+             "QPushButton:hover { background: %3; color: %2; }"
+             "QPushButton:pressed { border-color: #8c8c8c #ffffff #ffffff #8c8c8c; }"
+             "QPushButton:disabled { color: %4; }")
       .arg(theme_text(t.button_bg), theme_text(t.button_fg), theme_text(t.button_active),
            theme_text(DISABLED_BUTTON_FG));
 }
 
 QString menu_style() {
   const Theme& t = theme();
-  return QStringLiteral("QMenu { background: %1; color: %2; border: none; padding: 2px 0; }"
-                        "QMenu::item { padding: 3px 40px 3px 12px; }"
-                        "QMenu::item:selected { background: %3; color: %2; }"
-                        "QMenu::item:disabled { color: %4; }"
-                        " QMenu::separator { height: 1px; background: %5; margin: 3px 4px; }")
+  return QStringLiteral(
+             "QMenu { background: %1; color: %2; border: none; padding: 2px 0; }"
+             "QMenu::item { padding: 3px 40px 3px 12px; }"
+             "QMenu::item:selected { background: %3; color: %2; }"
+             "QMenu::item:disabled { color: %4; }"
+             " QMenu::separator { height: 1px; background: %5; margin: 3px 4px; }")
       .arg(theme_text(t.menu_bg), theme_text(t.menu_fg), theme_text(t.menu_active_bg),
            QString::fromLatin1(MENU_DISABLED_FG), theme_text(t.frame_bd));
 }

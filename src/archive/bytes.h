@@ -15,7 +15,7 @@ using ByteView = std::span<const std::uint8_t>;
 // a + b, saturating at the largest 64-bit value instead of wrapping.
 constexpr std::uint64_t pos_add(std::uint64_t a, std::uint64_t b) noexcept {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
-                                                             : a + b;
+                                                           : a + b;
 }
 
 // Half-open byte range [begin, end) in 64-bit positions.
@@ -43,7 +43,8 @@ inline std::uint16_t read_u16le(ByteView data, std::size_t pos) {
 }
 inline std::uint32_t read_u32le(ByteView data, std::size_t pos) {
   return static_cast<std::uint32_t>(data[pos]) | (static_cast<std::uint32_t>(data[pos + 1]) << 8) |
-         (static_cast<std::uint32_t>(data[pos + 2]) << 16) | (static_cast<std::uint32_t>(data[pos + 3]) << 24);
+         (static_cast<std::uint32_t>(data[pos + 2]) << 16) |
+         (static_cast<std::uint32_t>(data[pos + 3]) << 24);
 }
 
 }  // namespace quibor

@@ -32,10 +32,10 @@ std::optional<ChosenColor> parse_color(std::string_view text);
 
 // Which options a command takes.
 struct OptionRules {
-  bool output = false;            // -o PATH, --output PATH, --output=PATH
-  bool original_palette = false;  // --original-palette
-  bool json = false;              // --json
-  bool scale = false;             // --scale N, --scale=N
+  bool output = false;                          // -o PATH, --output PATH, --output=PATH
+  bool original_palette = false;                // --original-palette
+  bool json = false;                            // --json
+  bool scale = false;                           // --scale N, --scale=N
   std::vector<std::string_view> flags = {};     // further options without a value ("--dither"), once each
   std::vector<std::string_view> values = {};    // options with one value ("--hue V" or "--hue=V"), once each
   std::vector<std::string_view> repeated = {};  // options with a value that may come again ("--map")
@@ -47,7 +47,7 @@ struct Invocation {
   bool original_palette = false;
   bool json = false;
   std::optional<std::string> scale;
-  bool help = false;  // -h or --help anywhere before "--"
+  bool help = false;                                        // -h or --help anywhere before "--"
   std::vector<std::string> flags;                           // the flags given
   std::vector<std::pair<std::string, std::string>> values;  // option and value, in order
 

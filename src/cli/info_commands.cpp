@@ -354,7 +354,8 @@ int run_sheet(Session& s, const Invocation& inv) {
   s.console().end_progress();
   if (sections.empty()) return EXIT_REFUSED;
   write_sheet(output, sections, scale);
-  s.say(texts::fill(SHEET_SAVED, {counted(textures, "texture"), counted(sections.size(), "archive"), output}));
+  s.say(
+      texts::fill(SHEET_SAVED, {counted(textures, "texture"), counted(sections.size(), "archive"), output}));
   return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 constexpr std::string_view NO_PALETTE = "texture {} ({}) has no palette";
 constexpr std::string_view TOO_MANY_COLOURS =
     "{} holds {} colours but texture {} has {} palette slots; nothing was written";

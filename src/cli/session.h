@@ -15,8 +15,12 @@ namespace quibor::cli {
 
 inline constexpr std::string_view PROGRAM = "quibor-spa";
 
-inline std::string str(std::string_view v) { return std::string(v); }
-inline std::string num(std::uint64_t v) { return std::to_string(v); }
+inline std::string str(std::string_view v) {
+  return std::string(v);
+}
+inline std::string num(std::uint64_t v) {
+  return std::to_string(v);
+}
 
 class Session {
  public:

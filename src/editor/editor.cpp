@@ -37,7 +37,9 @@ std::string left_aligned(std::string text, std::size_t width) {
   return text;
 }
 
-std::string str(std::string_view v) { return std::string(v); }
+std::string str(std::string_view v) {
+  return std::string(v);
+}
 
 const OpenFileRequest& png_open_request() {
   static const OpenFileRequest request{"", {{str(texts::PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}}}};
@@ -351,9 +353,13 @@ CommandResult Editor::export_all() {
   return CommandResult::done().counting(count);
 }
 
-CommandResult Editor::import_png() { return run_import(false); }
+CommandResult Editor::import_png() {
+  return run_import(false);
+}
 
-CommandResult Editor::import_with_original_palette() { return run_import(true); }
+CommandResult Editor::import_with_original_palette() {
+  return run_import(true);
+}
 
 CommandResult Editor::run_import(bool original_palette) {
   const auto idx = selected_texture();
@@ -366,11 +372,13 @@ CommandResult Editor::run_import(bool original_palette) {
       // The source image is let go before the refresh decodes the texture again.
       const auto src = read_import_png(*path, doc_.texturas_global[*idx]);
       if (!src) return CommandResult::refuse(src.refusal());
-      result = original_palette ? import_against_original_palette(*idx, *src) : import_with_new_palette(*idx, *src);
+      result = original_palette ? import_against_original_palette(*idx, *src)
+                                : import_with_new_palette(*idx, *src);
     }
     if (!result.ok()) return result;
     const auto text = original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
-    dialogs_.message(MessageKind::information, str(texts::IMPORTED), texts::fill(text, {std::to_string(*idx)}));
+    dialogs_.message(MessageKind::information, str(texts::IMPORTED),
+                     texts::fill(text, {std::to_string(*idx)}));
     if (result.archive_changed) update_preview();
     return result;
   } catch (const std::exception& e) {
@@ -448,9 +456,9 @@ void Editor::show_refusal(const Refusal& refusal) {
       dialogs_.message(MessageKind::warning, str(texts::COMP4X4), str(texts::COMPRESSED_FORMAT));
       return;
     case RefusalKind::wrong_size:
-      dialogs_.message(MessageKind::error, str(texts::SIZE_ERROR),
-                       texts::fill(texts::PNG_MUST_BE,
-                                   {std::to_string(refusal.width), std::to_string(refusal.height)}));
+      dialogs_.message(
+          MessageKind::error, str(texts::SIZE_ERROR),
+          texts::fill(texts::PNG_MUST_BE, {std::to_string(refusal.width), std::to_string(refusal.height)}));
       return;
     case RefusalKind::no_texel_layout:
       // Not the decoder's box again: the import may have shown that one just before.

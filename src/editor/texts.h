@@ -52,7 +52,8 @@ inline constexpr std::string_view TEXTURE_UPDATED = "Texture {} updated.";
 inline constexpr std::string_view TEXTURE_UPDATED_NL = "Texture {} updated.\n";
 inline constexpr std::string_view ERROR = "Error";
 inline constexpr std::string_view NO_VALID_PALETTE = "The texture has no valid palette.";
-inline constexpr std::string_view NO_TEXEL_LAYOUT = "This texture format has no texels to import into; nothing was changed.";
+inline constexpr std::string_view NO_TEXEL_LAYOUT =
+    "This texture format has no texels to import into; nothing was changed.";
 
 // pattern with each "{}" replaced by the next argument, in order.
 inline std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {

@@ -18,7 +18,7 @@ inline constexpr std::uint32_t SHEET_LINE_HEIGHT = 9;  // one line of text
 inline constexpr std::uint32_t SHEET_LABEL_GAP = 3;    // between a texture and its label
 inline constexpr std::uint32_t SHEET_HEADING_GAP = 4;  // between a heading and its cells
 inline constexpr std::uint32_t SHEET_SECTION_GAP = 12;
-inline constexpr std::uint32_t SHEET_ROW_CELLS = 8;  // cells in a full row
+inline constexpr std::uint32_t SHEET_ROW_CELLS = 8;     // cells in a full row
 inline constexpr std::uint32_t SHEET_CHECKER_SIDE = 8;  // checkerboard squares, from a cell's corner
 inline constexpr std::uint32_t SHEET_EMPTY_SIDE = 64;   // the box of a texture that cannot be shown
 // Default scale: the smallest whole number that shows the shorter side at least this large...
@@ -66,9 +66,9 @@ struct ContactSheet {
 std::uint32_t default_sheet_scale(std::uint32_t width, std::uint32_t height);
 
 // Lays the sections out top to bottom, each heading above rows of SHEET_ROW_CELLS cells, and
-// draws them on an opaque image as wide as the widest heading or row, plus the margins. scale 0 gives every texture its default scale; 1..SHEET_MAX_SCALE scales them all alike.
-// Throws PreconditionError for a larger scale and ImageTooLarge when the sheet would pass
-// MAX_IMAGE_PIXELS (checked before anything is allocated).
+// draws them on an opaque image as wide as the widest heading or row, plus the margins. scale 0 gives every
+// texture its default scale; 1..SHEET_MAX_SCALE scales them all alike. Throws PreconditionError for a larger
+// scale and ImageTooLarge when the sheet would pass MAX_IMAGE_PIXELS (checked before anything is allocated).
 ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::uint32_t scale = 0);
 
 }  // namespace quibor

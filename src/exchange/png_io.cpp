@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "archive/precondition.h"
 #include "archive/file_io.h"
+#include "archive/precondition.h"
 
 namespace quibor {
 namespace {

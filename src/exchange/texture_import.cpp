@@ -54,7 +54,9 @@ std::vector<std::uint32_t> indexed_path(const SourceImage& src, const PaletteRgb
 }
 
 // How many palette slots a format's texel index can reach; never more than 256.
-std::size_t index_range(TextureFormat f) { return std::size_t{1} << index_bits(f); }
+std::size_t index_range(TextureFormat f) {
+  return std::size_t{1} << index_bits(f);
+}
 
 bool has_clear_pixel(const RgbaImage& rgba) {
   for (std::size_t i = 0; i < rgba.pixels.size() / 4; ++i) {

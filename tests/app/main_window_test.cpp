@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <QAction>
 #include <QBoxLayout>
 #include <QFrame>
@@ -9,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>

@@ -31,9 +31,9 @@ TEST(Sample, HoldsOneTextureOfEachFormat) {
   const Bytes data = read_whole_file(sample_path());
   const auto records = scan_texture_blocks(data);
   ASSERT_EQ(records.size(), 9u);
-  const TextureFormat formats[] = {TextureFormat::pltt256, TextureFormat::a3i5, TextureFormat::pltt4,
-                                   TextureFormat::pltt16,  TextureFormat::none, TextureFormat::comp4x4,
-                                   TextureFormat::a5i3,   TextureFormat::direct,  TextureFormat::pltt16};
+  const TextureFormat formats[] = {TextureFormat::pltt256, TextureFormat::a3i5,   TextureFormat::pltt4,
+                                   TextureFormat::pltt16,  TextureFormat::none,   TextureFormat::comp4x4,
+                                   TextureFormat::a5i3,    TextureFormat::direct, TextureFormat::pltt16};
   for (std::size_t i = 0; i < records.size(); ++i) {
     const TextureRecord& rec = records[i];
     SCOPED_TRACE(get_format_name(static_cast<int>(rec.tex_param & 7)));

@@ -131,7 +131,8 @@ TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(command_help.exit_code, 0);
   EXPECT_THAT(
       command_help.out,
-      StartsWith("usage: quibor-spa import ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette] [--dither]\n"));
+      StartsWith(
+          "usage: quibor-spa import ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette] [--dither]\n"));
 
   const ProgramRun version = spa({"--version"});
   EXPECT_EQ(version.exit_code, 0);

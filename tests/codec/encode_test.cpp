@@ -5,9 +5,9 @@
 
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
+#include "palette_fixture.h"
 #include "support/archive_builder.h"
 #include "support/image_helpers.h"
-#include "palette_fixture.h"
 
 namespace quibor {
 namespace {

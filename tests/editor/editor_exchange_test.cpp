@@ -5,8 +5,8 @@
 
 #include "archive/file_io.h"
 #include "codec/texel_codec.h"
-#include "support/editor_fixture.h"
 #include "exchange/png_io.h"
+#include "support/editor_fixture.h"
 
 namespace quibor::testing {
 namespace {
@@ -121,7 +121,8 @@ TEST_F(ExchangeTest, ExportThenImportLeavesTheArchiveByteIdentical) {
       EXPECT_EQ(result.archive_changed, original) << "row " << row;
       ASSERT_EQ(dialogs.boxes.size(), 1u) << "row " << row;
       EXPECT_EQ(dialogs.boxes[0].title, "Imported");
-      EXPECT_EQ(doc().data_global, bytes) << "row " << row << (original ? " original palette" : " new palette");
+      EXPECT_EQ(doc().data_global, bytes)
+          << "row " << row << (original ? " original palette" : " new palette");
       dialogs.boxes.clear();
     }
   }
@@ -205,8 +206,7 @@ TEST_F(ExchangeTest, ImportsWriteThePaletteFirstWhereTheAreasRunPastTheEnd) {
        cat({head(texels_at), repeat(16, 0)})},
       {"texel area straddles the end", texels_at + 8, cat({head(texels_at), texels}),
        cat({head(texels_at), repeat(16, 0)})},
-      {"magic at length - 28", texels_at - 4,
-       cat({head(texels_at - 4), first(png_palette, 4), texels}),
+      {"magic at length - 28", texels_at - 4, cat({head(texels_at - 4), first(png_palette, 4), texels}),
        cat({head(texels_at - 4), repeat(16, 0)})},
   };
   for (const Case& c : cases) {
@@ -241,16 +241,39 @@ TEST_F(ExchangeTest, ImportRefusalsChangeNothing) {
   const Box no_comp4x4 =
       warning("COMP4x4", "Importing into a 4x4-compressed texture is not supported; nothing was changed.");
   const std::vector<Case> cases = {
-      {"wrong size", PLTT16_8, PALETTE, {}, false, solid_image(16, 8, {255, 0, 0, 255}),
-       {error("Size error", "The PNG must be exactly 8x8")}, RefusalKind::wrong_size},
+      {"wrong size",
+       PLTT16_8,
+       PALETTE,
+       {},
+       false,
+       solid_image(16, 8, {255, 0, 0, 255}),
+       {error("Size error", "The PNG must be exactly 8x8")},
+       RefusalKind::wrong_size},
       {"one palette byte", PLTT16_8, Bytes{0x1F}, {}, false, red8, {no_palette}, RefusalKind::no_palette},
       {"no palette", A3I5_8, {}, {}, false, red8, {no_palette}, RefusalKind::no_palette},
       // The check against the texture on show warns first, then the encoder refuses in its own words.
-      {"compressed", COMP_8, {}, repeat(8, 1), false, red8, {COMP4X4_WARNING, no_comp4x4},
+      {"compressed",
+       COMP_8,
+       {},
+       repeat(8, 1),
+       false,
+       red8,
+       {COMP4X4_WARNING, no_comp4x4},
        RefusalKind::no_texel_layout},
-      {"compressed, original palette", COMP_8, {}, repeat(8, 1), true, red8, {no_comp4x4},
+      {"compressed, original palette",
+       COMP_8,
+       {},
+       repeat(8, 1),
+       true,
+       red8,
+       {no_comp4x4},
        RefusalKind::no_texel_layout},
-      {"none", NONE_8, {}, {}, true, red8,
+      {"none",
+       NONE_8,
+       {},
+       {},
+       true,
+       red8,
        {warning("NONE", "This texture format has no texels to import into; nothing was changed.")},
        RefusalKind::no_texel_layout},
   };
@@ -258,7 +281,8 @@ TEST_F(ExchangeTest, ImportRefusalsChangeNothing) {
     const Bytes bytes = ArchiveBuilder().block(c.tex_param, repeat(64, 0), c.palette, c.t44).build();
     open(bytes, std::string(c.name) + ".spa");
     dialogs.open_answers.push_back(png("in.png", c.picture));
-    const CommandResult result = c.original_palette ? editor.import_with_original_palette() : editor.import_png();
+    const CommandResult result =
+        c.original_palette ? editor.import_with_original_palette() : editor.import_png();
     EXPECT_EQ(refusal_of(result), c.kind) << c.name;
     EXPECT_EQ(dialogs.boxes, c.expected) << c.name;
     EXPECT_EQ(doc().data_global, bytes) << c.name;

@@ -54,7 +54,8 @@ TEST_F(PaletteEditTest, SwatchOfAnArchiveNoLongerOpenWritesNothing) {
   const Bytes before = doc().data_global;
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
   EXPECT_EQ(refusal_of(editor.edit_color(stale, 0)), RefusalKind::stale_swatch);
-  EXPECT_EQ(refusal_of(editor.edit_color(*view.binding, 3)), RefusalKind::stale_swatch);  // past the last slot
+  EXPECT_EQ(refusal_of(editor.edit_color(*view.binding, 3)),
+            RefusalKind::stale_swatch);  // past the last slot
   EXPECT_EQ(dialogs.color_requests, 0);
   EXPECT_EQ(doc().data_global, before);
 }
@@ -90,7 +91,8 @@ TEST_F(PaletteEditTest, SetPaletteColorsRoundsAsTheChooserAndKeepsSlotsThatHoldT
 TEST_F(PaletteEditTest, SetPaletteColorsPastALastSlotChangesNothingAtAll) {
   const Bytes before = doc().data_global;
   for (const SlotColor bad : {SlotColor{0, 3, {}}, SlotColor{1, 0, {}}}) {
-    EXPECT_EQ(refusal_of(editor.set_palette_colors({{0, 0, {255, 255, 255}}, bad})), RefusalKind::stale_swatch);
+    EXPECT_EQ(refusal_of(editor.set_palette_colors({{0, 0, {255, 255, 255}}, bad})),
+              RefusalKind::stale_swatch);
     EXPECT_EQ(doc().data_global, before);
     EXPECT_EQ(doc().texturas_global[0].pal_data, doc().texturas_global[0].pal_data_original);
   }

@@ -203,7 +203,8 @@ PngSpec paletted(int bit_depth, std::size_t trns_entries, bool interlaced = fals
     layout.palette.push_back(
         {static_cast<png_byte>(e * 37), static_cast<png_byte>(255 - e), static_cast<png_byte>(e * 5)});
   }
-  for (std::size_t e = 0; e < trns_entries; ++e) layout.trns_alpha.push_back(static_cast<std::uint8_t>(e * 60));
+  for (std::size_t e = 0; e < trns_entries; ++e)
+    layout.trns_alpha.push_back(static_cast<std::uint8_t>(e * 60));
   return layout;
 }
 

@@ -571,14 +571,16 @@ TEST(ImportQuantisedPath, NoSlotIsKeptWithoutTheFlagOrTheNeedOrWithOneSlot) {
 TEST(ImportSizes, PaletteLengthDecidesTheSlotsAndTexLenTheBytes) {
   const SourceImage src = indexed_source(distinct_palette(4), cycle(4));
   for (std::uint32_t pal_len : {0u, 1u}) {
-    const auto refused = import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, pal_len, 32));
+    const auto refused =
+        import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, pal_len, 32));
     ASSERT_FALSE(refused) << "pal_len " << pal_len;
     EXPECT_EQ(refused.refusal().kind, RefusalKind::no_palette);
   }
   const auto other_size =
       import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 128, {}, 2 * SIDE));
   ASSERT_FALSE(other_size);
-  EXPECT_EQ(other_size.refusal(), (Refusal{RefusalKind::wrong_size, 2 * SIDE, 2 * SIDE, TextureFormat::pltt16}));
+  EXPECT_EQ(other_size.refusal(),
+            (Refusal{RefusalKind::wrong_size, 2 * SIDE, 2 * SIDE, TextureFormat::pltt16}));
   const auto odd = import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 33, 32));
   ASSERT_TRUE(odd);
   EXPECT_EQ(odd->pal_data->size(), 32u);

@@ -79,8 +79,11 @@ TEST_F(HostileTest, HostilePngsShowTheirErrorAndChangeNothingInEitherImport) {
 // A header that matches a huge texture gets past the size check; the pixel limit must stop it
 // before libpng is asked for a row.
 TEST_F(HostileTest, PngMatchingAHugeTextureIsRefusedBeforeDecoding) {
-  const std::string too_large = "The image is 8192x8192 pixels, more than the limit of 4194304 pixels (2048x2048).";
-  open(ArchiveBuilder().block(make_tex_param(TextureFormat::pltt256, 8192, 8192), repeat(64, 1), words({0x1F})).build());
+  const std::string too_large =
+      "The image is 8192x8192 pixels, more than the limit of 4194304 pixels (2048x2048).";
+  open(ArchiveBuilder()
+           .block(make_tex_param(TextureFormat::pltt256, 8192, 8192), repeat(64, 1), words({0x1F}))
+           .build());
   write("huge.png", png_claiming(8192, 8192));
   const Snapshot before = snapshot();
   for (bool original : {false, true}) {

@@ -49,22 +49,24 @@ TEST_F(HostileTest, UnreadablePathsShowOpenErrorAndKeepTheOpenArchive) {
   ASSERT_EQ(::mkfifo(path("pipe.spa").c_str(), 0600), 0);
   open(good_archive());
   const Snapshot before = snapshot();
-  for (const std::string& name : {std::string("folder.spa"), std::string("absent.spa"), std::string("pipe.spa")}) {
+  for (const std::string& name :
+       {std::string("folder.spa"), std::string("absent.spa"), std::string("pipe.spa")}) {
     dialogs.open_answers.push_back(path(name));
     editor.open_file();
   }
   EXPECT_EQ(dialogs.boxes,
-            (std::vector<Box>{error("Open error", "Cannot read \"" + path("folder.spa") + "\": Is a directory."),
-                              error("Open error", "Cannot read \"" + path("absent.spa") +
-                                                          "\": No such file or directory."),
-                              error("Open error", "The file has 0 bytes, but an archive header needs 12.")}));
+            (std::vector<Box>{
+                error("Open error", "Cannot read \"" + path("folder.spa") + "\": Is a directory."),
+                error("Open error", "Cannot read \"" + path("absent.spa") + "\": No such file or directory."),
+                error("Open error", "The file has 0 bytes, but an archive header needs 12.")}));
   EXPECT_EQ(snapshot(), before);
 }
 
 // Lengths of 0xFFFFFFFF: the record keeps the values, reads are clipped, and the imports,
 // which would have to write 4 GiB, refuse with a sentence instead.
 TEST_F(HostileTest, LengthsOfAllOnesOpenAndBothImportsRefuse) {
-  const std::string texel_limit = "The texture's texel area is 4294967295 bytes, more than the limit of 8388608 bytes.";
+  const std::string texel_limit =
+      "The texture's texel area is 4294967295 bytes, more than the limit of 8388608 bytes.";
   struct Case {
     std::string name;
     bool all_lengths;
@@ -113,7 +115,9 @@ TEST_F(HostileTest, HugeTextureIsRefusedWithItsSizeByEveryCommand) {
       error("Error", "The image is 262144x262144 pixels, more than the limit of 4194304 pixels (2048x2048).");
   open(good_archive());
   dialogs.open_answers.push_back(
-      write("huge.spa", ArchiveBuilder().block(make_tex_param(TextureFormat::direct, 262144, 262144), repeat(64, 0xFF)).build()));
+      write("huge.spa", ArchiveBuilder()
+                            .block(make_tex_param(TextureFormat::direct, 262144, 262144), repeat(64, 0xFF))
+                            .build()));
   editor.open_file();
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{too_large, info("Ready", "1 textures loaded")}));
   ASSERT_EQ(view.rows.size(), 1u);  // the new archive is open, with nothing on show

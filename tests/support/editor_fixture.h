@@ -25,7 +25,8 @@ inline void PrintTo(const CommandResult& r, std::ostream* os) {
   if (r.refusal) *os << " kind " << static_cast<int>(r.refusal->kind);
   if (!r.failure.empty()) *os << " \"" << r.failure << '"';
   if (r.texture) *os << " texture " << *r.texture;
-  *os << " count " << r.count << (r.archive_changed ? " changed" : "") << (r.image_unchanged ? " same image" : "");
+  *os << " count " << r.count << (r.archive_changed ? " changed" : "")
+      << (r.image_unchanged ? " same image" : "");
 }
 
 }  // namespace quibor

@@ -22,16 +22,15 @@ TEST(PreviewState, WheelStepsGrowBy115OrShrinkAndClampAtHalfAnd8) {
     std::vector<Step> steps;
   };
   std::vector<Step> in;
-  for (double scale : {1.15, 1.3225, 1.5209, 1.749, 2.0114, 2.3131, 2.66, 3.059, 3.5179, 4.0456, 4.6524, 5.3503,
-                       6.1528, 7.0757, 8.0, 8.0}) {
+  for (double scale : {1.15, 1.3225, 1.5209, 1.749, 2.0114, 2.3131, 2.66, 3.059, 3.5179, 4.0456, 4.6524,
+                       5.3503, 6.1528, 7.0757, 8.0, 8.0}) {
     in.push_back({120, scale});
   }
   // The clamp lost a step: one down from 8.0 is not back at 7.0757.
   in.push_back({-120, 6.9565});
   const std::vector<Case> cases = {
       {"in", in},
-      {"out",
-       {{-120, 0.8696}, {-120, 0.7561}, {-120, 0.6575}, {-120, 0.5718}, {-120, 0.5}, {-120, 0.5}}},
+      {"out", {{-120, 0.8696}, {-120, 0.7561}, {-120, 0.6575}, {-120, 0.5718}, {-120, 0.5}, {-120, 0.5}}},
   };
   for (const auto& c : cases) {
     PreviewState s;
