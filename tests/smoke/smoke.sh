@@ -6,26 +6,43 @@
 #   smoke.sh <program> <archive> [<sample generator, used when the archive is missing>]
 set -euo pipefail
 
-if [ "${QUIBOR_SMOKE_IN_X:-}" != 1 ]; then
-  export QUIBOR_SMOKE_IN_X=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
-fi
-
 program=$(realpath "$1")
 archive=$(realpath -m "$2")
 generator=${3:+$(realpath "$3")}
 unset QT_QPA_PLATFORM  # the program must draw on the X server
-# xvfb-run can hand over before the server takes connections (seen once in CI).
-for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 work=$(mktemp -d)
 pid=
+xvfb=
 cleanup() {
   if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 fail() { echo "smoke: $*" >&2; [ -f "$work/out.txt" ] && cat "$work/out.txt" >&2; exit 1; }
+
+# A server of our own on a display that no other run holds: Xvfb takes the first free number
+# itself and writes it to -displayfd once it accepts connections (choosing the number before
+# starting, as xvfb-run -a does, races with runs that start at the same time). The server loads
+# every cookie of its -auth file whatever display the entry names; clients look theirs up by number.
+start_server() {
+  local cookie
+  cookie=$(mcookie)
+  export XAUTHORITY=$work/Xauthority
+  touch "$XAUTHORITY"
+  xauth -q add :0 . "$cookie"
+  mkfifo "$work/display"
+  Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$XAUTHORITY" -screen 0 1280x800x24 \
+    3>"$work/display" >"$work/xvfb.txt" 2>&1 &
+  xvfb=$!
+  local number=
+  read -r number <"$work/display" || true
+  [ -n "$number" ] || { cat "$work/xvfb.txt" >&2; fail "Xvfb did not start"; }
+  export DISPLAY=:$number
+  xauth -q add "$DISPLAY" . "$cookie"
+}
+start_server
 
 if [ ! -f "$archive" ]; then
   [ -n "$generator" ] && [ -x "$generator" ] || fail "no archive at $archive and no generator"
