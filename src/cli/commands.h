@@ -1,6 +1,5 @@
 #pragma once
-// The commands of quibor-spa: each opens an archive through the editor and runs the editor's
-// own command on it, answering its dialogs from the arguments.
+// The program quibor-spa: a command line run through the command table (cli/command_table.h).
 #include <string>
 #include <vector>
 

@@ -9,6 +9,7 @@
 
 #include "archive/archive_diff.h"
 #include "archive/file_io.h"
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/session.h"
 #include "editor/editor.h"
@@ -171,6 +172,16 @@ std::string narc_info_json(const NarcOperand& narc) {
 
 }  // namespace
 
+int run_list(Session& s, const Invocation& inv) {
+  if (const auto narc = read_narc_operand(parse_archive_operand(inv.operands[0]))) {
+    for (const auto& member : narc->members) s.say(narc_listing_line(member));
+    return EXIT_DONE;
+  }
+  if (!s.open(inv.operands[0])) return EXIT_REFUSED;
+  for (const auto& row : s.view.rows) s.say(row);
+  return EXIT_DONE;
+}
+
 int run_info(Session& s, const Invocation& inv) {
   const InfoRequest request = split_info_operands(inv.operands);
   const bool several = request.archives.size() > 1;
@@ -180,7 +191,7 @@ int run_info(Session& s, const Invocation& inv) {
     const std::string& archive = request.archives[a];
     if (const auto narc =
             request.indices.empty() ? read_narc_operand(parse_archive_operand(archive)) : std::nullopt) {
-      if (inv.json) {
+      if (inv.has(opt::JSON)) {
         documents.push_back(narc_info_json(*narc));
         continue;
       }
@@ -192,14 +203,14 @@ int run_info(Session& s, const Invocation& inv) {
     const auto records = opened ? chosen_records(s, request.indices) : std::nullopt;
     if (!records) {
       all_done = false;
-      if (inv.json) {
+      if (inv.has(opt::JSON)) {
         const std::string why = opened ? "no such texture" : s.opened.failure;
         documents.push_back("{\"archive\": " + json_string(archive) + ", \"error\": " + json_string(why) +
                             "}");
       }
       continue;
     }
-    if (inv.json) {
+    if (inv.has(opt::JSON)) {
       std::string doc = "{\"archive\": " + json_string(archive) + ", \"textures\": [";
       for (std::size_t i = 0; i < records->size(); ++i)
         doc += (i > 0 ? ",\n  " : "\n  ") + info_json(*(*records)[i]);
@@ -214,7 +225,7 @@ int run_info(Session& s, const Invocation& inv) {
     s.say(info_header());
     for (const TextureRecord* rec : *records) s.say(info_line(*rec));
   }
-  if (inv.json) {
+  if (inv.has(opt::JSON)) {
     if (!several) {
       if (!documents.empty()) s.say(documents.front());
     } else {
@@ -280,10 +291,11 @@ SheetSection sheet_section(Session& s, const std::string& archive) {
 }
 
 std::uint32_t scale_option(const Invocation& inv) {
-  if (!inv.scale) return 0;
-  const auto value = parse_decimal(*inv.scale);
+  const auto text = inv.value(opt::SCALE);
+  if (!text) return 0;
+  const auto value = parse_decimal(*text);
   if (!value || *value < 1 || *value > SHEET_MAX_SCALE) {
-    throw UsageError(texts::fill(NOT_A_SCALE, {*inv.scale, num(SHEET_MAX_SCALE)}));
+    throw UsageError(texts::fill(NOT_A_SCALE, {*text, num(SHEET_MAX_SCALE)}));
   }
   return static_cast<std::uint32_t>(*value);
 }
@@ -336,7 +348,7 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
 
 int run_sheet(Session& s, const Invocation& inv) {
   const std::uint32_t scale = scale_option(inv);
-  const std::string& output = *inv.output;
+  const std::string& output = inv.output();
   if (names_folder(output)) return sheets_into_folder(s, inv.operands, output, scale);
   std::vector<SheetSection> sections;
   std::size_t textures = 0, failed = 0;

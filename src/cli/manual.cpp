@@ -53,6 +53,10 @@ std::string render_manual(const ManualText& t) {
   page += ".SH COMMANDS\n";
   for (const auto& c : t.commands) {
     page += ".TP\n.B " + escape_line(c.name) + " " + escape_line(c.usage) + "\n" + paragraphs(c.help);
+    page += ".sp\n" + escape_line(c.options_heading) + "\n.nf\n";
+    for (const auto& line : c.options) page += escape_line(line) + "\n";
+    page += ".fi\n";
+    if (!c.exit_status.empty()) page += ".sp\n" + paragraphs(c.exit_status);
   }
   page += ".SH OPTIONS\n";
   for (const auto& [names, what] : t.options)

@@ -9,8 +9,11 @@ namespace quibor::cli {
 
 struct ManualCommand {
   std::string_view name;
-  std::string_view usage;  // the words after the command's name
-  std::string_view help;   // what COMMAND --help says after its usage line
+  std::string usage;                 // the words after the command's name
+  std::string_view help;             // what COMMAND --help says after its usage line
+  std::string_view options_heading;  // "Options:"
+  std::vector<std::string> options;  // the option list as --help aligns it, one line each
+  std::string_view exit_status;      // when not the program's own
 };
 
 struct ManualText {

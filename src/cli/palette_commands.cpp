@@ -8,6 +8,7 @@
 
 #include "archive/file_io.h"
 #include "cli/arguments.h"
+#include "cli/commands.h"
 #include "cli/session.h"
 #include "codec/rgb555.h"
 #include "editor/texts.h"
@@ -42,6 +43,9 @@ constexpr std::string_view NOT_A_REAL = "'{}' is not a number for {}";
 constexpr std::string_view NOT_A_FACTOR = "{} takes a factor of 0 or more, not '{}'";
 constexpr std::string_view NOT_A_MAPPING = "'{}' is not a mapping: write '#RRGGBB=#RRGGBB'";
 constexpr std::string_view NOT_A_LIST = "'{}' is not a texture list: write numbers and ranges, e.g. 1,3-5";
+constexpr std::string_view NO_SUCH_SLOT = "slot {} does not exist: texture {} has {} palette slots";
+constexpr std::string_view NOT_A_COLOUR = "'{}' is not a colour: write #RRGGBB";
+constexpr std::string_view COLOUR_SET = "Colour: slot {} of texture {} is now {}";
 
 // The editor's palette edit, its refresh kept quiet: a command prints its own lines.
 CommandResult set_quietly(Session& s, const std::vector<SlotColor>& edits) {
@@ -98,15 +102,15 @@ std::optional<std::size_t> set_colours(Session& s, std::size_t idx, const Palett
   return result.count;
 }
 
-double real_option(const Invocation& inv, std::string_view option, double fallback, bool factor) {
+double real_option(const Invocation& inv, const OptionId& option, double fallback, bool factor) {
   const auto text = inv.value(option);
   if (!text) return fallback;
   double v = 0;
   const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
   if (ec != std::errc() || end != text->data() + text->size() || !std::isfinite(v)) {
-    throw UsageError(texts::fill(NOT_A_REAL, {*text, option}));
+    throw UsageError(texts::fill(NOT_A_REAL, {*text, option.long_name}));
   }
-  if (factor && v < 0) throw UsageError(texts::fill(NOT_A_FACTOR, {option, *text}));
+  if (factor && v < 0) throw UsageError(texts::fill(NOT_A_FACTOR, {option.long_name, *text}));
   return v;
 }
 
@@ -116,17 +120,17 @@ RgbTriple rgb_of(const ChosenColor& c) {
 
 RecolorOptions recolor_options(const Invocation& inv) {
   RecolorOptions o;
-  o.hue_degrees = real_option(inv, "--hue", 0.0, false);
-  o.saturation = real_option(inv, "--saturation", 1.0, true);
-  o.lightness = real_option(inv, "--lightness", 1.0, true);
-  for (const std::string& m : inv.all_values("--map")) {
+  o.hue_degrees = real_option(inv, opt::HUE, 0.0, false);
+  o.saturation = real_option(inv, opt::SATURATION, 1.0, true);
+  o.lightness = real_option(inv, opt::LIGHTNESS, 1.0, true);
+  for (const std::string& m : inv.all_values(opt::MAP)) {
     const auto eq = m.find('=');
     const auto from = parse_color(std::string_view(m).substr(0, eq));
     const auto to = eq == std::string::npos ? std::nullopt : parse_color(std::string_view(m).substr(eq + 1));
     if (!from || !to) throw UsageError(texts::fill(NOT_A_MAPPING, {m}));
     o.map.emplace_back(rgb_of(*from), rgb_of(*to));
   }
-  if (!inv.value("--hue") && !inv.value("--saturation") && !inv.value("--lightness") && o.map.empty()) {
+  if (!inv.value(opt::HUE) && !inv.value(opt::SATURATION) && !inv.value(opt::LIGHTNESS) && o.map.empty()) {
     throw UsageError(str(NOTHING_TO_DO));
   }
   return o;
@@ -156,24 +160,25 @@ std::set<std::uint64_t> texture_list(const std::string& text) {
 
 int run_palette_out(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
-  const auto format_text = inv.value("--format").value_or("hex");
+  const auto format_text = inv.value(opt::FORMAT).value_or("hex");
   const auto format = palette_file_format_named(format_text);
   if (!format) throw UsageError(texts::fill(UNKNOWN_FORMAT, {format_text}));
-  if (*format == PaletteFileFormat::act && !inv.output) throw UsageError(str(ACT_NEEDS_FILE));
+  const auto output = inv.value(opt::OUTPUT);
+  if (*format == PaletteFileFormat::act && !output) throw UsageError(str(ACT_NEEDS_FILE));
   if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
   if (!s.editor.update_preview().ok()) return EXIT_REFUSED;  // the decoder refused and has said why
   PaletteRgb colors;
   for (const auto& swatch : s.view.swatches) colors.push_back(swatch.color);
   const std::string title = fs::path(inv.operands[0]).stem().string() + " texture " + num(idx);
   const Bytes file = write_palette_file(colors, *format, title);
-  if (!inv.output) {
+  if (!output) {
     std::string text(file.begin(), file.end());
     while (!text.empty() && text.back() == '\n') text.pop_back();
     if (!text.empty()) s.say(text);
     return EXIT_DONE;
   }
-  write_file_atomic(*inv.output, file);
-  s.say(texts::fill(PALETTE_WRITTEN, {num(colors.size()), num(idx), *inv.output}));
+  write_file_atomic(*output, file);
+  s.say(texts::fill(PALETTE_WRITTEN, {num(colors.size()), num(idx), *output}));
   return EXIT_DONE;
 }
 
@@ -204,14 +209,14 @@ int run_set_palette(Session& s, const Invocation& inv) {
         texts::fill(PALETTE_SET_SHORT, {num(idx), num(colors.size()), path, range_text(0, colors.size() - 1),
                                         num(slots), range_text(colors.size(), slots - 1), num(*changed)}));
   }
-  return s.save(*inv.output) ? EXIT_DONE : EXIT_REFUSED;
+  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 int run_copy_palette(Session& s, const Invocation& inv) {
   const auto from = number_operand(inv.operands[1], "texture number");
   const auto to = number_operand(inv.operands[2], "texture number");
   PaletteRgb source;
-  if (const auto other = inv.value("--from-archive")) {
+  if (const auto other = inv.value(opt::FROM_ARCHIVE)) {
     Session donor(s.console());
     if (!donor.open(*other)) return EXIT_REFUSED;
     const TextureRecord* rec = palette_record(donor, from);
@@ -219,7 +224,7 @@ int run_copy_palette(Session& s, const Invocation& inv) {
     source = parse_palette_rgb(rec->pal_data);
   }
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
-  if (!inv.value("--from-archive")) {
+  if (!inv.value(opt::FROM_ARCHIVE)) {
     const TextureRecord* rec = palette_record(s, from);
     if (!rec) return EXIT_REFUSED;
     source = parse_palette_rgb(rec->pal_data);
@@ -238,12 +243,12 @@ int run_copy_palette(Session& s, const Invocation& inv) {
     s.say(texts::fill(PALETTE_COPIED_PART, {num(to), range_text(0, shared - 1), num(slots), num(from_slots),
                                             num(from), num(*changed)}));
   }
-  return s.save(*inv.output) ? EXIT_DONE : EXIT_REFUSED;
+  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 int run_recolor(Session& s, const Invocation& inv) {
   const RecolorOptions options = recolor_options(inv);
-  const auto list = inv.value("--textures");
+  const auto list = inv.value(opt::TEXTURES);
   const std::set<std::uint64_t> chosen = list ? texture_list(*list) : std::set<std::uint64_t>{};
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
   const auto& records = s.editor.document().texturas_global;
@@ -284,7 +289,27 @@ int run_recolor(Session& s, const Invocation& inv) {
   const CommandResult result = set_quietly(s, edits);
   if (!result.ok()) return EXIT_REFUSED;
   s.say(texts::fill(RECOLOR_TOTAL, {num(result.count), num(textures_changed)}));
-  return s.save(*inv.output) ? EXIT_DONE : EXIT_REFUSED;
+  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
+}
+
+int run_set_color(Session& s, const Invocation& inv) {
+  const auto idx = number_operand(inv.operands[1], "texture number");
+  const auto slot = number_operand(inv.operands[2], "palette slot");
+  const auto color = parse_color(inv.operands[3]);
+  if (!color) throw UsageError(texts::fill(NOT_A_COLOUR, {inv.operands[3]}));
+  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
+  if (!s.editor.update_preview().ok()) return EXIT_REFUSED;  // the decoder refused and has said why
+  if (slot >= s.view.swatches.size()) {
+    s.fail(texts::fill(NO_SUCH_SLOT, {num(slot), num(idx), num(s.view.swatches.size())}));
+    return EXIT_REFUSED;
+  }
+  const auto slot_index = static_cast<std::size_t>(slot);
+  s.dialogs.color_answer = *color;
+  if (!s.editor.edit_color(*s.view.binding, slot_index).ok()) return EXIT_REFUSED;
+  if (slot_index < s.view.swatches.size()) {
+    s.say(texts::fill(COLOUR_SET, {num(slot), num(idx), s.view.swatches[slot_index].text}));
+  }
+  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 }  // namespace quibor::cli

@@ -1,8 +1,9 @@
 // What `cmake --install` puts beside quibor-spa: the manual page, which says what --help says,
-// and the bash completion, which completes from the program's own help.
+// and the bash completion, which offers what --help lists.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include "archive/file_io.h"
 #include "cli/cli_support.h"
 #include "cli/run_program.h"
+#include "support/archive_builder.h"
+#include "support/narc_builder.h"
 
 namespace quibor::testing {
 namespace {
@@ -104,11 +107,75 @@ TEST_F(Installed, BashCompletionOffersTheCommandsAndTheirOptions) {
       {{"sheet", "a.spa", "--scale", ""}, "\n"},
       {{"recolor", "a.spa", "--m"}, "--map\n"},
       {{"recolor", "a.spa", "--hue", ""}, "\n"},
+      {{"palette", "a.spa", "0", "--format", ""}, "hex gpl pal act\n"},
+      {{"palette", "a.spa", "0", "--format", "g"}, "gpl\n"},
+      {{"palette", "a.spa", "0", "--format", "=", "p"}, "pal\n"},
+      {{"palette", "a.spa", "0", "--format", "="}, "hex gpl pal act\n"},
+      {{"list", "a.spa", "--"}, "--help\n"},
   };
   for (const auto& [words, expected] : cases) {
     SCOPED_TRACE(::testing::PrintToString(words));
     EXPECT_EQ(complete(script, words), expected);
   }
+}
+
+// The names of each option that COMMAND --help lists: {"-o", "--output"}, {"--dither"}.
+std::vector<std::vector<std::string>> helped_options(const std::string& command) {
+  std::vector<std::vector<std::string>> options;
+  bool in_list = false;
+  for (const auto& line : lines_of(spa({command, "--help"}).out)) {
+    if (line == "Options:") {
+      in_list = true;
+    } else if (in_list && line.empty()) {
+      break;
+    } else if (in_list) {
+      std::vector<std::string> names;
+      std::istringstream words(line);
+      for (std::string word; words >> word && word.starts_with("-");) {
+        if (word.ends_with(",")) word.pop_back();
+        names.push_back(word);
+      }
+      options.push_back(names);
+    }
+  }
+  return options;
+}
+
+TEST_F(Installed, BashCompletionOffersOneNameOfEachOptionHelpLists) {
+  ASSERT_EQ(run_->exit_code, 0) << run_->err;
+  const std::string script = file("share/bash-completion/completions/quibor-spa");
+  for (const auto& [command, usage] : listed_commands()) {
+    SCOPED_TRACE(command);
+    std::istringstream offered_words(complete(script, {command, "a.spa", "-"}));
+    std::set<std::string> offered;
+    for (std::string word; offered_words >> word;) offered.insert(word);
+    const auto options = helped_options(command);
+    ASSERT_FALSE(options.empty());
+    std::size_t matched = 0;
+    for (const auto& names : options) {
+      const auto hits =
+          std::count_if(names.begin(), names.end(), [&](const auto& n) { return offered.contains(n); });
+      EXPECT_EQ(hits, 1) << ::testing::PrintToString(names);
+      matched += static_cast<std::size_t>(hits);
+    }
+    EXPECT_EQ(matched, offered.size()) << ::testing::PrintToString(offered);
+  }
+}
+
+TEST_F(Installed, BashCompletionOffersTheParticleArchivesOfANarcAfterItsHash) {
+  ASSERT_EQ(run_->exit_code, 0) << run_->err;
+  const std::string script = file("share/bash-completion/completions/quibor-spa");
+  TempDir dir;
+  const Bytes particles = as_particle_archive(ArchiveBuilder().build());
+  // Members 0, 2 and 11 are particle archives; 1 is not.
+  NarcBuilder narc;
+  narc.member(particles).member(repeat(7, 0x44)).member(particles);
+  for (int i = 3; i < 11; ++i) narc.member(repeat(3, 0x44));
+  write_file(dir / "fx.narc", narc.member(particles).build());
+  const std::string fx = dir / "fx.narc";
+  EXPECT_EQ(complete(script, {"list", fx + "#"}), fx + "#0 " + fx + "#2 " + fx + "#11\n");
+  EXPECT_EQ(complete(script, {"info", fx + "#1"}), fx + "#11\n");
+  EXPECT_EQ(complete(script, {"info", dir / "none.narc#"}), "\n");
 }
 
 }  // namespace

@@ -1,0 +1,236 @@
+#include "cli/command_table.h"
+
+#include "cli/info_commands.h"
+#include "cli/palette_commands.h"
+#include "cli/transfer_commands.h"
+
+namespace quibor::cli {
+
+namespace {
+
+// The options each command takes, in the order of its usage line.
+constexpr std::string_view ARCHIVE_OUT = "the archive to write (it may be ARCHIVE itself)";
+
+constexpr OptionSpec WRITES_ARCHIVE[] = {
+    {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
+};
+constexpr OptionSpec PALETTE_OPTIONS[] = {
+    {opt::FORMAT, ValueKind::choice, "hex|gpl|pal|act", Presence::optional,
+     "the palette file's format: hex (the default), gpl, pal or act"},
+    {opt::OUTPUT, ValueKind::path, "FILE", Presence::optional, "write the palette there instead of printing it"},
+};
+constexpr OptionSpec COPY_PALETTE_OPTIONS[] = {
+    {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
+    {opt::FROM_ARCHIVE, ValueKind::path, "OTHER.spa", Presence::optional, "texture FROM is one of this archive"},
+};
+constexpr OptionSpec RECOLOR_OPTIONS[] = {
+    {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
+    {opt::TEXTURES, ValueKind::text, "LIST", Presence::optional, "only these textures, as 1,3-5"},
+    {opt::HUE, ValueKind::text, "DEG", Presence::optional, "turn the hue by DEG degrees"},
+    {opt::SATURATION, ValueKind::text, "F", Presence::optional, "multiply the chroma by F"},
+    {opt::LIGHTNESS, ValueKind::text, "F", Presence::optional, "multiply the lightness by F"},
+    {opt::MAP, ValueKind::text, "A=B", Presence::repeated, "replace colour A by B exactly: '#RRGGBB=#RRGGBB'"},
+};
+constexpr OptionSpec EXPORT_ALL_OPTIONS[] = {
+    {opt::OUTPUT, ValueKind::folder, "DIR", Presence::required, "the folder the PNGs go into"},
+};
+constexpr OptionSpec IMPORT_OPTIONS[] = {
+    {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
+    {opt::ORIGINAL_PALETTE, ValueKind::none, {}, Presence::optional,
+     "keep the texture's palette: each pixel takes its nearest colour"},
+    {opt::DITHER, ValueKind::none, {}, Presence::optional, "spread the rounding error (Floyd-Steinberg)"},
+};
+constexpr OptionSpec INFO_OPTIONS[] = {
+    {opt::JSON, ValueKind::none, {}, Presence::optional, "one JSON document per archive, palettes included"},
+};
+constexpr OptionSpec SHEET_OPTIONS[] = {
+    {opt::OUTPUT, ValueKind::path, "SHEET.png", Presence::required,
+     "the PNG to write, or a folder for one sheet per archive"},
+    {opt::SCALE, ValueKind::number, "N", Presence::optional, "scale every texture by N, 1 to 64"},
+};
+
+const Command COMMANDS[] = {
+    {.name = "list",
+     .operands = "ARCHIVE",
+     .summary = "the texture list, one summary line per texture",
+     .help = "Prints one summary line per texture, as the editor's texture list shows it. For a NARC\n"
+             "named without #N, one line per member: index, size and texture count of each particle\n"
+             "archive, and the others named as such.",
+     .min_operands = 1,
+     .max_operands = 1,
+     .run = run_list},
+    {.name = "palette",
+     .operands = "ARCHIVE INDEX",
+     .summary = "a texture's palette, one #RRGGBB per slot, or as a palette file",
+     .help = "Prints the colour of each palette slot of texture INDEX as #RRGGBB, one per line, as\n"
+             "the editor's swatches show it. --format gpl gives a GIMP palette, pal a JASC-PAL file\n"
+             "and act an Adobe colour table (772 bytes with the count, 768 for 256 colours; with -o\n"
+             "only). -o FILE writes the palette there instead of printing it.",
+     .min_operands = 2,
+     .max_operands = 2,
+     .options = PALETTE_OPTIONS,
+     .run = run_palette_out},
+    {.name = "set-palette",
+     .operands = "ARCHIVE INDEX FILE",
+     .summary = "palette slots 0..n-1 from a palette file, then Save",
+     .help = "Reads the colours of FILE, a palette file in any of the formats `palette` writes (told\n"
+             "apart by content, not by name), sets slots 0..n-1 of texture INDEX to them as the colour\n"
+             "edit does (rounded to RGB555), and saves the archive as OUT.spa. A file with fewer\n"
+             "colours than slots leaves the other slots as they are; one with more is refused. A slot\n"
+             "that already holds its colour keeps its bytes, so a palette exported and set back gives\n"
+             "the same archive.",
+     .min_operands = 3,
+     .max_operands = 3,
+     .options = WRITES_ARCHIVE,
+     .run = run_set_palette},
+    {.name = "copy-palette",
+     .operands = "ARCHIVE FROM TO",
+     .summary = "texture FROM's palette into texture TO, then Save",
+     .help = "Sets the palette slots that textures FROM and TO both have to FROM's colours, and saves\n"
+             "the archive as OUT.spa. With --from-archive, FROM is a texture of OTHER.spa.",
+     .min_operands = 3,
+     .max_operands = 3,
+     .options = COPY_PALETTE_OPTIONS,
+     .run = run_copy_palette},
+    {.name = "recolor",
+     .operands = "ARCHIVE",
+     .summary = "palettes of many textures recoloured at once, then Save",
+     .help = "Changes the palettes of every paletted texture, or of those LIST names (as 1,3-5), and\n"
+             "saves the archive as OUT.spa; texels and every other byte stay as they are. --hue turns\n"
+             "the hue, --saturation and --lightness multiply chroma and lightness, all in OKLCH, a\n"
+             "perceptual colour space (a colour that leaves sRGB keeps its hue and lightness and\n"
+             "loses chroma). --map A=B ('#RRGGBB=#RRGGBB') replaces colour A by B exactly, in every\n"
+             "slot that holds A as `palette` prints it; mapped slots take no other change. Slot 0 of a\n"
+             "texture whose colour 0 is transparent is left alone; textures without a palette are\n"
+             "named and skipped. Prints the slots that changed, texture by texture.",
+     .min_operands = 1,
+     .max_operands = 1,
+     .options = RECOLOR_OPTIONS,
+     .run = run_recolor},
+    {.name = "export",
+     .operands = "ARCHIVE INDEX FILE.png",
+     .summary = "\"Export PNG\" of one texture",
+     .help = "Writes texture INDEX, decoded, to FILE.png (RGBA), as \"Export PNG\" does, and says where:\n"
+             "\"Exported: texture 3 saved as fire.png\".",
+     .min_operands = 3,
+     .max_operands = 3,
+     .run = run_export},
+    {.name = "export-all",
+     .operands = "ARCHIVE...",
+     .summary = "\"Export all PNGs\" of one archive or several",
+     .help = "Writes every texture of ARCHIVE as DIR/texture_NN.png, as \"Export all PNGs\" does.\n"
+             "With several archives, each gets its own folder: DIR/<archive name>/texture_NN.png.\n"
+             "A NARC named without #N exports each particle archive it holds into\n"
+             "DIR/<narc name>/NNNN/texture_NN.png (NNNN the member's index).\n"
+             "Textures the editor cannot decode are skipped with a warning.",
+     .min_operands = 1,
+     .max_operands = MANY,
+     .options = EXPORT_ALL_OPTIONS,
+     .run = run_export_all},
+    {.name = "import",
+     .operands = "ARCHIVE INDEX IMAGE.png",
+     .summary = "\"Import PNG\" or \"Import (Original Palette)\" of one texture, then Save",
+     .help = "Puts IMAGE.png into texture INDEX as \"Import PNG\" does (a paletted texture takes a new\n"
+             "palette from the image) or, with --original-palette, as \"Import (Original Palette)\" does\n"
+             "(every pixel takes the nearest colour of the texture's palette as ARCHIVE holds it), and\n"
+             "saves the archive as OUT.spa (which may be ARCHIVE itself). Then prints how close the\n"
+             "texture, decoded again, comes to the image: \"exact\", or the PSNR in dB of the red, green\n"
+             "and blue channels over the pixels visible in the image (alpha above 0) and of the alpha\n"
+             "channel over all pixels. When the new palette cannot hold every colour the image shows,\n"
+             "a line says so: \"Palette: 16 slots (1 kept for transparency); the image's 37 colours\n"
+             "were reduced to 15.\" Nothing is written when the import is refused.\n"
+             "A new palette has as many slots as the texture's palette in the archive (often 2 in game\n"
+             "files); see them with: quibor-spa info ARCHIVE INDEX\n"
+             "--dither spreads each pixel's rounding error onto its neighbours (serpentine\n"
+             "Floyd-Steinberg in RGB, and in alpha for A3I5 and A5I3), so smooth shades come out as a\n"
+             "fine mix of the palette's colours; it plays no part for a PNG with its own palette or a\n"
+             "texture without one. Without it, nothing is dithered.",
+     .min_operands = 3,
+     .max_operands = 3,
+     .options = IMPORT_OPTIONS,
+     .run = run_import},
+    {.name = "import-all",
+     .operands = "ARCHIVE DIR",
+     .summary = "the import of every DIR/texture_NN.png, then Save",
+     .help = "Imports every DIR/texture_NN.png (or texture_N.png) into texture NN, in order, as the\n"
+             "import command does, and saves the archive as OUT.spa. A PNG that shows its texture\n"
+             "exactly as the archive does is reported unchanged and skipped. Textures without a PNG\n"
+             "keep their data; every other file of DIR is named in a warning; two files for one\n"
+             "texture are refused. A DIR without any PNG for the archive is refused, unless the\n"
+             "archive holds no texture at all. When any import is refused, every other one is still\n"
+             "tried and reported, and nothing is written. --dither as for import.\n"
+             "For a NARC named without #N, the reverse of export-all: each NNNN/texture_NN.png of\n"
+             "DIR/<narc name> (or of DIR itself) goes into member NNNN, and OUT is the whole NARC.",
+     .min_operands = 2,
+     .max_operands = 2,
+     .options = IMPORT_OPTIONS,
+     .run = run_import_all},
+    {.name = "set-color",
+     .operands = "ARCHIVE INDEX SLOT '#RRGGBB'",
+     .summary = "the colour edit of one palette slot, then Save",
+     .help = "Sets palette slot SLOT of texture INDEX to the colour, as a click on the swatch does\n"
+             "(stored as RGB555, so rounded to 5 bits a component), and saves the archive as OUT.spa.\n"
+             "The '#' may be left out.",
+     .min_operands = 4,
+     .max_operands = 4,
+     .options = WRITES_ARCHIVE,
+     .run = run_set_color},
+    {.name = "info",
+     .operands = "ARCHIVE... [INDEX...]",
+     .summary = "what each texture is: format, size, palette slots, offset",
+     .help = "Prints one line per texture (all, or those given by INDEX): its index, format, width x\n"
+             "height, texel bytes, palette slots, whether colour 0 is transparent, the offset of its block,\n"
+             "and a note for a texture the editor cannot show (COMP4x4 with compression data, or a size\n"
+             "over the limit). An operand of digits only is an INDEX; every other one is an archive.\n"
+             "With --json, prints one JSON document per archive for scripts, with each texture's palette\n"
+             "as #RRGGBB texts; with several archives, a list of them.\n"
+             "A NARC named without #N and without INDEX lists its members as list does.",
+     .min_operands = 1,
+     .max_operands = MANY,
+     .options = INFO_OPTIONS,
+     .run = run_info},
+    {.name = "diff",
+     .operands = "A.spa B.spa",
+     .summary = "what differs between two archives, texture by texture",
+     .help = "Compares two archives texture by texture and prints what differs: the palette slots and the\n"
+             "number of texels of each texture (\"texture 3: palette slots 1, 4; 37 texels\"), its block\n"
+             "header and further data, the bytes outside every texture block, and the texture count.\n"
+             "Prints nothing when the files are identical.",
+     .min_operands = 2,
+     .max_operands = 2,
+     .run = run_diff,
+     .exit_status = "Exit status: 0 identical, 1 different, 2 trouble (a file that cannot be read or scanned, or a\n"
+                    "usage error)."},
+    {.name = "sheet",
+     .operands = "ARCHIVE...",
+     .summary = "every texture of the archives on one PNG",
+     .help = "Draws every texture of the archives on one PNG, each over a light and dark checkerboard so\n"
+             "that transparency shows, under a heading per archive and labelled with its index, format\n"
+             "and size. Each texture is scaled up by a whole number: by default so that its shorter side\n"
+             "is at least 64 pixels, at most 8x; --scale N (1 to 64) scales every texture by N. A texture\n"
+             "the editor cannot show gets a labelled empty cell. When -o names a folder (one that exists,\n"
+             "or a path ending in /), each archive gets its own sheet there, named after the archive.",
+     .min_operands = 1,
+     .max_operands = MANY,
+     .options = SHEET_OPTIONS,
+     .run = run_sheet},
+};
+
+}  // namespace
+
+std::span<const Command> commands() {
+  return COMMANDS;
+}
+
+const Command* find_command(std::string_view name) {
+  for (const auto& command : COMMANDS) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+std::string usage_of(const Command& command) {
+  return std::string(command.operands) + options_usage(command.options);
+}
+
+}  // namespace quibor::cli

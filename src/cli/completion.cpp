@@ -1,0 +1,109 @@
+#include "cli/completion.h"
+
+#include <string_view>
+
+#include "cli/command_table.h"
+
+namespace quibor::cli {
+
+namespace {
+
+constexpr std::string_view HEAD = R"(# bash completion for quibor-spa, written from the program's command table when it was built.
+# Works with or without the bash-completion package.
+
+# The particle archives of the NARC named before the last "#" of $cur, as FILE#N.
+_quibor_spa_members() {
+  local file=${cur%#*} line number
+  [[ -f $file ]] || return
+  while read -r line; do
+    [[ $line == Member\ * && $line != *'not a particle archive' ]] || continue
+    number=${line#Member }
+    number=$((10#${number%% *}))
+    [[ $file#$number == "$cur"* ]] && COMPREPLY+=("$file#$number")
+  done < <("$program" list -- "$file" 2>/dev/null)
+}
+
+_quibor_spa_files() {
+  compopt -o filenames 2>/dev/null
+  mapfile -t COMPREPLY < <(compgen "$1" -- "$cur")
+}
+
+_quibor_spa() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]} program=${COMP_WORDS[0]}
+  COMPREPLY=()
+  # bash splits "--format=gpl" at "=": the option is then one or two words back.
+  if [[ $cur == = ]]; then
+    cur=
+  elif [[ $prev == = ]]; then
+    prev=${COMP_WORDS[COMP_CWORD - 2]}
+  fi
+  if ((COMP_CWORD == 1)); then
+)";
+
+constexpr std::string_view TAIL = R"(  if [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+  elif [[ $cur == *'#'* ]]; then
+    _quibor_spa_members
+  else
+    _quibor_spa_files -f
+  fi
+}
+complete -F _quibor_spa quibor-spa
+)";
+
+// "-o | --output": the words of an option in a case pattern.
+std::string pattern(const OptionId& id) {
+  std::string words = std::string(id.long_name);
+  if (!id.short_name.empty()) words = std::string(id.short_name) + " | " + words;
+  return words;
+}
+
+// What completes the value of an option: a line of shell, ending the completion.
+std::string value_action(const OptionSpec& spec) {
+  switch (spec.kind) {
+    case ValueKind::path:
+      return "_quibor_spa_files -f; return ;;";
+    case ValueKind::folder:
+      return "_quibor_spa_files -d; return ;;";
+    case ValueKind::choice: {
+      std::string words(spec.value_name);
+      for (char& c : words) c = c == '|' ? ' ' : c;
+      return "mapfile -t COMPREPLY < <(compgen -W '" + words + "' -- \"$cur\"); return ;;";
+    }
+    case ValueKind::none:
+    case ValueKind::number:
+    case ValueKind::text:
+      break;
+  }
+  return "return ;;";
+}
+
+std::string command_branch(const Command& command) {
+  std::string options;
+  for (const OptionSpec& spec : command.options) options += std::string(spec.id.shown()) + " ";
+  std::string branch = "    " + std::string(command.name) + ")\n      options='" + options + "--help'\n";
+  bool any_value = false;
+  for (const OptionSpec& spec : command.options) any_value |= spec.kind != ValueKind::none;
+  if (!any_value) return branch + "      ;;\n";
+  branch += "      case $prev in\n";
+  for (const OptionSpec& spec : command.options) {
+    if (spec.kind == ValueKind::none) continue;
+    branch += "        " + pattern(spec.id) + ") " + value_action(spec) + "\n";
+  }
+  return branch + "      esac\n      ;;\n";
+}
+
+}  // namespace
+
+std::string completion_script() {
+  std::string names;
+  for (const Command& command : commands()) names += std::string(command.name) + " ";
+  std::string script(HEAD);
+  script += "    mapfile -t COMPREPLY < <(compgen -W '" + names + "--help --version' -- \"$cur\")\n";
+  script += "    return\n  fi\n  local options=--help\n  case ${COMP_WORDS[1]} in\n";
+  for (const Command& command : commands()) script += command_branch(command);
+  script += "  esac\n";
+  return script + std::string(TAIL);
+}
+
+}  // namespace quibor::cli

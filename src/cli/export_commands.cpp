@@ -1,0 +1,159 @@
+// export and export-all: textures out to PNG files.
+#include "cli/transfer_commands.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "archive/file_io.h"
+#include "archive/narc.h"
+#include "cli/archive_operand.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/session.h"
+#include "editor/editor.h"
+#include "editor/texts.h"
+
+namespace quibor::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view SAME_FOLDER = "{} and {} would both export into {}";
+constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
+
+}  // namespace
+
+int run_export(Session& s, const Invocation& inv) {
+  const auto idx = number_operand(inv.operands[1], "texture number");
+  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
+  s.dialogs.save_answer = inv.operands[2];
+  // The editor's closing box does not say where the file went; this line does.
+  s.dialogs.set_information_shown(false);
+  const CommandResult result = s.editor.export_png();
+  s.dialogs.set_information_shown(true);
+  if (!result.ok()) return EXIT_REFUSED;
+  s.say(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), inv.operands[2]}));
+  return EXIT_DONE;
+}
+
+namespace {
+
+// "Export all PNGs" of the open archive into `folder`.
+CommandResult export_all_into(Session& s, const std::string& folder) {
+  s.dialogs.folder_answer = folder;
+  const CommandResult result = s.editor.export_all();
+  if (result.refusal && result.refusal->kind == RefusalKind::no_textures) {
+    // The editor has nothing to say about an empty archive; a batch still wants its count.
+    s.dialogs.folder_answer.reset();
+    s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
+    return CommandResult::done();
+  }
+  return result;
+}
+
+struct BatchCount {
+  std::uint64_t written = 0;
+  std::size_t failed = 0;
+};
+
+// "Export all PNGs" of every particle archive of a NARC into folder/NNNN/.
+BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder) {
+  BatchCount count;
+  for (const auto& member : narc.members) {
+    if (!member.textures) continue;
+    s.set_prefix(member_operand(narc.path, member.index) + ": ");
+    if (!s.open_member(narc, member.index)) {
+      ++count.failed;
+      continue;
+    }
+    const CommandResult result =
+        export_all_into(s, (fs::path(folder) / member_folder(member.index)).string());
+    count.written += result.count;
+    if (!result.ok()) ++count.failed;
+  }
+  s.set_prefix("");
+  return count;
+}
+
+int export_all_one(Session& s, const std::string& archive, const std::string& folder) {
+  if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
+    const BatchCount count =
+        export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string());
+    s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {num(count.written)}));
+    return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
+  }
+  if (!s.open(archive)) return EXIT_REFUSED;
+  return export_all_into(s, folder).ok() ? EXIT_DONE : EXIT_REFUSED;
+}
+
+// Each archive's own folder under `folder`, named after the archive; refuses two that clash.
+std::optional<std::vector<std::string>> archive_folders(Session& s, const std::vector<std::string>& archives,
+                                                        const std::string& folder) {
+  std::vector<std::string> folders;
+  std::map<std::string, std::string> owner;
+  for (const auto& archive : archives) {
+    // A member goes where the export of its whole NARC puts it: <narc name>/NNNN.
+    const ArchiveOperand operand = parse_archive_operand(archive);
+    std::string name = fs::path(operand.path).stem().string();
+    if (operand.member)
+      name = (fs::path(name) / member_folder(static_cast<std::size_t>(*operand.member))).string();
+    const auto [it, fresh] = owner.emplace(name, archive);
+    const std::string target = (fs::path(folder) / name).string();
+    if (!fresh) {
+      s.fail(texts::fill(SAME_FOLDER, {it->second, archive, target}));
+      return std::nullopt;
+    }
+    folders.push_back(target);
+  }
+  return folders;
+}
+
+int export_all_many(Session& s, const std::vector<std::string>& archives, const std::string& folder) {
+  const auto folders = archive_folders(s, archives, folder);
+  if (!folders) return EXIT_REFUSED;
+  std::uint64_t total = 0;
+  std::size_t failed = 0;
+  for (std::size_t i = 0; i < archives.size(); ++i) {
+    s.console().progress(i, archives.size(), archives[i]);
+    s.set_prefix(archives[i] + ": ");
+    try {
+      if (const auto narc = read_narc_operand(parse_archive_operand(archives[i]))) {
+        const BatchCount count = export_narc_into(s, *narc, (*folders)[i]);
+        total += count.written;
+        failed += count.failed;
+        continue;
+      }
+      if (!s.open(archives[i])) {
+        ++failed;
+        continue;
+      }
+      const CommandResult result = export_all_into(s, (*folders)[i]);
+      total += result.count;
+      if (!result.ok()) ++failed;
+    } catch (const FileError&) {
+      throw;  // a folder or disk that cannot be written stops the whole batch
+    } catch (const std::exception& e) {
+      s.fail(archives[i] + ": " + e.what());
+      ++failed;
+    }
+  }
+  s.set_prefix("");
+  s.console().end_progress();
+  s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {num(total)}));
+  return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
+}
+
+}  // namespace
+
+int run_export_all(Session& s, const Invocation& inv) {
+  if (inv.operands.size() == 1) return export_all_one(s, inv.operands[0], inv.output());
+  return export_all_many(s, inv.operands, inv.output());
+}
+
+}  // namespace quibor::cli

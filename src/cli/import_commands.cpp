@@ -1,0 +1,259 @@
+// import and import-all: PNG files into textures, then Save.
+#include "cli/transfer_commands.h"
+
+#include <cstdint>
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "archive/file_io.h"
+#include "archive/narc.h"
+#include "cli/archive_operand.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/quality.h"
+#include "cli/session.h"
+#include "codec/rgb555.h"
+#include "editor/editor.h"
+#include "editor/texts.h"
+#include "exchange/png_io.h"
+
+namespace quibor::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view NOT_A_FOLDER = "{} is not a folder";
+constexpr std::string_view NO_PNG_FOUND = "no texture_NN.png for the {} textures of {} in {}";
+constexpr std::string_view IMPORTS_FAILED = "{} of {} imports failed; nothing was written";
+constexpr std::string_view TEXTURES_IMPORTED = "{} textures imported";
+constexpr std::string_view TEXTURES_IMPORTED_UNCHANGED = "{} textures imported, {} unchanged";
+constexpr std::string_view UNCHANGED = "Unchanged: texture {} already shows this image; skipped";
+constexpr std::string_view TWO_PNGS = "{} and {} are both texture {}; keep one of them";
+constexpr std::string_view UNUSED_NAME = "{} was not used: the name is not texture_NN.png";
+constexpr std::string_view UNUSED_INDEX = "{} was not used: the archive has {} textures";
+constexpr std::string_view QUALITY = "Quality: {}";
+constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
+constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} particle archives of {} in {}";
+
+// The texture a file name stands for: texture_03.png as export writes it, or texture_3.png.
+std::optional<std::uint64_t> texture_of_name(std::string_view name) {
+  constexpr std::string_view HEAD = "texture_";
+  constexpr std::string_view TAIL = ".png";
+  if (!name.starts_with(HEAD) || !name.ends_with(TAIL) || name.size() < HEAD.size() + TAIL.size()) {
+    return std::nullopt;
+  }
+  const std::string_view digits = name.substr(HEAD.size(), name.size() - HEAD.size() - TAIL.size());
+  const auto idx = parse_decimal(digits);
+  if (!idx || (digits != num(*idx) && name != texture_file_name(static_cast<std::size_t>(*idx))))
+    return std::nullopt;
+  return idx;
+}
+
+// "Palette: 2 slots (1 kept for transparency); the image's 37 colours were reduced to 1."
+std::string reduction_text(const PaletteReduction& r) {
+  const std::string held = num(r.palette_slots) + (r.palette_slots == 1 ? " slot" : " slots");
+  const std::string kept = r.reserved ? " (" + num(r.reserved) + " kept for transparency)" : "";
+  return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colours), num(r.kept_colours)});
+}
+
+// Runs one import on the selected texture and prints its quality, and how the palette reduced
+// the image's colours when it did; false when it refused.
+bool import_selected(Session& s, const std::string& png, bool original_palette) {
+  s.refresh_quietly();
+  s.dialogs.open_answer = png;
+  const CommandResult result =
+      original_palette ? s.editor.import_with_original_palette() : s.editor.import_png();
+  if (!result.ok()) return false;
+  // An unchanged image runs no refresh; the one above already shows the texture as it is.
+  if (s.view.image) {
+    const RgbaImage reference = decode_png(read_whole_file(png)).rgba;
+    if (const auto quality = measure_quality(reference, *s.view.image)) {
+      s.say(s.prefix + texts::fill(QUALITY, {quality_text(*quality)}));
+    }
+  }
+  if (result.palette_reduction) s.say(s.prefix + reduction_text(*result.palette_reduction));
+  return true;
+}
+
+// --dither, for both imports.
+void take_dither(Session& s, const Invocation& inv) {
+  s.editor.set_error_diffusion(inv.has(opt::DITHER) ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off);
+}
+
+}  // namespace
+
+int run_import(Session& s, const Invocation& inv) {
+  const auto idx = number_operand(inv.operands[1], "texture number");
+  take_dither(s, inv);
+  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
+  if (!import_selected(s, inv.operands[2], inv.has(opt::ORIGINAL_PALETTE))) return EXIT_REFUSED;
+  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
+}
+
+namespace {
+
+int save_imported(Session& s, const std::string& output, std::size_t imported, std::size_t unchanged = 0) {
+  if (!s.save(output)) return EXIT_REFUSED;
+  const std::string summary = unchanged == 0
+                                  ? texts::fill(TEXTURES_IMPORTED, {num(imported)})
+                                  : texts::fill(TEXTURES_IMPORTED_UNCHANGED, {num(imported), num(unchanged)});
+  s.say(str(texts::IMPORTED) + ": " + summary);
+  return EXIT_DONE;
+}
+
+// The PNG of each texture found in `folder`, by index, with a warning for every entry left
+// unused; nothing, with a message, when two files name the same texture.
+std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const std::string& folder,
+                                                               std::size_t count) {
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) entries.push_back(entry.path());
+  std::sort(entries.begin(), entries.end());
+  std::map<std::size_t, std::string> pngs;
+  bool clash = false;
+  for (const auto& entry : entries) {
+    const std::string shown = entry.string();
+    const auto idx = texture_of_name(entry.filename().string());
+    if (!idx) {
+      s.warn(texts::fill(UNUSED_NAME, {shown}));
+    } else if (*idx >= count) {
+      s.warn(texts::fill(UNUSED_INDEX, {shown, num(count)}));
+    } else if (const auto [it, fresh] = pngs.emplace(static_cast<std::size_t>(*idx), shown); !fresh) {
+      s.fail(texts::fill(TWO_PNGS, {it->second, shown, num(*idx)}));
+      clash = true;
+    }
+  }
+  if (clash) return std::nullopt;
+  return pngs;
+}
+
+// True when `png` holds exactly what the selected texture shows now.
+bool shows_the_texture(Session& s, const std::string& png) {
+  if (!s.refresh_quietly().ok() || !s.view.image) return false;
+  try {
+    const RgbaImage image = decode_png(read_whole_file(png)).rgba;
+    return images_equal(&image, &*s.view.image);
+  } catch (const std::exception&) {
+    return false;  // the import says what is wrong with the file
+  }
+}
+
+struct ImportCount {
+  std::size_t done = 0;
+  std::size_t unchanged = 0;
+  std::size_t failed = 0;
+};
+
+// Imports each PNG into its texture of the open archive. Every import is tried, so one run
+// lists every PNG that needs fixing.
+ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pngs, bool original_palette) {
+  ImportCount n;
+  for (const auto& [idx, png] : pngs) {
+    s.console().progress(n.done + n.unchanged + n.failed, pngs.size(), png);
+    s.select(idx);
+    s.set_prefix(png + ": ");
+    // A texture the PNG shows as it is needs no import, even where the import would refuse.
+    if (shows_the_texture(s, png)) {
+      s.say(s.prefix + texts::fill(UNCHANGED, {num(idx)}));
+      ++n.unchanged;
+    } else if (import_selected(s, png, original_palette)) {
+      ++n.done;
+    } else {
+      ++n.failed;
+    }
+  }
+  s.set_prefix("");
+  s.console().end_progress();
+  return n;
+}
+
+// import-all of a whole NARC: folder/NNNN/texture_NN.png into member NNNN, where folder is
+// DIR/<narc name> (as export-all writes it) or else DIR itself. Written only when all succeed.
+int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir, const Invocation& inv) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    s.fail(texts::fill(NOT_A_FOLDER, {dir}));
+    return EXIT_REFUSED;
+  }
+  fs::path root = fs::path(dir) / fs::path(narc.path).stem();
+  if (!fs::is_directory(root, ec)) root = dir;
+  std::map<std::size_t, Bytes> changes;
+  std::size_t particle_archives = 0;
+  std::size_t folders = 0;
+  ImportCount total;
+  for (const auto& member : narc.members) {
+    if (!member.textures) continue;
+    ++particle_archives;
+    const std::string folder = (root / member_folder(member.index)).string();
+    if (!fs::is_directory(folder, ec)) continue;
+    ++folders;
+    std::optional<std::map<std::size_t, std::string>> pngs;
+    if (s.open_member(narc, member.index)) {
+      pngs = texture_pngs(s, folder, s.editor.document().texturas_global.size());
+    }
+    if (!pngs) {
+      ++total.failed;
+      continue;
+    }
+    const ImportCount n = import_pngs(s, *pngs, inv.has(opt::ORIGINAL_PALETTE));
+    total.done += n.done;
+    total.unchanged += n.unchanged;
+    total.failed += n.failed;
+    changes[member.index] = s.editor.document().data_global;
+  }
+  if (folders == 0) {
+    s.fail(texts::fill(NO_MEMBER_FOLDER, {num(particle_archives), narc.path, root.string()}));
+    return EXIT_REFUSED;
+  }
+  if (total.failed > 0) {
+    s.fail(texts::fill(IMPORTS_FAILED, {num(total.failed), num(total.done + total.failed)}));
+    return EXIT_REFUSED;
+  }
+  write_file_atomic(inv.output(), write_narc(narc.file, narc.layout, changes));
+  s.dialogs.message(MessageKind::information, str(texts::SAVED),
+                    texts::fill(texts::NARC_SAVED, {inv.output()}));
+  s.say(str(texts::IMPORTED) + ": " +
+        (total.unchanged == 0
+             ? texts::fill(TEXTURES_IMPORTED, {num(total.done)})
+             : texts::fill(TEXTURES_IMPORTED_UNCHANGED, {num(total.done), num(total.unchanged)})));
+  return EXIT_DONE;
+}
+
+}  // namespace
+
+int run_import_all(Session& s, const Invocation& inv) {
+  const std::string& archive = inv.operands[0];
+  const std::string& folder = inv.operands[1];
+  take_dither(s, inv);
+  if (const auto narc = read_narc_operand(parse_archive_operand(archive)))
+    return import_all_narc(s, *narc, folder, inv);
+  if (!s.open(archive)) return EXIT_REFUSED;
+  const std::size_t count = s.editor.document().texturas_global.size();
+  // export-all makes no folder for an archive without textures; a batch still gets its archive.
+  if (count == 0) return save_imported(s, inv.output(), 0);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    s.fail(texts::fill(NOT_A_FOLDER, {folder}));
+    return EXIT_REFUSED;
+  }
+  const auto pngs = texture_pngs(s, folder, count);
+  if (!pngs) return EXIT_REFUSED;
+  if (pngs->empty()) {
+    s.fail(texts::fill(NO_PNG_FOUND, {num(count), archive, folder}));
+    return EXIT_REFUSED;
+  }
+  const ImportCount n = import_pngs(s, *pngs, inv.has(opt::ORIGINAL_PALETTE));
+  if (n.failed > 0) {
+    s.fail(texts::fill(IMPORTS_FAILED, {num(n.failed), num(n.done + n.failed)}));
+    return EXIT_REFUSED;
+  }
+  return save_imported(s, inv.output(), n.done, n.unchanged);
+}
+
+}  // namespace quibor::cli

@@ -1,0 +1,161 @@
+#include "cli/options.h"
+
+#include <algorithm>
+
+#include "archive/precondition.h"
+#include "cli/arguments.h"
+
+namespace quibor::cli {
+
+namespace {
+
+constexpr std::string_view HELP_LINE = "this help";
+
+const OptionSpec* find_option(std::span<const OptionSpec> table, std::string_view name) {
+  for (const OptionSpec& spec : table) {
+    if (name == spec.id.long_name || (!spec.id.short_name.empty() && name == spec.id.short_name)) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+// "--name=value" split in two; the whole word and no value otherwise.
+std::pair<std::string, std::optional<std::string>> split_inline(const std::string& word) {
+  const auto eq = word.find('=');
+  if (word.rfind("--", 0) != 0 || eq == std::string::npos) return {word, std::nullopt};
+  return {word.substr(0, eq), word.substr(eq + 1)};
+}
+
+std::string needs_value(std::string_view name, ValueKind kind) {
+  const std::string_view what = kind == ValueKind::path || kind == ValueKind::folder ? "a path"
+                                : kind == ValueKind::number                         ? "a number"
+                                                                                    : "a value";
+  return std::string(name) + " needs " + std::string(what);
+}
+
+bool is_path(ValueKind kind) {
+  return kind == ValueKind::path || kind == ValueKind::folder;
+}
+
+// "-o, --output OUT.spa", "--dither".
+std::string option_names(const OptionSpec& spec) {
+  std::string names = spec.id.short_name.empty() ? std::string() : std::string(spec.id.short_name) + ", ";
+  names += spec.id.long_name;
+  if (spec.kind != ValueKind::none) names += " " + std::string(spec.value_name);
+  return names;
+}
+
+}  // namespace
+
+void Invocation::check_listed(const OptionId& option) const {
+  for (const OptionSpec& spec : table_) {
+    if (spec.id == option) return;
+  }
+  throw PreconditionError("the command's option table has no " + std::string(option.long_name));
+}
+
+bool Invocation::has(const OptionId& option) const {
+  check_listed(option);
+  return std::any_of(given_.begin(), given_.end(),
+                     [&](const auto& given) { return given.first == option.long_name; });
+}
+
+std::optional<std::string> Invocation::value(const OptionId& option) const {
+  check_listed(option);
+  for (const auto& [name, v] : given_) {
+    if (name == option.long_name) return v;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> Invocation::all_values(const OptionId& option) const {
+  check_listed(option);
+  std::vector<std::string> out;
+  for (const auto& [name, v] : given_) {
+    if (name == option.long_name) out.push_back(v);
+  }
+  return out;
+}
+
+const std::string& Invocation::output() const {
+  check_listed(opt::OUTPUT);
+  for (const auto& [name, v] : given_) {
+    if (name == opt::OUTPUT.long_name) return v;
+  }
+  throw PreconditionError("-o was not given");
+}
+
+Invocation parse_options(const std::vector<std::string>& words, std::span<const OptionSpec> table) {
+  Invocation inv(table);
+  bool options_ended = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (options_ended || word.size() < 2 || word[0] != '-') {
+      inv.operands.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (word == "-h" || word == "--help") {
+      inv.help = true;
+      continue;
+    }
+    const auto [name, inline_value] = split_inline(word);
+    const OptionSpec* spec = find_option(table, name);
+    // A flag written with "=" is no option of the table.
+    if (!spec || (spec->kind == ValueKind::none && inline_value)) {
+      throw UsageError("unknown option '" + word + "'");
+    }
+    const bool value_missing = spec->kind != ValueKind::none && !inline_value && i + 1 == words.size();
+    if (value_missing) throw UsageError(needs_value(word, spec->kind));
+    if (spec->presence != Presence::repeated && inv.has(spec->id)) {
+      throw UsageError(std::string(spec->id.shown()) + " is given twice");
+    }
+    if (spec->kind == ValueKind::none) {
+      inv.add(spec->id, "");
+      continue;
+    }
+    std::string value = inline_value ? *inline_value : words[++i];
+    if (value.empty() && is_path(spec->kind)) throw UsageError(needs_value(spec->id.shown(), spec->kind));
+    inv.add(spec->id, std::move(value));
+  }
+  return inv;
+}
+
+void check_required(const Invocation& inv, std::span<const OptionSpec> table) {
+  for (const OptionSpec& spec : table) {
+    if (spec.presence == Presence::required && !inv.has(spec.id)) {
+      throw UsageError(std::string(spec.id.shown()) + " is required");
+    }
+  }
+}
+
+std::string options_usage(std::span<const OptionSpec> table) {
+  std::string usage;
+  for (const OptionSpec& spec : table) {
+    std::string words(spec.id.shown());
+    if (spec.kind != ValueKind::none) words += " " + std::string(spec.value_name);
+    usage += " ";
+    usage += spec.presence == Presence::required ? words : "[" + words + "]";
+    if (spec.presence == Presence::repeated) usage += "...";
+  }
+  return usage;
+}
+
+std::vector<std::string> option_lines(std::span<const OptionSpec> table) {
+  std::vector<std::pair<std::string, std::string_view>> rows;
+  for (const OptionSpec& spec : table) rows.emplace_back(option_names(spec), spec.help);
+  rows.emplace_back("-h, --help", HELP_LINE);
+  std::size_t width = 0;
+  for (const auto& row : rows) width = std::max(width, row.first.size());
+  std::vector<std::string> lines;
+  for (const auto& [names, help] : rows) {
+    lines.push_back("  " + names + std::string(width - names.size() + 3, ' ') + std::string(help));
+  }
+  return lines;
+}
+
+}  // namespace quibor::cli

@@ -1,0 +1,136 @@
+// The program's entry: the command line sorted by the command table, help, and the manual page.
+#include <exception>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/command_table.h"
+#include "cli/commands.h"
+#include "cli/manual.h"
+#include "cli/options.h"
+#include "cli/session.h"
+
+namespace quibor::cli {
+
+namespace {
+
+constexpr std::string_view DESCRIPTION =
+    "Runs the commands of Quibor Spa Editor on .spa texture archives, without a window, with the\n"
+    "editor's own texts: each message box is printed as \"Title: text\", information on standard\n"
+    "output, warnings and errors on standard error. A file is written only where -o names it, and\n"
+    "never when the command is refused. INDEX and SLOT count from 0. An ARCHIVE may be FILE#N,\n"
+    "member N of a NARC; with -o the whole NARC is written, with only that member changed.";
+constexpr std::string_view EXIT_STATUS =
+    "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";
+constexpr std::string_view HELP_OPTION = "this help; COMMAND --help explains one command";
+constexpr std::string_view VERSION_OPTION = "the program's version";
+constexpr std::string_view OPTIONS_HEADING = "Options:";
+
+std::string usage_line(const Command& command) {
+  return "usage: " + str(PROGRAM) + " " + str(command.name) + " " + usage_of(command);
+}
+
+std::string program_help() {
+  std::string help =
+      "usage: " + str(PROGRAM) + " COMMAND ARGUMENTS...\n\n" + str(DESCRIPTION) + "\n\nCommands:\n";
+  for (const auto& command : commands()) {
+    help += "  " + str(command.name) + " " + usage_of(command) + "\n      " + str(command.summary) + "\n";
+  }
+  help += "\n" + str(OPTIONS_HEADING) + "\n  -h, --help   " + str(HELP_OPTION) + "\n  --version    " +
+          str(VERSION_OPTION) + "\n\n" + str(EXIT_STATUS);
+  return help;
+}
+
+std::string_view exit_status_of(const Command& command) {
+  return command.exit_status.empty() ? EXIT_STATUS : command.exit_status;
+}
+
+std::string command_help(const Command& command) {
+  std::string help = usage_line(command) + "\n\n" + str(command.help) + "\n\n" + str(OPTIONS_HEADING) + "\n";
+  for (const auto& line : option_lines(command.options)) help += line + "\n";
+  return help + "\n" + str(exit_status_of(command));
+}
+
+int usage_error(Console& console, std::string_view problem, const std::string& usage) {
+  console.err_line(str(PROGRAM) + ": " + std::string(problem));
+  console.err_line(usage);
+  return EXIT_USAGE;
+}
+
+std::string program_usage() {
+  return "usage: " + str(PROGRAM) + " COMMAND ARGUMENTS...  (" + str(PROGRAM) + " --help lists the commands)";
+}
+
+int run_command(const Command& command, const std::vector<std::string>& words, Console& console) {
+  Invocation inv;
+  try {
+    inv = parse_options(words, command.options);
+    if (inv.help) {
+      console.out_line(command_help(command));
+      return EXIT_DONE;
+    }
+    const std::size_t n = inv.operands.size();
+    if (n < command.min_operands) throw UsageError("missing arguments");
+    if (n > command.max_operands) throw UsageError("too many arguments");
+    check_required(inv, command.options);
+    Session session(console);
+    return command.run(session, inv);
+  } catch (const UsageError& e) {
+    return usage_error(console, e.what(), usage_line(command));
+  }
+}
+
+int dispatch(const std::vector<std::string>& args, Console& console) {
+  if (args.empty()) return usage_error(console, "no command given", program_usage());
+  const std::string& first = args[0];
+  if (first == "-h" || first == "--help") {
+    console.out_line(program_help());
+    return EXIT_DONE;
+  }
+  if (first == "--version") {
+    console.out_line(str(PROGRAM) + " " + QUIBOR_VERSION);
+    return EXIT_DONE;
+  }
+  const Command* command = find_command(first);
+  if (!command) return usage_error(console, "unknown command '" + first + "'", program_usage());
+  return run_command(*command, {args.begin() + 1, args.end()}, console);
+}
+
+}  // namespace
+
+std::string manual_page() {
+  ManualText text;
+  text.program = PROGRAM;
+  text.version = QUIBOR_VERSION;
+  text.summary = "the commands of Quibor Spa Editor on .spa texture archives, without a window";
+  text.description = DESCRIPTION;
+  std::vector<std::string> usages;
+  for (const auto& command : commands()) usages.push_back(usage_of(command));
+  for (std::size_t i = 0; i < commands().size(); ++i) {
+    const Command& command = commands()[i];
+    text.commands.push_back({command.name, usages[i], command.help, OPTIONS_HEADING,
+                             option_lines(command.options), command.exit_status});
+  }
+  text.options = {{"-h, --help", HELP_OPTION}, {"--version", VERSION_OPTION}};
+  text.exit_status = EXIT_STATUS;
+  return render_manual(text);
+}
+
+int run(const std::vector<std::string>& args, Console& console) {
+  try {
+    return dispatch(args, console);
+  } catch (const std::bad_alloc&) {
+    console.end_progress();
+    console.err_line(str(PROGRAM) + ": out of memory");
+  } catch (const std::exception& e) {
+    console.end_progress();
+    console.err_line(str(PROGRAM) + ": " + e.what());
+  } catch (...) {
+    console.end_progress();
+    console.err_line(str(PROGRAM) + ": an unknown failure");
+  }
+  return EXIT_REFUSED;
+}
+
+}  // namespace quibor::cli
