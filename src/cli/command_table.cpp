@@ -17,11 +17,13 @@ constexpr OptionSpec WRITES_ARCHIVE[] = {
 constexpr OptionSpec PALETTE_OPTIONS[] = {
     {opt::FORMAT, ValueKind::choice, "hex|gpl|pal|act", Presence::optional,
      "the palette file's format: hex (the default), gpl, pal or act"},
-    {opt::OUTPUT, ValueKind::path, "FILE", Presence::optional, "write the palette there instead of printing it"},
+    {opt::OUTPUT, ValueKind::path, "FILE", Presence::optional,
+     "write the palette there instead of printing it"},
 };
 constexpr OptionSpec COPY_PALETTE_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
-    {opt::FROM_ARCHIVE, ValueKind::path, "OTHER.spa", Presence::optional, "texture FROM is one of this archive"},
+    {opt::FROM_ARCHIVE, ValueKind::path, "OTHER.spa", Presence::optional,
+     "texture FROM is one of this archive"},
 };
 constexpr OptionSpec RECOLOR_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
@@ -29,14 +31,18 @@ constexpr OptionSpec RECOLOR_OPTIONS[] = {
     {opt::HUE, ValueKind::text, "DEG", Presence::optional, "turn the hue by DEG degrees"},
     {opt::SATURATION, ValueKind::text, "F", Presence::optional, "multiply the chroma by F"},
     {opt::LIGHTNESS, ValueKind::text, "F", Presence::optional, "multiply the lightness by F"},
-    {opt::MAP, ValueKind::text, "A=B", Presence::repeated, "replace colour A by B exactly: '#RRGGBB=#RRGGBB'"},
+    {opt::MAP, ValueKind::text, "A=B", Presence::repeated,
+     "replace colour A by B exactly: '#RRGGBB=#RRGGBB'"},
 };
 constexpr OptionSpec EXPORT_ALL_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::folder, "DIR", Presence::required, "the folder the PNGs go into"},
 };
 constexpr OptionSpec IMPORT_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
-    {opt::ORIGINAL_PALETTE, ValueKind::none, {}, Presence::optional,
+    {opt::ORIGINAL_PALETTE,
+     ValueKind::none,
+     {},
+     Presence::optional,
      "keep the texture's palette: each pixel takes its nearest colour"},
     {opt::DITHER, ValueKind::none, {}, Presence::optional, "spread the rounding error (Floyd-Steinberg)"},
 };
@@ -199,8 +205,9 @@ const Command COMMANDS[] = {
      .min_operands = 2,
      .max_operands = 2,
      .run = run_diff,
-     .exit_status = "Exit status: 0 identical, 1 different, 2 trouble (a file that cannot be read or scanned, or a\n"
-                    "usage error)."},
+     .exit_status =
+         "Exit status: 0 identical, 1 different, 2 trouble (a file that cannot be read or scanned, or a\n"
+         "usage error)."},
     {.name = "sheet",
      .operands = "ARCHIVE...",
      .summary = "every texture of the archives on one PNG",

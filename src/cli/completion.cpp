@@ -8,7 +8,8 @@ namespace quibor::cli {
 
 namespace {
 
-constexpr std::string_view HEAD = R"(# bash completion for quibor-spa, written from the program's command table when it was built.
+constexpr std::string_view HEAD =
+    R"(# bash completion for quibor-spa, written from the program's command table when it was built.
 # Works with or without the bash-completion package.
 
 # The particle archives of the NARC named before the last "#" of $cur, as FILE#N.

@@ -1,8 +1,8 @@
 // import and import-all: PNG files into textures, then Save.
 #include "cli/transfer_commands.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <map>

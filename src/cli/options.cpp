@@ -29,8 +29,8 @@ std::pair<std::string, std::optional<std::string>> split_inline(const std::strin
 
 std::string needs_value(std::string_view name, ValueKind kind) {
   const std::string_view what = kind == ValueKind::path || kind == ValueKind::folder ? "a path"
-                                : kind == ValueKind::number                         ? "a number"
-                                                                                    : "a value";
+                                : kind == ValueKind::number                          ? "a number"
+                                                                                     : "a value";
   return std::string(name) + " needs " + std::string(what);
 }
 

@@ -73,7 +73,9 @@ class Invocation {
   // The value of -o, which the command's table requires. Throws PreconditionError when it lacks it.
   const std::string& output() const;
 
-  void add(const OptionId& option, std::string value) { given_.emplace_back(option.long_name, std::move(value)); }
+  void add(const OptionId& option, std::string value) {
+    given_.emplace_back(option.long_name, std::move(value));
+  }
 
  private:
   // Throws PreconditionError when the command's table has no such option.
