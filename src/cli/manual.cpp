@@ -36,6 +36,11 @@ std::string paragraphs(std::string_view text) {
   return out;
 }
 
+// Tagged paragraphs: the tag in bold, its text indented below it.
+std::string tagged(std::string_view tag, std::string_view text) {
+  return ".TP\n.B " + escape_line(tag) + "\n" + paragraphs(text);
+}
+
 }  // namespace
 
 std::string render_manual(const ManualText& t) {
@@ -45,23 +50,32 @@ std::string render_manual(const ManualText& t) {
                      escape_line(t.version) + "\" \"User Commands\"\n";
   page += ".SH NAME\n" + escape_line(t.program) + " \\- " + escape_line(t.summary) + "\n";
   page += ".SH SYNOPSIS\n";
+  for (const auto& words : t.usage)
+    page += ".B " + escape_line(t.program) + "\n" + escape_line(words) + "\n.br\n";
   for (const auto& c : t.commands) {
     page +=
         ".B " + escape_line(t.program) + " " + escape_line(c.name) + "\n" + escape_line(c.usage) + "\n.br\n";
   }
   page += ".SH DESCRIPTION\n" + paragraphs(t.description);
-  page += ".SH COMMANDS\n";
+  if (!t.commands.empty()) page += ".SH COMMANDS\n";
   for (const auto& c : t.commands) {
-    page += ".TP\n.B " + escape_line(c.name) + " " + escape_line(c.usage) + "\n" + paragraphs(c.help);
+    page += tagged(std::string(c.name) + " " + c.usage, c.help);
     page += ".sp\n" + escape_line(c.options_heading) + "\n.nf\n";
     for (const auto& line : c.options) page += escape_line(line) + "\n";
     page += ".fi\n";
     if (!c.exit_status.empty()) page += ".sp\n" + paragraphs(c.exit_status);
   }
-  page += ".SH OPTIONS\n";
-  for (const auto& [names, what] : t.options)
-    page += ".TP\n.B " + escape_line(names) + "\n" + paragraphs(what);
-  page += ".SH EXIT STATUS\n" + paragraphs(t.exit_status);
+  for (const auto& section : t.sections) {
+    page += ".SH " + escape_line(section.title) + "\n";
+    for (const auto& [tag, text] : section.entries) page += tagged(tag, text);
+  }
+  if (!t.options.empty()) page += ".SH OPTIONS\n";
+  for (const auto& [names, what] : t.options) page += tagged(names, what);
+  if (!t.exit_status.empty()) page += ".SH EXIT STATUS\n" + paragraphs(t.exit_status);
+  if (!t.see_also.empty()) page += ".SH SEE ALSO\n";
+  for (std::size_t i = 0; i < t.see_also.size(); ++i) {
+    page += ".BR " + escape_line(t.see_also[i]) + " (1)" + (i + 1 < t.see_also.size() ? "," : "") + "\n";
+  }
   return page;
 }
 

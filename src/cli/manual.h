@@ -1,5 +1,6 @@
 #pragma once
-// The manual page quibor-spa(1), made from the same texts as --help so the two never disagree.
+// Manual pages in man(7) markup, made from the same texts as a program's --help so the two never
+// disagree: quibor-spa(1) and quibor-spa-editor(1).
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,17 +17,26 @@ struct ManualCommand {
   std::string_view exit_status;      // when not the program's own
 };
 
+// A titled section of tagged paragraphs ("KEYS AND MOUSE": "Ctrl+Z", what it does).
+struct ManualSection {
+  std::string_view title;
+  std::vector<std::pair<std::string_view, std::string_view>> entries;
+};
+
 struct ManualText {
   std::string_view program;  // "quibor-spa"
   std::string_view version;
-  std::string_view summary;      // one line, for NAME
-  std::string_view description;  // paragraphs separated by blank lines
+  std::string_view summary;             // one line, for NAME
+  std::vector<std::string_view> usage;  // SYNOPSIS lines after the program's name, besides the commands'
+  std::string_view description;         // paragraphs separated by blank lines
   std::vector<ManualCommand> commands;
+  std::vector<ManualSection> sections;                                 // after COMMANDS
   std::vector<std::pair<std::string_view, std::string_view>> options;  // "-h, --help", what it does
   std::string_view exit_status;
+  std::vector<std::string_view> see_also;  // other pages of section 1, by name
 };
 
-// The page in man(7) markup.
+// The page in man(7) markup; a part left empty gets no section.
 std::string render_manual(const ManualText& text);
 
 }  // namespace quibor::cli
