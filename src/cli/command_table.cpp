@@ -145,8 +145,10 @@ const Command COMMANDS[] = {
              "channel over all pixels. When the new palette cannot hold every colour the image shows,\n"
              "a line says so: \"Palette: 16 slots (1 kept for transparency); the image's 37 colours\n"
              "were reduced to 15.\" Nothing is written when the import is refused.\n"
+             "\n"
              "A new palette has as many slots as the texture's palette in the archive (often 2 in game\n"
              "files); see them with: quibor-spa info ARCHIVE INDEX\n"
+             "\n"
              "--dither spreads each pixel's rounding error onto its neighbours (serpentine\n"
              "Floyd-Steinberg in RGB, and in alpha for A3I5 and A5I3), so smooth shades come out as a\n"
              "fine mix of the palette's colours; it plays no part for a PNG with its own palette or a\n"
@@ -165,6 +167,7 @@ const Command COMMANDS[] = {
              "texture are refused. A DIR without any PNG for the archive is refused, unless the\n"
              "archive holds no texture at all. When any import is refused, every other one is still\n"
              "tried and reported, and nothing is written. --dither as for import.\n"
+             "\n"
              "For a NARC named without #N, the reverse of export-all: each NNNN/texture_NN.png of\n"
              "DIR/<narc name> (or of DIR itself) goes into member NNNN, and OUT is the whole NARC.",
      .min_operands = 2,

@@ -1,6 +1,7 @@
 #pragma once
 // The program quibor-spa: a command line run through the command table (cli/command_table.h).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/console.h"
@@ -15,7 +16,8 @@ inline constexpr int EXIT_USAGE = 2;
 // Every failure is caught and printed to standard error; nothing escapes.
 int run(const std::vector<std::string>& args, Console& console);
 
-// The manual page quibor-spa(1) in man(7) markup: the texts of --help and of every COMMAND --help.
-std::string manual_page();
+// The manual page quibor-spa(1) in man(7) markup: the texts of --help and of every COMMAND --help,
+// with examples; `date` ("2026-12-16") is the page's date.
+std::string manual_page(std::string_view date);
 
 }  // namespace quibor::cli

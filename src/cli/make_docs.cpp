@@ -18,12 +18,12 @@ void write_text(const char* path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: make_docs MANUAL.1 COMPLETION.bash\n", stderr);
+  if (argc != 4) {
+    std::fputs("usage: make_docs MANUAL.1 COMPLETION.bash DATE\n", stderr);
     return 2;
   }
   try {
-    write_text(argv[1], quibor::cli::manual_page());
+    write_text(argv[1], quibor::cli::manual_page(argv[3]));
     write_text(argv[2], quibor::cli::completion_script());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_docs: %s\n", e.what());

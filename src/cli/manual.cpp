@@ -46,8 +46,8 @@ std::string tagged(std::string_view tag, std::string_view text) {
 std::string render_manual(const ManualText& t) {
   std::string upper(t.program);
   for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  std::string page = ".TH " + escape_line(upper) + " 1 \"\" \"" + escape_line(t.program) + " " +
-                     escape_line(t.version) + "\" \"User Commands\"\n";
+  std::string page = ".TH " + escape_line(upper) + " 1 \"" + std::string(t.date) + "\" \"" +
+                     escape_line(t.program) + " " + escape_line(t.version) + "\" \"User Commands\"\n";
   page += ".SH NAME\n" + escape_line(t.program) + " \\- " + escape_line(t.summary) + "\n";
   page += ".SH SYNOPSIS\n";
   for (const auto& words : t.usage)
@@ -72,6 +72,16 @@ std::string render_manual(const ManualText& t) {
   if (!t.options.empty()) page += ".SH OPTIONS\n";
   for (const auto& [names, what] : t.options) page += tagged(names, what);
   if (!t.exit_status.empty()) page += ".SH EXIT STATUS\n" + paragraphs(t.exit_status);
+  for (const auto& c : t.commands) {
+    if (!c.exit_status.empty())
+      page += ".PP\n.B " + escape_line(c.name) + "\n.br\n" + paragraphs(c.exit_status);
+  }
+  if (!t.examples.empty()) page += ".SH EXAMPLES\n";
+  for (const auto& example : t.examples) {
+    page += ".PP\n" + paragraphs(example.what) + ".PP\n.RS\n.nf\n";
+    for (const auto line : example.lines) page += escape_line(line) + "\n";
+    page += ".fi\n.RE\n";
+  }
   if (!t.see_also.empty()) page += ".SH SEE ALSO\n";
   for (std::size_t i = 0; i < t.see_also.size(); ++i) {
     page += ".BR " + escape_line(t.see_also[i]) + " (1)" + (i + 1 < t.see_also.size() ? "," : "") + "\n";

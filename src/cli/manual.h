@@ -23,9 +23,16 @@ struct ManualSection {
   std::vector<std::pair<std::string_view, std::string_view>> entries;
 };
 
+// One recipe of EXAMPLES: what it does, then the lines a person types (comments start with "#").
+struct ManualExample {
+  std::string_view what;
+  std::vector<std::string_view> lines;
+};
+
 struct ManualText {
   std::string_view program;  // "quibor-spa"
   std::string_view version;
+  std::string_view date;                // "2026-12-16", the build's date; empty for none
   std::string_view summary;             // one line, for NAME
   std::vector<std::string_view> usage;  // SYNOPSIS lines after the program's name, besides the commands'
   std::string_view description;         // paragraphs separated by blank lines
@@ -33,6 +40,7 @@ struct ManualText {
   std::vector<ManualSection> sections;                                 // after COMMANDS
   std::vector<std::pair<std::string_view, std::string_view>> options;  // "-h, --help", what it does
   std::string_view exit_status;
+  std::vector<ManualExample> examples;
   std::vector<std::string_view> see_also;  // other pages of section 1, by name
 };
 

@@ -20,12 +20,46 @@ constexpr std::string_view DESCRIPTION =
     "editor's own texts: each message box is printed as \"Title: text\", information on standard\n"
     "output, warnings and errors on standard error. A file is written only where -o names it, and\n"
     "never when the command is refused. INDEX and SLOT count from 0. An ARCHIVE may be FILE#N,\n"
-    "member N of a NARC; with -o the whole NARC is written, with only that member changed.";
+    "member N of a NARC; with -o the whole NARC is written, with only that member changed.\n"
+    "\n"
+    "An option's value may follow it as the next word or after \"=\": -o FILE, --output FILE and\n"
+    "--output=FILE are the same. On a terminal, the commands that work through many files\n"
+    "(export-all, import-all, sheet) draw a progress bar on standard error.";
 constexpr std::string_view EXIT_STATUS =
     "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";
 constexpr std::string_view HELP_OPTION = "this help; COMMAND --help explains one command";
 constexpr std::string_view VERSION_OPTION = "the program's version";
 constexpr std::string_view OPTIONS_HEADING = "Options:";
+constexpr std::string_view SEE_ALSO = "quibor-spa-editor";
+
+// The README's recipes, for the manual's EXAMPLES.
+const std::vector<ManualExample>& examples() {
+  static const std::vector<ManualExample> list = {
+      {"Look at an archive: its texture list, what each texture is, one palette.",
+       {"quibor-spa list fx.spa", "quibor-spa info fx.spa", "quibor-spa info fx.spa 3 --json",
+        "quibor-spa palette fx.spa 3"}},
+      {"Export a texture, edit it, import it back over the archive; set one palette colour.",
+       {"quibor-spa export fx.spa 3 fire.png", "quibor-spa import fx.spa 3 fire.png -o fx.spa",
+        "quibor-spa set-color fx.spa 3 0 '#FF8000' -o fx.spa"}},
+      {"Check a whole game at a glance, and what an edit changed.",
+       {"quibor-spa sheet game/particles/*.spa -o sheet.png",
+        "quibor-spa diff game/particles/fire.spa edited/fire.spa"}},
+      {"A recolour: a palette out to a file and back, copied, or turned for every texture.",
+       {"quibor-spa palette fx.spa 3 --format gpl -o fire.gpl",
+        "quibor-spa set-palette fx.spa 3 fire.gpl -o fx.spa", "quibor-spa copy-palette fx.spa 3 5 -o fx.spa",
+        "quibor-spa recolor fx.spa --hue 200 --saturation 1.2 -o blue.spa",
+        "quibor-spa recolor fx.spa --textures 1,3-5 --map '#F8B000=#00B0F8' -o blue.spa"}},
+      {"A whole game: export every archive, edit the PNGs, put each folder back.",
+       {"quibor-spa export-all game/particles/*.spa -o pngs", "mkdir -p edited",
+        "for spa in game/particles/*.spa; do", "  name=$(basename \"$spa\" .spa)",
+        "  quibor-spa import-all \"$spa\" \"pngs/$name\" -o \"edited/$name.spa\" || echo \"check $name\"",
+        "done"}},
+      {"A particle archive inside a NARC: member 31, and every member at once.",
+       {"quibor-spa list a029.narc", "quibor-spa set-color a029.narc#31 2 0 '#FF8000' -o a029.narc",
+        "quibor-spa export-all a029.narc -o pngs", "quibor-spa import-all a029.narc pngs -o a029.narc"}},
+  };
+  return list;
+}
 
 std::string usage_line(const Command& command) {
   return "usage: " + str(PROGRAM) + " " + str(command.name) + " " + usage_of(command);
@@ -99,10 +133,11 @@ int dispatch(const std::vector<std::string>& args, Console& console) {
 
 }  // namespace
 
-std::string manual_page() {
+std::string manual_page(std::string_view date) {
   ManualText text;
   text.program = PROGRAM;
   text.version = QUIBOR_VERSION;
+  text.date = date;
   text.summary = "the commands of Quibor Spa Editor on .spa texture archives, without a window";
   text.description = DESCRIPTION;
   std::vector<std::string> usages;
@@ -114,6 +149,8 @@ std::string manual_page() {
   }
   text.options = {{"-h, --help", HELP_OPTION}, {"--version", VERSION_OPTION}};
   text.exit_status = EXIT_STATUS;
+  text.examples = examples();
+  text.see_also = {SEE_ALSO};
   return render_manual(text);
 }
 

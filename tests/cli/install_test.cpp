@@ -20,6 +20,7 @@ namespace quibor::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
 
 // A line of text as man(7) markup writes it.
 std::string roff(const std::string& line) {
@@ -83,6 +84,33 @@ TEST_F(Installed, TheManualSaysWhatHelpSays) {
       EXPECT_TRUE(page.contains(roff(help[i]))) << "missing from the manual: " << help[i];
     }
   }
+}
+
+TEST_F(Installed, TheManualHasTheSectionsOfAManualPageAndTheReadmesRecipes) {
+  ASSERT_EQ(run_->exit_code, 0) << run_->err;
+  const Bytes bytes = read_whole_file(file("share/man/man1/quibor-spa.1"));
+  const std::string page(bytes.begin(), bytes.end());
+  const auto lines = lines_of(page);
+  EXPECT_THAT(lines.front(),
+              ::testing::MatchesRegex(R"(\.TH QUIBOR\\-SPA 1 "[0-9]{4}-[0-9]{2}-[0-9]{2}" .*)"));
+  for (const char* part :
+       {".SH EXIT STATUS\n", ".SH EXAMPLES\n", ".SH SEE ALSO\n", "progress bar", "\\-\\-output=FILE",
+        // A line that ends mid-sentence is followed by a paragraph break.
+        "quibor\\-spa info ARCHIVE INDEX\n.sp\n\\-\\-dither spreads"}) {
+    EXPECT_THAT(page, HasSubstr(part));
+  }
+  const Bytes readme_bytes = read_whole_file(std::string(QUIBOR_SOURCE_DIR) + "/README.md");
+  const std::string readme(readme_bytes.begin(), readme_bytes.end());
+  std::size_t commands = 0;
+  for (auto it = std::find(lines.begin(), lines.end(), ".SH EXAMPLES"); it != lines.end(); ++it) {
+    if (!it->starts_with("quibor\\-spa ")) continue;
+    ++commands;
+    std::string typed;
+    for (std::size_t i = 0; i < it->size(); ++i)
+      typed += it->compare(i, 2, "\\-") == 0 ? (++i, '-') : (*it)[i];
+    EXPECT_THAT(readme, HasSubstr(typed)) << "an example the README does not show";
+  }
+  EXPECT_GE(commands, 10u);
 }
 
 // What the completion offers for a command line whose last word is being typed.
