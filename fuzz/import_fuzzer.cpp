@@ -122,11 +122,11 @@ void check_boxes(const ScriptedDialogs& dialogs) {
 // An import writes only into the texel and palette areas of its record, and pal_data matches
 // the palette area whenever that area lies inside the buffer.
 void check_document(const Document& doc, const Bytes& before, const Bytes& pal_original) {
-  FUZZ_CHECK(doc.texturas_global.size() == 1);
-  const TextureRecord& rec = doc.texturas_global[0];
+  FUZZ_CHECK(doc.records().size() == 1);
+  const TextureRecord& rec = doc.records()[0];
   FUZZ_CHECK(rec.pal_data_original == pal_original);
   FUZZ_CHECK(rec.pal_data.size() <= rec.pal_len);
-  const Bytes& after = doc.data_global;
+  const Bytes& after = doc.bytes();
   FUZZ_CHECK(after.size() >= before.size());
   if (rec.further_start() <= before.size()) FUZZ_CHECK(after.size() == before.size());
   const std::uint64_t areas_begin = rec.texel_start(), areas_end = rec.further_start();
@@ -156,9 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Editor editor(dialogs, view);
   editor.open_path(archive_path);
   check_boxes(dialogs);
-  if (editor.document().texturas_global.empty()) return 0;
-  const Bytes before = editor.document().data_global;
-  const Bytes pal_original = editor.document().texturas_global[0].pal_data_original;
+  if (editor.document().records().empty()) return 0;
+  const Bytes before = editor.document().bytes();
+  const Bytes pal_original = editor.document().records()[0].pal_data_original;
 
   dialogs.open_answers.push_back(png_path);
   editor.import_png();

@@ -139,7 +139,7 @@ void lengths_all_ones() {
   Session s;
   s.open(archive);
   s.dialogs.save_answers.push_back(at("saved.spa"));
-  s.editor.save_spa();
+  s.editor.save();
 }
 
 void writes_to_dev_full() {
@@ -147,7 +147,7 @@ void writes_to_dev_full() {
   s.open(small_archive());
   s.dialogs.boxes.clear();
   s.dialogs.save_answers.push_back("/dev/full");
-  s.run("save", [&] { s.editor.save_spa(); });
+  s.run("save", [&] { s.editor.save(); });
   s.dialogs.save_answers.push_back("/dev/full");
   s.run("export_png", [&] { s.editor.export_png(); });
   s.dialogs.folder_answers.push_back("/dev/full");

@@ -274,7 +274,7 @@ void MainWindow::run(CommandResult (Editor::*command)()) {
 void MainWindow::attach(Editor& editor) {
   editor_ = &editor;
   connect(w_.open_action, &QAction::triggered, this, [this] { run(&Editor::open_file); });
-  connect(w_.save_action, &QAction::triggered, this, [this] { run(&Editor::save_spa); });
+  connect(w_.save_action, &QAction::triggered, this, [this] { run(&Editor::save); });
   connect(w_.btn_export_all, &QPushButton::clicked, this, [this] { run(&Editor::export_all); });
   connect(w_.btn_import_png, &QPushButton::clicked, this, [this] { run(&Editor::import_png); });
   connect(w_.btn_import_original, &QPushButton::clicked, this,

@@ -32,12 +32,14 @@ constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
 int run_export(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
-  s.dialogs.save_answer = inv.operands[2];
-  // The editor's closing box does not say where the file went; this line does.
-  s.dialogs.set_information_shown(false);
-  const CommandResult result = s.editor.export_png();
-  s.dialogs.set_information_shown(true);
-  if (!result.ok()) return EXIT_REFUSED;
+  const std::string& out = inv.operands[2];
+  const CommandResult result =
+      s.editor.change([&](Document& doc) { return doc.export_png(static_cast<std::size_t>(idx), out); });
+  if (result.status == CommandStatus::failed) throw FileError(result.failure);
+  if (!result.ok()) {
+    s.show(*result.refusal);
+    return EXIT_REFUSED;
+  }
   s.say(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), inv.operands[2]}));
   return EXIT_DONE;
 }
@@ -46,14 +48,16 @@ namespace {
 
 // "Export all PNGs" of the open archive into `folder`.
 CommandResult export_all_into(Session& s, const std::string& folder) {
-  s.dialogs.folder_answer = folder;
-  const CommandResult result = s.editor.export_all();
-  if (result.refusal && result.refusal->kind == RefusalKind::no_textures) {
-    // The editor has nothing to say about an empty archive; a batch still wants its count.
-    s.dialogs.folder_answer.reset();
+  if (s.editor.document().records().empty()) {
+    // No folder for an empty archive; a batch still wants its count.
     s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
     return CommandResult::done();
   }
+  const CommandResult result = s.editor.change([&](Document& doc) { return doc.export_all(folder); });
+  for (const Refusal& notice : result.notices) s.show(notice);
+  if (result.status == CommandStatus::failed) throw FileError(result.failure);
+  s.dialogs.message(MessageKind::information, str(texts::EXPORTED),
+                    texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)}));
   return result;
 }
 
@@ -74,7 +78,7 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
     }
     const CommandResult result =
         export_all_into(s, (fs::path(folder) / member_folder(member.index)).string());
-    count.written += result.count;
+    count.written += result.files_written;
     if (!result.ok()) ++count.failed;
   }
   s.set_prefix("");
@@ -134,7 +138,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
         continue;
       }
       const CommandResult result = export_all_into(s, (*folders)[i]);
-      total += result.count;
+      total += result.files_written;
       if (!result.ok()) ++failed;
     } catch (const FileError&) {
       throw;  // a folder or disk that cannot be written stops the whole batch

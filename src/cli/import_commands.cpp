@@ -195,7 +195,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
     if (s.open_member(narc, member.index)) {
-      pngs = texture_pngs(s, folder, s.editor.document().texturas_global.size());
+      pngs = texture_pngs(s, folder, s.editor.document().records().size());
     }
     if (!pngs) {
       ++total.failed;
@@ -205,7 +205,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     total.done += n.done;
     total.unchanged += n.unchanged;
     total.failed += n.failed;
-    changes[member.index] = s.editor.document().data_global;
+    changes[member.index] = s.editor.document().bytes();
   }
   if (folders == 0) {
     s.fail(texts::fill(NO_MEMBER_FOLDER, {num(particle_archives), narc.path, root.string()}));
@@ -234,7 +234,7 @@ int run_import_all(Session& s, const Invocation& inv) {
   if (const auto narc = read_narc_operand(parse_archive_operand(archive)))
     return import_all_narc(s, *narc, folder, inv);
   if (!s.open(archive)) return EXIT_REFUSED;
-  const std::size_t count = s.editor.document().texturas_global.size();
+  const std::size_t count = s.editor.document().records().size();
   // export-all makes no folder for an archive without textures; a batch still gets its archive.
   if (count == 0) return save_imported(s, inv.output(), 0);
   std::error_code ec;

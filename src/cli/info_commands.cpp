@@ -145,7 +145,7 @@ InfoRequest split_info_operands(const std::vector<std::string>& operands) {
 // The records asked for, or nothing after the message about an index past the last texture.
 std::optional<std::vector<const TextureRecord*>> chosen_records(Session& s,
                                                                 const std::vector<std::uint64_t>& indices) {
-  const auto& records = s.editor.document().texturas_global;
+  const auto& records = s.editor.document().records();
   std::vector<const TextureRecord*> chosen;
   if (indices.empty()) {
     for (const auto& rec : records) chosen.push_back(&rec);
@@ -245,8 +245,7 @@ int run_diff(Session& s, const Invocation& inv) {
     if (!s.open(inv.operands[0]) || !other.open(inv.operands[1])) return EXIT_DIFF_TROUBLE;
     const Document& a = s.editor.document();
     const Document& b = other.editor.document();
-    const ArchiveDiff diff =
-        compare_archives(a.data_global, a.texturas_global, b.data_global, b.texturas_global);
+    const ArchiveDiff diff = compare_archives(a.bytes(), a.records(), b.bytes(), b.records());
     for (const auto& line : describe_diff(diff)) s.say(line);
     return diff.identical ? EXIT_DONE : EXIT_REFUSED;
   } catch (const std::exception& e) {
@@ -268,7 +267,7 @@ std::string heading(const std::string& archive, std::size_t count) {
 // The open archive's textures as a sheet section: each decoded by the selection refresh, as the
 // window would show it, except those the editor cannot show, which are not decoded at all.
 SheetSection sheet_section(Session& s, const std::string& archive) {
-  const auto& records = s.editor.document().texturas_global;
+  const auto& records = s.editor.document().records();
   SheetSection section{heading(archive, records.size()), {}};
   for (std::size_t i = 0; i < records.size(); ++i) {
     const TextureRecord& rec = records[i];

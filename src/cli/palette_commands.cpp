@@ -85,7 +85,7 @@ std::size_t slot_count(const TextureRecord& rec) {
 // The record of texture `index` of the open archive, or nothing after saying why.
 const TextureRecord* palette_record(Session& s, std::uint64_t index) {
   if (!s.select(index)) return nullptr;
-  const TextureRecord& rec = s.editor.document().texturas_global[static_cast<std::size_t>(index)];
+  const TextureRecord& rec = s.editor.document().records()[static_cast<std::size_t>(index)];
   if (!is_paletted(parse_tex_param(rec.tex_param).format) || slot_count(rec) == 0) {
     s.fail(texts::fill(NO_PALETTE, {num(index), format_name(rec)}));
     return nullptr;
@@ -99,7 +99,7 @@ std::optional<std::size_t> set_colours(Session& s, std::size_t idx, const Palett
   for (std::size_t slot = 0; slot < colors.size(); ++slot) edits.push_back({idx, slot, colors[slot]});
   const CommandResult result = set_quietly(s, edits);
   if (!result.ok()) return std::nullopt;
-  return result.count;
+  return result.slots_changed;
 }
 
 double real_option(const Invocation& inv, const OptionId& option, double fallback, bool factor) {
@@ -251,7 +251,7 @@ int run_recolor(Session& s, const Invocation& inv) {
   const auto list = inv.value(opt::TEXTURES);
   const std::set<std::uint64_t> chosen = list ? texture_list(*list) : std::set<std::uint64_t>{};
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
-  const auto& records = s.editor.document().texturas_global;
+  const auto& records = s.editor.document().records();
   std::vector<std::size_t> targets;
   if (list) {
     for (const std::uint64_t i : chosen) {
@@ -288,7 +288,7 @@ int run_recolor(Session& s, const Invocation& inv) {
   }
   const CommandResult result = set_quietly(s, edits);
   if (!result.ok()) return EXIT_REFUSED;
-  s.say(texts::fill(RECOLOR_TOTAL, {num(result.count), num(textures_changed)}));
+  s.say(texts::fill(RECOLOR_TOTAL, {num(result.slots_changed), num(textures_changed)}));
   return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "archive/file_io.h"
 #include "cli/archive_operand.h"
 #include "editor/texts.h"
 
@@ -36,7 +37,7 @@ bool Session::open(const std::string& path) {
   if (opened.status == CommandStatus::cancelled) fail(texts::fill(NARC_NEEDS_MEMBER, {path, path, path}));
   if (!opened.ok()) return false;
   const Document& doc = editor.document();
-  if (doc.texturas_global.empty() && !begins_like_archive(doc.data_global)) {
+  if (doc.records().empty() && !begins_like_archive(doc.bytes())) {
     console_.err_line(texts::fill(NOT_AN_ARCHIVE, {path}));
   }
   return true;
@@ -52,7 +53,7 @@ bool Session::open_member(const NarcOperand& narc, std::size_t member) {
 }
 
 bool Session::select(std::uint64_t index) {
-  const std::size_t count = editor.document().texturas_global.size();
+  const std::size_t count = editor.document().records().size();
   if (index >= count) {
     fail(texts::fill(NO_SUCH_TEXTURE, {std::to_string(index), std::to_string(count)}));
     return false;
@@ -69,8 +70,20 @@ CommandResult Session::refresh_quietly() {
 }
 
 bool Session::save(const std::string& path) {
-  dialogs.save_answer = path;
-  return editor.save_spa().ok();
+  const CommandResult result = editor.change([&path](Document& doc) { return doc.save(path); });
+  if (result.status == CommandStatus::failed) throw FileError(result.failure);
+  if (!result.ok()) {
+    show(*result.refusal);
+    return false;
+  }
+  const bool in_narc = std::holds_alternative<NarcMemberSource>(*editor.document().source());
+  dialogs.message(MessageKind::information, str(texts::SAVED),
+                  texts::fill(in_narc ? texts::NARC_SAVED : texts::SPA_SAVED, {path}));
+  return true;
+}
+
+void Session::show(const Refusal& refusal) {
+  if (const auto box = refusal_message(refusal)) dialogs.message(box->kind, box->title, box->text);
 }
 
 void Session::set_prefix(std::string value) {

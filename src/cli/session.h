@@ -41,8 +41,10 @@ class Session {
   // The selection refresh of a click, its boxes kept quiet (the command shows its own); its result.
   CommandResult refresh_quietly();
 
-  // File > Save answered with `path`. Failures escape (FileError).
+  // Saves to `path` and says "Saved". Failures escape (FileError).
   bool save(const std::string& path);
+  // The box of a refusal, if it has one.
+  void show(const Refusal& refusal);
 
   // Put before every line about one file of a batch, boxes included ("a.spa: ").
   void set_prefix(std::string value);

@@ -23,6 +23,7 @@ enum class RefusalKind {
   no_textures,   // the open archive holds no texture
   no_selection,  // no texture is selected
   stale_swatch,  // a swatch of an archive no longer open, or past its palette's last slot
+  no_step,       // nothing to undo or to redo
 };
 
 struct Refusal {

@@ -55,6 +55,18 @@ inline constexpr std::string_view NO_VALID_PALETTE = "The texture has no valid p
 inline constexpr std::string_view NO_TEXEL_LAYOUT =
     "This texture format has no texels to import into; nothing was changed.";
 
+// The names of the undo steps, as the window shows them after "Undo " and "Redo ".
+inline constexpr std::string_view STEP_COLOUR_EDIT = "Colour edit";
+inline constexpr std::string_view STEP_SET_PALETTE = "Set palette";
+inline constexpr std::string_view STEP_COPY_PALETTE = "Copy palette";
+inline constexpr std::string_view STEP_RECOLOUR = "Recolour";
+inline constexpr std::string_view STEP_IMPORT_PNG = "Import PNG";
+inline constexpr std::string_view STEP_IMPORT_ORIGINAL = "Import (Original Palette)";
+inline constexpr std::string_view STEP_IMPORT_ALL = "Import all";
+
+inline constexpr std::string_view SAVE_ERROR = "Save error";
+inline constexpr std::string_view EXPORT_ERROR = "Export error";
+
 // pattern with each "{}" replaced by the next argument, in order.
 inline std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
   std::string out;

@@ -348,13 +348,13 @@ TEST_F(WindowWithEditor, ExitAndOpenAfterAnEditAskAndCancelKeepsAll) {
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
   QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier,
                     w.palette_inner->swatch_rect(0).center());
-  const Bytes edited = editor.document().data_global;
+  const Bytes edited = editor.document().bytes();
 
   w.exit_action->trigger();  // cancelled
   EXPECT_TRUE(window.isVisible());
   w.open_action->trigger();  // cancelled, before the file dialog
   EXPECT_TRUE(dialogs.open_requests.empty());
-  EXPECT_EQ(editor.document().data_global, edited);
+  EXPECT_EQ(editor.document().bytes(), edited);
   const Box question{MessageKind::information, "Unsaved changes",
                      "The changes to two.spa have not been saved. Discard them?"};
   EXPECT_EQ(dialogs.questions, (std::vector<Box>{question, question}));
@@ -374,7 +374,7 @@ TEST_F(WindowWithEditor, ATooLargeTextureEmptiesBothViewsAndTheOldSwatchesEditNo
           .build());
   editor.open_path(archive.string());
   dialogs.boxes.clear();
-  const Bytes before = editor.document().data_global;
+  const Bytes before = editor.document().bytes();
   const QPoint swatch = w.palette_inner->swatch_rect(0).center();
   QTest::mouseClick(w.listbox->viewport(), Qt::LeftButton, Qt::NoModifier,
                     w.listbox->visualItemRect(w.listbox->item(1)).center());
@@ -388,7 +388,7 @@ TEST_F(WindowWithEditor, ATooLargeTextureEmptiesBothViewsAndTheOldSwatchesEditNo
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
   QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier, swatch);
   EXPECT_EQ(dialogs.color_requests, 0);
-  EXPECT_EQ(editor.document().data_global, before);
+  EXPECT_EQ(editor.document().bytes(), before);
 
   dialogs.folder_answers.push_back((dir.path / "out").string());
   w.btn_export_all->click();
@@ -403,7 +403,7 @@ TEST_F(WindowWithEditor, ASwatchClickStoresTheRoundedColour) {
   QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier, slot2.center());
   EXPECT_EQ(dialogs.color_requests, 1);
   EXPECT_EQ(w.palette_inner->fill(2), QColor(0xFF, 0x84, 0x00));
-  const auto& pal = editor.document().texturas_global[0].pal_data;
+  const auto& pal = editor.document().records()[0].pal_data;
   EXPECT_EQ(pal[4], 0x1F);
   EXPECT_EQ(pal[5], 0x02);
 }
@@ -434,15 +434,18 @@ TEST_F(WindowWithEditor, AMemberOfANarcOpensAndSavesAsTheWholeNarcWithOnlyTheCol
   EXPECT_EQ(differing, 2);
 }
 
-TEST_F(WindowWithEditor, AFailingCommandIsReportedOnStandardErrorAndTheWindowRunsOn) {
+TEST_F(WindowWithEditor, AFailedSaveShowsSaveErrorAndTheWindowRunsOn) {
   editor.open_path(archive.string());
   dialogs.boxes.clear();
-  dialogs.save_answers.push_back((dir.path / "no such folder" / "out.spa").string());
+  const std::string target = (dir.path / "no such folder" / "out.spa").string();
+  dialogs.save_answers.push_back(target);
   ::testing::internal::CaptureStderr();
   w.save_action->trigger();
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(err.empty());
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::error);
+  EXPECT_EQ(dialogs.boxes[0].title, "Save error");
+  EXPECT_EQ(dialogs.boxes[0].text, "Cannot write \"" + target + "\": No such file or directory.");
   // Still working: a later save to a writable place succeeds.
   dialogs.save_answers.push_back((dir.path / "out.spa").string());
   w.save_action->trigger();

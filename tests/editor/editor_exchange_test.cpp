@@ -66,7 +66,7 @@ TEST_F(ExchangeTest, ExportOffersTheRowNumberAndWritesTheDecodedTexture) {
   open(mixed_archive());
   select(2);
   dialogs.save_answers.push_back(path("out.png"));
-  EXPECT_EQ(editor.export_png(), DONE.on(2).counting(1));
+  EXPECT_EQ(editor.export_png(), DONE.on(2).written(1));
   ASSERT_EQ(dialogs.save_requests.size(), 1u);
   EXPECT_EQ(dialogs.save_requests[0], (SaveFileRequest{"", {{"PNG", {"*.png"}}}, ".png", "texture_2.png"}));
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Exported", "Saved as a PNG.")}));
@@ -89,7 +89,9 @@ TEST_F(ExchangeTest, ExportAllNamesFilesWithTwoDigitsAndWarnsOncePerRefusedTextu
   open(mixed_archive());
   const auto folder = path("new/deeper");
   dialogs.folder_answers.push_back(folder);
-  EXPECT_EQ(editor.export_all(), DONE.counting(4));
+  CommandResult exported = DONE.written(4);
+  exported.notices = {Refusal{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}};
+  EXPECT_EQ(editor.export_all(), exported);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{COMP4X4_WARNING, info("Exported", "4 textures saved")}));
   for (const char* name : {"texture_00.png", "texture_01.png", "texture_02.png", "texture_03.png"}) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
@@ -121,8 +123,7 @@ TEST_F(ExchangeTest, ExportThenImportLeavesTheArchiveByteIdentical) {
       EXPECT_EQ(result.archive_changed, original) << "row " << row;
       ASSERT_EQ(dialogs.boxes.size(), 1u) << "row " << row;
       EXPECT_EQ(dialogs.boxes[0].title, "Imported");
-      EXPECT_EQ(doc().data_global, bytes)
-          << "row " << row << (original ? " original palette" : " new palette");
+      EXPECT_EQ(doc().bytes(), bytes) << "row " << row << (original ? " original palette" : " new palette");
       dialogs.boxes.clear();
     }
   }
@@ -148,12 +149,12 @@ TEST_F(ExchangeTest, ImportWithANewPaletteWritesPaletteAndTexelsThenRefreshes) {
   });
   dialogs.open_answers.push_back(png("two.png", picture));
   const int shown = view.show_image_calls;
-  EXPECT_EQ(editor.import_png(), DONE.on(0).changed());
+  EXPECT_EQ(editor.import_png(), DONE.on(0).changed({0}));
 
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Imported", "Texture 0 updated.")}));
-  const auto& rec = doc().texturas_global[0];
+  const auto& rec = doc().records()[0];
   EXPECT_EQ(rec.pal_data.size(), PALETTE.size());
-  EXPECT_EQ(read_palette_area(doc().data_global, rec), rec.pal_data);
+  EXPECT_EQ(read_palette_area(doc().bytes(), rec), rec.pal_data);
   EXPECT_EQ(view.show_image_calls, shown + 1);
   EXPECT_TRUE(images_match(picture, *view.image));
 }
@@ -219,8 +220,8 @@ TEST_F(ExchangeTest, ImportsWriteThePaletteFirstWhereTheAreasRunPastTheEnd) {
       ASSERT_EQ(dialogs.boxes.size(), 1u);
       EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::information);
       const Bytes& expected = original ? c.original_palette_result : c.new_palette_result;
-      EXPECT_EQ(doc().data_global.size(), expected.size());
-      EXPECT_EQ(doc().data_global, expected);
+      EXPECT_EQ(doc().bytes().size(), expected.size());
+      EXPECT_EQ(doc().bytes(), expected);
     }
   }
 }
@@ -285,15 +286,15 @@ TEST_F(ExchangeTest, ImportRefusalsChangeNothing) {
         c.original_palette ? editor.import_with_original_palette() : editor.import_png();
     EXPECT_EQ(refusal_of(result), c.kind) << c.name;
     EXPECT_EQ(dialogs.boxes, c.expected) << c.name;
-    EXPECT_EQ(doc().data_global, bytes) << c.name;
-    EXPECT_EQ(doc().texturas_global[0].pal_data, c.palette) << c.name;
+    EXPECT_EQ(doc().bytes(), bytes) << c.name;
+    EXPECT_EQ(doc().records()[0].pal_data, c.palette) << c.name;
     dialogs.boxes.clear();
   }
 }
 
 TEST_F(ExchangeTest, BrokenPngsShowTheirDescriptionInTheErrorBox) {
   open(mixed_archive());
-  const Bytes before = doc().data_global;
+  const Bytes before = doc().bytes();
   Bytes good = encode_png_rgba(solid_image(8, 8, {1, 2, 3, 255}));
   Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
   struct Case {
@@ -311,7 +312,7 @@ TEST_F(ExchangeTest, BrokenPngsShowTheirDescriptionInTheErrorBox) {
       const CommandResult result = original ? editor.import_with_original_palette() : editor.import_png();
       EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error("Error", text)})) << name;
       EXPECT_EQ(result, CommandResult::fail(text)) << name;
-      EXPECT_EQ(doc().data_global, before) << name;
+      EXPECT_EQ(doc().bytes(), before) << name;
       dialogs.boxes.clear();
     }
   }
@@ -322,11 +323,11 @@ TEST_F(ExchangeTest, ImportsWithoutASelectionOrWithACancelledDialogStopSilently)
   EXPECT_EQ(refusal_of(editor.import_with_original_palette()), RefusalKind::no_selection);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{SELECT_A_TEXTURE, SELECT_A_TEXTURE}));
   open(mixed_archive());
-  const Bytes before = doc().data_global;
+  const Bytes before = doc().bytes();
   EXPECT_EQ(editor.import_png(), CANCELLED);
   EXPECT_EQ(editor.import_with_original_palette(), CANCELLED);
   EXPECT_TRUE(dialogs.boxes.empty());
-  EXPECT_EQ(doc().data_global, before);
+  EXPECT_EQ(doc().bytes(), before);
 }
 
 TEST_F(ExchangeTest, OriginalPaletteImportUndoesColourEditsAndEndsWithALineBreak) {
@@ -339,11 +340,11 @@ TEST_F(ExchangeTest, OriginalPaletteImportUndoesColourEditsAndEndsWithALineBreak
   dialogs.open_answers.push_back(file);
   editor.import_with_original_palette();
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Imported", "Texture 0 updated.\n")}));
-  const auto& rec = doc().texturas_global[0];
+  const auto& rec = doc().records()[0];
   EXPECT_EQ(rec.pal_data, rec.pal_data_original);
-  EXPECT_EQ(read_palette_area(doc().data_global, rec), rec.pal_data_original);
+  EXPECT_EQ(read_palette_area(doc().bytes(), rec), rec.pal_data_original);
   // Texels of the edited colour were matched against the original palette.
-  const auto expected = decode_to_image(read_texel_area(doc().data_global, rec), rec.pal_data_original,
+  const auto expected = decode_to_image(read_texel_area(doc().bytes(), rec), rec.pal_data_original,
                                         rec.tex_param, rec.tex_len, rec.pal_len, rec.t44_len);
   EXPECT_TRUE(images_match(*expected, *view.image));
 }
@@ -351,14 +352,14 @@ TEST_F(ExchangeTest, OriginalPaletteImportUndoesColourEditsAndEndsWithALineBreak
 TEST_F(ExchangeTest, DirectImportKeepsThePaletteAndTheAlphaBit) {
   open(mixed_archive());
   select(3);
-  const auto& rec = doc().texturas_global[3];
+  const auto& rec = doc().records()[3];
   const RgbaImage picture = painted_image(8, 8, [](std::uint32_t x, std::uint32_t y) {
     return Rgba{static_cast<std::uint8_t>(x * 32), static_cast<std::uint8_t>(y * 32), 0,
                 static_cast<std::uint8_t>(x < 4 ? 255 : 0)};
   });
   dialogs.open_answers.push_back(png("d.png", picture));
   editor.import_png();
-  const Bytes texels = read_texel_area(doc().data_global, rec);
+  const Bytes texels = read_texel_area(doc().bytes(), rec);
   EXPECT_EQ(texels[1] & 0x80, 0x80);               // x = 0: opaque
   EXPECT_EQ(texels[2 * 4 + 1] & 0x80, 0x00);       // x = 4: transparent
   EXPECT_EQ(rec.pal_data, rec.pal_data_original);  // no palette

@@ -34,21 +34,24 @@ class EditorNarcTest : public EditorTest {
     dialogs.member_answers.push_back(row);
     return editor.open_file();
   }
+  bool is_narc_member() const {
+    return doc().source() && std::holds_alternative<NarcMemberSource>(*doc().source());
+  }
 };
 
 TEST_F(EditorNarcTest, OpenOffersTheParticleArchivesAndOpensTheOneChosen) {
   const Bytes narc = three_members().build();
-  EXPECT_EQ(open_narc(narc, 1), DONE.counting(1));
+  EXPECT_EQ(open_narc(narc, 1), DONE.loaded(1));
 
   ASSERT_EQ(dialogs.member_requests.size(), 1u);
   EXPECT_EQ(dialogs.member_requests[0], (MemberChoiceRequest{"Select a particle archive",
                                                              "a.narc",
                                                              {"Member 0000       152 bytes    2 textures",
                                                               "Member 0002        84 bytes    1 textures"}}));
-  EXPECT_EQ(doc().data_global, particle_archive(0x7C00));
-  EXPECT_EQ(doc().ruta_global, path("a.narc"));
-  ASSERT_TRUE(doc().narc.has_value());
-  EXPECT_EQ(doc().narc->member, 2u);
+  EXPECT_EQ(doc().bytes(), particle_archive(0x7C00));
+  EXPECT_EQ(doc().path(), path("a.narc"));
+  ASSERT_TRUE(is_narc_member());
+  EXPECT_EQ(std::get<NarcMemberSource>(*doc().source()).member, 2u);
   EXPECT_EQ(view.rows.size(), 1u);
   EXPECT_EQ(view.swatches.at(0).text, "#0000FF");
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Ready", "1 textures loaded")}));
@@ -58,10 +61,10 @@ TEST_F(EditorNarcTest, ChooserCancelledChangesNothing) {
   open(particle_archive(0x001F));
   const Document before = doc();
   EXPECT_EQ(open_narc(three_members().build(), std::nullopt), CANCELLED);
-  EXPECT_EQ(doc().data_global, before.data_global);
-  EXPECT_EQ(doc().ruta_global, before.ruta_global);
-  EXPECT_EQ(doc().generation, before.generation);
-  EXPECT_FALSE(doc().narc.has_value());
+  EXPECT_EQ(doc().bytes(), before.bytes());
+  EXPECT_EQ(doc().path(), before.path());
+  EXPECT_EQ(doc().generation(), before.generation());
+  EXPECT_FALSE(is_narc_member());
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -70,7 +73,7 @@ TEST_F(EditorNarcTest, SaveWritesTheWholeNarcWithOnlyTheEditedColourChanged) {
   const Bytes narc = builder.names(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}).build();
   open_narc(narc, 0);
   dialogs.save_answers.push_back(path("same.narc"));
-  EXPECT_EQ(editor.save_spa(), DONE);
+  EXPECT_EQ(editor.save(), DONE);
   EXPECT_EQ(dialogs.save_requests.back(), (SaveFileRequest{"", {}, ".narc", "edited.narc"}));
   EXPECT_EQ(dialogs.boxes.back(), info("Saved", ".narc saved:\n" + path("same.narc")));
   EXPECT_EQ(read_whole_file(path("same.narc")), narc);
@@ -79,7 +82,7 @@ TEST_F(EditorNarcTest, SaveWritesTheWholeNarcWithOnlyTheEditedColourChanged) {
   ASSERT_TRUE(view.binding.has_value());
   editor.edit_color(*view.binding, 0);
   dialogs.save_answers.push_back(path("edited.narc"));
-  editor.save_spa();
+  editor.save();
   const Bytes saved = read_whole_file(path("edited.narc"));
   ASSERT_EQ(saved.size(), narc.size());
   std::vector<std::size_t> differing;
@@ -95,9 +98,9 @@ TEST_F(EditorNarcTest, APlainArchiveOpenedAfterwardsSavesAsItself) {
   open_narc(three_members().build(), 0);
   const Bytes plain = particle_archive(0x1234);
   open(plain);
-  EXPECT_FALSE(doc().narc.has_value());
+  EXPECT_FALSE(is_narc_member());
   dialogs.save_answers.push_back(path("out.spa"));
-  editor.save_spa();
+  editor.save();
   EXPECT_EQ(dialogs.save_requests.back().initial_name, "edited.spa");
   EXPECT_EQ(read_whole_file(path("out.spa")), plain);
 }
@@ -109,8 +112,8 @@ TEST_F(EditorNarcTest, AFileThatOnlyBeginsWithNarcOpensAsAnyOther) {
   const CommandResult result = editor.open_file();
   EXPECT_TRUE(dialogs.member_requests.empty());
   EXPECT_TRUE(result.ok());
-  EXPECT_EQ(doc().data_global, file);
-  EXPECT_FALSE(doc().narc.has_value());
+  EXPECT_EQ(doc().bytes(), file);
+  EXPECT_FALSE(is_narc_member());
 }
 
 TEST_F(EditorNarcTest, MembersThatCannotBeOpenedSayWhy) {
@@ -125,7 +128,7 @@ TEST_F(EditorNarcTest, MembersThatCannotBeOpenedSayWhy) {
     dialogs.boxes.clear();
     EXPECT_EQ(editor.open_member(narc, c.member).status, CommandStatus::failed);
     EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error("Open error", c.message)}));
-    EXPECT_TRUE(doc().data_global.empty());
+    EXPECT_TRUE(doc().bytes().empty());
   }
   dialogs.boxes.clear();
   dialogs.open_answers.push_back(write("none.narc", NarcBuilder().member(repeat(9, 1)).build()));

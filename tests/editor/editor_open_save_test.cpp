@@ -49,14 +49,14 @@ TEST(PaletteSwatches, OnePerWordWithUpperCaseColourText) {
 TEST_F(EditorTest, OpenAsksForAnArchiveAndShowsTheFirstTexture) {
   const Bytes bytes = two_textures();
   dialogs.open_answers.push_back(write("a.spa", bytes));
-  EXPECT_EQ(editor.open_file(), DONE.counting(2));
+  EXPECT_EQ(editor.open_file(), DONE.loaded(2));
 
   ASSERT_EQ(dialogs.open_requests.size(), 1u);
   EXPECT_EQ(dialogs.open_requests[0],
             (OpenFileRequest{"Select a .spa file",
                              {{"SPA files", {"*.spa", "*.bin"}}, {"NARC files", {"*.narc"}}}}));
-  EXPECT_EQ(doc().data_global, bytes);
-  EXPECT_EQ(doc().ruta_global, path("a.spa"));
+  EXPECT_EQ(doc().bytes(), bytes);
+  EXPECT_EQ(doc().path(), path("a.spa"));
   ASSERT_EQ(view.rows.size(), 2u);
   EXPECT_EQ(view.rows[0], "Texture 00       32 bytes    PLTT16      0x00010");
   EXPECT_TRUE(view.loaded);
@@ -72,9 +72,9 @@ TEST_F(EditorTest, OpenCancelledChangesNothing) {
   open(two_textures());
   const Document before = doc();
   EXPECT_EQ(editor.open_file(), CANCELLED);  // no answer queued
-  EXPECT_EQ(doc().data_global, before.data_global);
-  EXPECT_EQ(doc().ruta_global, before.ruta_global);
-  EXPECT_EQ(doc().generation, before.generation);
+  EXPECT_EQ(doc().bytes(), before.bytes());
+  EXPECT_EQ(doc().path(), before.path());
+  EXPECT_EQ(doc().generation(), before.generation());
   EXPECT_EQ(view.rows.size(), 2u);
   EXPECT_TRUE(view.image.has_value());
   EXPECT_TRUE(dialogs.boxes.empty());
@@ -117,10 +117,10 @@ TEST_F(EditorTest, FailedOpenKeepsThePreviousArchiveWhole) {
   EXPECT_EQ(dialogs.boxes[1].title, "Open error");
   EXPECT_NE(dialogs.boxes[1].text.find("missing.spa"), std::string::npos) << dialogs.boxes[1].text;
 
-  EXPECT_EQ(doc().ruta_global, before.ruta_global);
-  EXPECT_EQ(doc().data_global, before.data_global);
-  EXPECT_EQ(doc().texturas_global.size(), before.texturas_global.size());
-  EXPECT_EQ(doc().generation, before.generation);
+  EXPECT_EQ(doc().path(), before.path());
+  EXPECT_EQ(doc().bytes(), before.bytes());
+  EXPECT_EQ(doc().records().size(), before.records().size());
+  EXPECT_EQ(doc().generation(), before.generation());
   EXPECT_EQ(view.rows, rows_before);
   EXPECT_TRUE(view.image.has_value());
 }
@@ -167,7 +167,7 @@ TEST_F(EditorTest, OpenThenSaveWritesTheSameBytes) {
   const Bytes bytes = two_textures();
   open(bytes);
   dialogs.save_answers.push_back(path("out.spa"));
-  EXPECT_EQ(editor.save_spa(), DONE);
+  EXPECT_EQ(editor.save(), DONE);
 
   ASSERT_EQ(dialogs.save_requests.size(), 1u);
   EXPECT_EQ(dialogs.save_requests[0], (SaveFileRequest{"", {}, ".spa", "edited.spa"}));
@@ -176,34 +176,37 @@ TEST_F(EditorTest, OpenThenSaveWritesTheSameBytes) {
 }
 
 TEST_F(EditorTest, SaveBeforeOpenAsksToOpenAFile) {
-  EXPECT_EQ(refusal_of(editor.save_spa()), RefusalKind::no_archive);
+  EXPECT_EQ(refusal_of(editor.save()), RefusalKind::no_archive);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{warning("Attention", "Open a file first")}));
   EXPECT_TRUE(dialogs.save_requests.empty());
 }
 
 TEST_F(EditorTest, SaveCancelledWritesNothing) {
   open(two_textures());
-  EXPECT_EQ(editor.save_spa(), CANCELLED);
+  EXPECT_EQ(editor.save(), CANCELLED);
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_FALSE(std::filesystem::exists(path("edited.spa")));
 }
 
-TEST_F(EditorTest, FailedSaveEscapesWithoutABoxAndKeepsTheFileOnDisk) {
+TEST_F(EditorTest, FailedSaveShowsSaveErrorAndKeepsTheFileOnDisk) {
   open(two_textures());
   const Bytes old_file{9, 9, 9};
   write("keep.spa", old_file);
   std::filesystem::create_directory(path("folder.spa"));
 
   dialogs.save_answers.push_back(path("keep.spa/inside.spa"));  // a folder that is a file
-  EXPECT_THROW(editor.save_spa(), FileError);
+  EXPECT_EQ(editor.save().status, CommandStatus::failed);
   dialogs.save_answers.push_back(path("folder.spa"));  // a target that is a folder
-  EXPECT_THROW(editor.save_spa(), FileError);
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(editor.save().status, CommandStatus::failed);
+  EXPECT_EQ(dialogs.boxes,
+            (std::vector<Box>{
+                error("Save error", "Cannot write \"" + path("keep.spa/inside.spa") + "\": Not a directory."),
+                error("Save error", "Cannot write \"" + path("folder.spa") + "\": Is a directory.")}));
   EXPECT_EQ(read_whole_file(path("keep.spa")), old_file);
 
   dialogs.save_answers.push_back(path("later.spa"));  // a later Save to a writable place works
-  editor.save_spa();
-  EXPECT_EQ(read_whole_file(path("later.spa")), doc().data_global);
+  editor.save();
+  EXPECT_EQ(read_whole_file(path("later.spa")), doc().bytes());
 }
 
 }  // namespace

@@ -20,14 +20,14 @@ class PaletteEditTest : public EditorTest {
 
 TEST_F(PaletteEditTest, ChosenColourIsStoredRoundedInRecordAndBuffer) {
   dialogs.color_answers.push_back(ChosenColor{255, 128, 0, "#ff8000"});
-  const Bytes original = doc().texturas_global[0].pal_data_original;
+  const Bytes original = doc().records()[0].pal_data_original;
   view.show_image_calls = 0;
-  EXPECT_EQ(editor.edit_color(*view.binding, 1), DONE.on(0).changed());
+  EXPECT_EQ(editor.edit_color(*view.binding, 1), DONE.on(0).changed({0}));
 
-  const auto& rec = doc().texturas_global[0];
+  const auto& rec = doc().records()[0];
   EXPECT_EQ(rec.pal_data, (Bytes{0x1F, 0x00, 0x1F, 0x02, 0x00, 0x7C}));  // word 0x021F, bit 15 cleared
-  EXPECT_EQ(doc().data_global[palette_at + 2], 0x1F);
-  EXPECT_EQ(doc().data_global[palette_at + 3], 0x02);
+  EXPECT_EQ(doc().bytes()[palette_at + 2], 0x1F);
+  EXPECT_EQ(doc().bytes()[palette_at + 3], 0x02);
   EXPECT_EQ(rec.pal_data_original, original);
   EXPECT_EQ(view.fills, (std::vector<std::pair<std::size_t, std::string>>{{1, "#ff8000"}}));
   ASSERT_EQ(view.swatches.size(), 3u);
@@ -38,12 +38,12 @@ TEST_F(PaletteEditTest, ChosenColourIsStoredRoundedInRecordAndBuffer) {
 }
 
 TEST_F(PaletteEditTest, CancelledChooserChangesNothing) {
-  const Bytes before = doc().data_global;
+  const Bytes before = doc().bytes();
   const auto swatches = view.swatches;
   EXPECT_EQ(editor.edit_color(*view.binding, 0), CANCELLED);
   EXPECT_EQ(dialogs.color_requests, 1);
-  EXPECT_EQ(doc().data_global, before);
-  EXPECT_EQ(doc().texturas_global[0].pal_data, doc().texturas_global[0].pal_data_original);
+  EXPECT_EQ(doc().bytes(), before);
+  EXPECT_EQ(doc().records()[0].pal_data, doc().records()[0].pal_data_original);
   EXPECT_EQ(view.swatches, swatches);
   EXPECT_TRUE(view.fills.empty());
 }
@@ -51,22 +51,22 @@ TEST_F(PaletteEditTest, CancelledChooserChangesNothing) {
 TEST_F(PaletteEditTest, SwatchOfAnArchiveNoLongerOpenWritesNothing) {
   const PaletteBinding stale = *view.binding;
   open(builder.build(), "again.spa");  // same bytes, new document
-  const Bytes before = doc().data_global;
+  const Bytes before = doc().bytes();
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
   EXPECT_EQ(refusal_of(editor.edit_color(stale, 0)), RefusalKind::stale_swatch);
   EXPECT_EQ(refusal_of(editor.edit_color(*view.binding, 3)),
             RefusalKind::stale_swatch);  // past the last slot
   EXPECT_EQ(dialogs.color_requests, 0);
-  EXPECT_EQ(doc().data_global, before);
+  EXPECT_EQ(doc().bytes(), before);
 }
 
 TEST_F(PaletteEditTest, EditedColourReachesSave) {
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
   editor.edit_color(*view.binding, 2);
   dialogs.save_answers.push_back(path("out.spa"));
-  editor.save_spa();
+  editor.save();
   const Bytes saved = read_whole_file(path("out.spa"));
-  EXPECT_EQ(saved, doc().data_global);
+  EXPECT_EQ(saved, doc().bytes());
   EXPECT_EQ(saved[palette_at + 4], 0);
   EXPECT_EQ(saved[palette_at + 5], 0);
 }
@@ -75,11 +75,11 @@ TEST_F(PaletteEditTest, SetPaletteColorsRoundsAsTheChooserAndKeepsSlotsThatHoldT
   view.show_image_calls = 0;
   // Slot 0 gets a colour between 5-bit steps; slot 1 its own colour (stored with bit 15 set).
   const CommandResult result = editor.set_palette_colors({{0, 0, {255, 128, 0}}, {0, 1, {0, 255, 0}}});
-  EXPECT_EQ(result, DONE.counting(1).changed());
-  EXPECT_EQ(doc().texturas_global[0].pal_data, (Bytes{0x1F, 0x02, 0xE0, 0x83, 0x00, 0x7C}));
-  EXPECT_EQ(Bytes(doc().data_global.begin() + static_cast<std::ptrdiff_t>(palette_at),
-                  doc().data_global.begin() + static_cast<std::ptrdiff_t>(palette_at + 6)),
-            doc().texturas_global[0].pal_data);
+  EXPECT_EQ(result, DONE.slots_set(1).changed({0}));
+  EXPECT_EQ(doc().records()[0].pal_data, (Bytes{0x1F, 0x02, 0xE0, 0x83, 0x00, 0x7C}));
+  EXPECT_EQ(Bytes(doc().bytes().begin() + static_cast<std::ptrdiff_t>(palette_at),
+                  doc().bytes().begin() + static_cast<std::ptrdiff_t>(palette_at + 6)),
+            doc().records()[0].pal_data);
   EXPECT_EQ(view.show_image_calls, 1);
   EXPECT_EQ(view.swatches[0].text, "#FF8400");
 
@@ -89,12 +89,12 @@ TEST_F(PaletteEditTest, SetPaletteColorsRoundsAsTheChooserAndKeepsSlotsThatHoldT
 }
 
 TEST_F(PaletteEditTest, SetPaletteColorsPastALastSlotChangesNothingAtAll) {
-  const Bytes before = doc().data_global;
+  const Bytes before = doc().bytes();
   for (const SlotColor bad : {SlotColor{0, 3, {}}, SlotColor{1, 0, {}}}) {
     EXPECT_EQ(refusal_of(editor.set_palette_colors({{0, 0, {255, 255, 255}}, bad})),
               RefusalKind::stale_swatch);
-    EXPECT_EQ(doc().data_global, before);
-    EXPECT_EQ(doc().texturas_global[0].pal_data, doc().texturas_global[0].pal_data_original);
+    EXPECT_EQ(doc().bytes(), before);
+    EXPECT_EQ(doc().records()[0].pal_data, doc().records()[0].pal_data_original);
   }
 }
 

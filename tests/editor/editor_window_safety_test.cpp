@@ -61,24 +61,24 @@ TEST_F(UnsavedTest, EveryChangeMakesOpenAskFirstAndCancelKeepsEverything) {
          dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
          editor.edit_color(*view.binding, 1);
          dialogs.save_answers.push_back(path("no such folder/out.spa"));
-         EXPECT_THROW(editor.save_spa(), std::exception);
+         EXPECT_EQ(editor.save().status, CommandStatus::failed);
        }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
     editor.open_path(write("a.spa", one_texture()));  // Open without its question
-    EXPECT_FALSE(doc().unsaved_changes);
+    EXPECT_FALSE(doc().unsaved());
     change.make();
-    ASSERT_TRUE(doc().unsaved_changes);
-    const Bytes changed = doc().data_global;
+    ASSERT_TRUE(doc().unsaved());
+    const Bytes changed = doc().bytes();
     dialogs.questions.clear();
     dialogs.open_requests.clear();
 
     EXPECT_EQ(editor.open_file().status, CommandStatus::cancelled);  // the script's default answer
     EXPECT_EQ(dialogs.questions, std::vector<Box>{QUESTION});
     EXPECT_TRUE(dialogs.open_requests.empty());  // asked before the file dialog
-    EXPECT_EQ(doc().data_global, changed);
-    EXPECT_TRUE(doc().unsaved_changes);
+    EXPECT_EQ(doc().bytes(), changed);
+    EXPECT_TRUE(doc().unsaved());
     EXPECT_FALSE(editor.confirm_discard());  // Exit, likewise cancelled
   }
 }
@@ -90,8 +90,8 @@ TEST_F(UnsavedTest, DiscardGoesOnAndTheNewArchiveStartsClean) {
   dialogs.open_answers.push_back(write("b.spa", one_texture()));
   editor.open_file();
   EXPECT_EQ(dialogs.questions.size(), 1u);
-  EXPECT_EQ(doc().ruta_global, path("b.spa"));
-  EXPECT_FALSE(doc().unsaved_changes);
+  EXPECT_EQ(doc().path(), path("b.spa"));
+  EXPECT_FALSE(doc().unsaved());
 
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
   editor.edit_color(*view.binding, 1);
@@ -106,13 +106,13 @@ TEST_F(UnsavedTest, WithoutChangesNothingIsAsked) {
   write_png_file(path("same.png"), *view.image);
   dialogs.open_answers.push_back(path("same.png"));
   editor.import_png();
-  EXPECT_FALSE(doc().unsaved_changes);
+  EXPECT_FALSE(doc().unsaved());
 
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
   editor.edit_color(*view.binding, 1);
   dialogs.save_answers.push_back(path("saved.spa"));
-  editor.save_spa();
-  EXPECT_FALSE(doc().unsaved_changes);
+  editor.save();
+  EXPECT_FALSE(doc().unsaved());
 
   EXPECT_TRUE(editor.confirm_discard());
   const std::size_t requests = dialogs.open_requests.size();
@@ -150,8 +150,8 @@ TEST_F(OversizeTest, SelectingItEmptiesBothViewsWithTheLimitSentenceAndOldSwatch
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
   EXPECT_EQ(editor.edit_color(shown, 0).status, CommandStatus::refused);
   EXPECT_EQ(dialogs.color_requests, 0);
-  EXPECT_EQ(doc().data_global, bytes);
-  EXPECT_FALSE(doc().unsaved_changes);
+  EXPECT_EQ(doc().bytes(), bytes);
+  EXPECT_FALSE(doc().unsaved());
 }
 
 TEST_F(OversizeTest, OpenShowsTheBoxBeforeReadyWhenItIsTheFirstTexture) {

@@ -20,8 +20,9 @@ namespace quibor::testing {
 
 // Everything the user can see or save, to compare before and after a command.
 struct Snapshot {
-  std::string ruta_global;
-  Bytes data_global;
+  std::string path;
+  Bytes bytes;
+  bool unsaved = false;
   std::vector<Bytes> pal_data;
   std::vector<std::string> rows;
   std::optional<std::size_t> selection;
@@ -39,15 +40,16 @@ class HostileTest : public EditorTest {
   }
 
   Snapshot snapshot() const {
-    Snapshot s{editor.document().ruta_global,
-               editor.document().data_global,
+    Snapshot s{editor.document().path(),
+               editor.document().bytes(),
+               editor.document().unsaved(),
                {},
                view.rows,
                view.selection,
                view.image,
                view.swatches,
                {}};
-    for (const auto& rec : editor.document().texturas_global) s.pal_data.push_back(rec.pal_data);
+    for (const auto& rec : editor.document().records()) s.pal_data.push_back(rec.pal_data);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
       if (entry.is_regular_file())
         s.files[entry.path().lexically_relative(dir_).string()] = read_whole_file(entry.path());

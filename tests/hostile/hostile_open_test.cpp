@@ -90,8 +90,8 @@ TEST_F(HostileTest, LengthsOfAllOnesOpenAndBothImportsRefuse) {
     if (c.all_lengths) layout.pal_len = layout.t44_len = ALL_ONES;
     const Bytes bytes = ArchiveBuilder().block(layout).padding(40, 0x55).build();
     open(bytes, c.name);
-    ASSERT_EQ(editor.document().texturas_global.size(), 1u);
-    EXPECT_EQ(editor.document().texturas_global[0].tex_len, ALL_ONES);
+    ASSERT_EQ(editor.document().records().size(), 1u);
+    EXPECT_EQ(editor.document().records()[0].tex_len, ALL_ONES);
 
     const Snapshot before = snapshot();
     dialogs.open_answers.push_back(path("in.png"));
@@ -103,7 +103,7 @@ TEST_F(HostileTest, LengthsOfAllOnesOpenAndBothImportsRefuse) {
     dialogs.boxes.clear();
 
     dialogs.save_answers.push_back(path("saved.spa"));
-    editor.save_spa();
+    editor.save();
     EXPECT_EQ(read_whole_file(path("saved.spa")), bytes);
     dialogs.boxes.clear();
   }
@@ -134,7 +134,7 @@ TEST_F(HostileTest, HugeTextureIsRefusedWithItsSizeByEveryCommand) {
   EXPECT_TRUE(dialogs.save_requests.empty());
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{too_large, too_large, info("Exported", "0 textures saved"),
                                              error("Size error", "The PNG must be exactly 262144x262144")}));
-  EXPECT_EQ(snapshot().data_global, before.data_global);
+  EXPECT_EQ(snapshot().bytes, before.bytes);
 }
 
 }  // namespace

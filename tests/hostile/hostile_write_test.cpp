@@ -1,6 +1,6 @@
-// Save and both exports into places that cannot take the file: the failure's sentence (these
-// commands let it reach the shell, which prints it), no box, the previous file intact, no
-// temporary file left beside it, and /dev/full still a device.
+// Save and both exports into places that cannot take the file: one error box with the failure's
+// sentence (it names the path and the reason), the document as it was (unsaved edits included),
+// the previous file intact, no temporary file left beside it, and /dev/full still a device.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -50,16 +50,23 @@ class WriteFailure : public HostileTest {
     fs::create_directories(path("full"));
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
     write("full/texture_00.png", OLD);
+    // An edit not saved yet: a failed write must keep it, and keep it unsaved.
+    editor.set_palette_colors({{0, 3, {0, 0, 0}}});
+    ASSERT_TRUE(doc().unsaved());
   }
 
-  // Runs a command that must fail; gives what() of its failure, or "" when it did not fail.
-  static std::string failure_of(const std::function<void()>& command) {
-    try {
-      command();
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "";
+  // Runs a command that must fail; gives the text of its one box, which must be an error box of
+  // `title`, or "" when it showed none.
+  std::string failure_of(const std::function<void()>& command, const std::string& title) {
+    dialogs.boxes.clear();
+    command();
+    if (dialogs.boxes.empty()) return "";
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, MessageKind::error);
+    EXPECT_EQ(dialogs.boxes[0].title, title);
+    const std::string text = dialogs.boxes[0].text;
+    dialogs.boxes.clear();
+    return text;
   }
 
   std::string cannot(const std::string& verb, const std::string& target, const std::string& reason) const {
@@ -80,23 +87,27 @@ TEST_F(WriteFailure, SaveAndExportOfOneFailWithTheReasonAndLeaveEveryFileAlone) 
       {path("pipe"), "No such device or address"},  // no reader: must not hang
       {path("old.bin"), "File too large", true},
   };
-  const std::vector<std::pair<std::string, std::function<void()>>> commands = {
-      {"save", [this] { editor.save_spa(); }},
-      {"export_png", [this] { editor.export_png(); }},
+  struct Command {
+    std::string name;
+    std::function<void()> run;
+    std::string box;
+  };
+  const std::vector<Command> commands = {
+      {"save", [this] { editor.save(); }, "Save error"},
+      {"export_png", [this] { editor.export_png(); }, "Export error"},
   };
   const Snapshot before = snapshot();
-  for (const auto& [command_name, command] : commands) {
+  for (const auto& [command_name, command, box] : commands) {
     for (const Target& t : targets) {
       SCOPED_TRACE(command_name + " to " + t.answer);
       dialogs.save_answers.push_back(t.answer);
       std::string failure;
       if (t.full_disk) {
-        with_full_disk([&] { failure = failure_of(command); });
+        with_full_disk([&] { failure = failure_of(command, box); });
       } else {
-        failure = failure_of(command);
+        failure = failure_of(command, box);
       }
       EXPECT_EQ(failure, cannot("write", t.answer, t.reason));
-      EXPECT_TRUE(dialogs.boxes.empty());
       EXPECT_EQ(snapshot(), before);
       EXPECT_TRUE(fs::is_character_file("/dev/full"));
       EXPECT_FALSE(temp_file_left_in(dir_));
@@ -123,12 +134,11 @@ TEST_F(WriteFailure, ExportAllFailsWithTheReasonAndLeavesEveryFileAlone) {
     dialogs.folder_answers.push_back(t.folder);
     std::string failure;
     if (t.full_disk) {
-      with_full_disk([&] { failure = failure_of([this] { editor.export_all(); }); });
+      with_full_disk([&] { failure = failure_of([this] { editor.export_all(); }, "Export error"); });
     } else {
-      failure = failure_of([this] { editor.export_all(); });
+      failure = failure_of([this] { editor.export_all(); }, "Export error");
     }
     EXPECT_EQ(failure, t.expected);
-    EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
     EXPECT_FALSE(temp_file_left_in(path("full")));
@@ -139,10 +149,12 @@ TEST_F(WriteFailure, ExportAllFailsWithTheReasonAndLeavesEveryFileAlone) {
 // After any of these failures the editor goes on: a Save to a writable place works.
 TEST_F(WriteFailure, SaveWorksAfterAFailedSave) {
   dialogs.save_answers.push_back("/dev/full");
-  EXPECT_NE(failure_of([this] { editor.save_spa(); }), "");
+  EXPECT_NE(failure_of([this] { editor.save(); }, "Save error"), "");
+  EXPECT_TRUE(doc().unsaved());
   dialogs.save_answers.push_back(path("saved.spa"));
-  editor.save_spa();
-  EXPECT_EQ(read_whole_file(path("saved.spa")), good_archive());
+  editor.save();
+  EXPECT_EQ(read_whole_file(path("saved.spa")), doc().bytes());
+  EXPECT_FALSE(doc().unsaved());
 }
 
 }  // namespace

@@ -25,8 +25,13 @@ inline void PrintTo(const CommandResult& r, std::ostream* os) {
   if (r.refusal) *os << " kind " << static_cast<int>(r.refusal->kind);
   if (!r.failure.empty()) *os << " \"" << r.failure << '"';
   if (r.texture) *os << " texture " << *r.texture;
-  *os << " count " << r.count << (r.archive_changed ? " changed" : "")
-      << (r.image_unchanged ? " same image" : "");
+  if (r.textures_loaded) *os << " loaded " << r.textures_loaded;
+  if (r.files_written) *os << " written " << r.files_written;
+  if (r.slots_changed) *os << " slots " << r.slots_changed;
+  if (!r.notices.empty()) *os << " notices " << r.notices.size();
+  if (!r.step.empty()) *os << " step \"" << r.step << '"';
+  *os << (r.archive_changed ? " changed" : "") << (r.image_unchanged ? " same image" : "");
+  for (const std::size_t t : r.textures_changed) *os << " t" << t;
 }
 
 }  // namespace quibor
@@ -62,7 +67,7 @@ class EditorTest : public ::testing::Test {
   // Opens `bytes` as an archive through File > Open (discarding unsaved changes when asked),
   // and forgets the boxes it showed.
   void open(const Bytes& bytes, const std::string& name = "a.spa") {
-    if (doc().unsaved_changes) dialogs.discard_answers.push_back(DiscardAnswer::discard);
+    if (doc().unsaved()) dialogs.discard_answers.push_back(DiscardAnswer::discard);
     dialogs.open_answers.push_back(write(name, bytes));
     editor.open_file();
     dialogs.boxes.clear();

@@ -1,0 +1,44 @@
+#pragma once
+// The texts and swatches the window shows for records and NARC members.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/narc.h"
+#include "codec/image.h"
+#include "codec/outcome.h"
+#include "editor/dialogs.h"
+#include "editor/editor_view.h"
+
+namespace quibor {
+
+// The list row of one record: "Texture 03     2048 bytes    PLTT16      0x01A40".
+std::string summary_line(const TextureRecord& rec);
+
+// The tool tip of a list row: the whole row, then what it does not say, e.g.
+// "Texture 03: PLTT16, 64 x 32, 16 palette colours, colour 0 transparent, block at 0x01A40".
+std::string row_details(const TextureRecord& rec);
+// The chooser's row of a NARC member that is a particle archive:
+// "Member 0031     16844 bytes    12 textures".
+std::string member_line(const NarcMemberSummary& member);
+
+// The colour text of a colour as the swatches show it: "#FF8400".
+std::string color_text(RgbTriple color);
+
+// The swatches of a palette: one per pair of bytes, a lone last byte ignored.
+std::vector<Swatch> palette_swatches(ByteView pal_data);
+
+// A box to show: its kind, title and text.
+struct Message {
+  MessageKind kind = MessageKind::information;
+  std::string title;
+  std::string text;
+  friend bool operator==(const Message&, const Message&) = default;
+};
+
+// The box that tells a person about a refusal, or nothing for the refusals the window passes
+// over in silence (no textures, a stale swatch, nothing to undo).
+std::optional<Message> refusal_message(const Refusal& refusal);
+
+}  // namespace quibor

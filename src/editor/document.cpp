@@ -1,0 +1,502 @@
+#include "editor/document.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "archive/file_io.h"
+#include "archive/precondition.h"
+#include "codec/rgb555.h"
+#include "codec/texel_codec.h"
+#include "editor/texts.h"
+#include "exchange/texture_import.h"
+
+namespace quibor {
+
+namespace {
+
+// Runs `body`, turning any failure but a broken precondition into a failed result.
+template <class Body>
+CommandResult guarded(Body&& body) {
+  try {
+    return body();
+  } catch (const PreconditionError&) {
+    throw;
+  } catch (const std::exception& e) {
+    return CommandResult::fail(e.what());
+  }
+}
+
+// Only these formats draw palette entry 0 clear when the flag says so.
+bool slot0_clear(const TextureRecord& rec) {
+  const TexParam p = parse_tex_param(rec.tex_param);
+  return p.color0_transparent && (p.format == TextureFormat::pltt4 || p.format == TextureFormat::pltt16 ||
+                                  p.format == TextureFormat::pltt256);
+}
+
+std::string str(std::string_view v) {
+  return std::string(v);
+}
+
+}  // namespace
+
+std::string texture_file_name(std::size_t idx) {
+  std::string digits = std::to_string(idx);
+  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+  return "texture_" + digits + ".png";
+}
+
+const std::string& source_path(const Source& source) {
+  return std::visit([](const auto& s) -> const std::string& { return s.path; }, source);
+}
+
+const std::string& Document::path() const {
+  static const std::string NONE;
+  return source_ ? source_path(*source_) : NONE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open and save.
+
+CommandResult Document::open(const std::string& path) {
+  Bytes data;
+  try {
+    data = read_whole_file(path);
+  } catch (const std::exception& e) {
+    return CommandResult::fail(e.what());
+  }
+  return open_bytes(FileSource{path}, std::move(data));
+}
+
+CommandResult Document::open_member(const std::string& path, std::size_t member) {
+  Bytes file;
+  std::optional<Narc> layout;
+  try {
+    file = read_whole_file(path);
+    layout = read_narc(file);
+  } catch (const std::exception& e) {
+    return CommandResult::fail(e.what());
+  }
+  return open_member(path, std::move(file), std::move(*layout), member);
+}
+
+CommandResult Document::open_member(const std::string& path, Bytes file, Narc layout, std::size_t member) {
+  const std::size_t count = layout.members.size();
+  if (member >= count) {
+    return CommandResult::fail(
+        texts::fill(texts::NO_SUCH_MEMBER, {std::to_string(count), std::to_string(member)}));
+  }
+  Bytes data = narc_member(file, layout, member);
+  // Members that are no particle archive are never opened, so never written.
+  if (!is_particle_archive(data)) {
+    return CommandResult::fail(texts::fill(texts::NOT_A_PARTICLE_ARCHIVE, {std::to_string(member)}));
+  }
+  return open_bytes(NarcMemberSource{path, std::move(file), std::move(layout), member}, std::move(data));
+}
+
+CommandResult Document::open_bytes(Source source, Bytes data) {
+  std::vector<TextureRecord> records;
+  try {
+    // Scan before touching anything, so a broken file leaves the open archive whole.
+    records = scan_texture_blocks(data);
+  } catch (const std::exception& e) {
+    return CommandResult::fail(e.what());
+  }
+  bytes_ = std::move(data);
+  records_ = std::move(records);
+  source_ = std::move(source);
+  ++generation_;
+  history_.clear();
+  position_ = 0;
+  saved_at_ = 0;
+  return CommandResult::done().loaded(records_.size());
+}
+
+CommandResult Document::save(const std::string& path) {
+  if (!source_ || bytes_.empty()) return CommandResult::refuse({RefusalKind::no_archive});
+  return guarded([&] {
+    if (const auto* narc = std::get_if<NarcMemberSource>(&*source_)) {
+      write_file_atomic(path, write_narc(narc->file, narc->layout, {{narc->member, bytes_}}));
+    } else {
+      write_file_atomic(path, bytes_);
+    }
+    saved_at_ = position_;
+    return CommandResult::done();
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading.
+
+Outcome<RgbaImage> Document::decode(std::size_t texture) const {
+  if (texture >= records_.size()) throw PreconditionError("decode: no texture " + std::to_string(texture));
+  const TextureRecord& rec = records_[texture];
+  try {
+    return decode_to_image(read_texel_area(bytes_, rec), rec.pal_data, rec.tex_param, rec.tex_len,
+                           rec.pal_len, rec.t44_len);
+  } catch (const ImageTooLarge&) {
+    // A size past the limit is the header's claim, not a fault: refused like the others.
+    const TexParam p = parse_tex_param(rec.tex_param);
+    return Refusal{RefusalKind::too_large, p.width, p.height, p.format};
+  }
+}
+
+CommandResult Document::export_png(std::size_t texture, const std::string& path) const {
+  const auto image = decode(texture);
+  if (!image) return CommandResult::refuse(image.refusal());
+  return guarded([&] {
+    write_png_file(path, *image);
+    return CommandResult::done().on(texture).written(1);
+  });
+}
+
+CommandResult Document::export_all(const std::string& folder) const {
+  CommandResult result = CommandResult::done();
+  try {
+    make_folders(folder);
+    for (std::size_t idx = 0; idx < records_.size(); ++idx) {
+      const auto image = decode(idx);
+      if (!image) {
+        result.notices.push_back(image.refusal());
+        continue;
+      }
+      write_png_file((std::filesystem::path(folder) / texture_file_name(idx)).string(), *image);
+      ++result.files_written;
+    }
+  } catch (const PreconditionError&) {
+    throw;
+  } catch (const std::exception& e) {
+    result.status = CommandStatus::failed;
+    result.failure = e.what();
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Palette changes.
+
+std::size_t Document::slot_writes(const std::vector<SlotColor>& colors, SameColor same, Edit& edit) const {
+  std::map<std::size_t, Bytes> palettes;  // the new pal_data of each texture touched
+  std::size_t changed = 0;
+  for (const SlotColor& c : colors) {
+    const TextureRecord& rec = records_[c.texture];
+    Bytes& pal = palettes.try_emplace(c.texture, rec.pal_data).first->second;
+    const auto word = rgba_to_rgb555_bytes(c.color.r, c.color.g, c.color.b);
+    const bool holds = pal[2 * c.slot] == word[0] && (pal[2 * c.slot + 1] & 0x7F) == word[1];
+    if (holds && same == SameColor::keep_bytes) continue;
+    edit.writes.push_back({pos_add(rec.palette_start(), 2 * static_cast<std::uint64_t>(c.slot)),
+                           Bytes(word.begin(), word.end())});
+    pal[2 * c.slot] = word[0];
+    pal[2 * c.slot + 1] = word[1];
+    ++changed;
+  }
+  for (auto& [idx, pal] : palettes) {
+    edit.palettes.emplace_back(idx, std::move(pal));
+    edit.textures.push_back(idx);
+  }
+  return changed;
+}
+
+CommandResult Document::apply_slots(const std::string& name, const std::vector<SlotColor>& colors,
+                                    SameColor same) {
+  for (const SlotColor& c : colors) {
+    if (c.texture >= records_.size() || c.slot >= records_[c.texture].pal_data.size() / 2) {
+      return CommandResult::refuse({RefusalKind::stale_swatch});
+    }
+  }
+  Edit edit;
+  const std::size_t changed = slot_writes(colors, same, edit);
+  if (changed == 0) return CommandResult::done();
+  apply(name, edit);
+  return CommandResult::done().slots_set(changed).changed(edit.textures);
+}
+
+CommandResult Document::set_slot_colors(const std::vector<SlotColor>& colors, SameColor same) {
+  return apply_slots(str(texts::STEP_COLOUR_EDIT), colors, same);
+}
+
+namespace {
+std::vector<SlotColor> palette_slots(std::size_t texture, const PaletteRgb& colors) {
+  std::vector<SlotColor> slots;
+  for (std::size_t slot = 0; slot < colors.size(); ++slot) slots.push_back({texture, slot, colors[slot]});
+  return slots;
+}
+}  // namespace
+
+CommandResult Document::set_palette(std::size_t texture, const PaletteRgb& colors) {
+  return apply_slots(str(texts::STEP_SET_PALETTE), palette_slots(texture, colors));
+}
+
+CommandResult Document::copy_palette(std::size_t to, const PaletteRgb& colors) {
+  return apply_slots(str(texts::STEP_COPY_PALETTE), palette_slots(to, colors));
+}
+
+CommandResult Document::copy_palette(std::size_t to, std::size_t from) {
+  if (to >= records_.size() || from >= records_.size())
+    return CommandResult::refuse({RefusalKind::stale_swatch});
+  PaletteRgb colors = parse_palette_rgb(records_[from].pal_data);
+  colors.resize(std::min(colors.size(), records_[to].pal_data.size() / 2));
+  return copy_palette(to, colors);
+}
+
+CommandResult Document::recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options) {
+  std::vector<std::size_t> targets = textures;
+  if (targets.empty()) {
+    for (std::size_t i = 0; i < records_.size(); ++i) targets.push_back(i);
+  }
+  for (const std::size_t idx : targets) {
+    if (idx >= records_.size()) return CommandResult::refuse({RefusalKind::stale_swatch});
+  }
+  CommandResult result = CommandResult::done();
+  Edit edit;
+  for (const std::size_t idx : targets) {
+    const TextureRecord& rec = records_[idx];
+    if (!is_paletted(parse_tex_param(rec.tex_param).format) || rec.pal_data.size() < 2) {
+      result.skipped.push_back(idx);
+      continue;
+    }
+    // A clear colour 0 is no colour the user sees.
+    const auto changes = recolor_palette(rec.pal_data, options, slot0_clear(rec) ? 1 : 0);
+    if (changes.empty()) continue;
+    Bytes pal = rec.pal_data;
+    for (const SlotChange& c : changes) {
+      edit.writes.push_back({pos_add(rec.palette_start(), 2 * static_cast<std::uint64_t>(c.slot)),
+                             Bytes(c.bytes.begin(), c.bytes.end())});
+      pal[2 * c.slot] = c.bytes[0];
+      pal[2 * c.slot + 1] = c.bytes[1];
+      result.changed_slots.push_back({idx, c.slot});
+    }
+    edit.palettes.emplace_back(idx, std::move(pal));
+    edit.textures.push_back(idx);
+  }
+  if (result.changed_slots.empty()) return result;
+  std::sort(edit.textures.begin(), edit.textures.end());
+  edit.textures.erase(std::unique(edit.textures.begin(), edit.textures.end()), edit.textures.end());
+  apply(str(texts::STEP_RECOLOUR), edit);
+  result.slots_changed = result.changed_slots.size();
+  return result.changed(edit.textures);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Imports.
+
+void Document::plan_import(std::size_t texture, const SourceImage& src, const ImportOptions& options,
+                           Edit& edit, CommandResult& result) const {
+  const TextureRecord& rec = records_[texture];
+  const TexParam param = parse_tex_param(rec.tex_param);
+  const auto refuse = [&result](const Refusal& why) {
+    result.status = CommandStatus::refused;
+    result.refusal = why;
+  };
+  if (src.rgba.width != param.width || src.rgba.height != param.height) {
+    return refuse({RefusalKind::wrong_size, param.width, param.height, param.format});
+  }
+  const bool original = options.palette == ImportPalette::original_palette;
+  if (!original) {
+    const auto current = decode(texture);
+    if (!current) {
+      result.notices.push_back(current.refusal());
+    } else if (images_equal(&src.rgba, &*current)) {
+      result.image_unchanged = true;
+      return;
+    }
+  }
+
+  std::optional<Bytes> new_pal;
+  Bytes texels;
+  if (!original && is_paletted(param.format)) {
+    auto update = import_paletted_with_new_palette(src, rec, options.diffusion);
+    if (!update) return refuse(update.refusal());
+    texels = std::move(update->texel_bytes);
+    new_pal = std::move(update->pal_data);
+    result.palette_reduction = update->reduction;
+  } else {
+    const Bytes& match = original ? rec.pal_data_original : rec.pal_data;
+    auto encoded = options.diffusion == ErrorDiffusion::off
+                       ? encode_png_to_nitro(src.rgba, rec.tex_param, rec.tex_len, match)
+                       : encode_dithered(src.rgba, rec.tex_param, rec.tex_len, match);
+    if (!encoded) return refuse(encoded.refusal());
+    texels = std::move(*encoded);
+    if (original) new_pal = rec.pal_data_original;
+  }
+  if (new_pal) {
+    edit.writes.push_back({rec.palette_start(), *new_pal});
+    edit.palettes.emplace_back(texture, std::move(*new_pal));
+  }
+  edit.writes.push_back({rec.texel_start(), std::move(texels)});
+  edit.textures.push_back(texture);
+  result.archive_changed = true;
+  result.textures_changed = {texture};
+}
+
+namespace {
+
+// Runs one import's planning, turning a failure into a failed result that keeps the notices met.
+template <class Plan>
+CommandResult planned(std::size_t texture, Plan&& plan) {
+  CommandResult result = CommandResult::done().on(texture);
+  try {
+    plan(result);
+  } catch (const PreconditionError&) {
+    throw;
+  } catch (const std::exception& e) {
+    CommandResult failed = CommandResult::fail(e.what());
+    failed.notices = std::move(result.notices);
+    return failed;
+  }
+  return result;
+}
+
+}  // namespace
+
+CommandResult Document::read_and_plan(std::size_t texture, const std::string& png_path,
+                                      const ImportOptions& options, Edit& edit) const {
+  if (texture >= records_.size()) throw PreconditionError("import: no texture " + std::to_string(texture));
+  return planned(texture, [&](CommandResult& result) {
+    const Bytes file = read_whole_file(png_path);
+    const PngInfo info = read_png_info(file);
+    const TexParam param = parse_tex_param(records_[texture].tex_param);
+    // The size is checked from the header, so a hostile file never gets its pixels decoded.
+    if (info.width != param.width || info.height != param.height) {
+      result.status = CommandStatus::refused;
+      result.refusal = Refusal{RefusalKind::wrong_size, param.width, param.height, param.format};
+      return;
+    }
+    plan_import(texture, decode_png(file), options, edit, result);
+  });
+}
+
+namespace {
+std::string import_step(const ImportOptions& options) {
+  return str(options.palette == ImportPalette::original_palette ? texts::STEP_IMPORT_ORIGINAL
+                                                                : texts::STEP_IMPORT_PNG);
+}
+}  // namespace
+
+CommandResult Document::import_png(std::size_t texture, const std::string& png_path,
+                                   const ImportOptions& options) {
+  Edit edit;
+  CommandResult result = read_and_plan(texture, png_path, options, edit);
+  if (result.archive_changed) apply(import_step(options), edit);
+  return result;
+}
+
+CommandResult Document::import_image(std::size_t texture, const SourceImage& image,
+                                     const ImportOptions& options) {
+  if (texture >= records_.size()) throw PreconditionError("import: no texture " + std::to_string(texture));
+  Edit edit;
+  CommandResult result =
+      planned(texture, [&](CommandResult& r) { plan_import(texture, image, options, edit, r); });
+  if (result.archive_changed) apply(import_step(options), edit);
+  return result;
+}
+
+std::vector<CommandResult> Document::import_many(const std::vector<ImportItem>& items,
+                                                 const ImportOptions& options) {
+  std::vector<CommandResult> results;
+  bool first = true;
+  for (const ImportItem& item : items) {
+    Edit edit;
+    results.push_back(read_and_plan(item.texture, item.png_path, options, edit));
+    if (!results.back().archive_changed) continue;
+    // Each import sees the ones before it; together they make one step.
+    apply(str(texts::STEP_IMPORT_ALL), edit, false);
+    if (first) {
+      first = false;
+      continue;
+    }
+    Change last = std::move(history_.back());
+    history_.pop_back();
+    --position_;
+    Change& batch = history_.back();
+    for (auto& r : last.ranges) batch.ranges.push_back(std::move(r));
+    for (auto& p : last.palettes) batch.palettes.push_back(std::move(p));
+    batch.textures.insert(batch.textures.end(), last.textures.begin(), last.textures.end());
+    std::sort(batch.textures.begin(), batch.textures.end());
+    batch.textures.erase(std::unique(batch.textures.begin(), batch.textures.end()), batch.textures.end());
+  }
+  trim_history();
+  return results;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The change and its history.
+
+std::uint64_t Document::Change::weight() const {
+  std::uint64_t total = 0;
+  for (const auto& r : ranges) total += r.before.size() + r.after.size();
+  for (const auto& p : palettes) total += p.before.size() + p.after.size();
+  return total;
+}
+
+void Document::apply(const std::string& name, const Edit& edit, bool trim) {
+  Change change;
+  change.name = name;
+  change.size_before = bytes_.size();
+  change.textures = edit.textures;
+  for (const auto& w : edit.writes) {
+    if (w.bytes.empty()) continue;
+    // A write at or past the end lands at the end (write_bytes): record where it really goes.
+    const std::uint64_t pos = std::min<std::uint64_t>(w.pos, bytes_.size());
+    change.ranges.push_back({pos, read_area(bytes_, pos, w.bytes.size()), w.bytes});
+    write_bytes(bytes_, pos, w.bytes);
+  }
+  for (const auto& [idx, pal] : edit.palettes) {
+    change.palettes.push_back({idx, records_[idx].pal_data, pal});
+    records_[idx].pal_data = pal;
+  }
+  // A new step drops the steps that were undone; the saved state may go with them.
+  history_.resize(position_);
+  if (saved_at_ && *saved_at_ > position_) saved_at_.reset();
+  history_.push_back(std::move(change));
+  ++position_;
+  if (trim) trim_history();
+}
+
+void Document::trim_history() {
+  std::uint64_t total = 0;
+  for (const auto& c : history_) total += c.weight();
+  // The newest step always stays, however large.
+  while (history_.size() > 1 && (history_.size() > MAX_UNDO_STEPS || total > MAX_UNDO_BYTES)) {
+    total -= history_.front().weight();
+    history_.erase(history_.begin());
+    --position_;
+    if (saved_at_) saved_at_ = *saved_at_ == 0 ? std::nullopt : std::optional<std::size_t>(*saved_at_ - 1);
+  }
+}
+
+std::string Document::undo_name() const {
+  return can_undo() ? history_[position_ - 1].name : std::string();
+}
+
+std::string Document::redo_name() const {
+  return can_redo() ? history_[position_].name : std::string();
+}
+
+CommandResult Document::undo() {
+  if (!can_undo()) return CommandResult::refuse({RefusalKind::no_step});
+  const Change& change = history_[--position_];
+  for (auto r = change.ranges.rbegin(); r != change.ranges.rend(); ++r)
+    write_bytes(bytes_, r->pos, r->before);
+  bytes_.resize(static_cast<std::size_t>(change.size_before));
+  for (auto p = change.palettes.rbegin(); p != change.palettes.rend(); ++p)
+    records_[p->texture].pal_data = p->before;
+  CommandResult result = CommandResult::done().changed(change.textures);
+  result.step = change.name;
+  return result;
+}
+
+CommandResult Document::redo() {
+  if (!can_redo()) return CommandResult::refuse({RefusalKind::no_step});
+  const Change& change = history_[position_++];
+  for (const auto& r : change.ranges) write_bytes(bytes_, r.pos, r.after);
+  for (const auto& p : change.palettes) records_[p.texture].pal_data = p.after;
+  CommandResult result = CommandResult::done().changed(change.textures);
+  result.step = change.name;
+  return result;
+}
+
+}  // namespace quibor

@@ -1,0 +1,234 @@
+#pragma once
+// The open archive and every operation on it. Operations take their inputs as parameters and
+// return a CommandResult (or an Outcome); they never ask and never show. Bad input (a file that
+// cannot be read or written, a broken archive, a PNG that is not one) comes back as a failed
+// result carrying the sentence for a person; a refusal (a wrong size, no palette, a texture the
+// decoder cannot show) as a refused result; only a broken precondition (a caller's bug) throws
+// PreconditionError. A result that is not done leaves the document exactly as it was, the
+// unsaved state and the undo history included.
+//
+// Contracts, in short (details at each declaration):
+//   open / open_member / open_bytes   path or bytes in; done with textures_loaded, or failed.
+//   save                              writes the archive (a NARC member: the whole NARC) to a path.
+//   decode                            the RGBA image of texture i, as the preview shows it.
+//   set_slot_colors, set_palette,
+//   copy_palette, recolor             palette slots; colours are 8-bit RGB stored as RGB555.
+//   import_png, import_image,
+//   import_many                       a PNG into a texture (new or original palette, dithered or
+//                                     not); import_many is one undo step.
+//   export_png, export_all            PNG files of the textures; change nothing.
+//   undo / redo                       one step back or forward, exactly.
+// Texture numbers are indices into records(); slots are palette entries (two bytes each).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/narc.h"
+#include "codec/image.h"
+#include "codec/outcome.h"
+#include "editor/command_result.h"
+#include "exchange/dither.h"
+#include "exchange/png_io.h"
+#include "exchange/recolor.h"
+
+namespace quibor {
+
+// Where the open archive came from, and so what Save writes. A new kind of container joins as
+// one more alternative; Save and the path read each.
+struct FileSource {
+  std::string path;
+};
+// Member `member` of the NARC at `path`: Save writes this NARC whole, with the member as edited.
+struct NarcMemberSource {
+  std::string path;
+  Bytes file;  // the NARC as read at open
+  Narc layout;
+  std::size_t member = 0;
+};
+using Source = std::variant<FileSource, NarcMemberSource>;
+
+// The file a source was read from.
+const std::string& source_path(const Source& source);
+
+// The file export_all writes texture `idx` to: "texture_03.png", "texture_123.png".
+std::string texture_file_name(std::size_t idx);
+
+// A new colour for one palette slot of one texture.
+struct SlotColor {
+  std::size_t texture = 0;
+  std::size_t slot = 0;
+  RgbTriple color;
+};
+
+// How an import matches the image.
+enum class ImportPalette {
+  new_palette,       // a paletted texture takes the PNG's palette or a median-cut one
+  original_palette,  // every texture is matched against, and gets back, its palette as opened
+};
+
+struct ImportOptions {
+  ImportPalette palette = ImportPalette::new_palette;
+  ErrorDiffusion diffusion = ErrorDiffusion::off;
+};
+
+// One texture of an import of many.
+struct ImportItem {
+  std::size_t texture = 0;
+  std::string png_path;
+};
+
+// The undo history's cap; the oldest steps go first when either is passed.
+inline constexpr std::size_t MAX_UNDO_STEPS = 256;
+inline constexpr std::uint64_t MAX_UNDO_BYTES = 64ull << 20;
+
+class Document {
+ public:
+  // --- State. Before the first open everything is empty and is_open() is false.
+  bool is_open() const { return source_.has_value(); }
+  const Bytes& bytes() const { return bytes_; }
+  const std::vector<TextureRecord>& records() const { return records_; }
+  const std::optional<Source>& source() const { return source_; }
+  // The path of the open archive (a NARC member: the NARC's), or "" when none is open.
+  const std::string& path() const;
+  // The bytes differ from the state last opened or saved (undo back to that state clears it).
+  bool unsaved() const { return !saved_at_ || *saved_at_ != position_; }
+  // Bumped by every open, so a window can tell a swatch of an older archive from a current one.
+  std::uint64_t generation() const { return generation_; }
+
+  // --- Open. On success the document is replaced whole (history emptied, nothing unsaved) and
+  // the result is done with textures_loaded; on failure (unreadable file, scan error, a NARC
+  // member that is missing or no particle archive) it is failed with the sentence, and the
+  // document, the open archive included, is untouched.
+  // The file at `path` as a plain archive (no NARC probing).
+  CommandResult open(const std::string& path);
+  // Member `member` of the NARC at `path`, or of the NARC already read into `file` with `layout`.
+  CommandResult open_member(const std::string& path, std::size_t member);
+  CommandResult open_member(const std::string& path, Bytes file, Narc layout, std::size_t member);
+  // Bytes already read, from `source`.
+  CommandResult open_bytes(Source source, Bytes data);
+
+  // --- Save to `path`: the archive, or the whole NARC it is a member of. Refused no_archive
+  // when none is open; failed with the writer's sentence (it names the path and the reason),
+  // nothing else changed; done: unsaved() is false. The source is kept: a later save of the
+  // same kind writes the same way.
+  CommandResult save(const std::string& path);
+
+  // --- The image of texture `texture` with its current palette, as the preview and exports show
+  // it. Refused as the decoder refuses (compressed_4x4), too_large past the size limit.
+  // Precondition: texture < records().size().
+  Outcome<RgbaImage> decode(std::size_t texture) const;
+
+  // --- Palette changes. A colour is stored as the colour chooser stores it (RGB555, bit 15
+  // clear); a slot that already shows its new colour keeps its bytes, bit 15 too. Refused
+  // stale_swatch, nothing changed, when a texture or slot does not exist. Done with
+  // slots_changed; archive_changed and textures_changed when it is above 0 (one undo step).
+  // "Colour edit". With SameColor::rewrite every slot is written, as a swatch edit writes it.
+  enum class SameColor { keep_bytes, rewrite };
+  CommandResult set_slot_colors(const std::vector<SlotColor>& colors, SameColor same = SameColor::keep_bytes);
+  // Slots 0..n-1 of `texture` set to `colors` ("Set palette"); more colours than slots: stale_swatch.
+  CommandResult set_palette(std::size_t texture, const PaletteRgb& colors);
+  // The colours of texture `from` into the first slots of `to`, as many as both hold ("Copy
+  // palette"); or colours the caller read elsewhere (another archive), as set_palette does.
+  CommandResult copy_palette(std::size_t to, std::size_t from);
+  CommandResult copy_palette(std::size_t to, const PaletteRgb& colors);
+  // recolor_palette on each of `textures` (all when empty), skipping slot 0 where it is drawn
+  // clear (PLTT4/16/256 with the flag). Textures without palette are listed in `skipped`;
+  // `changed_slots` lists every slot changed. One undo step "Recolour". Refused stale_swatch when a
+  // texture does not exist.
+  CommandResult recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options);
+
+  // --- Import the PNG at `png_path` into `texture`. Refused wrong_size (checked from the header,
+  // before any pixel is decoded), no_palette, or the encoder's no_texel_layout (NONE, COMP4x4);
+  // failed with the sentence for a file that cannot be read or is no PNG, or a texture too
+  // large. With a new palette, an image equal to the texture's decoding is done with
+  // image_unchanged and nothing written; a decoder refusal met by that comparison is a notice.
+  // Done with texture, archive_changed, textures_changed and palette_reduction: one undo step,
+  // "Import PNG" or "Import (Original Palette)".
+  // Precondition: texture < records().size().
+  CommandResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options);
+  // The same for an image already read (its size not yet checked).
+  CommandResult import_image(std::size_t texture, const SourceImage& image, const ImportOptions& options);
+  // Each item as import_png, all changes together as one undo step "Import all". Gives one
+  // result per item, in order; a refused or failed item changes nothing of its own and the
+  // others go on.
+  std::vector<CommandResult> import_many(const std::vector<ImportItem>& items, const ImportOptions& options);
+
+  // --- Exports; neither changes the document. export_png writes texture `texture` to `path`:
+  // done with files_written 1; refused as decode refuses; failed with the writer's sentence.
+  // export_all makes `folder` (parents too) and writes every texture the decoder shows as
+  // texture_NN.png; the others are notices. Done with files_written; failed with the sentence
+  // at the first folder or file that cannot be written (files_written says how many were).
+  CommandResult export_png(std::size_t texture, const std::string& path) const;
+  CommandResult export_all(const std::string& folder) const;
+
+  // --- Undo and redo: exact, bytes and records. Done with step (its name) and
+  // textures_changed; refused no_step when there is none.
+  bool can_undo() const { return position_ > 0; }
+  bool can_redo() const { return position_ < history_.size(); }
+  // The name of the step undo or redo would take ("Import PNG"), or "" when there is none.
+  std::string undo_name() const;
+  std::string redo_name() const;
+  CommandResult undo();
+  CommandResult redo();
+
+ private:
+  // One write of a change: where, the bytes before (only those inside the buffer then) and after.
+  struct Range {
+    std::uint64_t pos = 0;
+    Bytes before;
+    Bytes after;
+  };
+  struct PaletteChange {
+    std::size_t texture = 0;
+    Bytes before;
+    Bytes after;
+  };
+  struct Change {
+    std::string name;
+    std::uint64_t size_before = 0;
+    std::vector<Range> ranges;
+    std::vector<PaletteChange> palettes;
+    std::vector<std::size_t> textures;
+    std::uint64_t weight() const;
+  };
+  // What an operation wants written: byte writes, and the new pal_data of textures.
+  struct Edit {
+    struct Write {
+      std::uint64_t pos = 0;
+      Bytes bytes;
+    };
+    std::vector<Write> writes;
+    std::vector<std::pair<std::size_t, Bytes>> palettes;
+    std::vector<std::size_t> textures;
+  };
+
+  // The one place every change goes through: writes the bytes, sets the records' pal_data,
+  // records the step for undo (dropping any redo) and so sets the unsaved state.
+  // An import of many trims the history once, after its last import.
+  void apply(const std::string& name, const Edit& edit, bool trim = true);
+  void trim_history();
+  // The slot writes of set_slot_colors, added to `edit`; the number of slots changed.
+  std::size_t slot_writes(const std::vector<SlotColor>& colors, SameColor same, Edit& edit) const;
+  CommandResult apply_slots(const std::string& name, const std::vector<SlotColor>& colors,
+                            SameColor same = SameColor::keep_bytes);
+  // One import's writes into `edit`; `result` (done, on the texture) gets its notices as they
+  // are met and becomes the result that ends it. Throws for bad input.
+  void plan_import(std::size_t texture, const SourceImage& image, const ImportOptions& options, Edit& edit,
+                   CommandResult& result) const;
+  CommandResult read_and_plan(std::size_t texture, const std::string& png_path, const ImportOptions& options,
+                              Edit& edit) const;
+
+  Bytes bytes_;
+  std::vector<TextureRecord> records_;
+  std::optional<Source> source_;
+  std::uint64_t generation_ = 0;
+  std::vector<Change> history_;
+  std::size_t position_ = 0;                 // steps of history_ applied
+  std::optional<std::size_t> saved_at_ = 0;  // the position last opened or saved; none when gone
+};
+
+}  // namespace quibor

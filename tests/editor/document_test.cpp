@@ -1,0 +1,525 @@
+// The document's operations, headless: no dialogs and no view. Each table gives the inputs, the
+// bytes after and the result; the last table undoes and redoes every kind of change.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "archive/file_io.h"
+#include "codec/rgb555.h"
+#include "editor/document.h"
+#include "exchange/png_io.h"
+#include "support/archive_builder.h"
+#include "support/editor_fixture.h"
+#include "support/image_helpers.h"
+#include "support/narc_builder.h"
+
+namespace quibor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::uint32_t PLTT16_8 = make_tex_param(TextureFormat::pltt16, 8, 8);
+const std::uint32_t PLTT4_CLEAR0 = make_tex_param(TextureFormat::pltt4, 8, 8, true);
+const std::uint32_t DIRECT_8 = make_tex_param(TextureFormat::direct, 8, 8);
+
+// t0 PLTT16 with 4 slots (slot 1 stored with bit 15 set), t1 PLTT4 drawing colour 0 clear, t2
+// DIRECT without palette, t3 PLTT4 whose 8-byte palette area runs 6 bytes past the end.
+Bytes four_textures() {
+  BlockSpec past_end{
+      make_tex_param(TextureFormat::pltt4, 8, 8), repeat(16, 0x55), words({0x7FFF}), {}, {}, 8u, {}, {}};
+  return ArchiveBuilder()
+      .block(PLTT16_8, repeat(32, 0x10), words({0x001F, 0x83E0, 0x7C00, 0x0000}))
+      .block(PLTT4_CLEAR0, repeat(16, 0x00), words({0x7FFF, 0x0000, 0x001F, 0x03E0}))
+      .block(DIRECT_8, repeat(128, 0x00))
+      .block(past_end)
+      .build();
+}
+
+Bytes comp4x4_archive() {
+  return ArchiveBuilder()
+      .block(make_tex_param(TextureFormat::comp4x4, 8, 8), repeat(16, 0), words({0x7FFF}), repeat(8, 0))
+      .build();
+}
+
+// An 8x8 image of four colours in quarters.
+RgbaImage quarters() {
+  RgbaImage img = solid_image(8, 8, {255, 0, 0, 255});
+  for (std::uint32_t y = 0; y < 8; ++y) {
+    for (std::uint32_t x = 0; x < 8; ++x) {
+      if (x >= 4 && y < 4) set_pixel(img, x, y, {0, 255, 0, 255});
+      if (x < 4 && y >= 4) set_pixel(img, x, y, {0, 0, 255, 255});
+      if (x >= 4 && y >= 4) set_pixel(img, x, y, {255, 255, 255, 255});
+    }
+  }
+  return img;
+}
+
+// A grey ramp: dithering into a few colours makes it differ from the nearest colour alone.
+RgbaImage ramp() {
+  RgbaImage img = solid_image(8, 8, {0, 0, 0, 255});
+  for (std::uint32_t y = 0; y < 8; ++y) {
+    for (std::uint32_t x = 0; x < 8; ++x) {
+      const auto v = static_cast<std::uint8_t>((x + 8 * y) * 4);
+      set_pixel(img, x, y, {v, v, v, 255});
+    }
+  }
+  return img;
+}
+
+bool same_image(const RgbaImage& a, const RgbaImage& b) {
+  return images_equal(&a, &b);
+}
+
+// What a change may touch: the bytes and every record's palette.
+struct State {
+  Bytes bytes;
+  std::vector<Bytes> palettes;
+  bool unsaved = false;
+  friend bool operator==(const State&, const State&) = default;
+};
+
+State state_of(const Document& doc) {
+  State s{doc.bytes(), {}, doc.unsaved()};
+  for (const auto& rec : doc.records()) s.palettes.push_back(rec.pal_data);
+  return s;
+}
+
+Bytes palette_area(const Document& doc, std::size_t t) {
+  return read_palette_area(doc.bytes(), doc.records()[t]);
+}
+
+class DocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quibor-document-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string write(const std::string& name, const Bytes& bytes) {
+    write_file_atomic(path(name), bytes);
+    return path(name);
+  }
+  std::string png(const std::string& name, const RgbaImage& img) {
+    write_png_file(path(name), img);
+    return path(name);
+  }
+  void open(const Bytes& bytes) { ASSERT_TRUE(doc.open(write("a.spa", bytes)).ok()); }
+
+  Document doc;
+  fs::path dir_;
+};
+
+TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
+  const Bytes narc = NarcBuilder()
+                         .member(as_particle_archive(four_textures()))
+                         .member(repeat(9, 1))
+                         .member(comp4x4_archive())
+                         .build();
+  write("a.narc", narc);
+  write("short.spa", repeat(5, 0));
+  struct Case {
+    std::string name;
+    std::function<CommandResult()> open;
+    CommandResult result;
+    std::size_t records;
+  };
+  const std::vector<Case> cases = {
+      {"a plain archive", [&] { return doc.open(path("a.spa")); }, DONE.loaded(4), 4},
+      {"member 2 of a NARC", [&] { return doc.open_member(path("a.narc"), 2); }, DONE.loaded(1), 1},
+      {"a NARC already read", [&] { return doc.open_member(path("a.narc"), narc, read_narc(narc), 0); },
+       DONE.loaded(4), 4},
+      {"bytes from a source", [&] { return doc.open_bytes(FileSource{"x.spa"}, comp4x4_archive()); },
+       DONE.loaded(1), 1},
+      {"a missing file", [&] { return doc.open(path("missing.spa")); },
+       CommandResult::fail("Cannot read \"" + path("missing.spa") + "\": No such file or directory."), 0},
+      {"a file too short", [&] { return doc.open(path("short.spa")); }, CommandResult::fail(""), 0},
+      {"a member the NARC lacks", [&] { return doc.open_member(path("a.narc"), 5); },
+       CommandResult::fail("The NARC has 3 members; there is no member 5."), 0},
+      {"a member that is no particle archive", [&] { return doc.open_member(path("a.narc"), 1); },
+       CommandResult::fail("Member 1 of the NARC is not a particle archive."), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(four_textures());
+    ASSERT_TRUE(doc.set_slot_colors({{0, 0, {0, 0, 0}}}).archive_changed);
+    const State before = state_of(doc);
+    const auto generation = doc.generation();
+    CommandResult result = c.open();
+    if (c.result.status == CommandStatus::failed && c.result.failure.empty()) {
+      EXPECT_FALSE(result.failure.empty());
+      result.failure.clear();
+    }
+    EXPECT_EQ(result, c.result);
+    if (result.ok()) {
+      EXPECT_EQ(doc.records().size(), c.records);
+      EXPECT_FALSE(doc.unsaved());
+      EXPECT_FALSE(doc.can_undo());
+      EXPECT_EQ(doc.generation(), generation + 1);
+    } else {
+      EXPECT_EQ(state_of(doc), before);  // the open archive, its unsaved edit and its history
+      EXPECT_EQ(doc.path(), path("a.spa"));
+      EXPECT_TRUE(doc.can_undo());
+      EXPECT_EQ(doc.generation(), generation);
+    }
+  }
+}
+
+TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
+  EXPECT_EQ(doc.save(path("none.spa")), CommandResult::refuse({RefusalKind::no_archive}));
+
+  const Bytes narc = NarcBuilder().member(repeat(7, 3)).member(as_particle_archive(four_textures())).build();
+  ASSERT_TRUE(doc.open_member(write("a.narc", narc), 1).ok());
+  EXPECT_EQ(doc.save(path("same.narc")), DONE);
+  EXPECT_EQ(read_whole_file(path("same.narc")), narc);
+  doc.set_slot_colors({{0, 0, {0, 0, 0}}});
+  EXPECT_EQ(doc.save(path("edited.narc")), DONE);
+  const Bytes saved = read_whole_file(path("edited.narc"));
+  EXPECT_EQ(narc_member(saved, read_narc(saved), 1), doc.bytes());
+  EXPECT_EQ(narc_member(saved, read_narc(saved), 0), repeat(7, 3));
+
+  open(four_textures());
+  doc.set_slot_colors({{0, 0, {0, 0, 0}}});
+  const State before = state_of(doc);
+  const std::string bad = path("a.spa/inside.spa");
+  EXPECT_EQ(doc.save(bad), CommandResult::fail("Cannot write \"" + bad + "\": Not a directory."));
+  EXPECT_EQ(state_of(doc), before);  // unsaved still
+  EXPECT_EQ(doc.save(path("out.spa")), DONE);
+  EXPECT_EQ(read_whole_file(path("out.spa")), doc.bytes());
+  EXPECT_FALSE(doc.unsaved());
+}
+
+TEST_F(DocumentTest, PaletteChanges) {
+  RecolorOptions to_black;
+  to_black.map = {{{255, 255, 255}, {0, 0, 0}}, {{255, 0, 0}, {0, 0, 0}}};
+  struct Case {
+    std::string name;
+    std::function<CommandResult(Document&)> change;
+    CommandResult result;
+    std::size_t texture;  // whose palette area is checked
+    Bytes palette_after;  // empty: the archive's bytes do not change
+    std::string step;
+  };
+  const std::vector<Case> cases = {
+      {"a colour between 5-bit steps is stored rounded",
+       [](Document& d) {
+         return d.set_slot_colors({{0, 0, {255, 128, 0}}});
+       },
+       DONE.slots_set(1).changed({0}), 0, words({0x021F, 0x83E0, 0x7C00, 0x0000}), "Colour edit"},
+      {"a slot that shows its colour keeps its bytes, bit 15 too",
+       [](Document& d) {
+         return d.set_slot_colors({{0, 1, {0, 255, 0}}});
+       },
+       DONE,
+       0,
+       {},
+       ""},
+      {"rewritten as a swatch edit writes it",
+       [](Document& d) {
+         return d.set_slot_colors({{0, 1, {0, 255, 0}}}, Document::SameColor::rewrite);
+       },
+       DONE.slots_set(1).changed({0}), 0, words({0x001F, 0x03E0, 0x7C00, 0x0000}), "Colour edit"},
+      {"a slot past the palette",
+       [](Document& d) {
+         return d.set_slot_colors({{0, 0, {1, 2, 3}}, {0, 4, {0, 0, 0}}});
+       },
+       CommandResult::refuse({RefusalKind::stale_swatch}),
+       0,
+       {},
+       ""},
+      {"a texture that does not exist",
+       [](Document& d) {
+         return d.set_slot_colors({{9, 0, {0, 0, 0}}});
+       },
+       CommandResult::refuse({RefusalKind::stale_swatch}),
+       0,
+       {},
+       ""},
+      {"set palette: the first slots",
+       [](Document& d) {
+         return d.set_palette(1, {{0, 0, 0}, {255, 255, 255}});
+       },
+       DONE.slots_set(2).changed({1}), 1, words({0x0000, 0x7FFF, 0x001F, 0x03E0}), "Set palette"},
+      {"set palette: more colours than slots",
+       [](Document& d) {
+         return d.set_palette(1, PaletteRgb(5, RgbTriple{1, 1, 1}));
+       },
+       CommandResult::refuse({RefusalKind::stale_swatch}),
+       0,
+       {},
+       ""},
+      {"copy palette from another texture", [](Document& d) { return d.copy_palette(1, 0); },
+       DONE.slots_set(4).changed({1}), 1, words({0x001F, 0x03E0, 0x7C00, 0x0000}), "Copy palette"},
+      {"copy palette from colours read elsewhere",
+       [](Document& d) {
+         return d.copy_palette(0, PaletteRgb{{0, 0, 255}});
+       },
+       DONE.slots_set(1).changed({0}), 0, words({0x7C00, 0x83E0, 0x7C00, 0x0000}), "Copy palette"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(four_textures());
+    const State before = state_of(doc);
+    EXPECT_EQ(c.change(doc), c.result);
+    if (c.palette_after.empty()) {
+      EXPECT_EQ(state_of(doc), before);
+      EXPECT_FALSE(doc.can_undo());
+      continue;
+    }
+    EXPECT_EQ(palette_area(doc, c.texture), c.palette_after);
+    EXPECT_EQ(doc.records()[c.texture].pal_data, c.palette_after);
+    EXPECT_EQ(doc.records()[c.texture].pal_data_original, before.palettes[c.texture]);
+    EXPECT_EQ(doc.bytes().size(), before.bytes.size());
+    EXPECT_TRUE(doc.unsaved());
+    EXPECT_EQ(doc.undo_name(), c.step);
+  }
+}
+
+TEST_F(DocumentTest, RecolourSkipsTexturesWithoutPaletteAndAClearColourZero) {
+  open(four_textures());
+  RecolorOptions options;
+  options.map = {{{255, 255, 255}, {0, 0, 0}}, {{255, 0, 0}, {0, 255, 0}}};
+  CommandResult expected = DONE.slots_set(3).changed({0, 1, 3});
+  expected.changed_slots = {{0, 0}, {1, 2}, {3, 0}};
+  expected.skipped = {2};
+  EXPECT_EQ(doc.recolor({}, options), expected);
+  EXPECT_EQ(palette_area(doc, 0), words({0x03E0, 0x83E0, 0x7C00, 0x0000}));
+  EXPECT_EQ(palette_area(doc, 1), words({0x7FFF, 0x0000, 0x03E0, 0x03E0}));  // slot 0 is drawn clear
+  EXPECT_EQ(palette_area(doc, 3), words({0x0000}));
+  EXPECT_EQ(doc.undo_name(), "Recolour");
+  EXPECT_EQ(doc.recolor({7}, options), CommandResult::refuse({RefusalKind::stale_swatch}));
+}
+
+TEST_F(DocumentTest, Imports) {
+  write("not.png", repeat(40, 7));
+  struct Case {
+    std::string name;
+    std::size_t texture;
+    std::string png;  // a file name in the scratch folder
+    ImportOptions options;
+    CommandStatus status;
+    std::optional<RefusalKind> refusal;
+    bool changed;
+    std::string step;
+  };
+  const ImportOptions original{ImportPalette::original_palette, ErrorDiffusion::off};
+  const std::vector<Case> cases = {
+      {"new palette", 0, "quarters.png", {}, CommandStatus::done, {}, true, "Import PNG"},
+      {"original palette",
+       0,
+       "quarters.png",
+       original,
+       CommandStatus::done,
+       {},
+       true,
+       "Import (Original Palette)"},
+      {"the image the texture shows", 0, "same.png", {}, CommandStatus::done, {}, false, ""},
+      {"a wrong size", 0, "small.png", {}, CommandStatus::refused, RefusalKind::wrong_size, false, ""},
+      {"no PNG", 0, "not.png", {}, CommandStatus::failed, {}, false, ""},
+      {"a missing file", 0, "missing.png", {}, CommandStatus::failed, {}, false, ""},
+      {"no texels to import into (DIRECT takes them)",
+       2,
+       "quarters.png",
+       {},
+       CommandStatus::done,
+       {},
+       true,
+       "Import PNG"},
+      {"a palette area past the end grows the archive",
+       3,
+       "quarters.png",
+       {},
+       CommandStatus::done,
+       {},
+       true,
+       "Import PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(four_textures());
+    doc.set_slot_colors({{c.texture == 3 ? 0 : c.texture, 0, {9, 9, 9}}});  // an edit the import may undo
+    png("quarters.png", quarters());
+    png("same.png", *doc.decode(0));
+    png("small.png", solid_image(16, 8, {0, 0, 0, 255}));
+    const State before = state_of(doc);
+    const std::size_t steps_before = doc.can_undo() ? 1 : 0;
+    const CommandResult result = doc.import_png(c.texture, path(c.png), c.options);
+    EXPECT_EQ(result.status, c.status) << result.failure;
+    EXPECT_EQ(result.refusal ? std::optional(result.refusal->kind) : std::nullopt, c.refusal);
+    EXPECT_EQ(result.archive_changed, c.changed);
+    if (!c.changed) {
+      EXPECT_EQ(state_of(doc), before);
+      EXPECT_EQ(doc.undo_name(), steps_before ? "Colour edit" : "");
+      continue;
+    }
+    EXPECT_EQ(result.textures_changed, std::vector<std::size_t>{c.texture});
+    EXPECT_EQ(doc.undo_name(), c.step);
+    const TextureRecord& rec = doc.records()[c.texture];
+    EXPECT_EQ(read_area(doc.bytes(), rec.palette_start(), rec.pal_data.size()), rec.pal_data);
+    if (c.options.palette == ImportPalette::original_palette) {
+      EXPECT_EQ(rec.pal_data, rec.pal_data_original);
+    }
+    if (c.texture == 3) {
+      EXPECT_EQ(doc.bytes().size(), before.bytes.size() + 6);
+    }
+    if (c.texture != 2 && c.options.palette == ImportPalette::new_palette) {
+      EXPECT_TRUE(same_image(*doc.decode(c.texture), quarters()));
+    }
+  }
+}
+
+TEST_F(DocumentTest, ImportsOfACompressedTextureAndWithDithering) {
+  ASSERT_TRUE(doc.open_bytes(FileSource{"c.spa"}, comp4x4_archive()).ok());
+  const CommandResult refused = doc.import_png(0, png("q.png", quarters()), {});
+  EXPECT_EQ(refusal_of(refused), RefusalKind::no_texel_layout);
+  EXPECT_EQ(refused.notices,
+            (std::vector<Refusal>{{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}}));
+  EXPECT_FALSE(doc.can_undo());
+
+  // The same ramp with and without error diffusion: a parameter, nothing kept between calls.
+  open(four_textures());
+  const std::string ramp_png = png("ramp.png", ramp());
+  const ImportOptions plain{ImportPalette::original_palette, ErrorDiffusion::off};
+  const ImportOptions dithered{ImportPalette::original_palette, ErrorDiffusion::floyd_steinberg};
+  ASSERT_TRUE(doc.import_png(1, ramp_png, plain).ok());
+  const Bytes nearest = doc.bytes();
+  ASSERT_TRUE(doc.import_png(1, ramp_png, dithered).ok());
+  EXPECT_NE(doc.bytes(), nearest);
+  ASSERT_TRUE(doc.import_png(1, ramp_png, plain).ok());
+  EXPECT_EQ(doc.bytes(), nearest);
+}
+
+TEST_F(DocumentTest, ImportOfManyIsOneStepAndGoesOnPastAFailure) {
+  open(four_textures());
+  const State before = state_of(doc);
+  const std::string q = png("quarters.png", quarters());
+  const auto results = doc.import_many({{0, q}, {1, path("missing.png")}, {3, q}, {0, q}}, {});
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_TRUE(results[0].archive_changed);
+  EXPECT_EQ(results[1].status, CommandStatus::failed);
+  EXPECT_TRUE(results[2].archive_changed);
+  EXPECT_TRUE(results[3].image_unchanged);  // sees the first import of texture 0
+  EXPECT_EQ(doc.undo_name(), "Import all");
+  const State after = state_of(doc);
+  const CommandResult undone = doc.undo();
+  EXPECT_EQ(undone.textures_changed, (std::vector<std::size_t>{0, 3}));
+  EXPECT_EQ(state_of(doc), before);
+  EXPECT_FALSE(doc.can_undo());
+  doc.redo();
+  EXPECT_EQ(state_of(doc), after);
+}
+
+TEST_F(DocumentTest, ExportsWriteTheDecodedTexturesAndChangeNothing) {
+  open(four_textures());
+  doc.set_slot_colors({{0, 1, {1, 2, 3}}});
+  const State before = state_of(doc);
+  EXPECT_EQ(doc.export_png(0, path("t0.png")), DONE.on(0).written(1));
+  EXPECT_TRUE(same_image(decode_png(read_whole_file(path("t0.png"))).rgba, *doc.decode(0)));
+  const std::string bad = path("a.spa/t0.png");
+  EXPECT_EQ(doc.export_png(0, bad), CommandResult::fail("Cannot write \"" + bad + "\": Not a directory."));
+
+  EXPECT_EQ(doc.export_all(path("all/deeper")), DONE.written(4));
+  for (const char* name : {"texture_00.png", "texture_01.png", "texture_02.png", "texture_03.png"}) {
+    EXPECT_TRUE(fs::exists(path("all/deeper/") + name)) << name;
+  }
+  CommandResult failed =
+      CommandResult::fail("Cannot create the folder \"" + path("a.spa/x") + "\": Not a directory.");
+  EXPECT_EQ(doc.export_all(path("a.spa/x")), failed);
+  EXPECT_EQ(state_of(doc), before);
+
+  ASSERT_TRUE(doc.open_bytes(FileSource{"c.spa"}, comp4x4_archive()).ok());
+  CommandResult skipped = DONE;
+  skipped.notices = {{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}};
+  EXPECT_EQ(doc.export_all(path("none")), skipped);
+  EXPECT_EQ(doc.export_png(0, path("c.png")),
+            CommandResult::refuse({RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}));
+}
+
+TEST_F(DocumentTest, UndoAndRedoOfEveryKindOfChangeAreExact) {
+  RecolorOptions turn;
+  turn.hue_degrees = 120;
+  const ImportOptions original{ImportPalette::original_palette, ErrorDiffusion::off};
+  struct Case {
+    std::string step;
+    std::function<CommandResult(Document&, const std::string& png)> change;
+  };
+  const std::vector<Case> cases = {
+      {"Colour edit",
+       [](Document& d, auto&) {
+         return d.set_slot_colors({{0, 1, {1, 2, 3}}, {1, 0, {9, 9, 9}}});
+       }},
+      {"Set palette",
+       [](Document& d, auto&) {
+         return d.set_palette(3, {{40, 50, 60}});
+       }},
+      {"Copy palette", [](Document& d, auto&) { return d.copy_palette(0, 1); }},
+      {"Recolour", [&turn](Document& d, auto&) { return d.recolor({}, turn); }},
+      {"Import PNG", [](Document& d, auto& png) { return d.import_png(0, png, {}); }},
+      {"Import (Original Palette)",
+       [&original](Document& d, auto& png) { return d.import_png(1, png, original); }},
+      {"Import PNG", [](Document& d, auto& png) { return d.import_png(3, png, {}); }},  // grows the archive
+      {"Import all",
+       [](Document& d, auto& png) {
+         d.import_many({{0, png}, {3, png}}, {});
+         return CommandResult::done().changed({0, 3});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    open(four_textures());
+    const std::string q = png("q.png", quarters());
+    // A saved edit first, so undo meets the saved state in the middle of the history.
+    doc.set_slot_colors({{1, 3, {200, 0, 0}}});
+    ASSERT_TRUE(doc.save(path("saved.spa")).ok());
+    const State saved = state_of(doc);
+    ASSERT_TRUE(c.change(doc, q).archive_changed);
+    const State changed = state_of(doc);
+    EXPECT_TRUE(changed.unsaved);
+    EXPECT_EQ(doc.undo_name(), c.step);
+
+    const CommandResult undone = doc.undo();
+    EXPECT_EQ(undone.step, c.step);
+    EXPECT_FALSE(undone.textures_changed.empty());
+    EXPECT_EQ(state_of(doc), saved);  // bytes, size and palettes; back at the saved state
+    EXPECT_EQ(doc.redo_name(), c.step);
+    EXPECT_EQ(doc.redo().step, c.step);
+    EXPECT_EQ(state_of(doc), changed);
+
+    doc.undo();
+    doc.undo();  // past the saved state
+    EXPECT_TRUE(doc.unsaved());
+    EXPECT_EQ(state_of(doc).bytes, four_textures());
+    EXPECT_EQ(refusal_of(doc.undo()), RefusalKind::no_step);
+    doc.redo();
+    EXPECT_FALSE(doc.unsaved());
+  }
+}
+
+TEST_F(DocumentTest, ANewChangeDropsTheRedoStepsAndTheHistoryKeepsItsNewestSteps) {
+  open(four_textures());
+  doc.set_slot_colors({{0, 0, {0, 0, 0}}});
+  doc.undo();
+  doc.set_slot_colors({{0, 0, {255, 255, 255}}});
+  EXPECT_FALSE(doc.can_redo());
+  EXPECT_EQ(refusal_of(doc.redo()), RefusalKind::no_step);
+  EXPECT_TRUE(doc.unsaved());
+  doc.undo();
+  EXPECT_FALSE(doc.unsaved());
+
+  for (std::size_t i = 0; i < MAX_UNDO_STEPS + 10; ++i) {
+    doc.set_slot_colors({{0, 0, {static_cast<std::uint8_t>(8 * (i % 2)), 0, 0}}});
+  }
+  std::size_t undone = 0;
+  while (doc.undo().ok()) ++undone;
+  EXPECT_EQ(undone, MAX_UNDO_STEPS);
+  EXPECT_TRUE(doc.unsaved());  // the state as opened is no longer in the history
+}
+
+}  // namespace
+}  // namespace quibor::testing
