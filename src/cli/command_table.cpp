@@ -192,7 +192,8 @@ const Command COMMANDS[] = {
              "and a note for a texture the editor cannot show (COMP4x4 with compression data, or a size\n"
              "over the limit). An operand of digits only is an INDEX; every other one is an archive.\n"
              "With --json, prints one JSON document per archive for scripts, with each texture's palette\n"
-             "as #RRGGBB texts; with several archives, a list of them.\n"
+             "as #RRGGBB texts; with several archives, a list of them. A byte of a path that is not\n"
+             "part of UTF-8 is written as \\udcXX (XX the byte), so the JSON is always valid UTF-8.\n"
              "A NARC named without #N and without INDEX lists its members as list does.",
      .min_operands = 1,
      .max_operands = MANY,
