@@ -11,6 +11,7 @@
 #include "exchange/png_io.h"
 #include "support/archive_builder.h"
 #include "support/narc_builder.h"
+#include "support/rom_builder.h"
 
 using namespace quibor;
 using namespace quibor::testing;
@@ -176,6 +177,37 @@ void narc_seeds() {
              NarcBuilder().member(ramp(8)).member(ramp(8)).entry(1, 4, 12).build());
 }
 
+RomBuilder small_game() {
+  const Bytes spa = as_particle_archive(
+      ArchiveBuilder().block(make_tex_param(TextureFormat::pltt16, 8, 8), ramp(32), ramp(32, 7)).build());
+  RomBuilder rom;
+  rom.overlay(ramp(20))
+      .file("a/0/2/9", NarcBuilder().member(spa).member(ramp(5)).member(spa).build())
+      .directory("a/empty")
+      .file("data/fire.spa", spa)
+      .file("data/notes.txt", ramp(9, 3));
+  return rom;
+}
+
+void rom_seeds() {
+  write_seed("rom", "game_0x200", small_game().build());
+  write_seed("rom", "game_packed", small_game().alignment(1).build());
+  write_seed("rom", "game_aligned4", small_game().alignment(4, 0).build());
+  write_seed("rom", "overlays_only", RomBuilder().overlay(ramp(8)).overlay({}).build());
+  const RomBuilder::Layout layout = small_game().alignment(4).layout();
+  write_seed("rom", "files_overlap",
+             small_game()
+                 .alignment(4)
+                 .entry(2, static_cast<std::uint32_t>(layout.files[1].begin + 4),
+                        static_cast<std::uint32_t>(layout.files[2].end))
+                 .build());
+  write_seed("rom", "entry_past_end", small_game().alignment(4).entry(3, 0, 0x7FFFFFF0).build());
+  write_seed("rom", "fnt_cut", small_game().alignment(4).stated_fnt_size(52).build());
+  const Bytes loop = {16, 0, 0,    0,    0,   0, 2,    0, 21,   0,   0, 0,    0,
+                      0,  0, 0xF0, 0x81, 'a', 1, 0xF0, 0, 0x81, 'b', 1, 0xF0, 0};
+  write_seed("rom", "directory_loop", RomBuilder().names_table(loop).build());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,5 +221,6 @@ int main(int argc, char** argv) {
   png_seeds();
   import_seeds();
   narc_seeds();
+  rom_seeds();
   return 0;
 }

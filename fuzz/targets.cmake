@@ -41,6 +41,7 @@ quibor_add_fuzz_target(decode SOURCES decode_fuzzer.cpp)
 quibor_add_fuzz_target(png SOURCES png_fuzzer.cpp)
 quibor_add_fuzz_target(import SOURCES import_fuzzer.cpp LIBS quibor_editor)
 quibor_add_fuzz_target(narc SOURCES narc_fuzzer.cpp)
+quibor_add_fuzz_target(rom SOURCES rom_fuzzer.cpp)
 
 # Writes the seed corpus from fixtures built in code: cmake --build <dir> --target fuzz_make_seeds
 # then <dir>/bin/fuzz_make_seeds tests/fuzz-corpus

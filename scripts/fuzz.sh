@@ -2,14 +2,14 @@
 # Builds the libFuzzer targets with clang in build-fuzz/ and fuzzes each for a bounded time.
 #   scripts/fuzz.sh --ci                 every target for 30 s (CI); non-zero on any finding
 #   scripts/fuzz.sh SECONDS [TARGET...]  longer runs, e.g. scripts/fuzz.sh 600 png import
-# Targets: archive decode png import narc. The growing corpus stays in build-fuzz/corpus/<target>/;
+# Targets: archive decode png import narc rom. The growing corpus stays in build-fuzz/corpus/<target>/;
 # findings land in build-fuzz/artifacts/<target>/. After fixing one, copy it into
 # tests/fuzz-corpus/<target>/ under a name that says what it caught, so the replay test keeps it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-all_targets=(archive decode png import narc)
+all_targets=(archive decode png import narc rom)
 seconds=30
 targets=()
 if [ "${1:-}" = "--ci" ]; then

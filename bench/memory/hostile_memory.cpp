@@ -4,7 +4,8 @@
 //                             the limit or any case crashes
 //   hostile_memory CASE       runs one case in this process and prints what the user sees
 //   hostile_memory --list     names the cases
-// Each case drives the editor headless, as the window would, on inputs built here in code.
+// Each case drives the editor headless, as the window would, on inputs built here in code; the
+// ROM cases read and list a hostile ROM image from a file, as the command line does.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "exchange/png_io.h"
 #include "support/archive_builder.h"
 #include "support/editor_fakes.h"
+#include "support/hostile_roms.h"
 
 using namespace quibor;
 using namespace quibor::testing;
@@ -176,10 +178,16 @@ void claimed_texture_import(std::uint32_t side, const Bytes& png) {
 }
 
 struct Case {
-  const char* name;
+  std::string name;
   std::function<void()> run;
   bool limited = true;  // false for the reference cases: real content at the pixel limit
 };
+
+// A hostile ROM image read and listed from a file, as a command would.
+void read_rom(const HostileRom& rom) {
+  const std::string path = put("in.nds", rom.build());
+  std::printf("%s\n", read_and_list(read_whole_file(path)).c_str());
+}
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
@@ -238,7 +246,12 @@ const std::vector<Case>& cases() {
        }},
       {"reference: the largest accepted texture (2048 x 2048)", largest_accepted_texture, false},
   };
-  return all;
+  static const std::vector<Case> with_roms = [] {
+    std::vector<Case> out = all;
+    for (const HostileRom& rom : hostile_roms()) out.push_back({rom.name, [&rom] { read_rom(rom); }});
+    return out;
+  }();
+  return with_roms;
 }
 
 int run_one(const std::string& name) {
@@ -276,14 +289,14 @@ int run_all() {
   int failures = 0;
   std::printf("%-60s %12s\n", "case", "peak RSS MiB");
   for (const auto& c : cases()) {
-    std::printf("---- %s\n", c.name);
+    std::printf("---- %s\n", c.name.c_str());
     const long kib = peak_kib_of(c.name);
     const bool ok = kib >= 0 && (kib <= LIMIT_KIB || !c.limited);
     if (kib < 0) {
-      std::printf("%-60s %12s  FAILED: the case crashed\n", c.name, "-");
+      std::printf("%-60s %12s  FAILED: the case crashed\n", c.name.c_str(), "-");
     } else {
       const char* note = !c.limited ? "  (reference, not limited)" : ok ? "" : "  OVER THE LIMIT";
-      std::printf("%-60s %12.1f%s\n", c.name, static_cast<double>(kib) / 1024.0, note);
+      std::printf("%-60s %12.1f%s\n", c.name.c_str(), static_cast<double>(kib) / 1024.0, note);
     }
     failures += ok ? 0 : 1;
   }
@@ -295,7 +308,7 @@ int run_all() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
-    for (const auto& c : cases()) std::printf("%s\n", c.name);
+    for (const auto& c : cases()) std::printf("%s\n", c.name.c_str());
     return 0;
   }
   if (argc == 2) return run_one(argv[1]);
