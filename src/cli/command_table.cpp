@@ -61,7 +61,9 @@ const Command COMMANDS[] = {
      .summary = "the texture list, one summary line per texture",
      .help = "Prints one summary line per texture, as the editor's texture list shows it. For a NARC\n"
              "named without #N, one line per member: index, size and texture count of each particle\n"
-             "archive, and the others named as such.",
+             "archive, and the others named as such. For a DS ROM image (GAME.nds), one line per\n"
+             "particle archive in it, loose or in a NARC: its operand (a/0/2/9#12), size and texture\n"
+             "count.",
      .min_operands = 1,
      .max_operands = 1,
      .run = run_list},
@@ -194,7 +196,8 @@ const Command COMMANDS[] = {
              "With --json, prints one JSON document per archive for scripts, with each texture's palette\n"
              "as #RRGGBB texts; with several archives, a list of them. A byte of a path that is not\n"
              "part of UTF-8 is written as \\udcXX (XX the byte), so the JSON is always valid UTF-8.\n"
-             "A NARC named without #N and without INDEX lists its members as list does.",
+             "A NARC named without #N and without INDEX lists its members as list does, and so does a DS\n"
+             "ROM image its particle archives.",
      .min_operands = 1,
      .max_operands = MANY,
      .options = INFO_OPTIONS,

@@ -11,6 +11,7 @@
 #include "archive/file_io.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/rom_operand.h"
 #include "cli/session.h"
 #include "editor/editor.h"
 #include "editor/texts.h"
@@ -198,9 +199,24 @@ std::string narc_info_json(const NarcOperand& narc) {
   return doc + (narc.members.empty() ? "]}" : "\n]}");
 }
 
+// info of a ROM image named whole: its particle archives, as list shows them.
+std::string rom_info_json(const RomOperand& rom) {
+  std::string doc = "{\"archive\": " + json_string(rom.path) + ", \"particle_archives\": [";
+  for (std::size_t i = 0; i < rom.archives.size(); ++i) {
+    const RomArchive& a = rom.archives[i];
+    doc += (i > 0 ? ",\n  " : "\n  ") + std::string("{\"operand\": ") + json_string(a.operand) +
+           ", \"size\": " + num(a.size) + ", \"textures\": " + num(a.textures) + "}";
+  }
+  return doc + (rom.archives.empty() ? "]}" : "\n]}");
+}
+
 }  // namespace
 
 int run_list(Session& s, const Invocation& inv) {
+  if (const auto rom = read_rom_operand(inv.operands[0])) {
+    for (const auto& line : rom_listing_lines(*rom)) s.say(line);
+    return EXIT_DONE;
+  }
   if (const auto narc = read_narc_operand(parse_archive_operand(inv.operands[0]))) {
     for (const auto& member : narc->members) s.say(narc_listing_line(member));
     return EXIT_DONE;
@@ -217,6 +233,15 @@ int run_info(Session& s, const Invocation& inv) {
   bool all_done = true;
   for (std::size_t a = 0; a < request.archives.size(); ++a) {
     const std::string& archive = request.archives[a];
+    if (const auto rom = request.indices.empty() ? read_rom_operand(archive) : std::nullopt) {
+      if (inv.has(opt::JSON)) {
+        documents.push_back(rom_info_json(*rom));
+        continue;
+      }
+      if (several) s.say((a > 0 ? "\n" : "") + archive + ":");
+      for (const auto& line : rom_listing_lines(*rom)) s.say(line);
+      continue;
+    }
     if (const auto narc =
             request.indices.empty() ? read_narc_operand(parse_archive_operand(archive)) : std::nullopt) {
       if (inv.has(opt::JSON)) {

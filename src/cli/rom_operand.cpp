@@ -1,0 +1,65 @@
+#include "cli/rom_operand.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include "archive/file_io.h"
+
+namespace quibor::cli {
+namespace {
+
+constexpr std::size_t HEADER_BYTES = 0x200;
+constexpr std::size_t BYTES_COLUMN = 6;
+
+bool named_nds(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".nds";
+}
+
+bool header_crc_matches(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  Bytes header(HEADER_BYTES);
+  if (!in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size())))
+    return false;
+  return looks_like_rom_image(header);
+}
+
+std::string padded(const std::string& text, std::size_t width, bool right) {
+  if (text.size() >= width) return text;
+  const std::string pad(width - text.size(), ' ');
+  return right ? pad + text : text + pad;
+}
+
+}  // namespace
+
+bool is_rom_image_file(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  return named_nds(path) || header_crc_matches(path);
+}
+
+std::optional<RomOperand> read_rom_operand(const std::string& path) {
+  if (!is_rom_image_file(path)) return std::nullopt;
+  RomOperand rom{path, read_whole_file(path), {}, {}};
+  rom.layout = read_rom_image(rom.image);
+  rom.archives = list_rom_archives(rom.image, rom.layout);
+  return rom;
+}
+
+std::vector<std::string> rom_listing_lines(const RomOperand& rom) {
+  std::size_t width = 0;
+  for (const RomArchive& a : rom.archives) width = std::max(width, a.operand.size());
+  std::vector<std::string> lines;
+  for (const RomArchive& a : rom.archives) {
+    lines.push_back(padded(a.operand, width, false) + "    " +
+                    padded(std::to_string(a.size), BYTES_COLUMN, true) + " bytes    " +
+                    std::to_string(a.textures) + " textures");
+  }
+  return lines;
+}
+
+}  // namespace quibor::cli
