@@ -71,31 +71,45 @@ TEST_F(PaletteEditTest, EditedColourReachesSave) {
   EXPECT_EQ(saved[palette_at + 5], 0);
 }
 
-TEST_F(PaletteEditTest, SetPaletteColorsRoundsAsTheChooserAndKeepsSlotsThatHoldTheirColour) {
+// The rules for the colours are the document's (document_test); the flow adds the refresh.
+TEST_F(PaletteEditTest, SetPaletteColorsRefreshesOnceWhenAnythingChanged) {
   view.show_image_calls = 0;
-  // Slot 0 gets a colour between 5-bit steps; slot 1 its own colour (stored with bit 15 set).
-  const CommandResult result = editor.set_palette_colors({{0, 0, {255, 128, 0}}, {0, 1, {0, 255, 0}}});
-  EXPECT_EQ(result, DONE.slots_set(1).changed({0}));
-  EXPECT_EQ(doc().records()[0].pal_data, (Bytes{0x1F, 0x02, 0xE0, 0x83, 0x00, 0x7C}));
-  EXPECT_EQ(Bytes(doc().bytes().begin() + static_cast<std::ptrdiff_t>(palette_at),
-                  doc().bytes().begin() + static_cast<std::ptrdiff_t>(palette_at + 6)),
-            doc().records()[0].pal_data);
+  EXPECT_EQ(editor.set_palette_colors({{0, 0, {255, 128, 0}}, {0, 1, {0, 255, 0}}}),
+            DONE.slots_set(1).changed({0}));
   EXPECT_EQ(view.show_image_calls, 1);
   EXPECT_EQ(view.swatches[0].text, "#FF8400");
 
   view.show_image_calls = 0;
   EXPECT_EQ(editor.set_palette_colors({{0, 2, {0, 0, 255}}}), DONE) << "nothing to change";
+  EXPECT_EQ(refusal_of(editor.set_palette_colors({{0, 0, {255, 255, 255}}, {0, 3, {}}})),
+            RefusalKind::stale_swatch);
   EXPECT_EQ(view.show_image_calls, 0);
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(PaletteEditTest, SetPaletteColorsPastALastSlotChangesNothingAtAll) {
-  const Bytes before = doc().bytes();
-  for (const SlotColor bad : {SlotColor{0, 3, {}}, SlotColor{1, 0, {}}}) {
-    EXPECT_EQ(refusal_of(editor.set_palette_colors({{0, 0, {255, 255, 255}}, bad})),
-              RefusalKind::stale_swatch);
-    EXPECT_EQ(doc().bytes(), before);
-    EXPECT_EQ(doc().records()[0].pal_data, doc().records()[0].pal_data_original);
-  }
+TEST_F(PaletteEditTest, UndoAndRedoShowTheTextureTheyChanged) {
+  builder.block(PLTT16_8, repeat(32, 0x00), words({0x7FFF}));
+  open(builder.build());
+  const Bytes opened = doc().bytes();
+  editor.set_palette_colors({{1, 0, {0, 0, 0}}});  // texture 1, while row 0 is on show
+  const Bytes edited = doc().bytes();
+
+  EXPECT_EQ(doc().undo_name(), "Colour edit");
+  EXPECT_EQ(editor.undo().textures_changed, std::vector<std::size_t>{1});
+  EXPECT_EQ(doc().bytes(), opened);
+  EXPECT_FALSE(doc().unsaved());
+  EXPECT_EQ(view.selection, 1u);
+  EXPECT_EQ(view.swatches.at(0).text, "#FFFFFF");
+
+  view.select_row(0);
+  EXPECT_EQ(editor.redo().step, "Colour edit");
+  EXPECT_EQ(doc().bytes(), edited);
+  EXPECT_TRUE(doc().unsaved());
+  EXPECT_EQ(view.selection, 1u);
+  EXPECT_EQ(view.swatches.at(0).text, "#000000");
+
+  EXPECT_EQ(refusal_of(editor.redo()), RefusalKind::no_step);
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 }  // namespace
