@@ -194,6 +194,7 @@ std::size_t Document::slot_writes(const std::vector<SlotColor>& colors, SameColo
     ++changed;
   }
   for (auto& [idx, pal] : palettes) {
+    if (same == SameColor::keep_bytes && pal == records_[idx].pal_data) continue;
     edit.palettes.emplace_back(idx, std::move(pal));
     edit.textures.push_back(idx);
   }
@@ -243,7 +244,10 @@ CommandResult Document::copy_palette(std::size_t to, std::size_t from) {
 }
 
 CommandResult Document::recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options) {
-  std::vector<std::size_t> targets = textures;
+  std::vector<std::size_t> targets;
+  for (const std::size_t idx : textures) {
+    if (std::find(targets.begin(), targets.end(), idx) == targets.end()) targets.push_back(idx);
+  }
   if (targets.empty()) {
     for (std::size_t i = 0; i < records_.size(); ++i) targets.push_back(i);
   }

@@ -157,7 +157,8 @@ class Document {
   // others go on.
   std::vector<CommandResult> import_many(const std::vector<ImportItem>& items, const ImportOptions& options);
 
-  // --- Exports; neither changes the document. export_png writes texture `texture` to `path`:
+  // --- Exports; neither changes the document. export_png writes texture `texture` (which must
+  // exist) to `path`:
   // done with files_written 1; refused as decode refuses; failed with the writer's sentence.
   // export_all makes `folder` (parents too) and writes every texture the decoder shows as
   // texture_NN.png; the others are notices. Done with files_written; failed with the sentence

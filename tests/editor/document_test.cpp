@@ -225,6 +225,11 @@ TEST_F(DocumentTest, PaletteChanges) {
          return d.set_slot_colors({{0, 1, {0, 255, 0}}}, Document::SameColor::rewrite);
        },
        DONE.slots_set(1).changed({0}), 0, words({0x001F, 0x03E0, 0x7C00, 0x0000}), "Colour edit"},
+      {"only the textures whose bytes change are named",
+       [](Document& d) {
+         return d.set_slot_colors({{1, 0, {255, 255, 255}}, {0, 0, {0, 0, 0}}});
+       },
+       DONE.slots_set(1).changed({0}), 0, words({0x0000, 0x83E0, 0x7C00, 0x0000}), "Colour edit"},
       {"a slot past the palette",
        [](Document& d) {
          return d.set_slot_colors({{0, 0, {1, 2, 3}}, {0, 4, {0, 0, 0}}});
