@@ -1,7 +1,9 @@
 // Draws the program's icon and writes resources/icono.ico (PNG entries of 16, 32, 48 and 256
-// pixels in an ICO container) and resources/quibor-spa-editor.png (256 pixels).
+// pixels in an ICO container, the window's icon) and the PNGs of the hicolor theme,
+// resources/icons/hicolor/<N>x<N>/apps/quibor-spa-editor.png for the sizes desktops look for.
 //   quibor_make_icon <resources folder>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -95,8 +97,12 @@ int main(int argc, char** argv) {
   const QString folder = QString::fromLocal8Bit(argv[1]);
   std::vector<QImage> images;
   for (int size : {16, 32, 48, 256}) images.push_back(draw_icon(size));
-  const bool ok = write_file(folder + QStringLiteral("/icono.ico"), ico_container(images)) &&
-                  images.back().save(folder + QStringLiteral("/quibor-spa-editor.png"), "PNG");
+  bool ok = write_file(folder + QStringLiteral("/icono.ico"), ico_container(images));
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    const QString dir = folder + QStringLiteral("/icons/hicolor/%1x%1/apps").arg(size);
+    ok = ok && QDir().mkpath(dir) &&
+         draw_icon(size).save(dir + QStringLiteral("/quibor-spa-editor.png"), "PNG");
+  }
   if (!ok) std::fprintf(stderr, "could not write the icon files\n");
   return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 # every package is already there.
 #   scripts/setup.sh           what building and running the editor needs
 #   scripts/setup.sh --tests   that, and what the tests, benchmarks, fuzzing and format check need
+#   scripts/setup.sh --package that, and what making and checking the Debian package needs
 set -euo pipefail
 
 packages=(
@@ -15,7 +16,10 @@ if [ "${1:-}" = "--tests" ]; then
     clang-14 libclang-rt-14-dev clang-format-14
     xvfb xauth x11-utils x11-apps xdotool imagemagick
     python3 python3-pil pngquant
+    desktop-file-utils appstream man-db
   )
+elif [ "${1:-}" = "--package" ]; then
+  packages+=(dpkg-dev file lintian)
 fi
 
 missing=()

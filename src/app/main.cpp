@@ -2,15 +2,26 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/command_guard.h"
 #include "app/main_window.h"
 #include "app/qt_dialogs.h"
 #include "app/style.h"
+#include "app/usage.h"
 #include "editor/editor.h"
 
 int main(int argc, char** argv) {
+  // Answered before QApplication exists, which would need a display.
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (const auto reply = quibor::usage::reply_without_window(args)) {
+    std::fputs(reply->c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+
   QApplication app(argc, argv);
   QApplication::setFont(quibor::default_font());
 

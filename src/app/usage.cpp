@@ -1,0 +1,86 @@
+#include "app/usage.h"
+
+#include <algorithm>
+
+#ifndef QUIBOR_VERSION
+#error "the build names the version"
+#endif
+
+namespace quibor::usage {
+
+const std::string_view DESCRIPTION =
+    "Opens the window of Quibor Spa Editor, for the textures stored inside Nintendo DS .spa particle\n"
+    "archives: browse them in a list, look at each one zoomed beside its palette, change palette\n"
+    "colours, export textures as PNG images, import PNG images back and save the archive. No byte\n"
+    "outside the texel and palette areas ever changes.\n"
+    "\n"
+    "An ARCHIVE named on the command line opens as File > Open would open it. A NARC file (one that\n"
+    "begins with \"NARC\") offers the particle archives it holds; the one chosen opens, and Save\n"
+    "writes the whole NARC back.";
+
+const std::vector<Entry> OPTIONS = {
+    {"-h, --help", "this help, then exit"},
+    {"--version", "the program's version, then exit"},
+};
+
+const std::vector<Entry> WINDOW = {
+    {"File > Open", "asks for an archive (.spa, any other file, or a NARC) and lists its textures."},
+    {"File > Save", "writes the archive under a name you choose (edited.spa or edited.narc at first)."},
+    {"File > Exit", "closes the window; when there are unsaved changes it asks first."},
+    {"Texture list (left)",
+     "one row per texture: its number, format and size. A row chosen with the mouse or the arrow\n"
+     "keys shows that texture. \"Export all PNGs\" below it writes every texture as a PNG into a\n"
+     "folder you choose."},
+    {"Palette (middle)", "the colours of the texture's palette; click a swatch to choose a new colour."},
+    {"Preview (right)",
+     "the texture, zoomed. \"Import PNG\" replaces it by a PNG of its size with a palette taken from\n"
+     "the image; \"Import (Original Palette)\" matches the PNG against the palette the texture had\n"
+     "when the archive was opened; \"Export PNG\" writes it as a PNG."},
+};
+
+const std::vector<Entry> KEYS = {
+    {"Ctrl+Z", "undo the last change."},
+    {"Ctrl+Shift+Z, Ctrl+Y", "redo the change last undone."},
+    {"Up, Down", "in the texture list: the texture above or below."},
+    {"Left, Right", "in the texture list: scroll rows too wide for the panel sideways."},
+    {"Mouse wheel", "over the preview: zoom in and out."},
+    {"Left button drag", "over the preview: move the texture."},
+    {"Right button", "on a texture row (which it selects first) or on the palette: the menu below."},
+};
+
+const std::vector<Entry> MENU_ITEMS = {
+    {"Undo, Redo", "as Ctrl+Z and Ctrl+Shift+Z; each names the change it undoes or redoes."},
+    {"Export palette…",
+     "writes the texture's palette as hex, GIMP (GPL), JASC-PAL or ACT, by the chosen filter."},
+    {"Load palette…", "reads a palette file of one of those formats into the texture's palette."},
+    {"Copy palette from…", "gives the texture the palette of another texture of the archive."},
+    {"Recolour…", "turns the hue, saturation and lightness of this texture's palette or of every palette."},
+    {"Import with dithering…", "Import PNG with Floyd-Steinberg dithering."},
+    {"Import (original palette) with dithering…", "Import (Original Palette) with dithering."},
+};
+
+std::string_view version() {
+  return QUIBOR_VERSION;
+}
+
+std::string help() {
+  std::size_t width = 0;
+  for (const auto& [names, what] : OPTIONS) width = std::max(width, names.size());
+  std::string text = "usage: " + std::string(PROGRAM) + " " + std::string(ARGUMENTS) + "\n\n" +
+                     std::string(DESCRIPTION) + "\n\nOptions:\n";
+  for (const auto& [names, what] : OPTIONS) {
+    text += "  " + std::string(names) + std::string(width - names.size() + 3, ' ') + std::string(what) + "\n";
+  }
+  text += "\nThe window, its shortcuts and its right-click menu: man " + std::string(PROGRAM) + "\n";
+  return text;
+}
+
+std::optional<std::string> reply_without_window(const std::vector<std::string_view>& args) {
+  for (const std::string_view arg : args) {
+    if (arg == "-h" || arg == "--help") return help();
+    if (arg == "--version") return std::string(PROGRAM) + " " + std::string(version()) + "\n";
+  }
+  return std::nullopt;
+}
+
+}  // namespace quibor::usage
