@@ -118,14 +118,18 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
 CommandResult Document::save(const std::string& path) {
   if (!source_ || bytes_.empty()) return CommandResult::refuse({RefusalKind::no_archive});
   return guarded([&] {
-    if (const auto* narc = std::get_if<NarcMemberSource>(&*source_)) {
-      write_file_atomic(path, write_narc(narc->file, narc->layout, {{narc->member, bytes_}}));
-    } else {
-      write_file_atomic(path, bytes_);
-    }
+    write_file_atomic(path, saved_file());
     saved_at_ = position_;
     return CommandResult::done();
   });
+}
+
+Bytes Document::saved_file() const {
+  if (!source_) return {};
+  if (const auto* narc = std::get_if<NarcMemberSource>(&*source_)) {
+    return write_narc(narc->file, narc->layout, {{narc->member, bytes_}});
+  }
+  return bytes_;
 }
 
 // ---------------------------------------------------------------------------------------------

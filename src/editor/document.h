@@ -116,6 +116,10 @@ class Document {
   // nothing else changed; done: unsaved() is false. The source is kept: a later save of the
   // same kind writes the same way.
   CommandResult save(const std::string& path);
+  // The file save() writes: the archive's bytes, or the whole NARC it is a member of with the
+  // member as edited (so a caller can open the NARC's next member with this one's edits kept).
+  // Empty when none is open.
+  Bytes saved_file() const;
 
   // --- The image of texture `texture` with its current palette, as the preview and exports show
   // it. Refused as the decoder refuses (compressed_4x4), too_large past the size limit.

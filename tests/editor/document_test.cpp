@@ -173,6 +173,7 @@ TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
 
 TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
   EXPECT_EQ(doc.save(path("none.spa")), CommandResult::refuse({RefusalKind::no_archive}));
+  EXPECT_TRUE(doc.saved_file().empty());
 
   const Bytes narc = NarcBuilder().member(repeat(7, 3)).member(as_particle_archive(four_textures())).build();
   ASSERT_TRUE(doc.open_member(write("a.narc", narc), 1).ok());
@@ -183,6 +184,7 @@ TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
   const Bytes saved = read_whole_file(path("edited.narc"));
   EXPECT_EQ(narc_member(saved, read_narc(saved), 1), doc.bytes());
   EXPECT_EQ(narc_member(saved, read_narc(saved), 0), repeat(7, 3));
+  EXPECT_EQ(doc.saved_file(), saved);
 
   open(four_textures());
   doc.set_slot_colors({{0, 0, {0, 0, 0}}});
@@ -192,6 +194,7 @@ TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
   EXPECT_EQ(state_of(doc), before);  // unsaved still
   EXPECT_EQ(doc.save(path("out.spa")), DONE);
   EXPECT_EQ(read_whole_file(path("out.spa")), doc.bytes());
+  EXPECT_EQ(doc.saved_file(), doc.bytes());
   EXPECT_FALSE(doc.unsaved());
 }
 
