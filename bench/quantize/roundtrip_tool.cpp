@@ -130,7 +130,7 @@ void run_texture(const std::string& name, const Bytes& data, const TextureRecord
     RgbaImage edited = *image;
     if (!edit.apply(edited)) continue;
     const SourceImage src = decode_png(encode_png_rgba(edited));
-    const auto update = import_paletted_with_new_palette(src, rec);
+    const auto update = import_paletted_with_new_palette(src, rec, read_texel_area(data, rec));
     if (!update) continue;
     const std::size_t colours = visible_colours(edited), room = room_for_visible(rec);
     const std::string format = get_format_name(static_cast<int>(parse_tex_param(rec.tex_param).format));

@@ -316,7 +316,7 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
   std::optional<Bytes> new_pal;
   Bytes texels;
   if (!original && is_paletted(param.format)) {
-    auto update = import_paletted_with_new_palette(src, rec, options.diffusion);
+    auto update = import_paletted_with_new_palette(src, rec, read_texel_area(bytes_, rec), options.diffusion);
     if (!update) return refuse(update.refusal());
     texels = std::move(update->texel_bytes);
     new_pal = std::move(update->pal_data);

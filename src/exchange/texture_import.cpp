@@ -121,6 +121,115 @@ std::vector<std::uint32_t> quantised_path(const RgbaImage& rgba, TextureFormat f
   return indices;
 }
 
+// ---- the texture's own palette -----------------------------------------------------------------
+
+bool has_alpha_field(TextureFormat f) {
+  return f == TextureFormat::a3i5 || f == TextureFormat::a5i3;
+}
+
+// The alpha step an 8-bit alpha is stored as, and the alpha that step shows.
+unsigned alpha_step(TextureFormat f, unsigned a) {
+  return f == TextureFormat::a3i5 ? (14 * a + 255) / 510 : (62 * a + 255) / 510;
+}
+unsigned shown_alpha(TextureFormat f, unsigned step) {
+  return f == TextureFormat::a3i5 ? (510 * step + 7) / 14
+                                  : static_cast<unsigned>(c5_to_c8(static_cast<int>(step)));
+}
+
+std::uint16_t word_of(RgbTriple c) {
+  return static_cast<std::uint16_t>(c8_to_c5(c.r) | c8_to_c5(c.g) << 5 | c8_to_c5(c.b) << 10);
+}
+
+// The palette index texel i holds in `texels`; nothing where the texels end first.
+std::optional<std::uint32_t> old_index(ByteView texels, TextureFormat f, std::size_t i) {
+  const auto bits = static_cast<std::size_t>(has_alpha_field(f) ? 8 : bits_per_texel(f));
+  const std::size_t bit = i * bits;
+  if (bit / 8 >= texels.size()) return std::nullopt;
+  return static_cast<std::uint32_t>((texels[bit / 8] >> (bit % 8)) & ((1u << index_bits(f)) - 1));
+}
+
+struct StableInput {
+  TextureFormat format;
+  bool transparent_color0;
+  std::size_t slots;
+  bool exact_only;  // every visible pixel must lie exactly on a palette colour and an alpha step
+};
+
+// The texture's palette with the colours the image adds in slots that no visible pixel's
+// colour holds any more, and the index of every pixel; nothing when the new colours do not fit.
+// A visible pixel keeps its old index while that slot still holds its colour, else takes the
+// lowest slot that does, so slots holding one colour twice keep their pixels apart.
+std::optional<std::vector<std::uint32_t>> stable_path(const RgbaImage& rgba, ByteView pal_data,
+                                                      ByteView texels, const StableInput& in,
+                                                      Bytes& new_pal_data) {
+  const TextureFormat f = in.format;
+  const bool alpha_field = has_alpha_field(f);
+  // Written whole, as a median-cut palette would be; slots past a palette area that the archive
+  // cuts short are written black, but only the slots it holds take colours.
+  new_pal_data.assign(pal_data.begin(), pal_data.begin() + static_cast<std::ptrdiff_t>(
+                                                               std::min(pal_data.size(), 2 * in.slots)));
+  new_pal_data.resize(2 * in.slots, 0);
+  const std::size_t reach = std::min({in.slots, pal_data.size() / 2, index_range(f)});
+  if (reach == 0) return std::nullopt;
+  std::vector<std::uint16_t> words(reach);
+  for (std::size_t s = 0; s < reach; ++s) words[s] = read_u16le(new_pal_data, 2 * s) & 0x7FFF;
+
+  // As the median-cut path: a PLTT index 0 is drawn clear, so it is for clear pixels only.
+  const bool clear_slot0 = in.transparent_color0 && in.slots > 1 && packs_indices(f);
+  const std::size_t first = clear_slot0 ? 1 : 0;
+  const std::size_t n = rgba.pixels.size() / 4;
+  constexpr std::uint32_t NONE = 0xFFFFFFFF;
+  std::vector<std::uint32_t> indices(n, NONE);
+  std::vector<std::uint16_t> wanted(n, 0);  // the word a visible pixel needs
+  std::vector<bool> shown(1u << 15, false);
+  bool any_clear = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned a = alpha_at(rgba, i);
+    const auto old = old_index(texels, f, i);
+    const bool visible = alpha_field ? alpha_step(f, a) > 0 : a > 0 || !clear_slot0;
+    if (!visible) {
+      any_clear = true;
+      // An A3I5 / A5I3 texel of alpha 0 shows nothing whatever its index: the old one stays.
+      indices[i] = alpha_field ? old.value_or(0) : 0;
+      continue;
+    }
+    // A clear pixel that the texture cannot show clear stands in colour 0, as when quantised.
+    const RgbTriple c = a > 0 || alpha_field ? rgb_at(rgba, i) : rgb555_to_rgb(words[0]);
+    const std::uint16_t w = word_of(c);
+    if (in.exact_only && (rgb555_to_rgb(w) != c || (alpha_field && shown_alpha(f, alpha_step(f, a)) != a))) {
+      return std::nullopt;
+    }
+    wanted[i] = w;
+    shown[w] = true;
+    if (old && *old >= first && *old < reach && words[*old] == w) indices[i] = *old;
+  }
+
+  // The lowest slot of each colour; slots whose colour nobody shows take the new colours.
+  std::vector<std::uint32_t> slot_of(1u << 15, NONE);
+  std::vector<std::size_t> free_slots;
+  for (std::size_t s = reach; s-- > first;) slot_of[words[s]] = static_cast<std::uint32_t>(s);
+  for (std::size_t s = first; s < reach; ++s) {
+    if (!shown[words[s]]) free_slots.push_back(s);
+  }
+  // A3I5 / A5I3 keep slot 0 for the clear pixels while the visible colours leave it free.
+  if (in.transparent_color0 && alpha_field && any_clear && !free_slots.empty() && free_slots.front() == 0) {
+    std::rotate(free_slots.begin(), free_slots.begin() + 1, free_slots.end());
+  }
+  std::size_t taken = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (indices[i] != NONE) continue;
+    std::uint32_t& slot = slot_of[wanted[i]];
+    if (slot == NONE) {
+      if (taken == free_slots.size()) return std::nullopt;
+      slot = static_cast<std::uint32_t>(free_slots[taken++]);
+      new_pal_data[2 * slot] = static_cast<std::uint8_t>(wanted[i] & 0xFF);
+      new_pal_data[2 * slot + 1] = static_cast<std::uint8_t>(wanted[i] >> 8);
+    }
+    indices[i] = slot;
+  }
+  return indices;
+}
+
 Bytes texel_bytes(const std::vector<std::uint32_t>& indices, const RgbaImage& rgba, TextureFormat format,
                   std::uint32_t tex_len) {
   Bytes out;
@@ -142,7 +251,7 @@ Bytes texel_bytes(const std::vector<std::uint32_t>& indices, const RgbaImage& rg
 }  // namespace
 
 Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, const TextureRecord& tex,
-                                                        ErrorDiffusion diffusion) {
+                                                        ByteView current_texels, ErrorDiffusion diffusion) {
   const TexParam param = parse_tex_param(tex.tex_param);
   const std::size_t slots = tex.pal_len / 2;
   if (slots == 0) return Refusal{RefusalKind::no_palette, param.width, param.height, param.format};
@@ -167,10 +276,17 @@ Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, 
   if (png_palette && !png_palette->empty()) {
     indices = indexed_path(src, *png_palette, param.format, param.color0_transparent, slots, new_palette);
   } else {
+    const bool dither = diffusion == ErrorDiffusion::floyd_steinberg;
+    const StableInput in{param.format, param.color0_transparent, slots, dither};
+    Bytes kept_pal_data;
+    if (auto kept = stable_path(src.rgba, tex.pal_data, current_texels, in, kept_pal_data)) {
+      return TextureUpdate{texel_bytes(*kept, src.rgba, param.format, tex.tex_len), std::move(kept_pal_data),
+                           std::nullopt};
+    }
     bool reserved = false;
     indices = quantised_path(src.rgba, param.format, param.color0_transparent, slots, fallback_rgb,
                              new_palette, reserved, reduction);
-    if (diffusion == ErrorDiffusion::floyd_steinberg) {
+    if (dither) {
       Bytes pal_bytes = palette_rgb_to_bytes(new_palette, slots);
       // Diffused against the colours as stored, so the RGB555 rounding is spread too.
       const DitherTarget target{param.format, parse_palette_rgb(pal_bytes), reserved};

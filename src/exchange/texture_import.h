@@ -31,16 +31,24 @@ struct TextureUpdate {
 };
 
 // Import with a new palette, for a paletted format (A3I5, PLTT4, PLTT16, PLTT256, A5I3):
-// the PNG's own palette when it has one (indexed path), otherwise a median-cut palette. On that
-// path, where the texture treats colour 0 as transparent, slot 0 is kept for fully transparent
+// the PNG's own palette when it has one (indexed path), otherwise a palette for the image.
+// On that path the texture's palette comes first: when every colour the image shows (to
+// RGB555; for A3I5 and A5I3 with an alpha above 0 as stored) is in it, or the new ones fit in
+// slots whose colour no visible pixel shows any more, the palette keeps its bytes but for those
+// slots, and a pixel whose colour did not change keeps its index from `current_texels` (the
+// texture's texel area; may be empty or short). Only otherwise a median-cut palette replaces
+// it. Where the texture treats colour 0 as transparent, slot 0 is kept for fully transparent
 // pixels: always for PLTT4/16/256 (their index 0 is drawn clear); for A3I5 and A5I3 when the
 // image has such pixels and its visible colours leave the slot free. Whenever the visible
 // colours fit in the slots left, every visible pixel keeps its colour (to RGB555). Refusals:
 // no_palette when the texture has no palette slot, wrong_size when src is not the texture's
 // size. Throws ImageTooLarge for a palette or texel area too large to import into.
-// With error diffusion, the quantised path's pixels are dithered into the new palette (the
-// indexed path keeps the PNG's own indices: they are the user's choice).
+// With error diffusion, the median-cut path's pixels are dithered into the new palette, and the
+// texture's palette is kept only for an image that lies exactly on its colours (and alpha
+// steps), where diffusion has nothing to spread. The indexed path keeps the PNG's own indices:
+// they are the user's choice.
 Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, const TextureRecord& tex,
+                                                        ByteView current_texels,
                                                         ErrorDiffusion diffusion = ErrorDiffusion::off);
 
 }  // namespace quibor

@@ -211,7 +211,7 @@ TEST(ImportIndexedPath, TakesThePngPaletteAndItsIndices) {
     SCOPED_TRACE(c.name + " (" + get_format_name(static_cast<int>(c.format)) + ")");
     const TextureRecord tex = record(c.format, c.color0_transparent, c.pal_len, packed_len(c.format));
     const auto update =
-        import_paletted_with_new_palette(indexed_source(c.png_palette, c.png_indices, c.alphas), tex);
+        import_paletted_with_new_palette(indexed_source(c.png_palette, c.png_indices, c.alphas), tex, {});
     ASSERT_TRUE(update);
     ASSERT_TRUE(update->pal_data);
     EXPECT_EQ(*update->pal_data, palette_rgb_to_bytes(c.expected_palette, c.pal_len / 2));
@@ -222,7 +222,7 @@ TEST(ImportIndexedPath, TakesThePngPaletteAndItsIndices) {
 TEST(ImportIndexedPath, MissingIndicesCountAsOutOfRangeAndGoByColour) {
   SourceImage src = indexed_source(distinct_palette(4), cycle(4));
   src.indices.clear();
-  const auto update = import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 32));
+  const auto update = import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 32), {});
   ASSERT_TRUE(update);
   const std::vector<std::uint8_t> colours_by_index = cycle(4);
   EXPECT_EQ(indices_of(update->texel_bytes, TextureFormat::pltt16),
@@ -249,8 +249,8 @@ TEST(ImportAlphaFormats, AlphaRoundsToTheNearestFieldValueOnEveryPath) {
     for (std::size_t i = 0; i < PIXELS; ++i) pixels[i] = {200, 10, 10, alphas[i]};
     const TextureRecord tex = record(c.format, true, 64, PIXELS);
     const auto indexed = import_paletted_with_new_palette(
-        indexed_source({{200, 10, 10}}, std::vector<std::uint8_t>(PIXELS, 0), alphas), tex);
-    const auto quantised = import_paletted_with_new_palette(truecolour_source(pixels), tex);
+        indexed_source({{200, 10, 10}}, std::vector<std::uint8_t>(PIXELS, 0), alphas), tex, {});
+    const auto quantised = import_paletted_with_new_palette(truecolour_source(pixels), tex, {});
     for (std::size_t i = 0; i < c.alphas.size(); ++i) {
       EXPECT_EQ(indexed->texel_bytes[i] >> shift, c.fields[i]) << "indexed, alpha " << int{c.alphas[i]};
       EXPECT_EQ(quantised->texel_bytes[i] >> shift, c.fields[i]) << "quantised, alpha " << int{c.alphas[i]};
@@ -410,7 +410,7 @@ TEST(ImportQuantisedPath, ExportEditAndImportKeepEveryVisibleColourThatFits) {
                      " slots, first pixel " + (first_clear ? "clear" : "opaque") + ", " + edit.name);
         RgbaImage image = *exported;
         edit.apply(image);
-        const auto update = import_paletted_with_new_palette(truecolour_source(image), game.tex);
+        const auto update = import_paletted_with_new_palette(truecolour_source(image), game.tex, game.texels);
         ASSERT_TRUE(update);
         EXPECT_TRUE(keeps_visible_colours(image, decoded(game.tex, *update)));
         EXPECT_FALSE(update->reduction);
@@ -441,7 +441,7 @@ TEST(ImportQuantisedPath, OpaqueImagesIntoFlaggedPlttTexturesKeepEveryPixelOpaqu
           });
       const TextureRecord tex =
           record(f, true, 2 * slots, side * side * packed_bits(f) / 8, CURRENT_PALETTE, side);
-      const auto update = import_paletted_with_new_palette(truecolour_source(image), tex);
+      const auto update = import_paletted_with_new_palette(truecolour_source(image), tex, {});
       ASSERT_TRUE(update);
       const RgbaImage back = decoded(tex, *update);
       std::size_t clear = 0;
@@ -463,7 +463,7 @@ TEST(ImportQuantisedPath, SlotZeroHoldsTheCommonClearColourAndVisibleColoursFoll
   px.resize(PIXELS, CLEAR_RED);
   const TextureRecord tex =
       record(TextureFormat::pltt16, true, 32, packed_len(TextureFormat::pltt16), CURRENT_PALETTE);
-  const auto update = import_paletted_with_new_palette(truecolour_source(px), tex);
+  const auto update = import_paletted_with_new_palette(truecolour_source(px), tex, {});
   ASSERT_TRUE(update);
   EXPECT_EQ(*update->pal_data,
             palette_rgb_to_bytes(
@@ -493,7 +493,7 @@ TEST(ImportQuantisedPath, MoreColoursThanSlotsStayWithinTheSlotsAndAreReported) 
     SCOPED_TRACE(get_format_name(static_cast<int>(c.format)) + " of " + std::to_string(c.slots) + " slots");
     const std::uint32_t tex_len = packs(c.format) ? side * side * packed_bits(c.format) / 8 : side * side;
     const TextureRecord tex = record(c.format, true, 2 * c.slots, tex_len, CURRENT_PALETTE, side);
-    const auto update = import_paletted_with_new_palette(truecolour_source(image), tex);
+    const auto update = import_paletted_with_new_palette(truecolour_source(image), tex, {});
     ASSERT_TRUE(update);
     const std::vector<std::uint32_t> got = indices_of(update->texel_bytes, c.format, side * side);
     for (std::uint32_t i = 0; i < side * side; ++i) {
@@ -527,7 +527,7 @@ TEST(ImportQuantisedPath, NoSlotIsKeptWithoutTheFlagOrTheNeedOrWithOneSlot) {
     SCOPED_TRACE("PLTT16 without the flag");
     const TextureRecord tex =
         record(TextureFormat::pltt16, false, 32, packed_len(TextureFormat::pltt16), CURRENT_PALETTE);
-    const auto update = import_paletted_with_new_palette(truecolour_source(px), tex);
+    const auto update = import_paletted_with_new_palette(truecolour_source(px), tex, {});
     ASSERT_TRUE(update);
     EXPECT_EQ(*update->pal_data,
               palette_rgb_to_bytes({rgb(opaque(0)), rgb(opaque(1)), rgb(opaque(2)), FALLBACK}, 16));
@@ -538,7 +538,7 @@ TEST(ImportQuantisedPath, NoSlotIsKeptWithoutTheFlagOrTheNeedOrWithOneSlot) {
     std::vector<Rgba> opaque_only = px;
     for (std::size_t i = 3; i < PIXELS; ++i) opaque_only[i] = {FALLBACK.r, FALLBACK.g, FALLBACK.b, 255};
     const TextureRecord tex = record(TextureFormat::a3i5, true, 64, PIXELS, CURRENT_PALETTE);
-    const auto update = import_paletted_with_new_palette(truecolour_source(opaque_only), tex);
+    const auto update = import_paletted_with_new_palette(truecolour_source(opaque_only), tex, {});
     ASSERT_TRUE(update);
     EXPECT_EQ(*update->pal_data,
               palette_rgb_to_bytes({FALLBACK, rgb(opaque(0)), rgb(opaque(1)), rgb(opaque(2))}, 32));
@@ -551,7 +551,7 @@ TEST(ImportQuantisedPath, NoSlotIsKeptWithoutTheFlagOrTheNeedOrWithOneSlot) {
     std::vector<Rgba> full = {CLEAR_RED};
     for (std::size_t i = 1; i < PIXELS; ++i) full.push_back(opaque(i % 8));
     const TextureRecord tex = record(TextureFormat::a5i3, true, 16, PIXELS, CURRENT_PALETTE);
-    const auto update = import_paletted_with_new_palette(truecolour_source(full), tex);
+    const auto update = import_paletted_with_new_palette(truecolour_source(full), tex, {});
     ASSERT_TRUE(update);
     EXPECT_FALSE(update->reduction);
     EXPECT_TRUE(keeps_visible_colours(truecolour_source(full).rgba, decoded(tex, *update)));
@@ -560,10 +560,219 @@ TEST(ImportQuantisedPath, NoSlotIsKeptWithoutTheFlagOrTheNeedOrWithOneSlot) {
 
   const TextureRecord one_slot =
       record(TextureFormat::pltt4, true, 3, packed_len(TextureFormat::pltt4), CURRENT_PALETTE);
-  const auto update = import_paletted_with_new_palette(truecolour_source(px), one_slot);
+  const auto update = import_paletted_with_new_palette(truecolour_source(px), one_slot, {});
   ASSERT_TRUE(update);
   EXPECT_EQ(update->pal_data->size(), 2u);
   EXPECT_EQ(update->texel_bytes, Bytes(packed_len(TextureFormat::pltt4), 0));
+}
+
+// ---- the texture's own palette on the median-cut path ----------------------------------------
+
+// A texture as a game holds it: slot 0 a saturated colour (the clear colour where colour 0 is
+// transparent), slots 1.. distinct colours, the last slot used by no texel. Every fifth pixel
+// shows slot 0: clear where the flag makes it so, else an ordinary colour.
+struct OwnPaletteCase {
+  TextureFormat format;
+  bool color0_transparent;
+  std::uint32_t slots;
+};
+
+std::string name_of(const OwnPaletteCase& c) {
+  return get_format_name(static_cast<int>(c.format)) + (c.color0_transparent ? " with" : " without") +
+         " the colour-0 flag";
+}
+
+std::vector<OwnPaletteCase> own_palette_cases() {
+  std::vector<OwnPaletteCase> cases;
+  for (bool flag : {true, false}) {
+    cases.push_back({TextureFormat::pltt4, flag, 4});
+    cases.push_back({TextureFormat::pltt16, flag, 16});
+    cases.push_back({TextureFormat::pltt256, flag, 40});
+    cases.push_back({TextureFormat::a3i5, flag, 32});
+    cases.push_back({TextureFormat::a5i3, flag, 8});
+  }
+  return cases;
+}
+
+std::uint16_t slot_word(std::uint32_t s) {
+  return s == 0 ? std::uint16_t{0x7C1F}  // magenta
+                : static_cast<std::uint16_t>((s * 5 % 32) | ((31 - s % 32) << 5) | ((s * 3 % 29) << 10));
+}
+
+GameTexture own_palette_texture(const OwnPaletteCase& c, std::uint32_t first_shown = 1) {
+  Bytes pal;
+  for (std::uint32_t s = 0; s < c.slots; ++s) {
+    pal.push_back(static_cast<std::uint8_t>(slot_word(s) & 0xFF));
+    pal.push_back(static_cast<std::uint8_t>(slot_word(s) >> 8));
+  }
+  const std::uint32_t shown = c.slots - 1 - first_shown;  // slots first_shown .. slots - 2
+  std::vector<std::uint32_t> indices(PIXELS);
+  Bytes alpha_bytes(PIXELS);
+  for (std::uint32_t i = 0, v = 0; i < PIXELS; ++i) {
+    indices[i] = i % 5 == 0 ? 0 : first_shown + v++ % shown;
+    const unsigned step = i % 5 == 0 && c.color0_transparent ? 0 : i % 7 == 3 ? 2 : 1;
+    alpha_bytes[i] = c.format == TextureFormat::a3i5
+                         ? static_cast<std::uint8_t>((step == 1 ? 7 : step) * 32 + indices[i])
+                         : static_cast<std::uint8_t>((step == 1 ? 31 : step * 6) * 8 + indices[i]);
+  }
+  GameTexture out;
+  out.texels = packs(c.format) ? pack_indices(indices, static_cast<int>(packed_bits(c.format))) : alpha_bytes;
+  out.tex =
+      record(c.format, c.color0_transparent, 2 * c.slots, static_cast<std::uint32_t>(out.texels.size()), pal);
+  return out;
+}
+
+RgbaImage exported(const GameTexture& game) {
+  auto image = decode_to_image(game.texels, game.tex.pal_data, game.tex.tex_param, game.tex.tex_len,
+                               game.tex.pal_len, 0);
+  EXPECT_TRUE(image);
+  return image ? *image : RgbaImage{};
+}
+
+// The pixels whose texel bits (index, and alpha for A3I5 and A5I3) differ.
+std::vector<std::size_t> changed_texels(const Bytes& before, const Bytes& after, TextureFormat format) {
+  const std::size_t bits = packs(format) ? packed_bits(format) : 8;
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < PIXELS; ++i) {
+    const std::size_t bit = i * bits;
+    const unsigned mask = (1u << bits) - 1;
+    if (((before[bit / 8] >> (bit % 8)) & mask) != ((after[bit / 8] >> (bit % 8)) & mask)) out.push_back(i);
+  }
+  return out;
+}
+
+// The slots whose two bytes differ.
+std::vector<std::size_t> changed_slots(const Bytes& before, const Bytes& after) {
+  std::vector<std::size_t> out;
+  for (std::size_t s = 0; 2 * s + 1 < std::max(before.size(), after.size()); ++s) {
+    if (2 * s + 1 >= before.size() || 2 * s + 1 >= after.size() || before[2 * s] != after[2 * s] ||
+        before[2 * s + 1] != after[2 * s + 1])
+      out.push_back(s);
+  }
+  return out;
+}
+
+void paint(RgbaImage& img, std::size_t i, RgbTriple c) {
+  std::copy_n(&c.r, 1, &img.pixels[4 * i]);
+  img.pixels[4 * i + 1] = c.g;
+  img.pixels[4 * i + 2] = c.b;
+}
+
+RgbTriple colour_of(const RgbaImage& img, std::size_t i) {
+  return {img.pixels[4 * i], img.pixels[4 * i + 1], img.pixels[4 * i + 2]};
+}
+
+const std::vector<std::size_t> PAINTED = {3, 11, 17, 38, 62};  // visible in every fixture
+
+TEST(ImportOwnPalette, PixelsPaintedInColoursShownChangeOnlyTheirTexels) {
+  for (const OwnPaletteCase& c : own_palette_cases()) {
+    SCOPED_TRACE(name_of(c));
+    const GameTexture game = own_palette_texture(c);
+    RgbaImage image = exported(game);
+    // Each painted pixel takes the colour its right-hand neighbour shows: another slot's.
+    for (std::size_t i : PAINTED) paint(image, i, colour_of(image, i + 1));
+    for (ErrorDiffusion diffusion : {ErrorDiffusion::off, ErrorDiffusion::floyd_steinberg}) {
+      const auto update =
+          import_paletted_with_new_palette(truecolour_source(image), game.tex, game.texels, diffusion);
+      ASSERT_TRUE(update);
+      EXPECT_EQ(*update->pal_data, game.tex.pal_data);
+      EXPECT_EQ(changed_texels(game.texels, update->texel_bytes, c.format), PAINTED);
+      EXPECT_FALSE(update->reduction);
+      EXPECT_TRUE(images_match(image, decoded(game.tex, *update)));
+    }
+  }
+}
+
+TEST(ImportOwnPalette, ANewColourTakesTheSlotNoPixelShowsAndNothingElseChanges) {
+  const RgbTriple fresh = rgb555_to_rgb(0x2E6B);
+  for (const OwnPaletteCase& c : own_palette_cases()) {
+    SCOPED_TRACE(name_of(c));
+    const GameTexture game = own_palette_texture(c);
+    RgbaImage image = exported(game);
+    paint(image, PAINTED[0], fresh);
+    paint(image, PAINTED[1], fresh);
+    const auto update = import_paletted_with_new_palette(truecolour_source(image), game.tex, game.texels);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(changed_slots(game.tex.pal_data, *update->pal_data), std::vector<std::size_t>{c.slots - 1});
+    EXPECT_EQ(parse_palette_rgb(*update->pal_data)[c.slots - 1], fresh);
+    EXPECT_EQ(changed_texels(game.texels, update->texel_bytes, c.format),
+              (std::vector<std::size_t>{PAINTED[0], PAINTED[1]}));
+  }
+}
+
+TEST(ImportOwnPalette, SlotZeroTakesANewColourOnlyWhereNoRuleKeepsItForClearPixels) {
+  // Every slot but 0 shown: the new colour has slot 0 or nothing.
+  for (const OwnPaletteCase& c : own_palette_cases()) {
+    SCOPED_TRACE(name_of(c));
+    GameTexture game = own_palette_texture(c);
+    RgbaImage image = exported(game);
+    // Slot 0 shown by no visible pixel: its pixels go clear, or (without a way to be clear)
+    // take slot 1's colour; the last slot's colour is painted in.
+    for (std::size_t i = 0; i < PIXELS; i += 5) {
+      if (c.color0_transparent) {
+        image.pixels[4 * i + 3] = 0;
+      } else {
+        paint(image, i, rgb555_to_rgb(slot_word(1)));
+      }
+    }
+    paint(image, PAINTED[0], rgb555_to_rgb(slot_word(c.slots - 1)));
+    paint(image, PAINTED[1], rgb555_to_rgb(0x2E6B));
+    const auto update = import_paletted_with_new_palette(truecolour_source(image), game.tex, game.texels);
+    ASSERT_TRUE(update);
+    const bool clear_slot0 = c.color0_transparent && packs(c.format);
+    if (clear_slot0) {
+      EXPECT_TRUE(update->reduction) << "slot 0 stays clear, so the colours do not fit";
+    } else {
+      EXPECT_EQ(changed_slots(game.tex.pal_data, *update->pal_data), std::vector<std::size_t>{0});
+      EXPECT_TRUE(keeps_visible_colours(image, decoded(game.tex, *update)));
+    }
+  }
+}
+
+TEST(ImportOwnPalette, MoreNewColoursThanFreeSlotsGiveTheMedianCutPalette) {
+  for (const OwnPaletteCase& c : own_palette_cases()) {
+    SCOPED_TRACE(name_of(c));
+    const GameTexture game = own_palette_texture(c);
+    const RgbaImage image = painted_image(SIDE, SIDE, [](std::uint32_t x, std::uint32_t y) {
+      return Rgba{static_cast<std::uint8_t>(x * 32), static_cast<std::uint8_t>(y * 32),
+                  static_cast<std::uint8_t>(x * y * 4), 255};
+    });
+    // The median-cut path reads slot 0 of the palette (its stand-in for clear pixels) and
+    // nothing else of the texture.
+    TextureRecord slot0_only = game.tex;
+    slot0_only.pal_data.resize(2);
+    const auto update = import_paletted_with_new_palette(truecolour_source(image), game.tex, game.texels);
+    const auto today = import_paletted_with_new_palette(truecolour_source(image), slot0_only, {});
+    ASSERT_TRUE(update && today);
+    EXPECT_EQ(*update->pal_data, *today->pal_data);
+    EXPECT_EQ(update->texel_bytes, today->texel_bytes);
+    EXPECT_EQ(update->reduction, today->reduction);
+    EXPECT_TRUE(update->reduction);
+  }
+}
+
+TEST(ImportOwnPalette, SlotsHoldingOneColourTwiceKeepTheirPixelsApart) {
+  // PLTT16: slots 2 and 5 hold the same colour, pixels use both.
+  const OwnPaletteCase c{TextureFormat::pltt16, true, 16};
+  GameTexture game = own_palette_texture(c);
+  game.tex.pal_data[10] = game.tex.pal_data[4];
+  game.tex.pal_data[11] = game.tex.pal_data[5];
+  RgbaImage image = exported(game);
+  const std::vector<std::uint32_t> before = indices_of(game.texels, c.format);
+  ASSERT_TRUE(std::count(before.begin(), before.end(), 2u) && std::count(before.begin(), before.end(), 5u));
+  // Pixel 2 (slot 2's) takes slot 3's colour; pixel 7 (slot 6's) takes the twice-held colour.
+  ASSERT_EQ(before[2], 2u);
+  ASSERT_EQ(before[6], 5u);
+  ASSERT_EQ(before[7], 6u);
+  paint(image, 2, colour_of(image, 3));
+  paint(image, 7, colour_of(image, 6));
+  const auto update = import_paletted_with_new_palette(truecolour_source(image), game.tex, game.texels);
+  ASSERT_TRUE(update);
+  EXPECT_EQ(*update->pal_data, game.tex.pal_data);
+  std::vector<std::uint32_t> expected = before;
+  expected[2] = 3;
+  expected[7] = 2;  // the lowest slot of its colour
+  EXPECT_EQ(indices_of(update->texel_bytes, c.format), expected);
 }
 
 // ---- palette length and texel length -----------------------------------------------------------
@@ -572,38 +781,38 @@ TEST(ImportSizes, PaletteLengthDecidesTheSlotsAndTexLenTheBytes) {
   const SourceImage src = indexed_source(distinct_palette(4), cycle(4));
   for (std::uint32_t pal_len : {0u, 1u}) {
     const auto refused =
-        import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, pal_len, 32));
+        import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, pal_len, 32), {});
     ASSERT_FALSE(refused) << "pal_len " << pal_len;
     EXPECT_EQ(refused.refusal().kind, RefusalKind::no_palette);
   }
   const auto other_size =
-      import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 128, {}, 2 * SIDE));
+      import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 128, {}, 2 * SIDE), {});
   ASSERT_FALSE(other_size);
   EXPECT_EQ(other_size.refusal(),
             (Refusal{RefusalKind::wrong_size, 2 * SIDE, 2 * SIDE, TextureFormat::pltt16}));
-  const auto odd = import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 33, 32));
+  const auto odd = import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 33, 32), {});
   ASSERT_TRUE(odd);
   EXPECT_EQ(odd->pal_data->size(), 32u);
 
   const Bytes packed =
-      import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 32))->texel_bytes;
+      import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 32), {})->texel_bytes;
   ASSERT_EQ(packed.size(), 32u);
   const Bytes longer =
-      import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 40))->texel_bytes;
+      import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 40), {})->texel_bytes;
   EXPECT_EQ(longer, [&] {
     Bytes b = packed;
     b.resize(40, 0);
     return b;
   }());
   const Bytes shorter =
-      import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 10))->texel_bytes;
+      import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 10), {})->texel_bytes;
   EXPECT_EQ(shorter, Bytes(packed.begin(), packed.begin() + 10));
 }
 
 TEST(ImportSizes, HugePaletteLengthIsRefusedWithASentenceInsteadOfAllocated) {
   const SourceImage src = indexed_source(distinct_palette(4), cycle(4));
   try {
-    import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 0xFFFFFFFF, 32));
+    import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 0xFFFFFFFF, 32), {});
     ADD_FAILURE() << "no error";
   } catch (const ImageTooLarge& e) {
     EXPECT_EQ(std::string(e.what()),
