@@ -1,8 +1,9 @@
 // The median-cut quantiser. Pixels are grouped (by RGB555 cell, or by exact colour when few
 // cells are occupied) into weighted points; boxes of points are split where the summed squared
 // error of the two halves is smallest; a few k-means passes refine the box means; then every
-// pixel takes the exact nearest entry of the rounded palette. Entries come out most used first.
-// Deterministic throughout.
+// pixel takes the exact nearest entry of the rounded palette, or, for a palette a texture will
+// store, of the palette held to RGB555 colours (rounding afterwards would move entries off the
+// pixels they were chosen for). Entries come out most used first. Deterministic throughout.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -18,6 +19,9 @@ namespace {
 constexpr int MAX_COLORS = 256;
 constexpr int KMEANS_MAX_PASSES = 20;
 constexpr int PIXEL_PASSES = 1;
+// Passes over the pixels with the entries held to RGB555 colours; as the pass over the pixels
+// above, one takes most of what more would give.
+constexpr int GRID_PASSES = 1;
 // k-means stops once fewer than one item in this many changes its centre.
 constexpr std::size_t KMEANS_SETTLED = 1000;
 constexpr std::size_t CHANNELS = 3;
@@ -452,12 +456,56 @@ bool move_to_pixel_means(const std::vector<RgbTriple>& pixels, const std::vector
   return moved;
 }
 
+// ---- entries on the RGB555 colours ---------------------------------------------------------
+
+constexpr std::array<std::uint8_t, 32> make_c8_table() {
+  std::array<std::uint8_t, 32> t{};
+  for (int v = 0; v < 32; ++v)
+    t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>((510 * v + 31) / 62);
+  return t;
+}
+constexpr std::array<std::uint8_t, 32> C8 = make_c8_table();
+
+// The RGB555 component value nearest to v.
+std::uint8_t nearest_on_grid(double v) {
+  const auto below = static_cast<std::size_t>(std::clamp(v * 31.0 / 255.0, 0.0, 31.0));
+  const std::size_t above = std::min<std::size_t>(below + 1, 31);
+  return v - C8[below] <= C8[above] - v ? C8[below] : C8[above];
+}
+
+// The RGB555 colour nearest to p; each axis apart, since the squared error adds over axes.
+Rgb on_grid(const Point& p) {
+  return {nearest_on_grid(p[0]), nearest_on_grid(p[1]), nearest_on_grid(p[2])};
+}
+
+// Entries held to RGB555 colours: each starts at the one nearest its centre, then Lloyd passes
+// move each to the one nearest the mean of its pixels (the best such colour for them) and give
+// every pixel its nearest entry again. Each step lowers the error.
+void settle_on_grid(const std::vector<RgbTriple>& pixels, const std::vector<Point>& centres,
+                    std::vector<Rgb>& palette, std::vector<std::uint32_t>& entry) {
+  std::transform(centres.begin(), centres.end(), palette.begin(), on_grid);
+  assign_pixels(pixels, palette, entry);
+  for (int pass = 0; pass < GRID_PASSES; ++pass) {
+    std::vector<Moments> sums(palette.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) sums[entry[i]].add(rgb_of(pixels[i]), 1);
+    bool moved = false;
+    for (std::size_t j = 0; j < palette.size(); ++j) {
+      if (sums[j].w == 0) continue;
+      const Rgb best = on_grid(sums[j].mean());
+      moved = moved || best != palette[j];
+      palette[j] = best;
+    }
+    if (!moved) break;
+    assign_pixels(pixels, palette, entry);
+  }
+}
+
 // Quantises `items` (groups of the pixels; pixel_entry[i] is pixel i's group on entry) to at
 // most n entries and gives every pixel the exact nearest entry. The group numbers are
 // overwritten in place: at the pixel limit each such array is 64 MiB.
 void quantize_items(std::vector<Item> items, const std::vector<RgbTriple>& pixels,
                     std::vector<std::uint32_t> pixel_entry, std::size_t group_count, std::size_t n,
-                    QuantizedImage& out) {
+                    EntryGrid grid, QuantizedImage& out) {
   const std::vector<Box> boxes = median_cut_boxes(items, n);
   std::vector<std::uint32_t> label;
   const std::vector<Point> centres = refined_centres(items, boxes, label);
@@ -467,6 +515,11 @@ void quantize_items(std::vector<Item> items, const std::vector<RgbTriple>& pixel
   std::vector<std::uint32_t> label_of_group(group_count, 0);
   for (std::size_t i = 0; i < items.size(); ++i) label_of_group[items[i].group] = label[i];
   for (std::uint32_t& e : pixel_entry) e = label_of_group[e];
+  if (grid == EntryGrid::rgb555) {
+    settle_on_grid(pixels, centres, palette, pixel_entry);
+    emit(palette, pixel_entry, {}, out);
+    return;
+  }
   assign_pixels(pixels, palette, pixel_entry);
   // Groups stand for their mean; a last pass over the pixels themselves sharpens the entries.
   for (int pass = 0; pass < PIXEL_PASSES && move_to_pixel_means(pixels, pixel_entry, palette); ++pass) {
@@ -482,7 +535,8 @@ void identity(DistinctColours distinct, const std::vector<bool>& seen, Quantized
 
 // The quantiser over the pixels `seen` marks. Every other pixel takes the entry of a seen pixel
 // of its colour, or else the entry nearest its colour, the lowest index winning a tie.
-void quantize_seen(const RgbImage& img, std::size_t n, const std::vector<bool>& seen, QuantizedImage& out) {
+void quantize_seen(const RgbImage& img, std::size_t n, const std::vector<bool>& seen, EntryGrid grid,
+                   QuantizedImage& out) {
   RgbImage shown;
   std::unordered_map<std::uint32_t, int> hidden_entry;  // by colour; -1 until known
   for (std::size_t i = 0; i < img.pixels.size(); ++i) {
@@ -494,7 +548,7 @@ void quantize_seen(const RgbImage& img, std::size_t n, const std::vector<bool>& 
   }
   shown.width = static_cast<std::uint32_t>(shown.pixels.size());
   shown.height = 1;
-  QuantizedImage part = median_cut_quantize(shown, static_cast<int>(n));
+  QuantizedImage part = median_cut_quantize(shown, static_cast<int>(n), {}, grid);
   for (std::size_t k = 0; k < shown.pixels.size(); ++k) {
     const auto it = hidden_entry.find(key_of(shown.pixels[k]));
     if (it != hidden_entry.end()) it->second = part.indices[k];
@@ -524,7 +578,7 @@ void quantize_seen(const RgbImage& img, std::size_t n, const std::vector<bool>& 
 }  // namespace
 
 QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, const std::vector<bool>& seen,
-                                   QuantMethod, Dither) {
+                                   EntryGrid grid, QuantMethod, Dither) {
   const auto n = static_cast<std::size_t>(std::clamp(num_colors, 1, MAX_COLORS));
   QuantizedImage out;
   out.width = img.width;
@@ -541,9 +595,9 @@ QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, const st
   std::vector<Item> cells = cell_items(img.pixels, cell_of_pixel);
   if (cells.size() > n) {
     if (masked) {
-      quantize_seen(img, n, seen, out);
+      quantize_seen(img, n, seen, grid, out);
     } else {
-      quantize_items(std::move(cells), img.pixels, std::move(cell_of_pixel), CELL_COUNT, n, out);
+      quantize_items(std::move(cells), img.pixels, std::move(cell_of_pixel), CELL_COUNT, n, grid, out);
     }
     return out;
   }
@@ -553,10 +607,10 @@ QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, const st
   if (distinct.colours().size() <= n) {
     identity(std::move(distinct), masked ? seen : std::vector<bool>{}, out);
   } else if (masked) {
-    quantize_seen(img, n, seen, out);
+    quantize_seen(img, n, seen, grid, out);
   } else {
     const std::size_t count = distinct.colours().size();
-    quantize_items(colour_items(distinct), img.pixels, distinct.take_pixel_colour(), count, n, out);
+    quantize_items(colour_items(distinct), img.pixels, distinct.take_pixel_colour(), count, n, grid, out);
   }
   return out;
 }

@@ -42,7 +42,8 @@ RgbImage build_rgb_source_for_quantize(const RgbaImage& img, RgbTriple fallback_
 QuantizedImage adaptive_quantize_image(const RgbaImage& img, int num_colors, RgbTriple fallback_rgb) {
   std::vector<bool> visible(img.pixels.size() / 4);
   for (std::size_t i = 0; i < visible.size(); ++i) visible[i] = img.pixels[4 * i + 3] != 0;
-  return median_cut_quantize(build_rgb_source_for_quantize(img, fallback_rgb), num_colors, visible);
+  return median_cut_quantize(build_rgb_source_for_quantize(img, fallback_rgb), num_colors, visible,
+                             EntryGrid::rgb555);
 }
 
 RgbTriple most_common_rgb_for_alpha(const RgbaImage& img, std::uint8_t alpha_value, RgbTriple fallback_rgb) {

@@ -30,8 +30,13 @@ std::optional<PaletteRgb> extract_indexed_png_palette(const SourceImage& src_img
 // An RGB image of img: pixels of alpha exactly 0 become fallback_rgb, others keep r, g, b.
 RgbImage build_rgb_source_for_quantize(const RgbaImage& img, RgbTriple fallback_rgb = {});
 
+// Where the entries of a palette that had to lose colours lie: anywhere, or on the colours an
+// RGB555 word holds, so that storing the palette in a texture moves no entry off its pixels.
+enum class EntryGrid { rgb888, rgb555 };
+
 // Median cut of img to at most num_colors (1..256) colours, no dithering; fully transparent
 // pixels count as fallback_rgb, but take an entry of their own only when every colour fits.
+// When the colours do not fit, the entries are RGB555 colours (EntryGrid::rgb555).
 // Entries are ordered by how many visible pixels (alpha above 0) use them, most first; one that
 // no visible pixel uses comes last. A pixel's index depends on its colour alone. Deterministic.
 QuantizedImage adaptive_quantize_image(const RgbaImage& img, int num_colors, RgbTriple fallback_rgb = {});
@@ -39,9 +44,11 @@ QuantizedImage adaptive_quantize_image(const RgbaImage& img, int num_colors, Rgb
 // The quantiser itself, over an RGB image. `seen` marks the pixels that count (empty: all);
 // the others take the nearest entry, and one of their own only when every colour fits.
 // Entries are ordered by how many counted pixels use them, most first, ties in the order the
-// colours were first met (or the boxes made).
+// colours were first met (or the boxes made). `grid` places the entries when colours must go;
+// when every colour fits, the entries are the image's own colours.
 QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, const std::vector<bool>& seen = {},
-                                   QuantMethod method = QUANT_METHOD, Dither dither = DITHER_NONE);
+                                   EntryGrid grid = EntryGrid::rgb888, QuantMethod method = QUANT_METHOD,
+                                   Dither dither = DITHER_NONE);
 
 // The most frequent colour among pixels of alpha exactly alpha_value, the first met winning a
 // tie; fallback_rgb when none matches.

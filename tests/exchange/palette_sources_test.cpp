@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/rgb555.h"
 #include "exchange/palette_sources.h"
 #include "support/image_helpers.h"
 
@@ -152,6 +153,12 @@ std::uint32_t key(RgbTriple c) {
   return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
 }
 
+std::size_t distinct_colours(const RgbImage& img) {
+  std::set<std::uint32_t> seen;
+  for (const RgbTriple& c : img.pixels) seen.insert(key(c));
+  return seen.size();
+}
+
 // Every promise of a quantised image, checked for one input, colour count and set of counted
 // pixels (`seen`, empty for all).
 void check_promises(const RgbImage& img, int n, const QuantizedImage& q, const std::vector<bool>& seen = {}) {
@@ -208,15 +215,22 @@ TEST(MedianCut, KeepsEveryPromiseAcrossImagesColourCountsAndCountedPixels) {
       for (std::uint32_t x = 0; x < img.width / 2; ++x) corner_hidden[y * img.width + x] = false;
     }
     for (const std::vector<bool>& seen : {std::vector<bool>{}, corner_hidden}) {
-      for (int n : {1, 2, 4, 5, 16, 256}) {
-        SCOPED_TRACE(name + " at " + std::to_string(n) + " colours" +
-                     (seen.empty() ? "" : ", a corner hidden"));
-        const QuantizedImage q = median_cut_quantize(img, n, seen);
-        check_promises(img, n, q, seen);
-        if (n == 1) {
-          EXPECT_EQ(q.indices, std::vector<std::uint8_t>(img.pixels.size(), 0));
+      for (const EntryGrid grid : {EntryGrid::rgb888, EntryGrid::rgb555}) {
+        for (int n : {1, 2, 4, 5, 16, 256}) {
+          SCOPED_TRACE(name + " at " + std::to_string(n) + " colours" +
+                       (seen.empty() ? "" : ", a corner hidden") +
+                       (grid == EntryGrid::rgb555 ? ", entries on RGB555" : ""));
+          const QuantizedImage q = median_cut_quantize(img, n, seen, grid);
+          check_promises(img, n, q, seen);
+          if (n == 1) {
+            EXPECT_EQ(q.indices, std::vector<std::uint8_t>(img.pixels.size(), 0));
+          }
+          EXPECT_EQ(median_cut_quantize(img, n, seen, grid).palette_values, q.palette_values)
+              << "not deterministic";
+          if (grid == EntryGrid::rgb555 && distinct_colours(img) > static_cast<std::size_t>(n)) {
+            for (const std::uint8_t v : q.palette_values) EXPECT_EQ(c5_to_c8(c8_to_c5(v)), v);
+          }
         }
-        EXPECT_EQ(median_cut_quantize(img, n, seen).palette_values, q.palette_values) << "not deterministic";
       }
     }
   }
