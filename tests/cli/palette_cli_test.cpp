@@ -63,10 +63,16 @@ struct Workspace {
   std::string archive = dir / "palettes.spa";
   std::string out = dir / "out.spa";
 
-  Workspace() {
+  // With magenta_slot0, texture 0's clear slot 0 is magenta, a colour every recolour changes.
+  explicit Workspace(bool magenta_slot0 = false) {
     ArchiveBuilder builder;
     for (const Texture& t : TEXTURES) {
-      builder.block(make_tex_param(t.format, 8, 8, t.color0_transparent), texels_for(t.format), t.palette);
+      Bytes palette = t.palette;
+      if (magenta_slot0 && &t == &TEXTURES[0]) {
+        palette[0] = 0x1F;  // 0x7C1F
+        palette[1] = 0x7C;
+      }
+      builder.block(make_tex_param(t.format, 8, 8, t.color0_transparent), texels_for(t.format), palette);
     }
     archive_bytes = builder.build();
     for (std::size_t i = 0; i < TEXTURE_COUNT; ++i) {
@@ -270,7 +276,7 @@ TEST(CliRecolor, EachOptionChangesPaletteBytesOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Workspace ws;
+    Workspace ws(true);
     std::vector<std::string> args = {"recolor", ws.archive, "-o", ws.out};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const ProgramRun run = spa(args);
@@ -294,7 +300,7 @@ TEST(CliRecolor, EachOptionChangesPaletteBytesOnly) {
 }
 
 TEST(CliRecolor, PrintsTheTexturesAndSlotsItChangedAndKeepsToTheList) {
-  Workspace ws;
+  Workspace ws(true);
   const ProgramRun run =
       spa({"recolor", ws.archive, "--textures", "1-2", "--map", "#0000FF=#FFFF00", "-o", ws.out});
   EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -308,7 +314,7 @@ TEST(CliRecolor, PrintsTheTexturesAndSlotsItChangedAndKeepsToTheList) {
   EXPECT_EQ(ws.palette_words(ws.out_bytes(), 0), ws.palette_words(ws.archive_bytes, 0));
 
   const ProgramRun many = spa({"recolor", ws.archive, "--textures", "0,3", "--lightness", "0", "-o", ws.out});
-  // Slot 0 of texture 0 is clear; slot 0 of texture 3 is black already.
+  // Slot 0 of texture 0 is clear (and magenta); slot 0 of texture 3 is black already.
   EXPECT_THAT(many.out, HasSubstr("Recolor: texture 0: slots 1-15\nRecolor: texture 3: slots 1-7\n"));
 }
 

@@ -92,6 +92,25 @@ TEST(Dither, AFlatShadeBetweenTwoColoursBecomesAMixOfTheRightShare) {
   }
 }
 
+TEST(Dither, ErrorGoesSevenRightThreeBehindFiveBelowAndOneAheadRowsTurningAbout) {
+  // Flat grey 43 into black and white (PLTT256: one index per byte). By hand, e = want - shown:
+  // row 0, left to right:
+  //   x0: 43            -> 0, e 43      right +18.81, below x0 +13.44, below x1 +2.69
+  //   x1: 43 + 18.81    -> 0, e 61.81   right +27.04, below x0 +11.59, x1 +19.32, x2 +3.86
+  //   x2: 43 + 27.04    -> 0, e 70.04   right +30.64, below x1 +13.13, x2 +21.89, x3 +4.38
+  //   x3: 43 + 30.64    -> 0, e 73.64   below x2 +13.81, x3 +23.01
+  // row 1, right to left, "right" now meaning x - 1:
+  //   x3: 43 + 27.39    -> 0, e 70.39   ahead x2 +30.80
+  //   x2: 43 + 39.56 + 30.80 = 113.36 -> 0, e 113.36   ahead x1 +49.59
+  //   x1: 43 + 35.14 + 49.59 = 127.73 -> 255, e -127.27   ahead x0 -55.68
+  //   x0: 43 + 25.03 - 55.68 = 12.35  -> 0
+  // The 7/16 sent below, the rows all run left to right, or the corner shares swapped: each
+  // gives other indices.
+  const RgbaImage grey = solid_image(4, 2, {43, 43, 43, 255});
+  const DitherTarget target{TextureFormat::pltt256, {{0, 0, 0}, {255, 255, 255}}, false};
+  EXPECT_EQ(dither_to_texels(grey, target, 8), (Bytes{0, 0, 0, 0, 0, 1, 0, 0}));
+}
+
 TEST(Dither, AlphaBetweenTwoStepsBecomesAMixToo) {
   const Bytes pal = words({0x7FFF});
   for (const auto format : {TextureFormat::a3i5, TextureFormat::a5i3}) {
@@ -132,8 +151,8 @@ TEST(Dither, NewPaletteImportOfFewColoursIsTheSameWithOrWithout) {
            : (x + y) % 3 == 1 ? Rgba{255, 0, 0, 255}
                               : Rgba{0, 255, 255, 255};
   });
-  const auto plain = import_paletted_with_new_palette(src, tex);
-  const auto dithered = import_paletted_with_new_palette(src, tex, ErrorDiffusion::floyd_steinberg);
+  const auto plain = import_paletted_with_new_palette(src, tex, {});
+  const auto dithered = import_paletted_with_new_palette(src, tex, {}, ErrorDiffusion::floyd_steinberg);
   ASSERT_TRUE(plain && dithered);
   EXPECT_EQ(plain->pal_data, dithered->pal_data);
   EXPECT_EQ(plain->texel_bytes, dithered->texel_bytes);
