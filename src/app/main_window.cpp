@@ -10,9 +10,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyleOptionButton>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 
@@ -145,8 +147,8 @@ std::array<QRect, 3> panel_geometry(QSize main_size) {
 MainWindow::MainWindow() {
   setWindowTitle(qs(texts::APP_TITLE));
   setFont(default_font());
-  resize(WINDOW_WIDTH, WINDOW_HEIGHT);
-  setMinimumSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+  resize(QSize(WINDOW_WIDTH, WINDOW_HEIGHT).boundedTo(screen_room()));
+  fit_minimum_to_screen();
   load_icon();
   build_menu();
 
@@ -164,6 +166,29 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() = default;
+
+QSize MainWindow::screen_room() const {
+  const QScreen* shown_on = screen();
+  if (shown_on == nullptr) return {WINDOW_WIDTH, WINDOW_HEIGHT};
+  // The frame the window manager adds is known once the window is shown; it must fit too.
+  const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize();
+  return shown_on->availableGeometry().size() - frame;
+}
+
+void MainWindow::fit_minimum_to_screen() {
+  const QSize room = screen_room();
+  setMinimumSize(QSize(WINDOW_WIDTH, WINDOW_HEIGHT).boundedTo(room));
+  if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!screen_watched_ && windowHandle() != nullptr) {
+    screen_watched_ = true;
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] { fit_minimum_to_screen(); });
+  }
+  fit_minimum_to_screen();
+}
 
 void MainWindow::load_icon() {
   const std::filesystem::path icon = resource_path("icono.ico");
@@ -194,11 +219,15 @@ void MainWindow::build_left_panel(QWidget* main) {
   w_.listbox = new TextureList(w_.left_list_frame);
   w_.listbox->setUniformItemSizes(true);
   w_.listbox->setFrameShape(QFrame::NoFrame);
-  w_.listbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Rows wider than the panel (the format and offset columns) can be scrolled to.
+  w_.listbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   w_.listbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   w_.listbox->setFont(list_font());
   w_.listbox->setTextElideMode(Qt::ElideNone);  // rows too long for the panel are cut
   w_.scrollbar = w_.listbox->verticalScrollBar();
+  w_.list_sideways_bar = w_.listbox->horizontalScrollBar();
+  // The square where the two bars meet, in the trough's colour rather than the list's.
+  w_.listbox->setCornerWidget(new QWidget(w_.listbox));
   frame_layout->addWidget(w_.listbox);
   layout->addLayout(
       padded(w_.left_list_frame, QMargins(HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING)),
@@ -333,7 +362,8 @@ void MainWindow::apply_theme() {
     w.setFont(list_font());
   });
   if (scroll_bar_style_ == nullptr) scroll_bar_style_ = make_scroll_bar_style(this);
-  for (QScrollBar* bar : {w_.scrollbar, w_.palette_scrollbar}) {
+  safe_config(w_.listbox->cornerWidget(), [](QWidget& w) { apply_background(w, theme().scroll_trough); });
+  for (QScrollBar* bar : {w_.scrollbar, w_.list_sideways_bar, w_.palette_scrollbar}) {
     safe_config(
         bar, [this](QWidget& w) { apply_scroll_bar_style(static_cast<QScrollBar&>(w), scroll_bar_style_); });
   }

@@ -47,6 +47,7 @@ struct MainWidgets {
   QWidget* left_list_frame = nullptr;
   QListWidget* listbox = nullptr;
   QScrollBar* scrollbar = nullptr;
+  QScrollBar* list_sideways_bar = nullptr;  // shown while a row is wider than the list
   QWidget* bottom_left_bar = nullptr;
   QPushButton* btn_export_all = nullptr;
   QFrame* middle_panel = nullptr;
@@ -99,6 +100,7 @@ class MainWindow : public QMainWindow, public EditorView {
   // File > Exit and closing the window end here: with unsaved changes the editor asks first,
   // and Cancel keeps the window open.
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // A bottom bar and where it goes when placed.
@@ -113,6 +115,11 @@ class MainWindow : public QMainWindow, public EditorView {
   void build_middle_panel(QWidget* main);
   void build_right_panel(QWidget* main);
   void load_icon();
+  // The room the window has on its screen, less its frame: at a scale factor of 2 a 1280 x 800
+  // screen offers 640 x 400.
+  QSize screen_room() const;
+  // The minimum size is 768 x 432, but never more than screen_room; a window too large shrinks.
+  void fit_minimum_to_screen();
   void place_bar(BarSlot& slot, bool shown);
   void run(CommandResult (Editor::*command)());
 
@@ -121,6 +128,7 @@ class MainWindow : public QMainWindow, public EditorView {
   BarSlot right_bar_;
   Editor* editor_ = nullptr;
   QStyle* scroll_bar_style_ = nullptr;  // owned by the window
+  bool screen_watched_ = false;
 };
 
 }  // namespace quibor

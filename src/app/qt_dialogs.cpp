@@ -1,10 +1,11 @@
 #include "app/qt_dialogs.h"
 
+#include "app/member_chooser.h"
+
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -63,25 +64,16 @@ std::optional<std::string> QtDialogs::choose_folder() {
   return remember(QFileDialog::getExistingDirectory(parent_, QString(), folder_), true);
 }
 
-std::optional<ChosenColor> QtDialogs::choose_color() {
-  const QColor color = QColorDialog::getColor(Qt::white, parent_);
+std::optional<ChosenColor> QtDialogs::choose_color(RgbTriple preset) {
+  const QColor color = QColorDialog::getColor(QColor(preset.r, preset.g, preset.b), parent_);
   if (!color.isValid()) return std::nullopt;
   return ChosenColor{color.red(), color.green(), color.blue(), color.name(QColor::HexRgb).toStdString()};
 }
 
 std::optional<std::size_t> QtDialogs::choose_member(const MemberChoiceRequest& request) {
-  QStringList rows;
-  for (const auto& row : request.rows) rows.push_back(qs(row));
-  QInputDialog dialog(parent_);
-  dialog.setWindowTitle(qs(request.title));
-  dialog.setLabelText(qs(request.label));
-  // A list rather than a drop-down: a NARC can hold hundreds of archives.
-  dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
-  dialog.setComboBoxItems(rows);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const qsizetype row = rows.indexOf(dialog.textValue());
-  if (row < 0) return std::nullopt;
-  return static_cast<std::size_t>(row);
+  MemberChooser dialog(request, parent_);
+  dialog.exec();
+  return dialog.chosen();
 }
 
 void QtDialogs::message(MessageKind kind, const std::string& title, const std::string& text) {

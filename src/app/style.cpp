@@ -33,7 +33,7 @@ QFont first_installed(std::initializer_list<const char*> families, int point_siz
   return {};
 }
 
-// Draws vertical scroll bars flat in the theme's colours; everything else as the base style.
+// Draws scroll bars flat in the theme's colours; everything else as the base style.
 class FlatScrollBarStyle : public QProxyStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
@@ -52,28 +52,33 @@ class FlatScrollBarStyle : public QProxyStyle {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->fillRect(bar->rect, theme_qcolor(theme().scroll_trough));
+    const bool vertical = bar->orientation == Qt::Vertical;
     for (const SubControl part : {SC_ScrollBarSubLine, SC_ScrollBarAddLine, SC_ScrollBarSlider}) {
       const QRect r = subControlRect(CC_ScrollBar, bar, part, widget);
       if (r.isEmpty()) continue;
       const bool hot = (bar->state & State_MouseOver) && (bar->activeSubControls & part);
       const QColor color = theme_qcolor(hot ? theme().accent : theme().scroll_bg);
       if (part == SC_ScrollBarSlider) {
-        painter->fillRect(r.adjusted(1, 0, -1, 0), color);
+        painter->fillRect(vertical ? r.adjusted(1, 0, -1, 0) : r.adjusted(0, 1, 0, -1), color);
       } else {
-        draw_arrow(*painter, r, part == SC_ScrollBarSubLine, color);
+        draw_arrow(*painter, r, vertical, part == SC_ScrollBarSubLine, color);
       }
     }
     painter->restore();
   }
 
  private:
-  static void draw_arrow(QPainter& painter, const QRect& r, bool up, const QColor& color) {
-    const int half = std::max(2, r.width() / 2 - 2);
+  // A triangle pointing up or left (`back`), or down or right.
+  static void draw_arrow(QPainter& painter, const QRect& r, bool vertical, bool back, const QColor& color) {
+    const int half = std::max(2, std::min(r.width(), r.height()) / 2 - 2);
     const int cx = r.left() + r.width() / 2;
     const int cy = r.top() + r.height() / 2;
-    const int tip = up ? cy - half / 2 - 1 : cy + half / 2 + 1;
-    const int base = up ? cy + half / 2 + 1 : cy - half / 2 - 1;
-    const QPoint points[3] = {QPoint(cx, tip), QPoint(cx - half, base), QPoint(cx + half, base)};
+    const int along = vertical ? cy : cx;
+    const int tip = back ? along - half / 2 - 1 : along + half / 2 + 1;
+    const int base = back ? along + half / 2 + 1 : along - half / 2 - 1;
+    const auto at = [&](int a, int across) { return vertical ? QPoint(across, a) : QPoint(a, across); };
+    const int mid = vertical ? cx : cy;
+    const QPoint points[3] = {at(tip, mid), at(base, mid - half), at(base, mid + half)};
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.setRenderHint(QPainter::Antialiasing, true);

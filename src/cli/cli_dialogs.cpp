@@ -27,7 +27,7 @@ std::optional<std::string> CliDialogs::choose_folder() {
   return take(folder_answer);
 }
 
-std::optional<ChosenColor> CliDialogs::choose_color() {
+std::optional<ChosenColor> CliDialogs::choose_color(RgbTriple) {
   return take(color_answer);
 }
 

@@ -23,7 +23,7 @@ class CliDialogs : public Dialogs {
   std::optional<std::string> open_file(const OpenFileRequest& request) override;
   std::optional<std::string> save_file(const SaveFileRequest& request) override;
   std::optional<std::string> choose_folder() override;
-  std::optional<ChosenColor> choose_color() override;
+  std::optional<ChosenColor> choose_color(RgbTriple preset) override;
   std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) override;
   // Information on standard output, warnings and errors on standard error, the text's trailing
   // line breaks dropped. While quiet, only errors are printed.

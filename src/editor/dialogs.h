@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/image.h"
+
 namespace quibor {
 
 enum class MessageKind { information, warning, error };
@@ -58,8 +60,9 @@ class Dialogs {
   virtual std::optional<std::string> choose_folder() = 0;
   // The index of the row chosen, or nothing when cancelled.
   virtual std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) = 0;
-  // A colour, or nothing when cancelled. No preset colour, the toolkit's default title.
-  virtual std::optional<ChosenColor> choose_color() = 0;
+  // A colour, or nothing when cancelled. Opens on `preset` (the swatch's own colour, so that
+  // answering at once keeps it), with the toolkit's default title.
+  virtual std::optional<ChosenColor> choose_color(RgbTriple preset) = 0;
   // An information, warning or error box; returns when it has been closed.
   virtual void message(MessageKind kind, const std::string& title, const std::string& text) = 0;
   // A question box with the buttons Discard and Cancel; closing it answers cancel.

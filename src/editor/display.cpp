@@ -63,9 +63,10 @@ std::string row_details(const TextureRecord& rec) {
 }
 
 std::string member_line(const NarcMemberSummary& member) {
-  return texts::fill("Member {}    {} bytes    {} textures",
-                     {digits(member.index, 4), right_aligned(std::to_string(member.size), 6),
-                      std::to_string(member.textures.value_or(0))});
+  const std::size_t textures = member.textures.value_or(0);
+  return texts::fill(
+      textures == 1 ? "Member {}    {} bytes    {} texture" : "Member {}    {} bytes    {} textures",
+      {digits(member.index, 4), right_aligned(std::to_string(member.size), 6), std::to_string(textures)});
 }
 
 std::string color_text(RgbTriple color) {

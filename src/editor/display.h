@@ -20,7 +20,7 @@ std::string summary_line(const TextureRecord& rec);
 // "Texture 03: PLTT16, 64 x 32, 16 palette colours, colour 0 transparent, block at 0x01A40".
 std::string row_details(const TextureRecord& rec);
 // The chooser's row of a NARC member that is a particle archive:
-// "Member 0031     16844 bytes    12 textures".
+// "Member 0031     16844 bytes    12 textures", "... 1 texture".
 std::string member_line(const NarcMemberSummary& member);
 
 // The colour text of a colour as the swatches show it: "#FF8400".

@@ -37,9 +37,12 @@ bool Editor::confirm_discard() {
 
 CommandResult Editor::open_file() {
   if (!confirm_discard()) return CommandResult::cancel();
-  const OpenFileRequest request{str(texts::OPEN_TITLE),
-                                {{str(texts::SPA_FILTER_LABEL), {"*.spa", "*.bin"}},
-                                 {str(texts::NARC_FILTER_LABEL), {str(texts::NARC_PATTERN)}}}};
+  const OpenFileRequest request{
+      str(texts::OPEN_TITLE),
+      {{str(texts::ALL_SUPPORTED_LABEL), {"*.spa", "*.bin", str(texts::NARC_PATTERN)}},
+       {str(texts::SPA_FILTER_LABEL), {"*.spa", "*.bin"}},
+       {str(texts::NARC_FILTER_LABEL), {str(texts::NARC_PATTERN)}},
+       {str(texts::ALL_FILES_LABEL), {"*"}}}};
   const auto path = dialogs_.open_file(request);
   if (!path) return CommandResult::cancel();
   return open_path(*path);
@@ -166,7 +169,8 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
       view_.selected_row() != binding.record_index) {
     return CommandResult::refuse({RefusalKind::stale_swatch});
   }
-  const auto chosen = dialogs_.choose_color();
+  const ByteView pal = records[binding.record_index].pal_data;
+  const auto chosen = dialogs_.choose_color(rgb555_to_rgb(read_u16le(pal, 2 * slot)));
   if (!chosen) return CommandResult::cancel();
 
   const RgbTriple color{static_cast<std::uint8_t>(std::clamp(chosen->r, 0, 255)),

@@ -15,6 +15,8 @@ inline constexpr std::string_view READY = "Ready";
 inline constexpr std::string_view TEXTURES_LOADED = "{} textures loaded";
 inline constexpr std::string_view NARC_FILTER_LABEL = "NARC files";
 inline constexpr std::string_view NARC_PATTERN = "*.narc";
+inline constexpr std::string_view ALL_SUPPORTED_LABEL = "All supported";
+inline constexpr std::string_view ALL_FILES_LABEL = "All files";
 inline constexpr std::string_view MEMBER_CHOOSER_TITLE = "Select a particle archive";
 inline constexpr std::string_view NARC_WITHOUT_PARTICLES =
     "The NARC holds {} members, and none is a particle archive.";

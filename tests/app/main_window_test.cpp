@@ -5,17 +5,20 @@
 #include <stdlib.h>
 #include <QAction>
 #include <QBoxLayout>
+#include <QColorDialog>
 #include <QFrame>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "app/command_guard.h"
+#include "app/qt_dialogs.h"
 #include "app/resources.h"
 #include "app/style.h"
 #include "archive/file_io.h"
@@ -319,10 +322,13 @@ TEST_F(WindowWithEditor, RowsTellTheirDetailsAndLeftRightScrollThemSideways) {
   EXPECT_EQ(w.listbox->item(1)->toolTip().toStdString(),
             "Texture 01       32 bytes    PLTT4       0x00070\n"
             "Texture 01: PLTT4, 16 x 8, 4 palette colours, colour 0 opaque, block at 0x00070");
-  // At the default size the row is cut: Right shows the rest, Left comes back; the row stays.
+  // At the default size the row is cut, and a scroll bar below the list says so; Right shows
+  // the rest, Left comes back; the row stays.
   QCoreApplication::processEvents();
   QScrollBar* sideways = w.listbox->horizontalScrollBar();
   ASSERT_GT(sideways->maximum(), 0);
+  EXPECT_TRUE(w.list_sideways_bar->isVisible());
+  EXPECT_EQ(w.list_sideways_bar->style(), w.scrollbar->style());
   w.listbox->setFocus();
   for (int i = 0; i < 100; ++i) QTest::keyClick(w.listbox, Qt::Key_Right);
   EXPECT_EQ(sideways->value(), sideways->maximum());
@@ -334,6 +340,10 @@ TEST_F(WindowWithEditor, RowsTellTheirDetailsAndLeftRightScrollThemSideways) {
   QTest::keyClick(w.listbox, Qt::Key_Left);
   EXPECT_LT(sideways->value(), sideways->maximum());
   EXPECT_GT(sideways->value(), 0);
+  // With room for whole rows the bar goes.
+  window.resize(1600, 600);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w.list_sideways_bar->isVisible());
 }
 
 TEST_F(WindowWithEditor, ExitWithoutChangesClosesAtOnce) {
@@ -406,6 +416,38 @@ TEST_F(WindowWithEditor, ASwatchClickStoresTheRoundedColour) {
   const auto& pal = editor.document().records()[0].pal_data;
   EXPECT_EQ(pal[4], 0x1F);
   EXPECT_EQ(pal[5], 0x02);
+}
+
+// Scripted answers, but the real colour chooser.
+struct RealColourChooser : ScriptedDialogs {
+  QtDialogs qt;
+  std::optional<ChosenColor> choose_color(RgbTriple preset) override { return qt.choose_color(preset); }
+};
+
+TEST_F(WindowTest, TheChooserOpensOnTheSwatchColourSoEnterKeepsEveryByte) {
+  RealColourChooser chooser;
+  Editor editor(chooser, window);
+  window.attach(editor);
+  window.show();
+  TempDir dir;
+  const std::string archive = (dir.path / "two.spa").string();
+  write_file_atomic(archive, two_texture_archive());
+  editor.open_path(archive);
+  const Bytes before = editor.document().bytes();
+  const QColor swatch = w.palette_inner->fill(5);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    seen = true;
+    EXPECT_EQ(dialog->currentColor(), swatch);
+    QTest::keyClick(dialog, Qt::Key_Return);
+  });
+  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier,
+                    w.palette_inner->swatch_rect(5).center());
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(editor.document().bytes(), before);
+  EXPECT_EQ(w.palette_inner->fill(5), swatch);
 }
 
 TEST_F(WindowWithEditor, AMemberOfANarcOpensAndSavesAsTheWholeNarcWithOnlyTheColourChanged) {

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
+#include "app/member_chooser.h"
 #include "views/qt_app.h"
 
 namespace quibor {
@@ -123,27 +128,58 @@ TEST(QtDialogs, FileDialogsStartInTheFolderLastUsed) {
   EXPECT_EQ(dialogs.folder(), second.path());
 }
 
-TEST(QtDialogs, MemberChooserListsTheRowsAndGivesTheOneChosen) {
+TEST(QtDialogs, MemberChooserShowsWholeRowsWithTheFirstSelectedAndGivesTheOneChosen) {
   qt_app();
-  const MemberChoiceRequest request{
-      "Select a particle archive",
-      "a188.narc",
-      {"Member 0000    16 bytes    1 textures", "Member 0002    24 bytes    3 textures"}};
-  for (const bool accept : {true, false}) {
+  const MemberChoiceRequest request{"Select a particle archive",
+                                    "a188.narc",
+                                    {"Member 0000        16 bytes    1 texture",
+                                     "Member 0002    1234567 bytes    300 textures in a long row"}};
+  struct Case {
+    std::vector<int> keys;  // pressed in the chooser, in order
+    std::optional<std::size_t> row;
+  };
+  for (const Case& c : {Case{{Qt::Key_Return}, 0}, Case{{Qt::Key_Down, Qt::Key_Return}, 1},
+                        Case{{Qt::Key_Down, Qt::Key_Escape}, std::nullopt}}) {
     bool seen = false;
     QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<MemberChooser*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       seen = true;
       EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select a particle archive"));
-      EXPECT_EQ(dialog->labelText(), QStringLiteral("a188.narc"));
-      EXPECT_EQ(dialog->comboBoxItems().size(), 2);
-      dialog->setTextValue(dialog->comboBoxItems().at(1));
-      accept ? dialog->accept() : dialog->reject();
+      ASSERT_NE(dialog->findChild<QLabel*>(), nullptr);
+      EXPECT_EQ(dialog->findChild<QLabel*>()->text(), QStringLiteral("a188.narc"));
+      QListWidget* list = dialog->list();
+      ASSERT_EQ(list->count(), 2);
+      EXPECT_EQ(list->currentRow(), 0);
+      EXPECT_TRUE(list->item(0)->isSelected());
+      // The widest row is seen whole: no sideways scrolling needed.
+      EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+      EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+      for (const int key : c.keys) QTest::keyClick(list, static_cast<Qt::Key>(key));
     });
-    const auto row = QtDialogs().choose_member(request);
+    EXPECT_EQ(QtDialogs().choose_member(request), c.row);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(row, accept ? std::optional<std::size_t>(1) : std::nullopt);
+  }
+}
+
+TEST(QtDialogs, TheColourChooserOpensOnThePresetSoEnterKeepsItAndEscapeCancels) {
+  qt_app();
+  for (const bool enter : {true, false}) {
+    QTimer::singleShot(0, [enter] {
+      auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->currentColor(), QColor(0xFF, 0x84, 0x00));
+      QTest::keyClick(dialog, enter ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    const auto chosen = QtDialogs().choose_color(RgbTriple{0xFF, 0x84, 0x00});
+    if (enter) {
+      ASSERT_TRUE(chosen.has_value());
+      EXPECT_EQ((RgbTriple{static_cast<std::uint8_t>(chosen->r), static_cast<std::uint8_t>(chosen->g),
+                           static_cast<std::uint8_t>(chosen->b)}),
+                (RgbTriple{0xFF, 0x84, 0x00}));
+    } else {
+      EXPECT_FALSE(chosen.has_value());
+    }
   }
 }
 

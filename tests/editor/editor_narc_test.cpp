@@ -47,7 +47,7 @@ TEST_F(EditorNarcTest, OpenOffersTheParticleArchivesAndOpensTheOneChosen) {
   EXPECT_EQ(dialogs.member_requests[0], (MemberChoiceRequest{"Select a particle archive",
                                                              "a.narc",
                                                              {"Member 0000       152 bytes    2 textures",
-                                                              "Member 0002        84 bytes    1 textures"}}));
+                                                              "Member 0002        84 bytes    1 texture"}}));
   EXPECT_EQ(doc().bytes(), particle_archive(0x7C00));
   EXPECT_EQ(doc().path(), path("a.narc"));
   ASSERT_TRUE(is_narc_member());

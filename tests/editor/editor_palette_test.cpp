@@ -23,6 +23,8 @@ TEST_F(PaletteEditTest, ChosenColourIsStoredRoundedInRecordAndBuffer) {
   const Bytes original = doc().records()[0].pal_data_original;
   view.show_image_calls = 0;
   EXPECT_EQ(editor.edit_color(*view.binding, 1), DONE.on(0).changed({0}));
+  // The chooser opened on the slot's own colour (word 0x83E0: bit 15 plays no part).
+  EXPECT_EQ(dialogs.color_presets, (std::vector<RgbTriple>{{0, 255, 0}}));
 
   const auto& rec = doc().records()[0];
   EXPECT_EQ(rec.pal_data, (Bytes{0x1F, 0x00, 0x1F, 0x02, 0x00, 0x7C}));  // word 0x021F, bit 15 cleared

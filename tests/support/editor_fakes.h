@@ -38,6 +38,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<SaveFileRequest> save_requests;
   int folder_requests = 0;
   int color_requests = 0;
+  std::vector<RgbTriple> color_presets;  // the colour each chooser opened on
   std::vector<MemberChoiceRequest> member_requests;
   std::vector<Box> boxes;
   std::vector<Box> questions;  // the question boxes, kind information
@@ -54,8 +55,9 @@ class ScriptedDialogs : public Dialogs {
     ++folder_requests;
     return next(folder_answers);
   }
-  std::optional<ChosenColor> choose_color() override {
+  std::optional<ChosenColor> choose_color(RgbTriple preset) override {
     ++color_requests;
+    color_presets.push_back(preset);
     return next(color_answers);
   }
   std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) override {
