@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<TextureRecord> records;
   try {
     records = scan_texture_blocks(view);
-  } catch (const ScanError& e) {
+  } catch (const Failure& e) {
     FUZZ_CHECK(e.what()[0] != '\0');
     return 0;
   }

@@ -58,12 +58,8 @@ std::size_t pixels_reached(TextureFormat format, std::size_t tex_bytes, std::siz
 }
 
 void check_huge(std::uint32_t tex_param, const Bytes& pal, const Bytes& tex) {
-  try {
-    const auto img = decode_to_image(tex, pal, tex_param, 0, static_cast<std::uint32_t>(pal.size()), 0);
-    // Only a refusal may come back without the throw.
-    FUZZ_CHECK(!img.ok());
-  } catch (const ImageTooLarge&) {
-  }
+  const auto img = decode_to_image(tex, pal, tex_param, 0, static_cast<std::uint32_t>(pal.size()), 0);
+  FUZZ_CHECK(!img.ok());
 }
 
 // DIRECT keeps every 15-bit colour and its alpha bit, so decode, encode, decode is stable.

@@ -46,7 +46,7 @@ void check_growing_write(ByteView file, const Narc& narc, std::size_t index) {
   Narc again;
   try {
     again = read_narc(out);
-  } catch (const NarcError& e) {
+  } catch (const Failure& e) {
     std::fprintf(stderr, "rewritten NARC does not read: %s\n", e.what());
     FUZZ_CHECK(false);
   }
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Narc narc;
   try {
     narc = read_narc(file);
-  } catch (const NarcError& e) {
+  } catch (const Failure& e) {
     FUZZ_CHECK(e.what()[0] != '\0');
     return 0;
   }

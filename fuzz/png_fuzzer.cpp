@@ -20,7 +20,7 @@ constexpr std::size_t ROUND_TRIP_MAX_PIXELS = 256 * 256;
 std::optional<PngInfo> header_of(const Bytes& file) {
   try {
     return read_png_info(file);
-  } catch (const PngError&) {
+  } catch (const Failure&) {
     return std::nullopt;
   }
 }
@@ -28,8 +28,7 @@ std::optional<PngInfo> header_of(const Bytes& file) {
 std::optional<SourceImage> decoded(const Bytes& file) {
   try {
     return decode_png(file);
-  } catch (const PngError&) {
-  } catch (const ImageTooLarge&) {
+  } catch (const Failure&) {
   }
   return std::nullopt;
 }

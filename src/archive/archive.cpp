@@ -69,7 +69,7 @@ std::string get_format_name(int fmt) {
 std::vector<TextureRecord> scan_texture_blocks(ByteView data) {
   const auto size = static_cast<std::uint64_t>(data.size());
   if (size < ARCHIVE_HEADER_BYTES) {
-    throw ScanError("The file has " + std::to_string(size) + " bytes, but an archive header needs " +
+    throw Failure("The file has " + std::to_string(size) + " bytes, but an archive header needs " +
                     std::to_string(ARCHIVE_HEADER_BYTES) + ".");
   }
   const std::uint16_t count = read_u16le(data, COUNT_OFFSET);
@@ -81,7 +81,7 @@ std::vector<TextureRecord> scan_texture_blocks(ByteView data) {
     pos = magic_search::find_magic(data, pos, limit);
     if (pos >= limit) break;
     if (pos_add(pos, BLOCK_FIELDS_BYTES) > size) {
-      throw ScanError("A texture block starts at byte " + std::to_string(pos) + ", but the file ends after " +
+      throw Failure("A texture block starts at byte " + std::to_string(pos) + ", but the file ends after " +
                       std::to_string(size) + " bytes; a block header needs " +
                       std::to_string(BLOCK_FIELDS_BYTES) + " bytes.");
     }

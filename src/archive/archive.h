@@ -2,11 +2,11 @@
 // The archive model: the scan for texture blocks, the texture records, the parameter word,
 // clipped area reads and the working copy that changing commands write into.
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "archive/bytes.h"
+#include "archive/failure.h"
 
 namespace quibor {
 
@@ -59,14 +59,8 @@ struct TextureRecord {
   std::uint64_t further_start() const { return pos_add(palette_start(), pal_len); }
 };
 
-// A scan that cannot go on; what() is a sentence for a person, with the numbers.
-class ScanError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Finds the texture blocks of an archive, in order, at most as many as the header's count.
-// Throws ScanError for a buffer under 12 bytes or a magic with fewer than 28 bytes after it.
+// Throws Failure for a buffer under 12 bytes or a magic with fewer than 28 bytes after it.
 std::vector<TextureRecord> scan_texture_blocks(ByteView data);
 
 // The bytes of [from, from + length) that lie inside data; shorter or empty when the range

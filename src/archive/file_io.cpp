@@ -26,12 +26,12 @@ std::string failure_text(const std::string& verb, const std::string& path, int e
 }
 
 [[noreturn]] void fail(const std::string& verb, const std::string& path, int err) {
-  throw FileError(failure_text(verb, path, err) + ".");
+  throw Failure(failure_text(verb, path, err) + ".");
 }
 
 // For a write that stopped after the old contents were touched.
 [[noreturn]] void fail_damaged(const std::string& path, int err) {
-  throw FileError(failure_text("write", path, err) + "; the file may be damaged.");
+  throw Failure(failure_text("write", path, err) + "; the file may be damaged.");
 }
 
 // Closes a descriptor when it leaves scope, unless released.
@@ -249,7 +249,7 @@ void write_file_atomic(const std::string& path, ByteView bytes) {
 void make_folders(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
-  if (ec) throw FileError("Cannot create the folder \"" + path + "\": " + ec.message() + ".");
+  if (ec) throw Failure("Cannot create the folder \"" + path + "\": " + ec.message() + ".");
   if (!std::filesystem::is_directory(path, ec)) fail("create the folder", path, ENOTDIR);
 }
 

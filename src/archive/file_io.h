@@ -1,19 +1,13 @@
 #pragma once
 // Whole files in and out. Writing checks it can finish before it touches the target's bytes.
-#include <stdexcept>
 #include <string>
 
 #include "archive/bytes.h"
+#include "archive/failure.h"
 
 namespace quibor {
 
-// A file that cannot be read or written; what() names the path and the reason.
-class FileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// All bytes of the file at `path`. Throws FileError.
+// All bytes of the file at `path`. Throws Failure.
 Bytes read_whole_file(const std::string& path);
 
 // Replaces the contents of `path` by `bytes`. A new file, or a plain file of our own with no
@@ -23,11 +17,11 @@ Bytes read_whole_file(const std::string& path);
 // folder that refuses new files, a device, a pipe) is written in place, keeping its owner, links
 // and permission bits; for a plain file the room for the new size is made sure of first, so
 // that a full disk fails before the old bytes are touched. A symbolic link is followed (its
-// target is written, the link stays). Throws FileError naming the path and the reason, ending
+// target is written, the link stays). Throws Failure naming the path and the reason, ending
 // in "the file may be damaged" when an in-place write stopped part-way.
 void write_file_atomic(const std::string& path, ByteView bytes);
 
-// Creates `path` and its missing parents; an existing folder is no error. Throws FileError.
+// Creates `path` and its missing parents; an existing folder is no error. Throws Failure.
 void make_folders(const std::string& path);
 
 }  // namespace quibor

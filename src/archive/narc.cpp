@@ -58,22 +58,22 @@ ByteView slice(ByteView file, ByteRange range) {
 void check_header(ByteView file) {
   const auto size = static_cast<std::uint64_t>(file.size());
   if (size < HEADER_BYTES) {
-    throw NarcError("The file has " + num(size) + " bytes, but a NARC header needs " + num(HEADER_BYTES) +
+    throw Failure("The file has " + num(size) + " bytes, but a NARC header needs " + num(HEADER_BYTES) +
                     ".");
   }
-  if (!begins_with_narc(file)) throw NarcError("The file does not begin with \"NARC\".");
+  if (!begins_with_narc(file)) throw Failure("The file does not begin with \"NARC\".");
   const std::uint16_t bom = read_u16le(file, BOM_AT);
   if (bom != LITTLE_ENDIAN_BOM) {
-    throw NarcError("The NARC's byte-order mark is " + hex16(bom) + "; only little-endian NARCs (" +
+    throw Failure("The NARC's byte-order mark is " + hex16(bom) + "; only little-endian NARCs (" +
                     hex16(LITTLE_ENDIAN_BOM) + ") can be read.");
   }
   const std::uint32_t stated = read_u32le(file, FILE_SIZE_AT);
   if (stated != size) {
-    throw NarcError("The NARC says it has " + num(stated) + " bytes, but the file has " + num(size) + ".");
+    throw Failure("The NARC says it has " + num(stated) + " bytes, but the file has " + num(size) + ".");
   }
   const std::uint16_t header_size = read_u16le(file, HEADER_SIZE_AT);
   if (header_size < HEADER_BYTES) {
-    throw NarcError("The NARC's header size is " + num(header_size) + " bytes; it must be at least " +
+    throw Failure("The NARC's header size is " + num(header_size) + " bytes; it must be at least " +
                     num(HEADER_BYTES) + ".");
   }
 }
@@ -85,7 +85,7 @@ std::vector<NarcChunk> read_chunks(ByteView file) {
   std::uint64_t pos = read_u16le(file, HEADER_SIZE_AT);
   for (std::uint16_t i = 0; i < count; ++i) {
     if (pos_add(pos, CHUNK_HEAD_BYTES) > size) {
-      throw NarcError("The NARC's chunk " + num(i) + " starts at byte " + num(pos) +
+      throw Failure("The NARC's chunk " + num(i) + " starts at byte " + num(pos) +
                       ", but the file ends after " + num(size) + " bytes; a chunk head needs " +
                       num(CHUNK_HEAD_BYTES) + ".");
     }
@@ -96,12 +96,12 @@ std::vector<NarcChunk> read_chunks(ByteView file) {
     const std::uint32_t length = read_u32le(file, at + 4);
     const std::string name = "The NARC's chunk " + num(i) + " (" + printable(chunk.magic) + ")";
     if (length < CHUNK_HEAD_BYTES) {
-      throw NarcError(name + " gives its size as " + num(length) + " bytes; a chunk needs at least " +
+      throw Failure(name + " gives its size as " + num(length) + " bytes; a chunk needs at least " +
                       num(CHUNK_HEAD_BYTES) + ".");
     }
     chunk.bytes = range_of(pos, length);
     if (chunk.bytes.end > size) {
-      throw NarcError(name + " ends at byte " + num(chunk.bytes.end) + ", past the end of the file (" +
+      throw Failure(name + " ends at byte " + num(chunk.bytes.end) + ", past the end of the file (" +
                       num(size) + " bytes).");
     }
     chunks.push_back(std::move(chunk));
@@ -115,24 +115,24 @@ std::size_t find_chunk(const std::vector<NarcChunk>& chunks, const std::string& 
   std::optional<std::size_t> found;
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     if (chunks[i].magic != magic) continue;
-    if (found) throw NarcError("The NARC has more than one " + magic + " chunk.");
+    if (found) throw Failure("The NARC has more than one " + magic + " chunk.");
     found = i;
   }
-  if (!found) throw NarcError("The NARC has no " + magic + " chunk (" + what + ").");
+  if (!found) throw Failure("The NARC has no " + magic + " chunk (" + what + ").");
   return *found;
 }
 
 std::vector<ByteRange> read_members(ByteView file, const NarcChunk& fat, std::uint64_t data_size) {
   const std::uint64_t chunk_size = fat.bytes.end - fat.bytes.begin;
   if (chunk_size < FAT_HEAD_BYTES) {
-    throw NarcError("The NARC's BTAF chunk has " + num(chunk_size) + " bytes; it needs " +
+    throw Failure("The NARC's BTAF chunk has " + num(chunk_size) + " bytes; it needs " +
                     num(FAT_HEAD_BYTES) + " for its member count.");
   }
   const auto at = static_cast<std::size_t>(fat.bytes.begin);
   const std::uint16_t count = read_u16le(file, at + CHUNK_HEAD_BYTES);
   const std::uint64_t needed = FAT_HEAD_BYTES + FAT_ENTRY_BYTES * count;
   if (needed > chunk_size) {
-    throw NarcError("The NARC's BTAF chunk lists " + num(count) + " members, which need " + num(needed) +
+    throw Failure("The NARC's BTAF chunk lists " + num(count) + " members, which need " + num(needed) +
                     " bytes, but it has " + num(chunk_size) + ".");
   }
   std::vector<ByteRange> members;
@@ -141,11 +141,11 @@ std::vector<ByteRange> read_members(ByteView file, const NarcChunk& fat, std::ui
     const std::size_t entry = at + static_cast<std::size_t>(FAT_HEAD_BYTES + FAT_ENTRY_BYTES * i);
     const ByteRange m{read_u32le(file, entry), read_u32le(file, entry + 4)};
     if (m.end < m.begin) {
-      throw NarcError("The NARC's member " + num(i) + " starts at byte " + num(m.begin) +
+      throw Failure("The NARC's member " + num(i) + " starts at byte " + num(m.begin) +
                       " of its data but ends at byte " + num(m.end) + ".");
     }
     if (m.end > data_size) {
-      throw NarcError("The NARC's member " + num(i) + " ends at byte " + num(m.end) +
+      throw Failure("The NARC's member " + num(i) + " ends at byte " + num(m.end) +
                       ", past the end of its data (" + num(data_size) + " bytes).");
     }
     members.push_back(m);
@@ -168,7 +168,7 @@ void check_no_overlap(const std::vector<ByteRange>& members) {
     if (next.begin < prev.end) {
       const std::size_t a = std::min(order[k - 1], order[k]);
       const std::size_t b = std::max(order[k - 1], order[k]);
-      throw NarcError("The NARC's members " + num(a) + " and " + num(b) + " overlap at bytes " +
+      throw Failure("The NARC's members " + num(a) + " and " + num(b) + " overlap at bytes " +
                       num(next.begin) + " to " + num(std::min(prev.end, next.end)) + " of its data.");
     }
   }
@@ -197,7 +197,7 @@ Bytes lay_out_data(ByteView file, const Narc& narc, const std::map<std::size_t, 
     data.resize(static_cast<std::size_t>(align_up(data.size())), GAP_FILL);
     const ByteRange at = range_of(data.size(), bytes.size());
     if (at.end > U32_MAX)
-      throw NarcError("The NARC would grow past 4 GiB, more than its member table can address.");
+      throw Failure("The NARC would grow past 4 GiB, more than its member table can address.");
     placed.push_back(at);
     data.insert(data.end(), bytes.begin(), bytes.end());
   }
@@ -210,7 +210,7 @@ Bytes write_laid_out(ByteView file, const Narc& narc, const std::map<std::size_t
   const Bytes data = lay_out_data(file, narc, changes, placed);
   const std::uint64_t data_chunk_size = pos_add(CHUNK_HEAD_BYTES, data.size());
   if (data_chunk_size > U32_MAX)
-    throw NarcError("The NARC would grow past 4 GiB, more than its GMIF chunk can hold.");
+    throw Failure("The NARC would grow past 4 GiB, more than its GMIF chunk can hold.");
 
   Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(narc.chunks.front().bytes.begin));
   for (std::size_t c = 0; c < narc.chunks.size(); ++c) {
@@ -236,7 +236,7 @@ Bytes write_laid_out(ByteView file, const Narc& narc, const std::map<std::size_t
   const ByteView tail = file.subspan(static_cast<std::size_t>(narc.chunks.back().bytes.end));
   out.insert(out.end(), tail.begin(), tail.end());
   if (out.size() > U32_MAX)
-    throw NarcError("The NARC would grow past 4 GiB, more than its header can state.");
+    throw Failure("The NARC would grow past 4 GiB, more than its header can state.");
   put_u32le(out, FILE_SIZE_AT, out.size());
   return out;
 }
@@ -289,7 +289,7 @@ std::vector<NarcMemberSummary> summarize_narc_members(ByteView file, const Narc&
     if (is_particle_archive(bytes)) {
       try {
         summary.textures = scan_texture_blocks(bytes).size();
-      } catch (const ScanError&) {
+      } catch (const Failure&) {
         // A member the scan refuses cannot be opened, so it is listed as no particle archive.
       }
     }

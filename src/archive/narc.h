@@ -7,19 +7,13 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "archive/bytes.h"
+#include "archive/failure.h"
 
 namespace quibor {
-
-// A NARC that cannot be read; what() is a sentence for a person, with the numbers.
-class NarcError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // One chunk as found in the file: its four magic bytes as stored ("BTAF") and its byte range.
 struct NarcChunk {
@@ -39,7 +33,7 @@ struct Narc {
 // True when the file's first four bytes are "NARC".
 bool begins_with_narc(ByteView file);
 
-// Reads the layout of a NARC. Throws NarcError for anything it cannot trust: a short or foreign
+// Reads the layout of a NARC. Throws Failure for anything it cannot trust: a short or foreign
 // header, a chunk past the end of the file, a missing or repeated BTAF or GMIF, a member that
 // ends before it starts, runs past the data or overlaps another.
 Narc read_narc(ByteView file);

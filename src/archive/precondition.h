@@ -1,6 +1,6 @@
 #pragma once
 // The one exception for a broken precondition: a caller's mistake, never bad input. Bad input
-// is a failure (an exception derived from std::runtime_error) or a refusal (Outcome).
+// is a Failure (archive/failure.h) or a refusal (Outcome).
 #include <stdexcept>
 
 namespace quibor {

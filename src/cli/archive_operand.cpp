@@ -41,7 +41,7 @@ std::optional<NarcOperand> read_narc_operand(const ArchiveOperand& operand) {
   NarcOperand narc{operand.path, read_whole_file(operand.path), {}, {}};
   try {
     narc.layout = read_narc(narc.file);
-  } catch (const NarcError&) {
+  } catch (const Failure&) {
     return std::nullopt;
   }
   narc.members = summarize_narc_members(narc.file, narc.layout);

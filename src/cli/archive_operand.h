@@ -33,7 +33,7 @@ struct NarcOperand {
 };
 
 // The NARC the operand names whole; nothing for a member ("FILE#N") and for any file that does
-// not read as a NARC (the editor opens that as a plain archive). Throws FileError.
+// not read as a NARC (the editor opens that as a plain archive). Throws Failure.
 std::optional<NarcOperand> read_narc_operand(const ArchiveOperand& operand);
 
 // The listing line of a member: the chooser's row for a particle archive,

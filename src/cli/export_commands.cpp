@@ -35,7 +35,7 @@ int run_export(Session& s, const Invocation& inv) {
   const std::string& out = inv.operands[2];
   const CommandResult result =
       s.editor.change([&](Document& doc) { return doc.export_png(static_cast<std::size_t>(idx), out); });
-  if (result.status == CommandStatus::failed) throw FileError(result.failure);
+  if (result.status == CommandStatus::failed) throw Failure(result.failure);
   if (!result.ok()) {
     s.show(*result.refusal);
     return EXIT_REFUSED;
@@ -55,7 +55,7 @@ CommandResult export_all_into(Session& s, const std::string& folder) {
   }
   const CommandResult result = s.editor.change([&](Document& doc) { return doc.export_all(folder); });
   for (const Refusal& notice : result.notices) s.show(notice);
-  if (result.status == CommandStatus::failed) throw FileError(result.failure);
+  if (result.status == CommandStatus::failed) throw Failure(result.failure);
   s.dialogs.message(MessageKind::information, str(texts::EXPORTED),
                     texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)}));
   return result;
@@ -140,7 +140,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
       const CommandResult result = export_all_into(s, (*folders)[i]);
       total += result.files_written;
       if (!result.ok()) ++failed;
-    } catch (const FileError&) {
+    } catch (const Failure&) {
       throw;  // a folder or disk that cannot be written stops the whole batch
     } catch (const std::exception& e) {
       s.fail(archives[i] + ": " + e.what());

@@ -358,11 +358,13 @@ bool names_folder(const std::string& output) {
 }
 
 void write_sheet(const std::string& path, const std::vector<SheetSection>& sections, std::uint32_t scale) {
+  ContactSheet sheet;
   try {
-    write_png_file(path, make_contact_sheet(sections, scale).image);
-  } catch (const ImageTooLarge& e) {
-    throw ImageTooLarge(std::string(e.what()) + std::string(SHEET_TOO_LARGE_HINT));
+    sheet = make_contact_sheet(sections, scale);
+  } catch (const Failure& e) {  // a sheet past the size limit
+    throw Failure(std::string(e.what()) + std::string(SHEET_TOO_LARGE_HINT));
   }
+  write_png_file(path, sheet.image);
 }
 
 // Each archive's sheet in `folder`; refuses two archives of the same name.

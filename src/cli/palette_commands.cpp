@@ -188,10 +188,11 @@ int run_set_palette(Session& s, const Invocation& inv) {
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
   const TextureRecord* rec = palette_record(s, idx);
   if (!rec) return EXIT_REFUSED;
+  const Bytes file = read_whole_file(path);  // a file that cannot be read stops the command
   PaletteRgb colors;
   try {
-    colors = read_palette_file(read_whole_file(path));
-  } catch (const PaletteFileError& e) {
+    colors = read_palette_file(file);
+  } catch (const Failure& e) {
     s.fail(path + ": " + e.what());
     return EXIT_REFUSED;
   }

@@ -71,7 +71,7 @@ CommandResult Session::refresh_quietly() {
 
 bool Session::save(const std::string& path) {
   const CommandResult result = editor.change([&path](Document& doc) { return doc.save(path); });
-  if (result.status == CommandStatus::failed) throw FileError(result.failure);
+  if (result.status == CommandStatus::failed) throw Failure(result.failure);
   if (!result.ok()) {
     show(*result.refusal);
     return false;

@@ -41,7 +41,7 @@ class Session {
   // The selection refresh of a click, its boxes kept quiet (the command shows its own); its result.
   CommandResult refresh_quietly();
 
-  // Saves to `path` and says "Saved". Failures escape (FileError).
+  // Saves to `path` and says "Saved". Throws Failure when the file cannot be written.
   bool save(const std::string& path);
   // The box of a refusal, if it has one.
   void show(const Refusal& refusal);

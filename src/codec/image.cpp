@@ -10,11 +10,13 @@ std::string image_too_large_text(std::uint64_t width, std::uint64_t height) {
          std::to_string(MAX_IMAGE_SIDE) + "x" + std::to_string(MAX_IMAGE_SIDE) + ").";
 }
 
+bool within_image_limit(std::uint64_t width, std::uint64_t height) {
+  // Checking each side first keeps the product from wrapping.
+  return width <= MAX_IMAGE_PIXELS && height <= MAX_IMAGE_PIXELS && width * height <= MAX_IMAGE_PIXELS;
+}
+
 void check_image_size(std::uint64_t width, std::uint64_t height) {
-  // Each side of a texture is at most 2^18, so the product cannot wrap.
-  if (width > MAX_IMAGE_PIXELS || height > MAX_IMAGE_PIXELS || width * height > MAX_IMAGE_PIXELS) {
-    throw ImageTooLarge(image_too_large_text(width, height));
-  }
+  if (!within_image_limit(width, height)) throw Failure(image_too_large_text(width, height));
 }
 
 RgbaImage RgbaImage::blank(std::uint32_t width, std::uint32_t height) {

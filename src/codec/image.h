@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "archive/failure.h"
 
 namespace quibor {
 
@@ -27,17 +28,13 @@ using PaletteRgb = std::vector<RgbTriple>;
 inline constexpr std::uint64_t MAX_IMAGE_SIDE = 2048;
 inline constexpr std::uint64_t MAX_IMAGE_PIXELS = MAX_IMAGE_SIDE * MAX_IMAGE_SIDE;
 
-// An image (or a texel or palette area) too large to allocate within the program's limits;
-// what() gives the size.
-class ImageTooLarge : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// True when an image of width x height stays within MAX_IMAGE_PIXELS.
+bool within_image_limit(std::uint64_t width, std::uint64_t height);
 
-// The sentence of ImageTooLarge for an image of width x height.
+// The sentence for an image of width x height past the limit.
 std::string image_too_large_text(std::uint64_t width, std::uint64_t height);
 
-// Throws ImageTooLarge when width x height exceeds MAX_IMAGE_PIXELS.
+// Throws Failure (image_too_large_text) when width x height is past MAX_IMAGE_PIXELS.
 void check_image_size(std::uint64_t width, std::uint64_t height);
 
 // An allocator whose value-less construct leaves the element uninitialised, so that resize()
@@ -77,7 +74,7 @@ struct RgbaImage {
   std::uint32_t height = 0;
   PixelBytes pixels;  // 4 * width * height bytes
 
-  // A transparent black image; throws ImageTooLarge past MAX_IMAGE_PIXELS.
+  // A transparent black image; throws Failure past MAX_IMAGE_PIXELS.
   static RgbaImage blank(std::uint32_t width, std::uint32_t height);
 
   std::uint8_t* at(std::uint32_t x, std::uint32_t y) {

@@ -170,7 +170,7 @@ Bytes encode_direct(const RgbaImage& img) {
 
 void check_texel_length(std::uint32_t tex_len) {
   if (tex_len > MAX_TEXEL_BYTES) {
-    throw ImageTooLarge("The texture's texel area is " + std::to_string(tex_len) +
+    throw Failure("The texture's texel area is " + std::to_string(tex_len) +
                         " bytes, more than the limit of " + std::to_string(MAX_TEXEL_BYTES) + " bytes.");
   }
 }
@@ -181,7 +181,8 @@ Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::ui
   if (p.format == TextureFormat::comp4x4 && t44_len > 0) {
     return Refusal{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4};
   }
-  check_image_size(p.width, p.height);
+  // A size past the limit is only the header's claim: refused before anything is allocated.
+  if (!within_image_limit(p.width, p.height)) return Refusal{RefusalKind::too_large, p.width, p.height, p.format};
   const std::size_t pixels = static_cast<std::size_t>(p.width) * p.height;
   RgbaImage img;
   img.width = p.width;

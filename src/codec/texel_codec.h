@@ -13,21 +13,21 @@ namespace quibor {
 // Largest texel area the encoder will produce: the DIRECT data of a MAX_IMAGE_PIXELS image.
 inline constexpr std::uint64_t MAX_TEXEL_BYTES = 2 * MAX_IMAGE_PIXELS;
 
-// Throws ImageTooLarge when a texel area of tex_len bytes is past MAX_TEXEL_BYTES, so no
+// Throws Failure when a texel area of tex_len bytes is past MAX_TEXEL_BYTES, so no
 // encoder pads its output to a length that only a header claims.
 void check_texel_length(std::uint32_t tex_len);
 
 // Decodes one texture to an RGBA image of its size (from tex_param). Pixels that no texel
 // reaches stay (0, 0, 0, 0). DIRECT texels take their alpha from bit 15 (1 opaque, 0 clear).
-// tex_len is not consulted; pal_len bounds the palette. Refusal compressed_4x4 for a COMP4x4
-// texture with t44_len > 0. Throws ImageTooLarge past MAX_IMAGE_PIXELS, before allocating.
+// tex_len is not consulted; pal_len bounds the palette. Refusals: compressed_4x4 for a COMP4x4
+// texture with t44_len > 0; too_large past MAX_IMAGE_PIXELS, before allocating.
 Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::uint32_t tex_param,
                                    std::uint32_t tex_len, std::uint32_t pal_len, std::uint32_t t44_len);
 
 // Encodes `img` in the format of tex_param against the palette `pal_data` by nearest colour,
 // fitted to exactly tex_len bytes (zero-padded or cut). DIRECT sets bit 15 for alpha >= 128.
 // Refusals: wrong_size when img is not the texture's size; no_texel_layout for NONE and COMP4x4.
-// Throws ImageTooLarge when tex_param names an image past MAX_IMAGE_PIXELS or tex_len is past
+// Throws Failure when tex_param names an image past MAX_IMAGE_PIXELS or tex_len is past
 // MAX_TEXEL_BYTES.
 Outcome<Bytes> encode_png_to_nitro(const RgbaImage& img, std::uint32_t tex_param, std::uint32_t tex_len,
                                    ByteView pal_data);

@@ -138,14 +138,8 @@ Bytes Document::saved_file() const {
 Outcome<RgbaImage> Document::decode(std::size_t texture) const {
   if (texture >= records_.size()) throw PreconditionError("decode: no texture " + std::to_string(texture));
   const TextureRecord& rec = records_[texture];
-  try {
-    return decode_to_image(read_texel_area(bytes_, rec), rec.pal_data, rec.tex_param, rec.tex_len,
-                           rec.pal_len, rec.t44_len);
-  } catch (const ImageTooLarge&) {
-    // A size past the limit is the header's claim, not a fault: refused like the others.
-    const TexParam p = parse_tex_param(rec.tex_param);
-    return Refusal{RefusalKind::too_large, p.width, p.height, p.format};
-  }
+  return decode_to_image(read_texel_area(bytes_, rec), rec.pal_data, rec.tex_param, rec.tex_len, rec.pal_len,
+                         rec.t44_len);
 }
 
 CommandResult Document::export_png(std::size_t texture, const std::string& path) const {

@@ -59,7 +59,7 @@ CommandResult Editor::open_path(const std::string& path) {
     std::optional<Narc> layout;
     try {
       layout = read_narc(data);
-    } catch (const NarcError&) {
+    } catch (const Failure&) {
       // Not a NARC after all: the file opens as any other does.
     }
     if (layout) return open_chosen_member(path, std::move(data), std::move(*layout));

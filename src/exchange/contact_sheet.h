@@ -68,7 +68,7 @@ std::uint32_t default_sheet_scale(std::uint32_t width, std::uint32_t height);
 // Lays the sections out top to bottom, each heading above rows of SHEET_ROW_CELLS cells, and
 // draws them on an opaque image as wide as the widest heading or row, plus the margins. scale 0 gives every
 // texture its default scale; 1..SHEET_MAX_SCALE scales them all alike. Throws PreconditionError for a larger
-// scale and ImageTooLarge when the sheet would pass MAX_IMAGE_PIXELS (checked before anything is allocated).
+// scale and Failure when the sheet would pass MAX_IMAGE_PIXELS (checked before anything is allocated).
 ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::uint32_t scale = 0);
 
 }  // namespace quibor

@@ -113,23 +113,23 @@ PaletteRgb read_gpl(const std::vector<Line>& lines) {
     if (t.empty() || t.front() == '#' || t.starts_with("Name:") || t.starts_with("Columns:")) continue;
     const auto c = decimal_colour(t, true);
     if (!c) {
-      throw PaletteFileError(
+      throw Failure(
           "Line " + std::to_string(lines[i].number) +
           " of the GIMP palette is not a colour (three numbers from 0 to 255): " + quoted(t));
     }
     colors.push_back(*c);
   }
-  if (colors.empty()) throw PaletteFileError("The GIMP palette holds no colour.");
+  if (colors.empty()) throw Failure("The GIMP palette holds no colour.");
   return colors;
 }
 
 PaletteRgb read_jasc(const std::vector<Line>& lines) {
   if (lines.size() < 3 || lines[1].text != JASC_VERSION) {
-    throw PaletteFileError("The JASC-PAL file lacks its version line \"0100\" on line 2.");
+    throw Failure("The JASC-PAL file lacks its version line \"0100\" on line 2.");
   }
   const auto count = leading_numbers(lines[2].text, 1);
   if (count.size() != 1 || trim(lines[2].text).size() > 9 || count[0] == 0) {
-    throw PaletteFileError("Line 3 of the JASC-PAL file should give the number of colours: " +
+    throw Failure("Line 3 of the JASC-PAL file should give the number of colours: " +
                            quoted(lines[2].text));
   }
   PaletteRgb colors;
@@ -138,14 +138,14 @@ PaletteRgb read_jasc(const std::vector<Line>& lines) {
     // Some writers add a fourth number, the alpha; it plays no part in a DS palette.
     const auto c = decimal_colour(lines[i].text, false, 1);
     if (!c) {
-      throw PaletteFileError(
+      throw Failure(
           "Line " + std::to_string(lines[i].number) +
           " of the JASC-PAL file is not a colour (three numbers from 0 to 255): " + quoted(lines[i].text));
     }
     colors.push_back(*c);
   }
   if (colors.size() != static_cast<std::size_t>(count[0])) {
-    throw PaletteFileError("The JASC-PAL file says it holds " + std::to_string(count[0]) +
+    throw Failure("The JASC-PAL file says it holds " + std::to_string(count[0]) +
                            " colours but has " + std::to_string(colors.size()) + ".");
   }
   return colors;
@@ -174,7 +174,7 @@ PaletteRgb read_act(ByteView bytes) {
   if (bytes.size() == ACT_COUNTED_BYTES) {
     count = static_cast<std::size_t>(bytes[ACT_TABLE_BYTES] << 8 | bytes[ACT_TABLE_BYTES + 1]);
     if (count == 0 || count > ACT_MAX_COLORS) {
-      throw PaletteFileError("The colour table says it holds " + std::to_string(count) +
+      throw Failure("The colour table says it holds " + std::to_string(count) +
                              " colours; a table holds 1 to 256.");
     }
   }
@@ -233,7 +233,7 @@ Bytes write_palette_file(const PaletteRgb& colors, PaletteFileFormat format, std
       break;
     case PaletteFileFormat::act:
       if (colors.size() > ACT_MAX_COLORS) {
-        throw PaletteFileError("An ACT colour table holds at most 256 colours; this palette has " +
+        throw Failure("An ACT colour table holds at most 256 colours; this palette has " +
                                std::to_string(colors.size()) + ".");
       }
       out.assign(colors.size() == ACT_MAX_COLORS ? ACT_TABLE_BYTES : ACT_COUNTED_BYTES, 0);
@@ -255,9 +255,9 @@ Bytes write_palette_file(const PaletteRgb& colors, PaletteFileFormat format, std
 }
 
 PaletteRgb read_palette_file(ByteView bytes) {
-  if (bytes.empty()) throw PaletteFileError("The palette file is empty.");
+  if (bytes.empty()) throw Failure("The palette file is empty.");
   if (bytes.size() > MAX_PALETTE_FILE_BYTES) {
-    throw PaletteFileError("The file is " + std::to_string(bytes.size()) +
+    throw Failure("The file is " + std::to_string(bytes.size()) +
                            " bytes, far more than a palette file; is it the right file?");
   }
   const bool table_size = bytes.size() == ACT_TABLE_BYTES || bytes.size() == ACT_COUNTED_BYTES;
@@ -270,10 +270,10 @@ PaletteRgb read_palette_file(ByteView bytes) {
     std::string error;
     if (auto colors = read_hex(lines, error)) return *colors;
     // A colour table can look like text by chance; its size decides then.
-    if (!error.empty() && !table_size) throw PaletteFileError(error);
+    if (!error.empty() && !table_size) throw Failure(error);
   }
   if (table_size) return read_act(bytes);
-  throw PaletteFileError(
+  throw Failure(
       "The file is not a palette: expected a GIMP palette, a JASC-PAL file, #RRGGBB lines or a "
       "768- or 772-byte colour table.");
 }

@@ -3,11 +3,11 @@
 // files and Adobe colour tables.
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "archive/bytes.h"
+#include "archive/failure.h"
 #include "codec/image.h"
 
 namespace quibor {
@@ -20,17 +20,11 @@ inline constexpr std::size_t ACT_MAX_COLORS = 256;
 // small enough that a wrong file (a whole archive, a photo) is refused before it is parsed.
 inline constexpr std::size_t MAX_PALETTE_FILE_BYTES = 4u << 20;
 
-// A palette file that cannot be read or written; what() is a sentence for a person.
-class PaletteFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // "hex", "gpl", "pal", "act"; nothing for any other name.
 std::optional<PaletteFileFormat> palette_file_format_named(std::string_view name);
 
 // The file's bytes for `colors`, in order. `title` names the palette where the format has a
-// name (GIMP). Throws PaletteFileError for more than ACT_MAX_COLORS colours in an ACT file.
+// name (GIMP). Throws Failure for more than ACT_MAX_COLORS colours in an ACT file.
 // An ACT of fewer than 256 colours is 772 bytes (the count follows the table, no transparent
 // index); of exactly 256, 768 bytes.
 Bytes write_palette_file(const PaletteRgb& colors, PaletteFileFormat format, std::string_view title = "");
@@ -38,7 +32,7 @@ Bytes write_palette_file(const PaletteRgb& colors, PaletteFileFormat format, std
 // The colours of a palette file in any of the four formats, told apart by content: "GIMP
 // Palette" and "JASC-PAL" by their first line, text of #RRGGBB lines (the '#' optional, blank
 // lines skipped) as hex, and otherwise a table of 768 or 772 bytes as ACT. Throws
-// PaletteFileError naming the line or the size that is wrong.
+// Failure naming the line or the size that is wrong.
 PaletteRgb read_palette_file(ByteView bytes);
 
 }  // namespace quibor

@@ -111,7 +111,7 @@ bool libpng_write_image(LibpngState* state, png_uint_32 width, png_uint_32 heigh
 }
 
 [[noreturn]] void throw_damaged(const LibpngState& state) {
-  throw PngError(std::string("The PNG file is truncated or damaged: ") + state.message + ".");
+  throw Failure(std::string("The PNG file is truncated or damaged: ") + state.message + ".");
 }
 
 // Owns the libpng read structures of one decode.
@@ -119,7 +119,7 @@ class ReadSession {
  public:
   explicit ReadSession(ByteView file) {
     if (file.size() < PNG_SIGNATURE_SIZE || png_sig_cmp(file.data(), 0, PNG_SIGNATURE_SIZE) != 0) {
-      throw PngError("The file is not a PNG image.");
+      throw Failure("The file is not a PNG image.");
     }
     state_.in_data = file.data();
     state_.in_size = file.size();
@@ -221,7 +221,7 @@ SourceImage decode_png(ByteView file) {
   const bool paletted = header.color_type == PNG_COLOR_PALETTE;
   const std::size_t row_size = paletted ? header.width : header.width * RGBA_CHANNELS;
   if (session.row_bytes() != row_size)
-    throw PngError("The PNG file uses a pixel layout this program cannot read.");
+    throw Failure("The PNG file uses a pixel layout this program cannot read.");
 
   out.rgba.width = header.width;
   out.rgba.height = header.height;
@@ -239,7 +239,7 @@ SourceImage decode_png(ByteView file) {
 }
 
 Bytes encode_png_rgba(const RgbaImage& img) {
-  if (img.width == 0 || img.height == 0) throw PngError("An empty image cannot be written as a PNG.");
+  if (img.width == 0 || img.height == 0) throw Failure("An empty image cannot be written as a PNG.");
   check_image_size(img.width, img.height);
   if (img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * RGBA_CHANNELS) {
     throw PreconditionError("encode_png_rgba: pixel buffer does not match the image size");
@@ -264,7 +264,7 @@ Bytes encode_png_rgba(const RgbaImage& img) {
   auto* base = const_cast<std::uint8_t*>(img.pixels.data());
   for (std::uint32_t y = 0; y < img.height; ++y) rows[y] = base + y * row_size;
   if (!libpng_write_image(&state, img.width, img.height, rows.data())) {
-    throw PngError(std::string("The PNG image could not be written: ") + state.message + ".");
+    throw Failure(std::string("The PNG image could not be written: ") + state.message + ".");
   }
   return Bytes(state.out_data, state.out_data + state.out_size);
 }

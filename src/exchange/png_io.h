@@ -1,20 +1,14 @@
 #pragma once
 // PNG files in and out over libpng. Stored values are kept: no gamma correction.
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "archive/bytes.h"
+#include "archive/failure.h"
 #include "codec/image.h"
 
 namespace quibor {
-
-// A file that is not a PNG, is truncated, fails a checksum or is too large; what() says which.
-class PngError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // PNG colour types as stored in the header.
 inline constexpr int PNG_COLOR_GREY = 0;
@@ -43,18 +37,18 @@ struct SourceImage {
   bool paletted() const { return color_type == PNG_COLOR_PALETTE; }
 };
 
-// Reads the header only: the size and colour type, without decoding any pixel. Throws PngError.
+// Reads the header only: the size and colour type, without decoding any pixel. Throws Failure.
 PngInfo read_png_info(ByteView file);
 
-// Decodes a whole PNG. Throws PngError for a broken file and ImageTooLarge past MAX_IMAGE_PIXELS
+// Decodes a whole PNG. Throws Failure for a broken file or one past MAX_IMAGE_PIXELS
 // (checked from the header before any pixel buffer is made).
 SourceImage decode_png(ByteView file);
 
-// The PNG bytes of `img`: colour type 6, 8 bits per channel. Throws PngError for an empty image
+// The PNG bytes of `img`: colour type 6, 8 bits per channel. Throws Failure for an empty image
 // and PreconditionError when its pixels do not match its size.
 Bytes encode_png_rgba(const RgbaImage& img);
 
-// Writes `img` as a PNG through the atomic file write. Throws FileError.
+// Writes `img` as a PNG through the atomic file write. Throws Failure.
 void write_png_file(const std::string& path, const RgbaImage& img);
 
 }  // namespace quibor

@@ -262,7 +262,7 @@ Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, 
     throw PreconditionError("The image's pixel data does not match its size.");
   }
   if (2 * static_cast<std::uint64_t>(slots) > MAX_IMPORT_PALETTE_BYTES) {
-    throw ImageTooLarge("The texture's palette length (" + std::to_string(tex.pal_len) +
+    throw Failure("The texture's palette length (" + std::to_string(tex.pal_len) +
                         " bytes) is too large to import into.");
   }
   check_texel_length(tex.tex_len);

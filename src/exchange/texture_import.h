@@ -42,7 +42,7 @@ struct TextureUpdate {
 // image has such pixels and its visible colours leave the slot free. Whenever the visible
 // colours fit in the slots left, every visible pixel keeps its colour (to RGB555). Refusals:
 // no_palette when the texture has no palette slot, wrong_size when src is not the texture's
-// size. Throws ImageTooLarge for a palette or texel area too large to import into.
+// size. Throws Failure for a palette or texel area too large to import into.
 // With error diffusion, the median-cut path's pixels are dithered into the new palette, and the
 // texture's palette is kept only for an image that lies exactly on its colours (and alpha
 // steps), where diffusion has nothing to spread. The indexed path keeps the PNG's own indices:

@@ -60,7 +60,7 @@ class FileIo : public ::testing::Test {
 std::string write_error(const std::string& target, const Bytes& bytes) {
   try {
     write_file_atomic(target, bytes);
-  } catch (const FileError& e) {
+  } catch (const Failure& e) {
     return e.what();
   }
   return "";
@@ -288,7 +288,7 @@ TEST_F(FileIo, ReadFailuresNameThePathAndReason) {
     try {
       read_whole_file(c.target);
       ADD_FAILURE() << c.target << " was read";
-    } catch (const FileError& e) {
+    } catch (const Failure& e) {
       EXPECT_EQ(std::string(e.what()), "Cannot read \"" + c.target + "\": " + c.reason + ".");
     }
   }
@@ -301,8 +301,8 @@ TEST_F(FileIo, MakeFoldersCreatesParentsAndAcceptsExistingFolders) {
   make_folders(path("a/b/c"));
   EXPECT_TRUE(fs::is_directory(path("a/b/c")));
   put("plain", OLD);
-  EXPECT_THROW(make_folders(path("plain")), FileError);
-  EXPECT_THROW(make_folders(path("plain/sub")), FileError);
+  EXPECT_THROW(make_folders(path("plain")), Failure);
+  EXPECT_THROW(make_folders(path("plain/sub")), Failure);
 }
 
 }  // namespace

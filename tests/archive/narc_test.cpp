@@ -102,7 +102,7 @@ TEST(ReadNarc, BrokenNarcsAreNamedInASentence) {
     try {
       read_narc(c.file);
       ADD_FAILURE() << "read";
-    } catch (const NarcError& e) {
+    } catch (const Failure& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }

@@ -26,7 +26,7 @@ Bytes buffer_with_magic(std::size_t size, std::size_t magic_at, std::uint16_t co
 std::string scan_error_of(ByteView data) {
   try {
     scan_texture_blocks(data);
-  } catch (const ScanError& e) {
+  } catch (const Failure& e) {
     return e.what();
   }
   return "";
@@ -62,7 +62,7 @@ TEST(Scan, MagicNearTheEnd) {
     SCOPED_TRACE(::testing::Message() << "magic at length - " << c.from_end);
     const Bytes data = buffer_with_magic(SIZE, SIZE - c.from_end);
     if (c.fails) {
-      EXPECT_THROW(scan_texture_blocks(data), ScanError);
+      EXPECT_THROW(scan_texture_blocks(data), Failure);
     } else {
       EXPECT_EQ(scan_texture_blocks(data).size(), c.records);
     }

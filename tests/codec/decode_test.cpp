@@ -180,10 +180,14 @@ TEST(Decode, Comp4x4WithFurtherDataIsRefusedEveryTime) {
   }
 }
 
-TEST(Decode, TooLargeTextureFailsBeforeAllocating) {
+TEST(Decode, TooLargeTextureIsRefusedBeforeAllocating) {
   // 262144 x 262144 would be 256 GiB of pixels.
-  EXPECT_THROW(decode_to_image({}, {}, make_tex_param(F::pltt16, 262144, 262144), 0, 0, 0), ImageTooLarge);
-  EXPECT_THROW(decode_to_image({}, {}, make_tex_param(F::none, 4096, 2048), 0, 0, 0), ImageTooLarge);
+  const auto huge = decode_to_image({}, {}, make_tex_param(F::pltt16, 262144, 262144), 0, 0, 0);
+  ASSERT_FALSE(huge.ok());
+  EXPECT_EQ(huge.refusal(), (Refusal{RefusalKind::too_large, 262144, 262144, F::pltt16}));
+  const auto wide = decode_to_image({}, {}, make_tex_param(F::none, 4096, 2048), 0, 0, 0);
+  ASSERT_FALSE(wide.ok());
+  EXPECT_EQ(wide.refusal().kind, RefusalKind::too_large);
 }
 
 }  // namespace

@@ -172,8 +172,8 @@ TEST(RoundTrip, DecodeThenEncodeGivesTheSameTexels) {
 
 TEST(Encode, LimitsAreCheckedBeforeAllocating) {
   const RgbaImage small = RgbaImage::blank(8, 8);
-  EXPECT_THROW(encode_png_to_nitro(small, make_tex_param(F::pltt16, 262144, 8192), 32, {}), ImageTooLarge);
-  EXPECT_THROW(encode_png_to_nitro(small, make_tex_param(F::pltt16, 8, 8), 0xFFFFFFFF, {}), ImageTooLarge);
+  EXPECT_THROW(encode_png_to_nitro(small, make_tex_param(F::pltt16, 262144, 8192), 32, {}), Failure);
+  EXPECT_THROW(encode_png_to_nitro(small, make_tex_param(F::pltt16, 8, 8), 0xFFFFFFFF, {}), Failure);
   EXPECT_NO_THROW(encode_png_to_nitro(small, make_tex_param(F::pltt16, 8, 8), MAX_TEXEL_BYTES, {}));
 }
 

@@ -113,12 +113,12 @@ TEST(ImagesEqual, EveryChannelOfEveryPixelCounts) {
 TEST(ImageSize, LimitIsCheckedBeforeAllocating) {
   EXPECT_NO_THROW(check_image_size(2048, 2048));
   EXPECT_NO_THROW(check_image_size(8, 65536 * 8));
-  EXPECT_THROW(check_image_size(2048, 2049), ImageTooLarge);
-  EXPECT_THROW(check_image_size(16, 65536 * 8), ImageTooLarge);
+  EXPECT_THROW(check_image_size(2048, 2049), Failure);
+  EXPECT_THROW(check_image_size(16, 65536 * 8), Failure);
   try {
     RgbaImage::blank(262144, 262144);
     ADD_FAILURE() << "no exception";
-  } catch (const ImageTooLarge& e) {
+  } catch (const Failure& e) {
     EXPECT_STREQ(e.what(),
                  "The image is 262144x262144 pixels, more than the limit of 4194304 pixels (2048x2048).");
   }

@@ -173,7 +173,7 @@ TEST(ContactSheet, AFixedScaleAppliesToEveryTexture) {
 TEST(ContactSheet, RefusesAScaleOrSizePastItsLimits) {
   EXPECT_THROW(make_contact_sheet({{"a.spa", {{solid_image(8, 8, RED), {}}}}}, SHEET_MAX_SCALE + 1),
                PreconditionError);
-  EXPECT_THROW(make_contact_sheet({{"a.spa", {{RgbaImage::blank(2048, 2048), {}}}}}, 3), ImageTooLarge);
+  EXPECT_THROW(make_contact_sheet({{"a.spa", {{RgbaImage::blank(2048, 2048), {}}}}}, 3), Failure);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(PaletteFiles, EveryFormatReadsBackWhatItWrote) {
   }
   // Larger palettes than a colour table holds travel in the text formats.
   EXPECT_EQ(read_palette_file(write_palette_file(ramp(512), PaletteFileFormat::gpl)).size(), 512u);
-  EXPECT_THROW(write_palette_file(ramp(257), PaletteFileFormat::act), PaletteFileError);
+  EXPECT_THROW(write_palette_file(ramp(257), PaletteFileFormat::act), Failure);
 }
 
 TEST(PaletteFiles, ReadsWhatOtherToolsWrite) {
@@ -124,7 +124,7 @@ TEST(PaletteFiles, BrokenFilesAreRefusedWithASentence) {
     try {
       read_palette_file(c.file);
       ADD_FAILURE() << c.name << ": no error";
-    } catch (const PaletteFileError& e) {
+    } catch (const Failure& e) {
       EXPECT_EQ(e.what(), c.message) << c.name;
     }
   }

@@ -303,7 +303,7 @@ TEST(PngWrite, FileWriteGoesThroughTheAtomicWriter) {
   write_png_file(path.string(), img);
   EXPECT_TRUE(images_match(img, decode_png(read_whole_file(path.string())).rgba));
   std::filesystem::remove(path);
-  EXPECT_THROW(write_png_file((path / "no_such_folder" / "x.png").string(), img), FileError);
+  EXPECT_THROW(write_png_file((path / "no_such_folder" / "x.png").string(), img), Failure);
 }
 
 // ---- broken and hostile files ----------------------------------------------------------------
@@ -377,26 +377,26 @@ std::vector<BrokenCase> broken_cases() {
   };
 }
 
-TEST(PngRead, BrokenFilesThrowPngErrorSayingWhatIsWrong) {
+TEST(PngRead, BrokenFilesFailSayingWhatIsWrong) {
   for (const BrokenCase& c : broken_cases()) {
     SCOPED_TRACE(c.name);
     try {
       decode_png(c.file);
       ADD_FAILURE() << "no error";
-    } catch (const PngError& e) {
+    } catch (const Failure& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
 }
 
-TEST(PngRead, DamagedDeflateDataUnderACorrectChecksumIsAPngError) {
+TEST(PngRead, DamagedDeflateDataUnderACorrectChecksumFails) {
   const Bytes good = encode_png_rgba(solid_image(16, 16, {5, 6, 7, 255}));
   const std::size_t idat = idat_at(good);
   const std::uint32_t length = (std::uint32_t{good[idat + 2]} << 8) | good[idat + 3];
   Bytes bad = good;
   for (std::size_t i = idat + 8 + 2; i < idat + 8 + length; ++i) bad[i] = 0xFF;  // keep the zlib header
   put_u32be(bad, idat + 8 + length, crc32_of(bad, idat + 4, idat + 8 + length));
-  EXPECT_THROW(decode_png(bad), PngError);
+  EXPECT_THROW(decode_png(bad), Failure);
 }
 
 TEST(PngRead, HeaderOfAHugeImageIsReadButDecodingRefusesBeforeAllocating) {
@@ -407,16 +407,16 @@ TEST(PngRead, HeaderOfAHugeImageIsReadButDecodingRefusesBeforeAllocating) {
 
   largest_allocation = 0;
   track_allocations = true;
-  EXPECT_THROW(decode_png(file), ImageTooLarge);
+  EXPECT_THROW(decode_png(file), Failure);
   track_allocations = false;
   EXPECT_LT(largest_allocation, std::size_t{1} << 20);
 }
 
 TEST(PngRead, ImageAtThePixelLimitIsAllowedAndOnePastIsNot) {
-  EXPECT_THROW(decode_png(claiming_size(2049, 2048)), ImageTooLarge);
-  EXPECT_THROW(decode_png(claiming_size(1u << 31 >> 1, 1)), ImageTooLarge);
+  EXPECT_THROW(decode_png(claiming_size(2049, 2048)), Failure);
+  EXPECT_THROW(decode_png(claiming_size(1u << 31 >> 1, 1)), Failure);
   // 2048 x 2048 passes the size check, then its data (that of 8x8 pixels) runs out.
-  EXPECT_THROW(decode_png(claiming_size(2048, 2048)), PngError);
+  EXPECT_THROW(decode_png(claiming_size(2048, 2048)), Failure);
 }
 
 }  // namespace

@@ -814,7 +814,7 @@ TEST(ImportSizes, HugePaletteLengthIsRefusedWithASentenceInsteadOfAllocated) {
   try {
     import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 0xFFFFFFFF, 32), {});
     ADD_FAILURE() << "no error";
-  } catch (const ImageTooLarge& e) {
+  } catch (const Failure& e) {
     EXPECT_EQ(std::string(e.what()),
               "The texture's palette length (4294967295 bytes) is too large to import into.");
   }
