@@ -65,7 +65,7 @@ void check_huge(std::uint32_t tex_param, const Bytes& pal, const Bytes& tex) {
 // DIRECT keeps every 15-bit colour and its alpha bit, so decode, encode, decode is stable.
 void check_direct_round_trip(const RgbaImage& img, std::uint32_t tex_param) {
   const auto len = static_cast<std::uint32_t>(2 * img.pixels.size() / 4);
-  const auto texels = encode_png_to_nitro(img, tex_param, len, {});
+  const auto texels = encode_texels(img, tex_param, len, {});
   FUZZ_CHECK(texels.ok() && texels->size() == len);
   const auto again = decode_to_image(*texels, {}, tex_param, len, 0, 0);
   FUZZ_CHECK(again.ok() && *again == img);
@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (p.format == TextureFormat::direct) {
     check_direct_round_trip(*img, tex_param);
   } else if (is_paletted(p.format)) {
-    const auto texels = encode_png_to_nitro(*img, tex_param, tex_len, pal);
+    const auto texels = encode_texels(*img, tex_param, tex_len, pal);
     FUZZ_CHECK(texels.ok() && texels->size() == tex_len);
   }
   return 0;

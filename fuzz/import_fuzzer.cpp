@@ -148,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes archive = make_archive(in, tex_param);
   const Bytes png = make_png(in, parse_tex_param(tex_param));
   const std::string archive_path = scratch.path("a.spa"), png_path = scratch.path("i.png");
-  write_file_atomic(archive_path, archive);
-  write_file_atomic(png_path, png);
+  write_whole_file(archive_path, archive);
+  write_whole_file(png_path, png);
 
   ScriptedDialogs dialogs;
   FakeView view;

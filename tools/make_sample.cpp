@@ -185,7 +185,7 @@ Block direct_gradient() {
       px[3] = distance_from_centre(x, y, 32, 32) < 6 ? 0 : 255;
     }
   }
-  b.texels = *encode_png_to_nitro(img, tex_param_of(b), 32 * 32 * 2, {});
+  b.texels = *encode_texels(img, tex_param_of(b), 32 * 32 * 2, {});
   return b;
 }
 
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    write_file_atomic(argv[1], sample_archive());
+    write_whole_file(argv[1], sample_archive());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -41,7 +41,7 @@ std::string at(const std::string& name) {
 }
 
 std::string put(const std::string& name, const Bytes& bytes) {
-  write_file_atomic(at(name), bytes);
+  write_whole_file(at(name), bytes);
   return at(name);
 }
 

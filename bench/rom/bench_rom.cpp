@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   static const std::string file =
       (std::filesystem::temp_directory_path() / ("quibor-bench-rom-" + std::to_string(::getpid()) + ".nds"))
           .string();
-  write_file_atomic(file, *image);
+  write_whole_file(file, *image);
   benchmark::RegisterBenchmark("read the file and list, 128 MiB", bm_list_file, &file)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();

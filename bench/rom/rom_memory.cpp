@@ -25,7 +25,7 @@ using namespace quibor;
 namespace {
 
 int make(const std::string& path, std::size_t mib) {
-  write_file_atomic(path, bench::synthetic_game(mib << 20));
+  write_whole_file(path, bench::synthetic_game(mib << 20));
   return 0;
 }
 
@@ -39,7 +39,7 @@ int edit(const std::string& path, const std::string& out) {
   Bytes changed(old_bytes.begin(), old_bytes.end());
   changed[100] ^= 1;
   write_rom_archive(image, rom, where, changed);
-  write_file_atomic(out, image);
+  write_whole_file(out, image);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%zu particle archives listed, a/0/2/9#12 changed and the image written in %.2f s\n", archives,
               seconds);

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   }
   try {
     const std::string page = manual_page(argv[2]);
-    quibor::write_file_atomic(argv[1], {reinterpret_cast<const std::uint8_t*>(page.data()), page.size()});
+    quibor::write_whole_file(argv[1], {reinterpret_cast<const std::uint8_t*>(page.data()), page.size()});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_editor_manual: %s\n", e.what());
     return 1;

@@ -70,7 +70,7 @@ std::vector<TextureRecord> scan_texture_blocks(ByteView data) {
   const auto size = static_cast<std::uint64_t>(data.size());
   if (size < ARCHIVE_HEADER_BYTES) {
     throw Failure("The file has " + std::to_string(size) + " bytes, but an archive header needs " +
-                    std::to_string(ARCHIVE_HEADER_BYTES) + ".");
+                  std::to_string(ARCHIVE_HEADER_BYTES) + ".");
   }
   const std::uint16_t count = read_u16le(data, COUNT_OFFSET);
   // The last position looked at is size - 5: a magic needs its four bytes.
@@ -82,8 +82,8 @@ std::vector<TextureRecord> scan_texture_blocks(ByteView data) {
     if (pos >= limit) break;
     if (pos_add(pos, BLOCK_FIELDS_BYTES) > size) {
       throw Failure("A texture block starts at byte " + std::to_string(pos) + ", but the file ends after " +
-                      std::to_string(size) + " bytes; a block header needs " +
-                      std::to_string(BLOCK_FIELDS_BYTES) + " bytes.");
+                    std::to_string(size) + " bytes; a block header needs " +
+                    std::to_string(BLOCK_FIELDS_BYTES) + " bytes.");
     }
     records.push_back(read_record(data, pos, static_cast<std::uint32_t>(records.size())));
     pos = block_end(records.back());

@@ -227,7 +227,7 @@ Bytes read_whole_file(const std::string& path) {
   return data;
 }
 
-void write_file_atomic(const std::string& path, ByteView bytes) {
+void write_whole_file(const std::string& path, ByteView bytes) {
   if (path.empty()) fail("write", path, ENOENT);
   const std::string real = follow_links(path);
   struct stat st {};

@@ -19,7 +19,7 @@ Bytes read_whole_file(const std::string& path);
 // that a full disk fails before the old bytes are touched. A symbolic link is followed (its
 // target is written, the link stays). Throws Failure naming the path and the reason, ending
 // in "the file may be damaged" when an in-place write stopped part-way.
-void write_file_atomic(const std::string& path, ByteView bytes);
+void write_whole_file(const std::string& path, ByteView bytes);
 
 // Creates `path` and its missing parents; an existing folder is no error. Throws Failure.
 void make_folders(const std::string& path);

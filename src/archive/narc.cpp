@@ -58,14 +58,13 @@ ByteView slice(ByteView file, ByteRange range) {
 void check_header(ByteView file) {
   const auto size = static_cast<std::uint64_t>(file.size());
   if (size < HEADER_BYTES) {
-    throw Failure("The file has " + num(size) + " bytes, but a NARC header needs " + num(HEADER_BYTES) +
-                    ".");
+    throw Failure("The file has " + num(size) + " bytes, but a NARC header needs " + num(HEADER_BYTES) + ".");
   }
   if (!begins_with_narc(file)) throw Failure("The file does not begin with \"NARC\".");
   const std::uint16_t bom = read_u16le(file, BOM_AT);
   if (bom != LITTLE_ENDIAN_BOM) {
     throw Failure("The NARC's byte-order mark is " + hex16(bom) + "; only little-endian NARCs (" +
-                    hex16(LITTLE_ENDIAN_BOM) + ") can be read.");
+                  hex16(LITTLE_ENDIAN_BOM) + ") can be read.");
   }
   const std::uint32_t stated = read_u32le(file, FILE_SIZE_AT);
   if (stated != size) {
@@ -74,7 +73,7 @@ void check_header(ByteView file) {
   const std::uint16_t header_size = read_u16le(file, HEADER_SIZE_AT);
   if (header_size < HEADER_BYTES) {
     throw Failure("The NARC's header size is " + num(header_size) + " bytes; it must be at least " +
-                    num(HEADER_BYTES) + ".");
+                  num(HEADER_BYTES) + ".");
   }
 }
 
@@ -86,8 +85,8 @@ std::vector<NarcChunk> read_chunks(ByteView file) {
   for (std::uint16_t i = 0; i < count; ++i) {
     if (pos_add(pos, CHUNK_HEAD_BYTES) > size) {
       throw Failure("The NARC's chunk " + num(i) + " starts at byte " + num(pos) +
-                      ", but the file ends after " + num(size) + " bytes; a chunk head needs " +
-                      num(CHUNK_HEAD_BYTES) + ".");
+                    ", but the file ends after " + num(size) + " bytes; a chunk head needs " +
+                    num(CHUNK_HEAD_BYTES) + ".");
     }
     const auto at = static_cast<std::size_t>(pos);
     NarcChunk chunk{std::string(file.begin() + static_cast<std::ptrdiff_t>(at),
@@ -97,12 +96,12 @@ std::vector<NarcChunk> read_chunks(ByteView file) {
     const std::string name = "The NARC's chunk " + num(i) + " (" + printable(chunk.magic) + ")";
     if (length < CHUNK_HEAD_BYTES) {
       throw Failure(name + " gives its size as " + num(length) + " bytes; a chunk needs at least " +
-                      num(CHUNK_HEAD_BYTES) + ".");
+                    num(CHUNK_HEAD_BYTES) + ".");
     }
     chunk.bytes = range_of(pos, length);
     if (chunk.bytes.end > size) {
       throw Failure(name + " ends at byte " + num(chunk.bytes.end) + ", past the end of the file (" +
-                      num(size) + " bytes).");
+                    num(size) + " bytes).");
     }
     chunks.push_back(std::move(chunk));
     pos = chunks.back().bytes.end;
@@ -125,15 +124,15 @@ std::size_t find_chunk(const std::vector<NarcChunk>& chunks, const std::string& 
 std::vector<ByteRange> read_members(ByteView file, const NarcChunk& fat, std::uint64_t data_size) {
   const std::uint64_t chunk_size = fat.bytes.end - fat.bytes.begin;
   if (chunk_size < FAT_HEAD_BYTES) {
-    throw Failure("The NARC's BTAF chunk has " + num(chunk_size) + " bytes; it needs " +
-                    num(FAT_HEAD_BYTES) + " for its member count.");
+    throw Failure("The NARC's BTAF chunk has " + num(chunk_size) + " bytes; it needs " + num(FAT_HEAD_BYTES) +
+                  " for its member count.");
   }
   const auto at = static_cast<std::size_t>(fat.bytes.begin);
   const std::uint16_t count = read_u16le(file, at + CHUNK_HEAD_BYTES);
   const std::uint64_t needed = FAT_HEAD_BYTES + FAT_ENTRY_BYTES * count;
   if (needed > chunk_size) {
     throw Failure("The NARC's BTAF chunk lists " + num(count) + " members, which need " + num(needed) +
-                    " bytes, but it has " + num(chunk_size) + ".");
+                  " bytes, but it has " + num(chunk_size) + ".");
   }
   std::vector<ByteRange> members;
   members.reserve(count);
@@ -142,11 +141,11 @@ std::vector<ByteRange> read_members(ByteView file, const NarcChunk& fat, std::ui
     const ByteRange m{read_u32le(file, entry), read_u32le(file, entry + 4)};
     if (m.end < m.begin) {
       throw Failure("The NARC's member " + num(i) + " starts at byte " + num(m.begin) +
-                      " of its data but ends at byte " + num(m.end) + ".");
+                    " of its data but ends at byte " + num(m.end) + ".");
     }
     if (m.end > data_size) {
       throw Failure("The NARC's member " + num(i) + " ends at byte " + num(m.end) +
-                      ", past the end of its data (" + num(data_size) + " bytes).");
+                    ", past the end of its data (" + num(data_size) + " bytes).");
     }
     members.push_back(m);
   }
@@ -169,7 +168,7 @@ void check_no_overlap(const std::vector<ByteRange>& members) {
       const std::size_t a = std::min(order[k - 1], order[k]);
       const std::size_t b = std::max(order[k - 1], order[k]);
       throw Failure("The NARC's members " + num(a) + " and " + num(b) + " overlap at bytes " +
-                      num(next.begin) + " to " + num(std::min(prev.end, next.end)) + " of its data.");
+                    num(next.begin) + " to " + num(std::min(prev.end, next.end)) + " of its data.");
     }
   }
 }
@@ -235,8 +234,7 @@ Bytes write_laid_out(ByteView file, const Narc& narc, const std::map<std::size_t
   }
   const ByteView tail = file.subspan(static_cast<std::size_t>(narc.chunks.back().bytes.end));
   out.insert(out.end(), tail.begin(), tail.end());
-  if (out.size() > U32_MAX)
-    throw Failure("The NARC would grow past 4 GiB, more than its header can state.");
+  if (out.size() > U32_MAX) throw Failure("The NARC would grow past 4 GiB, more than its header can state.");
   put_u32le(out, FILE_SIZE_AT, out.size());
   return out;
 }

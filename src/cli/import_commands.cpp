@@ -215,7 +215,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     s.fail(texts::fill(IMPORTS_FAILED, {num(total.failed), num(total.done + total.failed)}));
     return EXIT_REFUSED;
   }
-  write_file_atomic(inv.output(), write_narc(narc.file, narc.layout, changes));
+  write_whole_file(inv.output(), write_narc(narc.file, narc.layout, changes));
   s.dialogs.message(MessageKind::information, str(texts::SAVED),
                     texts::fill(texts::NARC_SAVED, {inv.output()}));
   s.say(str(texts::IMPORTED) + ": " +

@@ -12,7 +12,7 @@
 namespace {
 
 void write_text(const char* path, const std::string& text) {
-  quibor::write_file_atomic(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  quibor::write_whole_file(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ int run_palette_out(Session& s, const Invocation& inv) {
     if (!text.empty()) s.say(text);
     return EXIT_DONE;
   }
-  write_file_atomic(*output, file);
+  write_whole_file(*output, file);
   s.say(texts::fill(PALETTE_WRITTEN, {num(colors.size()), num(idx), *output}));
   return EXIT_DONE;
 }

@@ -171,7 +171,7 @@ Bytes encode_direct(const RgbaImage& img) {
 void check_texel_length(std::uint32_t tex_len) {
   if (tex_len > MAX_TEXEL_BYTES) {
     throw Failure("The texture's texel area is " + std::to_string(tex_len) +
-                        " bytes, more than the limit of " + std::to_string(MAX_TEXEL_BYTES) + " bytes.");
+                  " bytes, more than the limit of " + std::to_string(MAX_TEXEL_BYTES) + " bytes.");
   }
 }
 
@@ -182,7 +182,8 @@ Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::ui
     return Refusal{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4};
   }
   // A size past the limit is only the header's claim: refused before anything is allocated.
-  if (!within_image_limit(p.width, p.height)) return Refusal{RefusalKind::too_large, p.width, p.height, p.format};
+  if (!within_image_limit(p.width, p.height))
+    return Refusal{RefusalKind::too_large, p.width, p.height, p.format};
   const std::size_t pixels = static_cast<std::size_t>(p.width) * p.height;
   RgbaImage img;
   img.width = p.width;
@@ -195,8 +196,8 @@ Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::ui
   return img;
 }
 
-Outcome<Bytes> encode_png_to_nitro(const RgbaImage& img, std::uint32_t tex_param, std::uint32_t tex_len,
-                                   ByteView pal_data) {
+Outcome<Bytes> encode_texels(const RgbaImage& img, std::uint32_t tex_param, std::uint32_t tex_len,
+                             ByteView pal_data) {
   const TexParam p = parse_tex_param(tex_param);
   check_image_size(p.width, p.height);
   if (img.width != p.width || img.height != p.height) {

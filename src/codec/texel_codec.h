@@ -29,8 +29,8 @@ Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::ui
 // Refusals: wrong_size when img is not the texture's size; no_texel_layout for NONE and COMP4x4.
 // Throws Failure when tex_param names an image past MAX_IMAGE_PIXELS or tex_len is past
 // MAX_TEXEL_BYTES.
-Outcome<Bytes> encode_png_to_nitro(const RgbaImage& img, std::uint32_t tex_param, std::uint32_t tex_len,
-                                   ByteView pal_data);
+Outcome<Bytes> encode_texels(const RgbaImage& img, std::uint32_t tex_param, std::uint32_t tex_len,
+                             ByteView pal_data);
 
 // Packs indices of bpp bits (2, 4 or 8) into bytes in texel order, the first texel of a byte in
 // its lowest bits, each index cut to its low bpp bits; a last partial byte is emitted too.

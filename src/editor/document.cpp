@@ -118,7 +118,7 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
 CommandResult Document::save(const std::string& path) {
   if (!source_ || bytes_.empty()) return CommandResult::refuse({RefusalKind::no_archive});
   return guarded([&] {
-    write_file_atomic(path, saved_file());
+    write_whole_file(path, saved_file());
     saved_at_ = position_;
     return CommandResult::done();
   });
@@ -318,7 +318,7 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
   } else {
     const Bytes& match = original ? rec.pal_data_original : rec.pal_data;
     auto encoded = options.diffusion == ErrorDiffusion::off
-                       ? encode_png_to_nitro(src.rgba, rec.tex_param, rec.tex_len, match)
+                       ? encode_texels(src.rgba, rec.tex_param, rec.tex_len, match)
                        : encode_dithered(src.rgba, rec.tex_param, rec.tex_len, match);
     if (!encoded) return refuse(encoded.refusal());
     texels = std::move(*encoded);

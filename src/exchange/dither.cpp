@@ -143,7 +143,7 @@ Bytes dither_to_texels(const RgbaImage& img, const DitherTarget& target, std::ui
 Outcome<Bytes> encode_dithered(const RgbaImage& img, std::uint32_t tex_param, std::uint32_t tex_len,
                                ByteView pal_data) {
   const TexParam p = parse_tex_param(tex_param);
-  if (!is_paletted(p.format)) return encode_png_to_nitro(img, tex_param, tex_len, pal_data);
+  if (!is_paletted(p.format)) return encode_texels(img, tex_param, tex_len, pal_data);
   check_image_size(p.width, p.height);
   if (img.width != p.width || img.height != p.height) {
     return Refusal{RefusalKind::wrong_size, p.width, p.height, p.format};

@@ -29,8 +29,8 @@ struct DitherTarget {
 // (zero-padded or cut). img must be the texture's size; an empty palette counts as one black slot.
 Bytes dither_to_texels(const RgbaImage& img, const DitherTarget& target, std::uint32_t tex_len);
 
-// encode_png_to_nitro with error diffusion for the paletted formats: same refusals, same
-// failures; DIRECT, NONE and COMP4x4 go to encode_png_to_nitro unchanged. Where colour 0 is
+// encode_texels with error diffusion for the paletted formats: same refusals, same
+// failures; DIRECT, NONE and COMP4x4 go to encode_texels unchanged. Where colour 0 is
 // transparent in a PLTT4/16/256 texture of two slots or more, fully transparent pixels take
 // slot 0 and visible pixels the other slots.
 Outcome<Bytes> encode_dithered(const RgbaImage& img, std::uint32_t tex_param, std::uint32_t tex_len,

@@ -113,9 +113,8 @@ PaletteRgb read_gpl(const std::vector<Line>& lines) {
     if (t.empty() || t.front() == '#' || t.starts_with("Name:") || t.starts_with("Columns:")) continue;
     const auto c = decimal_colour(t, true);
     if (!c) {
-      throw Failure(
-          "Line " + std::to_string(lines[i].number) +
-          " of the GIMP palette is not a colour (three numbers from 0 to 255): " + quoted(t));
+      throw Failure("Line " + std::to_string(lines[i].number) +
+                    " of the GIMP palette is not a colour (three numbers from 0 to 255): " + quoted(t));
     }
     colors.push_back(*c);
   }
@@ -129,8 +128,7 @@ PaletteRgb read_jasc(const std::vector<Line>& lines) {
   }
   const auto count = leading_numbers(lines[2].text, 1);
   if (count.size() != 1 || trim(lines[2].text).size() > 9 || count[0] == 0) {
-    throw Failure("Line 3 of the JASC-PAL file should give the number of colours: " +
-                           quoted(lines[2].text));
+    throw Failure("Line 3 of the JASC-PAL file should give the number of colours: " + quoted(lines[2].text));
   }
   PaletteRgb colors;
   for (std::size_t i = 3; i < lines.size(); ++i) {
@@ -145,8 +143,8 @@ PaletteRgb read_jasc(const std::vector<Line>& lines) {
     colors.push_back(*c);
   }
   if (colors.size() != static_cast<std::size_t>(count[0])) {
-    throw Failure("The JASC-PAL file says it holds " + std::to_string(count[0]) +
-                           " colours but has " + std::to_string(colors.size()) + ".");
+    throw Failure("The JASC-PAL file says it holds " + std::to_string(count[0]) + " colours but has " +
+                  std::to_string(colors.size()) + ".");
   }
   return colors;
 }
@@ -175,7 +173,7 @@ PaletteRgb read_act(ByteView bytes) {
     count = static_cast<std::size_t>(bytes[ACT_TABLE_BYTES] << 8 | bytes[ACT_TABLE_BYTES + 1]);
     if (count == 0 || count > ACT_MAX_COLORS) {
       throw Failure("The colour table says it holds " + std::to_string(count) +
-                             " colours; a table holds 1 to 256.");
+                    " colours; a table holds 1 to 256.");
     }
   }
   PaletteRgb colors(count);
@@ -234,7 +232,7 @@ Bytes write_palette_file(const PaletteRgb& colors, PaletteFileFormat format, std
     case PaletteFileFormat::act:
       if (colors.size() > ACT_MAX_COLORS) {
         throw Failure("An ACT colour table holds at most 256 colours; this palette has " +
-                               std::to_string(colors.size()) + ".");
+                      std::to_string(colors.size()) + ".");
       }
       out.assign(colors.size() == ACT_MAX_COLORS ? ACT_TABLE_BYTES : ACT_COUNTED_BYTES, 0);
       for (std::size_t i = 0; i < colors.size(); ++i) {
@@ -258,7 +256,7 @@ PaletteRgb read_palette_file(ByteView bytes) {
   if (bytes.empty()) throw Failure("The palette file is empty.");
   if (bytes.size() > MAX_PALETTE_FILE_BYTES) {
     throw Failure("The file is " + std::to_string(bytes.size()) +
-                           " bytes, far more than a palette file; is it the right file?");
+                  " bytes, far more than a palette file; is it the right file?");
   }
   const bool table_size = bytes.size() == ACT_TABLE_BYTES || bytes.size() == ACT_COUNTED_BYTES;
   const bool binary = std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) != bytes.end();

@@ -270,7 +270,7 @@ Bytes encode_png_rgba(const RgbaImage& img) {
 }
 
 void write_png_file(const std::string& path, const RgbaImage& img) {
-  write_file_atomic(path, encode_png_rgba(img));
+  write_whole_file(path, encode_png_rgba(img));
 }
 
 }  // namespace quibor

@@ -48,7 +48,7 @@ SourceImage decode_png(ByteView file);
 // and PreconditionError when its pixels do not match its size.
 Bytes encode_png_rgba(const RgbaImage& img);
 
-// Writes `img` as a PNG through the atomic file write. Throws Failure.
+// Writes `img` as a PNG through write_whole_file. Throws Failure.
 void write_png_file(const std::string& path, const RgbaImage& img);
 
 }  // namespace quibor

@@ -263,7 +263,7 @@ Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, 
   }
   if (2 * static_cast<std::uint64_t>(slots) > MAX_IMPORT_PALETTE_BYTES) {
     throw Failure("The texture's palette length (" + std::to_string(tex.pal_len) +
-                        " bytes) is too large to import into.");
+                  " bytes) is too large to import into.");
   }
   check_texel_length(tex.tex_len);
   const PaletteRgb current = parse_palette_rgb(tex.pal_data);

@@ -211,7 +211,7 @@ class WindowWithEditor : public WindowTest {
     window.show();
     archive = dir.path / "two.spa";
     const Bytes bytes = two_texture_archive();
-    write_file_atomic(archive.string(), bytes);
+    write_whole_file(archive.string(), bytes);
   }
   QSize shown_size() const {
     const auto p = w.preview->placement();
@@ -267,7 +267,7 @@ class FocusTest : public WindowWithEditor {
  protected:
   void SetUp() override {
     WindowWithEditor::SetUp();
-    write_file_atomic(archive.string(), scrolling_palette_archive());
+    write_whole_file(archive.string(), scrolling_palette_archive());
     editor.open_path(archive.string());
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -376,12 +376,11 @@ TEST_F(WindowWithEditor, ExitAndOpenAfterAnEditAskAndCancelKeepsAll) {
 }
 
 TEST_F(WindowWithEditor, ATooLargeTextureEmptiesBothViewsAndTheOldSwatchesEditNothing) {
-  write_file_atomic(
-      archive.string(),
-      ArchiveBuilder()
-          .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21), repeat(32, 0x1F))
-          .block(make_tex_param(TextureFormat::pltt16, 8192, 4096), repeat(32, 0x21))
-          .build());
+  write_whole_file(archive.string(),
+                   ArchiveBuilder()
+                       .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21), repeat(32, 0x1F))
+                       .block(make_tex_param(TextureFormat::pltt16, 8192, 4096), repeat(32, 0x21))
+                       .build());
   editor.open_path(archive.string());
   dialogs.boxes.clear();
   const Bytes before = editor.document().bytes();
@@ -455,7 +454,7 @@ TEST_F(WindowWithEditor, AMemberOfANarcOpensAndSavesAsTheWholeNarcWithOnlyTheCol
                          .member(Bytes(9, 0x44))
                          .member(testing::as_particle_archive(two_texture_archive()))
                          .build();
-  write_file_atomic((dir.path / "a.narc").string(), narc);
+  write_whole_file((dir.path / "a.narc").string(), narc);
   dialogs.open_answers.push_back((dir.path / "a.narc").string());
   dialogs.member_answers.push_back(0);  // the only particle archive: member 1
   w.open_action->trigger();

@@ -59,7 +59,7 @@ class FileIo : public ::testing::Test {
 
 std::string write_error(const std::string& target, const Bytes& bytes) {
   try {
-    write_file_atomic(target, bytes);
+    write_whole_file(target, bytes);
   } catch (const Failure& e) {
     return e.what();
   }
@@ -72,7 +72,7 @@ const Bytes NEW = {9, 8, 7, 6, 5};
 TEST_F(FileIo, NewFileGetsTheUmaskedDefaultMode) {
   for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
     const mode_t old_mask = ::umask(mask);
-    write_file_atomic(path("new.spa"), NEW);
+    write_whole_file(path("new.spa"), NEW);
     ::umask(old_mask);
     EXPECT_EQ(read_whole_file(path("new.spa")), NEW);
     EXPECT_EQ(mode_of("new.spa"), 0666 & ~mask);
@@ -84,7 +84,7 @@ TEST_F(FileIo, NewFileGetsTheUmaskedDefaultMode) {
 TEST_F(FileIo, ReplacingKeepsThePermissionBits) {
   for (const mode_t mode : {mode_t{0640}, mode_t{0755}, mode_t{0600}}) {
     put("old.spa", OLD, mode);
-    write_file_atomic(path("old.spa"), NEW);
+    write_whole_file(path("old.spa"), NEW);
     EXPECT_EQ(read_whole_file(path("old.spa")), NEW);
     EXPECT_EQ(mode_of("old.spa"), mode);
   }
@@ -97,8 +97,8 @@ TEST_F(FileIo, SymbolicLinksAreFollowedAndKept) {
   fs::create_symlink("link.spa", path("link2.spa"));
   fs::create_symlink("absent.spa", path("dangling.spa"));
 
-  write_file_atomic(path("link2.spa"), NEW);
-  write_file_atomic(path("dangling.spa"), OLD);
+  write_whole_file(path("link2.spa"), NEW);
+  write_whole_file(path("dangling.spa"), OLD);
 
   EXPECT_TRUE(fs::is_symlink(path("link.spa")));
   EXPECT_TRUE(fs::is_symlink(path("link2.spa")));
@@ -138,7 +138,7 @@ TEST_F(FileIo, HardLinkedFilesAreWrittenInPlaceForEveryName) {
   const ino_t inode = inode_of(path("a.spa"));
   // Longer, then shorter than what is there: the tail of the old bytes must go.
   for (const Bytes& bytes : {NEW, OLD, Bytes{}}) {
-    write_file_atomic(path("a.spa"), bytes);
+    write_whole_file(path("a.spa"), bytes);
     EXPECT_EQ(read_whole_file(path("a.spa")), bytes);
     EXPECT_EQ(read_whole_file(path("b.spa")), bytes);
   }
@@ -259,7 +259,7 @@ TEST_F(FileIo, FilesAFolderOrOwnerKeepsFromRenameAreWrittenInPlace) {
 TEST_F(FileIo, DevicesAreWrittenInPlaceNeverReplaced) {
   EXPECT_EQ(write_error("/dev/full", NEW), "Cannot write \"/dev/full\": No space left on device.");
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  write_file_atomic("/dev/null", NEW);
+  write_whole_file("/dev/null", NEW);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   for (const auto& entry : fs::directory_iterator("/dev/")) {
     EXPECT_NE(entry.path().filename().string().rfind(".full.", 0), 0u) << entry.path();

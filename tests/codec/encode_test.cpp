@@ -23,21 +23,20 @@ using testing::entry;
 using testing::indexed_palette;
 
 Bytes encode(const RgbaImage& img, F format, std::uint32_t tex_len, const Bytes& pal) {
-  auto out = encode_png_to_nitro(img, make_tex_param(format, img.width, img.height), tex_len, pal);
+  auto out = encode_texels(img, make_tex_param(format, img.width, img.height), tex_len, pal);
   EXPECT_TRUE(out.ok());
   return out.ok() ? *out : Bytes{};
 }
 
 TEST(Encode, ImageOfAnotherSizeIsRefusedWithTheTextureSize) {
-  auto out = encode_png_to_nitro(RgbaImage::blank(16, 8), make_tex_param(F::pltt16, 8, 8), 32, {});
+  auto out = encode_texels(RgbaImage::blank(16, 8), make_tex_param(F::pltt16, 8, 8), 32, {});
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.refusal(), (Refusal{RefusalKind::wrong_size, 8, 8, F::pltt16}));
 }
 
 TEST(Encode, NoneAndComp4x4HaveNoTexelLayout) {
   for (const F format : {F::none, F::comp4x4}) {
-    auto out =
-        encode_png_to_nitro(RgbaImage::blank(8, 8), make_tex_param(format, 8, 8), 64, indexed_palette(4));
+    auto out = encode_texels(RgbaImage::blank(8, 8), make_tex_param(format, 8, 8), 64, indexed_palette(4));
     ASSERT_FALSE(out.ok());
     EXPECT_EQ(out.refusal().kind, RefusalKind::no_texel_layout);
     EXPECT_EQ(out.refusal().format, format);
@@ -161,7 +160,7 @@ TEST(RoundTrip, DecodeThenEncodeGivesTheSameTexels) {
 
       const auto img = decode_to_image(tex, pal, param, tex_len, static_cast<std::uint32_t>(pal.size()), 0);
       ASSERT_TRUE(img.ok());
-      const auto back = encode_png_to_nitro(*img, param, tex_len, pal);
+      const auto back = encode_texels(*img, param, tex_len, pal);
       ASSERT_TRUE(back.ok());
       Bytes expected(tex.begin(), tex.begin() + static_cast<std::ptrdiff_t>(image_bytes));
       expected.resize(tex.size(), 0);
@@ -172,9 +171,9 @@ TEST(RoundTrip, DecodeThenEncodeGivesTheSameTexels) {
 
 TEST(Encode, LimitsAreCheckedBeforeAllocating) {
   const RgbaImage small = RgbaImage::blank(8, 8);
-  EXPECT_THROW(encode_png_to_nitro(small, make_tex_param(F::pltt16, 262144, 8192), 32, {}), Failure);
-  EXPECT_THROW(encode_png_to_nitro(small, make_tex_param(F::pltt16, 8, 8), 0xFFFFFFFF, {}), Failure);
-  EXPECT_NO_THROW(encode_png_to_nitro(small, make_tex_param(F::pltt16, 8, 8), MAX_TEXEL_BYTES, {}));
+  EXPECT_THROW(encode_texels(small, make_tex_param(F::pltt16, 262144, 8192), 32, {}), Failure);
+  EXPECT_THROW(encode_texels(small, make_tex_param(F::pltt16, 8, 8), 0xFFFFFFFF, {}), Failure);
+  EXPECT_NO_THROW(encode_texels(small, make_tex_param(F::pltt16, 8, 8), MAX_TEXEL_BYTES, {}));
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ class DocumentTest : public ::testing::Test {
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string write(const std::string& name, const Bytes& bytes) {
-    write_file_atomic(path(name), bytes);
+    write_whole_file(path(name), bytes);
     return path(name);
   }
   std::string png(const std::string& name, const RgbaImage& img) {

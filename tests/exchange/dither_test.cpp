@@ -61,7 +61,7 @@ TEST(Dither, AnImageOnThePaletteComesOutAsWithoutDiffusion) {
       for (auto& t : texels) t &= 0xE3;
     }
     const RgbaImage img = decoded(texels, PAL4, param);
-    const auto plain = encode_png_to_nitro(img, param, texel_len(c.format), PAL4);
+    const auto plain = encode_texels(img, param, texel_len(c.format), PAL4);
     const auto dithered = encode_dithered(img, param, texel_len(c.format), PAL4);
     ASSERT_TRUE(plain && dithered);
     EXPECT_TRUE(images_match(img, decoded(*dithered, PAL4, param))) << get_format_name(int(c.format));
@@ -83,8 +83,7 @@ TEST(Dither, AFlatShadeBetweenTwoColoursBecomesAMixOfTheRightShare) {
   for (const int shade : {40, 128, 200}) {
     const auto u = static_cast<std::uint8_t>(shade);
     const RgbaImage grey = solid_image(SIDE, SIDE, {u, u, u, 255});
-    const RgbaImage plain =
-        decoded(*encode_png_to_nitro(grey, param, PIXELS / 4, black_white), black_white, param);
+    const RgbaImage plain = decoded(*encode_texels(grey, param, PIXELS / 4, black_white), black_white, param);
     const RgbaImage mixed =
         decoded(*encode_dithered(grey, param, PIXELS / 4, black_white), black_white, param);
     EXPECT_GT(std::abs(mean_channel(plain, 0) - shade), 39.0);

@@ -296,7 +296,7 @@ TEST(PngWrite, WrittenImageReadsBackAsRgba8WithEveryByteKept) {
   EXPECT_TRUE(images_match(img, decode_png(file).rgba));
 }
 
-TEST(PngWrite, FileWriteGoesThroughTheAtomicWriter) {
+TEST(PngWrite, FileWriteGoesThroughTheSafeWrite) {
   const auto path =
       std::filesystem::temp_directory_path() / ("quibor_png_io_" + std::to_string(::getpid()) + ".png");
   const RgbaImage img = solid_image(8, 8, {1, 2, 3, 4});

@@ -60,7 +60,7 @@ class EditorTest : public ::testing::Test {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   std::string write(const std::string& name, const Bytes& bytes) {
-    write_file_atomic(path(name), bytes);
+    write_whole_file(path(name), bytes);
     return path(name);
   }
 
