@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint64_t ARCHIVE_HEADER_BYTES = 12;
 constexpr std::size_t COUNT_OFFSET = 10;
 constexpr std::uint64_t BLOCK_FIELDS_BYTES = 28;
-constexpr std::uint64_t BLOCK_HEADER_BYTES = 32;
 
 constexpr std::array<const char*, 8> FORMAT_NAMES = {"NONE",    "A3I5",    "PLTT4", "PLTT16",
                                                      "PLTT256", "COMP4x4", "A5I3",  "DIRECT"};
@@ -32,8 +31,7 @@ TextureRecord read_record(ByteView data, std::uint64_t pos, std::uint32_t id) {
 }
 
 std::uint64_t block_end(const TextureRecord& rec) {
-  return pos_add(pos_add(pos_add(pos_add(rec.offset, BLOCK_HEADER_BYTES), rec.tex_len), rec.pal_len),
-                 rec.t44_len);
+  return pos_add(rec.further_start(), rec.t44_len);
 }
 
 }  // namespace
@@ -60,10 +58,36 @@ bool is_paletted(TextureFormat format) {
   }
 }
 
+bool packs_indices(TextureFormat format) {
+  return format == TextureFormat::pltt4 || format == TextureFormat::pltt16 || format == TextureFormat::pltt256;
+}
+
+bool color0_clear(const TexParam& param) {
+  return param.color0_transparent && packs_indices(param.format);
+}
+
+std::uint32_t bits_per_texel(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::pltt4:
+    case TextureFormat::comp4x4:
+      return 2;
+    case TextureFormat::pltt16:
+      return 4;
+    case TextureFormat::direct:
+      return 16;
+    default:
+      return 8;
+  }
+}
+
 std::string get_format_name(int fmt) {
   if (fmt >= 0 && fmt < static_cast<int>(FORMAT_NAMES.size()))
     return FORMAT_NAMES[static_cast<std::size_t>(fmt)];
   return "Unknown (" + std::to_string(fmt) + ")";
+}
+
+bool is_particle_archive(ByteView data) {
+  return begins_with(data, PARTICLE_ARCHIVE_MAGIC);
 }
 
 std::vector<TextureRecord> scan_texture_blocks(ByteView data) {

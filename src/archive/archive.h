@@ -3,12 +3,19 @@
 // clipped area reads and the working copy that changing commands write into.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/bytes.h"
 #include "archive/failure.h"
 
 namespace quibor {
+
+// How a particle archive begins.
+inline constexpr std::string_view PARTICLE_ARCHIVE_MAGIC = " APS";
+
+// A texture block's header, before its texel data.
+inline constexpr std::uint64_t BLOCK_HEADER_BYTES = 32;
 
 // 3-bit format code of a texture parameter word.
 enum class TextureFormat : std::uint8_t {
@@ -39,10 +46,20 @@ TexParam parse_tex_param(std::uint32_t tex_param);
 // True for the formats whose texels index a palette: A3I5, PLTT4, PLTT16, PLTT256, A5I3.
 bool is_paletted(TextureFormat format);
 
+// True for PLTT4, PLTT16 and PLTT256, whose texels are bare palette indices packed 2, 4 or 8 to
+// a byte. Only these read the colour-0-transparent flag: A3I5 and A5I3 carry their own alpha.
+bool packs_indices(TextureFormat format);
+
+// True when palette entry 0 draws transparent: the flag is set and the format reads it.
+bool color0_clear(const TexParam& param);
+
+// Bits of one texel: 2 for PLTT4 and COMP4x4, 4 for PLTT16, 16 for DIRECT, otherwise 8.
+std::uint32_t bits_per_texel(TextureFormat format);
+
 // "NONE", "A3I5", ... for codes 0..7; "Unknown (fmt)" for any other value.
 std::string get_format_name(int fmt);
 
-// One texture block found by the scan. Areas: texel [offset+32, +tex_len),
+// One texture block found by the scan. Areas: texel [offset + BLOCK_HEADER_BYTES, +tex_len),
 // palette [.., +pal_len), further [.., +t44_len), all possibly running past the buffer's end.
 struct TextureRecord {
   std::uint32_t id = 0;
@@ -54,10 +71,13 @@ struct TextureRecord {
   Bytes pal_data;           // the palette as currently edited
   Bytes pal_data_original;  // the palette as read at open; never changed
 
-  std::uint64_t texel_start() const { return pos_add(offset, 32); }
+  std::uint64_t texel_start() const { return pos_add(offset, BLOCK_HEADER_BYTES); }
   std::uint64_t palette_start() const { return pos_add(texel_start(), tex_len); }
   std::uint64_t further_start() const { return pos_add(palette_start(), pal_len); }
 };
+
+// True for bytes that begin as a particle archive does (PARTICLE_ARCHIVE_MAGIC).
+bool is_particle_archive(ByteView data);
 
 // Finds the texture blocks of an archive, in order, at most as many as the header's count.
 // Throws Failure for a buffer under 12 bytes or a magic with fewer than 28 bytes after it.

@@ -1,12 +1,11 @@
 #include "archive/archive_diff.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "archive/text_format.h"
 
 namespace quibor {
 namespace {
-
-constexpr std::uint64_t BLOCK_HEADER_BYTES = 32;
 
 // The byte at i, or nothing past the end, as a value no byte has.
 int byte_at(ByteView data, std::uint64_t i) {
@@ -76,11 +75,11 @@ TextureDiff diff_texture(std::size_t index, ByteView a, const TextureRecord& ra,
               [&](std::uint64_t) { ++d.further_bytes; });
   const TextureFormat fa = parse_tex_param(ra.tex_param).format;
   const TextureFormat fb = parse_tex_param(rb.tex_param).format;
-  const std::uint32_t bits = fa == fb ? texel_bits(fa) : 8;
+  const std::uint32_t bits = fa == fb ? bits_per_texel(fa) : 8;
   diff_fields(a, texel_range(ra, a.size()), b, texel_range(rb, b.size()), bits,
               [&](std::uint64_t) { ++d.texels; });
   diff_fields(a, palette_range(ra, a.size()), b, palette_range(rb, b.size()), 16,
-              [&](std::uint64_t k) { d.palette_slots.push_back(static_cast<std::uint32_t>(k)); });
+              [&](std::uint64_t k) { d.palette_slots.push_back(static_cast<std::size_t>(k)); });
   return d;
 }
 
@@ -91,30 +90,6 @@ void mark_blocks(std::vector<bool>& inside, const std::vector<TextureRecord>& re
     std::fill(inside.begin() + static_cast<std::ptrdiff_t>(r.begin),
               inside.begin() + static_cast<std::ptrdiff_t>(r.end), true);
   }
-}
-
-std::string hex_position(std::uint64_t pos) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%04llX", static_cast<unsigned long long>(pos));
-  return text;
-}
-
-// "1, 4, 6-9": runs of three or more as a range.
-std::string slot_list(const std::vector<std::uint32_t>& slots) {
-  std::string out;
-  for (std::size_t i = 0; i < slots.size();) {
-    std::size_t j = i;
-    while (j + 1 < slots.size() && slots[j + 1] == slots[j] + 1) ++j;
-    if (!out.empty()) out += ", ";
-    if (j - i >= 2) {
-      out += std::to_string(slots[i]) + "-" + std::to_string(slots[j]);
-      i = j + 1;
-    } else {
-      out += std::to_string(slots[i]);
-      ++i;
-    }
-  }
-  return out;
 }
 
 std::string shape(std::uint32_t tex_param) {
@@ -146,20 +121,6 @@ std::string describe_texture(const TextureDiff& d) {
 
 }  // namespace
 
-std::uint32_t texel_bits(TextureFormat format) {
-  switch (format) {
-    case TextureFormat::pltt4:
-    case TextureFormat::comp4x4:
-      return 2;
-    case TextureFormat::pltt16:
-      return 4;
-    case TextureFormat::direct:
-      return 16;
-    default:
-      return 8;
-  }
-}
-
 ArchiveDiff compare_archives(ByteView a, const std::vector<TextureRecord>& records_a, ByteView b,
                              const std::vector<TextureRecord>& records_b) {
   ArchiveDiff diff;
@@ -190,7 +151,7 @@ std::vector<std::string> describe_diff(const ArchiveDiff& diff) {
   for (const auto& d : diff.textures) lines.push_back(describe_texture(d));
   if (diff.outside_bytes > 0) {
     lines.push_back("bytes outside the textures: " + std::to_string(diff.outside_bytes) +
-                    " differ (first at " + hex_position(diff.first_outside) + ")");
+                    " differ (first at " + hex_text(diff.first_outside, 4) + ")");
   }
   if (diff.count_a != diff.count_b) {
     lines.push_back("texture count differs: " + std::to_string(diff.count_a) + " against " +

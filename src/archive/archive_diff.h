@@ -14,7 +14,7 @@ struct TextureDiff {
   std::uint32_t tex_param_a = 0;
   std::uint32_t tex_param_b = 0;
   bool header_differs = false;               // any byte of the 32-byte block header
-  std::vector<std::uint32_t> palette_slots;  // slots (2-byte colour words) that differ, ascending
+  std::vector<std::size_t> palette_slots;    // slots (2-byte colour words) that differ, ascending
   std::uint64_t texels = 0;                  // texels whose bits differ
   std::uint64_t further_bytes = 0;           // bytes of the further (COMP4x4) data that differ
 };
@@ -27,9 +27,6 @@ struct ArchiveDiff {
   std::uint64_t outside_bytes = 0;    // differing bytes outside every texture block
   std::uint64_t first_outside = 0;    // position of the first of them
 };
-
-// Texel width in bits: 2 for PLTT4 and COMP4x4, 4 for PLTT16, 16 for DIRECT, otherwise 8.
-std::uint32_t texel_bits(TextureFormat format);
 
 // Compares archive a (with the records its scan gave) to archive b. Texels are counted in the
 // width of a's format, or byte by byte when the two formats differ; a texel or slot present in

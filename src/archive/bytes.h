@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace quibor {
@@ -45,6 +46,15 @@ inline std::uint32_t read_u32le(ByteView data, std::size_t pos) {
   return static_cast<std::uint32_t>(data[pos]) | (static_cast<std::uint32_t>(data[pos + 1]) << 8) |
          (static_cast<std::uint32_t>(data[pos + 2]) << 16) |
          (static_cast<std::uint32_t>(data[pos + 3]) << 24);
+}
+
+// True when `data` begins with the bytes of `magic`.
+inline bool begins_with(ByteView data, std::string_view magic) {
+  if (data.size() < magic.size()) return false;
+  for (std::size_t i = 0; i < magic.size(); ++i) {
+    if (data[i] != static_cast<std::uint8_t>(magic[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace quibor

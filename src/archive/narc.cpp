@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "archive/archive.h"
+#include "archive/text_format.h"
 
 namespace quibor {
 namespace {
@@ -23,13 +24,6 @@ constexpr std::uint64_t U32_MAX = std::numeric_limits<std::uint32_t>::max();
 
 std::string num(std::uint64_t v) {
   return std::to_string(v);
-}
-
-std::string hex16(std::uint16_t v) {
-  static const char DIGITS[] = "0123456789ABCDEF";
-  std::string out = "0x";
-  for (int shift = 12; shift >= 0; shift -= 4) out += DIGITS[(v >> shift) & 15];
-  return out;
 }
 
 // Chunk magics are letters in real files; anything else is shown by its byte values.
@@ -60,11 +54,11 @@ void check_header(ByteView file) {
   if (size < HEADER_BYTES) {
     throw Failure("The file has " + num(size) + " bytes, but a NARC header needs " + num(HEADER_BYTES) + ".");
   }
-  if (!begins_with_narc(file)) throw Failure("The file does not begin with \"NARC\".");
+  if (!begins_with_narc(file)) throw Failure("The file does not begin with \"" + std::string(NARC_MAGIC) + "\".");
   const std::uint16_t bom = read_u16le(file, BOM_AT);
   if (bom != LITTLE_ENDIAN_BOM) {
-    throw Failure("The NARC's byte-order mark is " + hex16(bom) + "; only little-endian NARCs (" +
-                  hex16(LITTLE_ENDIAN_BOM) + ") can be read.");
+    throw Failure("The NARC's byte-order mark is " + hex_text(bom, 4) + "; only little-endian NARCs (" +
+                  hex_text(LITTLE_ENDIAN_BOM, 4) + ") can be read.");
   }
   const std::uint32_t stated = read_u32le(file, FILE_SIZE_AT);
   if (stated != size) {
@@ -242,7 +236,7 @@ Bytes write_laid_out(ByteView file, const Narc& narc, const std::map<std::size_t
 }  // namespace
 
 bool begins_with_narc(ByteView file) {
-  return file.size() >= 4 && file[0] == 'N' && file[1] == 'A' && file[2] == 'R' && file[3] == 'C';
+  return begins_with(file, NARC_MAGIC);
 }
 
 Narc read_narc(ByteView file) {
@@ -271,10 +265,6 @@ Bytes write_narc(ByteView file, const Narc& narc, const std::map<std::size_t, By
   });
   if (sizes_kept) return write_in_place(file, narc, changes);
   return write_laid_out(file, narc, changes);
-}
-
-bool is_particle_archive(ByteView member) {
-  return member.size() >= 4 && member[0] == ' ' && member[1] == 'A' && member[2] == 'P' && member[3] == 'S';
 }
 
 std::vector<NarcMemberSummary> summarize_narc_members(ByteView file, const Narc& narc) {

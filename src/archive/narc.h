@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/bytes.h"
@@ -30,7 +31,10 @@ struct Narc {
   std::vector<ByteRange> members;  // relative to data.begin, in member order; never overlapping
 };
 
-// True when the file's first four bytes are "NARC".
+// How a NARC begins.
+inline constexpr std::string_view NARC_MAGIC = "NARC";
+
+// True when the file begins with NARC_MAGIC.
 bool begins_with_narc(ByteView file);
 
 // Reads the layout of a NARC. Throws Failure for anything it cannot trust: a short or foreign
@@ -47,9 +51,6 @@ Bytes narc_member(ByteView file, const Narc& narc, std::size_t index);
 // file size following; every other chunk (BTNF included) is copied byte for byte.
 // An index past the last member is ignored.
 Bytes write_narc(ByteView file, const Narc& narc, const std::map<std::size_t, Bytes>& changes);
-
-// True for bytes that begin as a particle archive does (" APS").
-bool is_particle_archive(ByteView member);
 
 // What a listing of a NARC says of one member.
 struct NarcMemberSummary {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "archive/file_io.h"
+#include "archive/text_format.h"
 #include "cli/arguments.h"
 
 namespace quibor::cli {
@@ -48,18 +49,8 @@ std::optional<NarcOperand> read_narc_operand(const ArchiveOperand& operand) {
   return narc;
 }
 
-std::string narc_listing_line(const NarcMemberSummary& member) {
-  if (member.textures) return member_line(member);
-  char line[96];
-  std::snprintf(line, sizeof line, "Member %04zu    %6llu bytes    not a particle archive", member.index,
-                static_cast<unsigned long long>(member.size));
-  return line;
-}
-
 std::string member_folder(std::size_t index) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%04zu", index);
-  return name;
+  return zero_padded(index, 4);
 }
 
 std::string member_operand(const std::string& path, std::size_t index) {

@@ -36,10 +36,6 @@ struct NarcOperand {
 // not read as a NARC (the editor opens that as a plain archive). Throws Failure.
 std::optional<NarcOperand> read_narc_operand(const ArchiveOperand& operand);
 
-// The listing line of a member: the chooser's row for a particle archive,
-// "Member 0003         7 bytes    not a particle archive" for any other.
-std::string narc_listing_line(const NarcMemberSummary& member);
-
 // A member's folder under its NARC's folder, and its name in messages: "0031", "a.narc#31".
 std::string member_folder(std::size_t index);
 std::string member_operand(const std::string& path, std::size_t index);

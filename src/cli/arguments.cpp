@@ -5,6 +5,7 @@
 #include <limits>
 #include <system_error>
 
+#include "codec/rgb555.h"
 #include "editor/texts.h"
 
 namespace quibor::cli {
@@ -31,17 +32,12 @@ std::uint64_t number_operand(const std::string& text, std::string_view what) {
 }
 
 std::optional<ChosenColor> parse_color(std::string_view text) {
-  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  const char* const end = text.data() + text.size();
-  std::uint32_t rgb = 0;
-  // Six digits fit the value, so from_chars never overflows here.
-  if (text.size() != 6 || std::from_chars(text.data(), end, rgb, 16).ptr != end) return std::nullopt;
-  const int r = static_cast<int>(rgb >> 16);
-  const int g = static_cast<int>((rgb >> 8) & 0xFF);
-  const int b = static_cast<int>(rgb & 0xFF);
+  const auto color = parse_color_text(text);
+  if (!color) return std::nullopt;
+  if (text.front() == '#') text.remove_prefix(1);
   std::string name = "#";
   for (char c : text) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ChosenColor{r, g, b, name};
+  return ChosenColor{color->r, color->g, color->b, name};
 }
 
 }  // namespace quibor::cli

@@ -9,6 +9,7 @@
 
 #include "archive/archive_diff.h"
 #include "archive/file_io.h"
+#include "archive/text_format.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/rom_operand.h"
@@ -38,12 +39,6 @@ std::string counted(std::size_t n, std::string_view thing) {
   return num(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
 }
 
-std::string hex_offset(std::uint64_t offset) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%05llX", static_cast<unsigned long long>(offset));
-  return text;
-}
-
 const std::string& not_shown_too_large() {
   static const std::string text =
       "over the size limit (" + num(MAX_IMAGE_SIDE) + "x" + num(MAX_IMAGE_SIDE) + " pixels)";
@@ -54,7 +49,7 @@ const std::string& not_shown_too_large() {
 std::optional<std::string_view> not_shown_because(const TextureRecord& rec) {
   const TexParam p = parse_tex_param(rec.tex_param);
   if (p.format == TextureFormat::comp4x4 && rec.t44_len > 0) return NOT_SHOWN_COMPRESSED;
-  if (std::uint64_t{p.width} * p.height > MAX_IMAGE_PIXELS) return not_shown_too_large();
+  if (!within_image_limit(p.width, p.height)) return not_shown_too_large();
   return std::nullopt;
 }
 
@@ -85,7 +80,7 @@ std::string info_line(const TextureRecord& rec) {
       padded(size_text(rec), 13, false) + padded(num(rec.tex_len), 11, true) + "  " +
       padded(num(rec.pal_len / 2), 13, true) + "  " +
       padded(parse_tex_param(rec.tex_param).color0_transparent ? "transparent" : "opaque", 11, false) + "  " +
-      hex_offset(rec.offset);
+      hex_text(rec.offset, 5);
   if (const auto why = not_shown_because(rec)) line += "  not shown: " + std::string(*why);
   return line;
 }
@@ -218,7 +213,7 @@ int run_list(Session& s, const Invocation& inv) {
     return EXIT_DONE;
   }
   if (const auto narc = read_narc_operand(parse_archive_operand(inv.operands[0]))) {
-    for (const auto& member : narc->members) s.say(narc_listing_line(member));
+    for (const auto& member : narc->members) s.say(member_line(member));
     return EXIT_DONE;
   }
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
@@ -249,7 +244,7 @@ int run_info(Session& s, const Invocation& inv) {
         continue;
       }
       if (several) s.say((a > 0 ? "\n" : "") + archive + ":");
-      for (const auto& member : narc->members) s.say(narc_listing_line(member));
+      for (const auto& member : narc->members) s.say(member_line(member));
       continue;
     }
     const bool opened = s.open(archive);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "archive/file_io.h"
+#include "archive/text_format.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/session.h"
@@ -57,22 +58,6 @@ CommandResult set_quietly(Session& s, const std::vector<SlotColor>& edits) {
 
 // A texture header counts at most this many textures; a longer range is a typo.
 constexpr std::uint64_t MAX_LIST_RANGE = 0xFFFF;
-
-// "3" or "1-3": a slot list printed compactly.
-std::string range_text(std::size_t first, std::size_t last) {
-  return first == last ? num(first) : num(first) + "-" + num(last);
-}
-
-std::string slot_list(const std::vector<std::size_t>& slots) {
-  std::string out;
-  for (std::size_t i = 0; i < slots.size();) {
-    std::size_t j = i;
-    while (j + 1 < slots.size() && slots[j + 1] == slots[j] + 1) ++j;
-    out += (out.empty() ? "" : ", ") + range_text(slots[i], slots[j]);
-    i = j + 1;
-  }
-  return out;
-}
 
 std::string format_name(const TextureRecord& rec) {
   return get_format_name(static_cast<int>(rec.tex_param & 7u));
@@ -207,8 +192,8 @@ int run_set_palette(Session& s, const Invocation& inv) {
     s.say(texts::fill(PALETTE_SET, {num(idx), num(colors.size()), path, num(*changed)}));
   } else {
     s.say(
-        texts::fill(PALETTE_SET_SHORT, {num(idx), num(colors.size()), path, range_text(0, colors.size() - 1),
-                                        num(slots), range_text(colors.size(), slots - 1), num(*changed)}));
+        texts::fill(PALETTE_SET_SHORT, {num(idx), num(colors.size()), path, slot_range(0, colors.size() - 1),
+                                        num(slots), slot_range(colors.size(), slots - 1), num(*changed)}));
   }
   return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
 }
@@ -241,7 +226,7 @@ int run_copy_palette(Session& s, const Invocation& inv) {
   if (from_slots == slots) {
     s.say(texts::fill(PALETTE_COPIED, {num(to), num(shared), num(from), num(*changed)}));
   } else {
-    s.say(texts::fill(PALETTE_COPIED_PART, {num(to), range_text(0, shared - 1), num(slots), num(from_slots),
+    s.say(texts::fill(PALETTE_COPIED_PART, {num(to), slot_range(0, shared - 1), num(slots), num(from_slots),
                                             num(from), num(*changed)}));
   }
   return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
@@ -273,8 +258,7 @@ int run_recolor(Session& s, const Invocation& inv) {
       continue;
     }
     // A clear colour 0 is no colour the user sees.
-    const bool clear0 = param.color0_transparent && param.format != TextureFormat::a3i5 &&
-                        param.format != TextureFormat::a5i3;
+    const bool clear0 = color0_clear(param);
     const auto changes = recolor_palette(rec.pal_data, options, clear0 ? 1 : 0);
     std::vector<std::size_t> slots;
     for (const SlotChange& c : changes) {

@@ -15,14 +15,6 @@ constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the arc
 constexpr std::string_view NARC_NEEDS_MEMBER =
     "{} is a NARC: name one of its particle archives as {}#N (quibor-spa list {} shows them)";
 constexpr std::string_view NOT_AN_ARCHIVE = "warning: {} holds no texture block; is it a .spa archive?";
-// How a particle archive begins.
-constexpr std::string_view ARCHIVE_MAGIC = " APS";
-
-bool begins_like_archive(const Bytes& data) {
-  return data.size() >= ARCHIVE_MAGIC.size() &&
-         std::equal(ARCHIVE_MAGIC.begin(), ARCHIVE_MAGIC.end(), data.begin());
-}
-
 }  // namespace
 
 bool Session::open(const std::string& path) {
@@ -37,7 +29,7 @@ bool Session::open(const std::string& path) {
   if (opened.status == CommandStatus::cancelled) fail(texts::fill(NARC_NEEDS_MEMBER, {path, path, path}));
   if (!opened.ok()) return false;
   const Document& doc = editor.document();
-  if (doc.records().empty() && !begins_like_archive(doc.bytes())) {
+  if (doc.records().empty() && !is_particle_archive(doc.bytes())) {
     console_.err_line(texts::fill(NOT_AN_ARCHIVE, {path}));
   }
   return true;

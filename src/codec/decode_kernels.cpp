@@ -28,8 +28,8 @@ struct DirectTables {
 };
 const DirectTables DIRECT_TABLES;
 
-constexpr std::uint32_t a3_to_a8(std::uint32_t a) {
-  return (510 * a + 7) / 14;
+std::uint32_t a3_to_a8(std::uint32_t a) {
+  return static_cast<std::uint32_t>(c3_to_c8(static_cast<int>(a)));
 }
 
 // The A5I3 alpha of each 5-bit field, in its place in a pixel.

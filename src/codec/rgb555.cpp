@@ -1,8 +1,11 @@
 #include "codec/rgb555.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "archive/text_format.h"
 
 namespace quibor {
 namespace {
@@ -12,21 +15,6 @@ int squared_distance(RgbTriple c1, RgbTriple c2) {
   const int dg = c1.g - c2.g;
   const int db = c1.b - c2.b;
   return dr * dr + dg * dg + db * db;
-}
-
-// The first entry at the smallest distance among palette[first..]; `first` when none is nearer.
-std::size_t closest_from(RgbTriple rgb, const PaletteRgb& palette, std::size_t first) {
-  // The square root is strictly increasing, so squared distances make the same choices.
-  std::size_t best = first;
-  int best_distance = std::numeric_limits<int>::max();
-  for (std::size_t i = first; i < palette.size(); ++i) {
-    const int d = squared_distance(rgb, palette[i]);
-    if (d < best_distance) {
-      best_distance = d;
-      best = i;
-    }
-  }
-  return best;
 }
 
 }  // namespace
@@ -39,6 +27,16 @@ int c8_to_c5(int v) {
 int c5_to_c8(int v) {
   v = std::clamp(v, 0, 31);
   return (510 * v + 31) / 62;
+}
+
+int c8_to_c3(int v) {
+  v = std::clamp(v, 0, 255);
+  return (14 * v + 255) / 510;
+}
+
+int c3_to_c8(int v) {
+  v = std::clamp(v, 0, 7);
+  return (510 * v + 7) / 14;
 }
 
 RgbTriple rgb555_to_rgb(std::uint16_t word) {
@@ -75,13 +73,41 @@ double rgb_distance(RgbTriple c1, RgbTriple c2) {
   return std::sqrt(static_cast<double>(squared_distance(c1, c2)));
 }
 
+std::size_t nearest_in_range(RgbTriple rgb, const PaletteRgb& palette, std::size_t first, std::size_t end) {
+  // The square root is strictly increasing, so squared distances make the same choices.
+  std::size_t best = first;
+  int best_distance = std::numeric_limits<int>::max();
+  for (std::size_t i = first; i < end && i < palette.size(); ++i) {
+    const int d = squared_distance(rgb, palette[i]);
+    if (d < best_distance) {
+      best_distance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
 std::size_t find_closest_palette_index(RgbTriple rgb, const PaletteRgb& palette) {
-  return closest_from(rgb, palette, 0);
+  return nearest_in_range(rgb, palette, 0, palette.size());
 }
 
 std::size_t find_closest_palette_index_excluding_zero(RgbTriple rgb, const PaletteRgb& palette) {
   if (palette.size() <= 1) return 0;
-  return closest_from(rgb, palette, 1);
+  return nearest_in_range(rgb, palette, 1, palette.size());
+}
+
+std::string color_text(RgbTriple color) {
+  return "#" + zero_padded(color.r, 2, 16) + zero_padded(color.g, 2, 16) + zero_padded(color.b, 2, 16);
+}
+
+std::optional<RgbTriple> parse_color_text(std::string_view text) {
+  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  const char* const end = text.data() + text.size();
+  std::uint32_t rgb = 0;
+  // Six digits fit the value, so from_chars never overflows; it takes no sign and no "0x".
+  if (text.size() != 6 || std::from_chars(text.data(), end, rgb, 16).ptr != end) return std::nullopt;
+  return RgbTriple{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>((rgb >> 8) & 0xFF),
+                   static_cast<std::uint8_t>(rgb & 0xFF)};
 }
 
 bool images_equal(const RgbaImage* img1, const RgbaImage* img2) {

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "archive/bytes.h"
 #include "codec/image.h"
@@ -13,6 +16,10 @@ namespace quibor {
 int c8_to_c5(int v);
 // v * 255 / 31 rounded, clamped to 0..255.
 int c5_to_c8(int v);
+// The 3-bit alpha of A3I5: v * 7 / 255 rounded, clamped to 0..7, and v * 255 / 7 rounded, clamped
+// to 0..255. (A5I3's 5-bit alpha is c8_to_c5 and c5_to_c8.) Every step survives the round trip.
+int c8_to_c3(int v);
+int c3_to_c8(int v);
 
 // The colour of an RGB555 word (bit 15 ignored), each component widened with c5_to_c8.
 RgbTriple rgb555_to_rgb(std::uint16_t word);
@@ -29,11 +36,21 @@ Bytes palette_rgb_to_bytes(const PaletteRgb& palette, std::size_t slots);
 // Euclidean distance over r, g, b.
 double rgb_distance(RgbTriple c1, RgbTriple c2);
 
+// Index of the nearest entry of palette[first, end), the lowest index winning a tie; `first`
+// when the range is empty. The one nearest-colour search: the ones below and the dithering use it.
+std::size_t nearest_in_range(RgbTriple rgb, const PaletteRgb& palette, std::size_t first, std::size_t end);
+
 // Index of the nearest entry, the lowest index winning a tie; 0 for an empty palette.
 std::size_t find_closest_palette_index(RgbTriple rgb, const PaletteRgb& palette);
 
 // As above over entries 1.. only; 0 for a palette of 0 or 1 entries.
 std::size_t find_closest_palette_index_excluding_zero(RgbTriple rgb, const PaletteRgb& palette);
+
+// "#RRGGBB", upper-case hexadecimal digits.
+std::string color_text(RgbTriple color);
+
+// The colour of "#RRGGBB" or "RRGGBB" (digits of either case); nothing for any other text.
+std::optional<RgbTriple> parse_color_text(std::string_view text);
 
 // True when both exist, have the same size and the same RGBA bytes.
 bool images_equal(const RgbaImage* img1, const RgbaImage* img2);

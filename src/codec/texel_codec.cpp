@@ -119,17 +119,6 @@ class NearestIndex {
   std::array<std::uint32_t, 1u << SLOT_BITS> values_{};
 };
 
-int bits_per_texel(TextureFormat format) {
-  switch (format) {
-    case TextureFormat::pltt4:
-      return 2;
-    case TextureFormat::pltt16:
-      return 4;
-    default:
-      return 8;
-  }
-}
-
 Bytes encode_packed(const RgbaImage& img, int bpp, const PaletteRgb& palette) {
   NearestIndex nearest(palette);
   const std::size_t pixels = static_cast<std::size_t>(img.width) * img.height;
@@ -139,16 +128,13 @@ Bytes encode_packed(const RgbaImage& img, int bpp, const PaletteRgb& palette) {
 }
 
 // One byte per pixel: the quantised alpha above the low index bits.
-Bytes encode_alpha_index(const RgbaImage& img, int index_bits, const PaletteRgb& palette) {
+Bytes encode_alpha_index(const RgbaImage& img, TextureFormat format, const PaletteRgb& palette) {
   NearestIndex nearest(palette);
   const std::size_t pixels = static_cast<std::size_t>(img.width) * img.height;
-  const std::uint32_t index_mask = (1u << index_bits) - 1;
   Bytes out(pixels);
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* px = img.pixels.data() + 4 * i;
-    const std::uint32_t alpha =
-        index_bits == 5 ? (14u * px[3] + 255) / 510 : static_cast<std::uint32_t>(c8_to_c5(px[3]));
-    out[i] = static_cast<std::uint8_t>((alpha << index_bits) | (nearest(px) & index_mask));
+    out[i] = alpha_index_texel(format, narrow_alpha(format, px[3]), nearest(px));
   }
   return out;
 }
@@ -196,33 +182,49 @@ Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::ui
   return img;
 }
 
-Outcome<Bytes> encode_texels(const RgbaImage& img, std::uint32_t tex_param, std::uint32_t tex_len,
-                             ByteView pal_data) {
-  const TexParam p = parse_tex_param(tex_param);
+std::optional<Refusal> check_encoder_input(const RgbaImage& img, const TexParam& p, std::uint32_t tex_len) {
   check_image_size(p.width, p.height);
   if (img.width != p.width || img.height != p.height) {
     return Refusal{RefusalKind::wrong_size, p.width, p.height, p.format};
-  }
-  if (p.format == TextureFormat::none || p.format == TextureFormat::comp4x4) {
-    return Refusal{RefusalKind::no_texel_layout, p.width, p.height, p.format};
   }
   if (img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * 4) {
     throw PreconditionError("The image's pixel data does not match its size.");
   }
   check_texel_length(tex_len);
+  return std::nullopt;
+}
+
+int narrow_alpha(TextureFormat format, int alpha8) {
+  return format == TextureFormat::a3i5 ? c8_to_c3(alpha8) : c8_to_c5(alpha8);
+}
+
+int widen_alpha(TextureFormat format, int step) {
+  return format == TextureFormat::a3i5 ? c3_to_c8(step) : c5_to_c8(step);
+}
+
+std::uint8_t alpha_index_texel(TextureFormat format, int step, std::size_t index) {
+  const int bits = index_bits(format);
+  return static_cast<std::uint8_t>((step << bits) | static_cast<int>(index & ((std::size_t{1} << bits) - 1)));
+}
+
+Outcome<Bytes> encode_texels(const RgbaImage& img, std::uint32_t tex_param, std::uint32_t tex_len,
+                             ByteView pal_data) {
+  const TexParam p = parse_tex_param(tex_param);
+  if (auto refusal = check_encoder_input(img, p, tex_len)) return *refusal;
+  if (p.format == TextureFormat::none || p.format == TextureFormat::comp4x4) {
+    return Refusal{RefusalKind::no_texel_layout, p.width, p.height, p.format};
+  }
   const PaletteRgb palette = parse_palette_rgb(pal_data);
   Bytes out;
   switch (p.format) {
     case TextureFormat::pltt4:
     case TextureFormat::pltt16:
     case TextureFormat::pltt256:
-      out = encode_packed(img, bits_per_texel(p.format), palette);
+      out = encode_packed(img, static_cast<int>(bits_per_texel(p.format)), palette);
       break;
     case TextureFormat::a3i5:
-      out = encode_alpha_index(img, 5, palette);
-      break;
     case TextureFormat::a5i3:
-      out = encode_alpha_index(img, 3, palette);
+      out = encode_alpha_index(img, p.format, palette);
       break;
     default:
       out = encode_direct(img);

@@ -1,6 +1,7 @@
 #pragma once
 // The texel decoder, the nearest-colour encoder and the index packing.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "archive/bytes.h"
@@ -31,6 +32,19 @@ Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::ui
 // MAX_TEXEL_BYTES.
 Outcome<Bytes> encode_texels(const RgbaImage& img, std::uint32_t tex_param, std::uint32_t tex_len,
                              ByteView pal_data);
+
+// The checks the encoders share, before they write a texel: Failure past MAX_IMAGE_PIXELS
+// (from tex_param); refusal wrong_size when img is not the texture's size; PreconditionError
+// when img's pixels do not match its size; Failure for tex_len past MAX_TEXEL_BYTES.
+std::optional<Refusal> check_encoder_input(const RgbaImage& img, const TexParam& p, std::uint32_t tex_len);
+
+// The alpha field of A3I5 (3 bits) and A5I3 (5 bits): an 8-bit alpha narrowed to its step, and a
+// step widened back to 8 bits (what the decoder shows).
+int narrow_alpha(TextureFormat format, int alpha8);
+int widen_alpha(TextureFormat format, int step);
+
+// The A3I5 or A5I3 texel byte: the alpha step above the low index_bits(format) bits of index.
+std::uint8_t alpha_index_texel(TextureFormat format, int step, std::size_t index);
 
 // Packs indices of bpp bits (2, 4 or 8) into bytes in texel order, the first texel of a byte in
 // its lowest bits, each index cut to its low bpp bits; a last partial byte is emitted too.

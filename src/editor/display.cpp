@@ -1,24 +1,12 @@
 #include "editor/display.h"
 
-#include <cctype>
-#include <charconv>
-
+#include "archive/text_format.h"
 #include "codec/rgb555.h"
 #include "editor/texts.h"
 
 namespace quibor {
 
 namespace {
-
-// `value` in `base`, upper case, zero-padded to at least `width` digits.
-std::string digits(std::uint64_t value, std::size_t width, int base = 10) {
-  char buffer[24];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, base).ptr;
-  std::string out(buffer, end);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (out.size() < width) out.insert(0, width - out.size(), '0');
-  return out;
-}
 
 // `text` padded with spaces to `width` characters, on the left or on the right.
 std::string right_aligned(std::string text, std::size_t width) {
@@ -34,16 +22,14 @@ std::string left_aligned(std::string text, std::size_t width) {
 
 std::string summary_line(const TextureRecord& rec) {
   const std::string name = get_format_name(static_cast<int>(rec.tex_param & 7u));
-  return texts::fill("Texture {}    {} bytes    {}    0x{}",
-                     {digits(rec.id, 2), right_aligned(std::to_string(rec.tex_len), 5), left_aligned(name, 8),
-                      digits(rec.offset, 5, 16)});
+  return texts::fill("Texture {}    {} bytes    {}    {}",
+                     {zero_padded(rec.id, 2), right_aligned(std::to_string(rec.tex_len), 5), left_aligned(name, 8),
+                      hex_text(rec.offset, 5)});
 }
 
 std::string row_details(const TextureRecord& rec) {
   const TexParam param = parse_tex_param(rec.tex_param);
-  // Built by hand: g++ -O2 misreads snprintf's bound here (-Wformat-truncation).
-  std::string id = std::to_string(rec.id);
-  if (id.size() < 2) id.insert(0, 2 - id.size(), '0');
+  const std::string id = zero_padded(rec.id, 2);
   const std::string row = summary_line(rec);
   std::string details = row + "\nTexture " + id + ": " + get_format_name(static_cast<int>(param.format)) +
                         ", " + std::to_string(param.width) + " x " + std::to_string(param.height);
@@ -54,23 +40,17 @@ std::string row_details(const TextureRecord& rec) {
     details += ", " + std::to_string(colours) + (colours == 1 ? " palette colour" : " palette colours");
   }
   // Only these formats read the flag; for the others it would be a claim about nothing.
-  if (param.format == TextureFormat::pltt4 || param.format == TextureFormat::pltt16 ||
-      param.format == TextureFormat::pltt256) {
+  if (packs_indices(param.format)) {
     details += param.color0_transparent ? ", colour 0 transparent" : ", colour 0 opaque";
   }
-  // The row's own last column, whole.
-  return details + ", block at " + row.substr(row.rfind("0x"));
+  return details + ", block at " + hex_text(rec.offset, 5);
 }
 
 std::string member_line(const NarcMemberSummary& member) {
-  const std::size_t textures = member.textures.value_or(0);
-  return texts::fill(
-      textures == 1 ? "Member {}    {} bytes    {} texture" : "Member {}    {} bytes    {} textures",
-      {digits(member.index, 4), right_aligned(std::to_string(member.size), 6), std::to_string(textures)});
-}
-
-std::string color_text(RgbTriple color) {
-  return "#" + digits(color.r, 2, 16) + digits(color.g, 2, 16) + digits(color.b, 2, 16);
+  std::string holds = "not a particle archive";
+  if (member.textures) holds = std::to_string(*member.textures) + (*member.textures == 1 ? " texture" : " textures");
+  return texts::fill("Member {}    {} bytes    {}",
+                     {zero_padded(member.index, 4), right_aligned(std::to_string(member.size), 6), holds});
 }
 
 std::vector<Swatch> palette_swatches(ByteView pal_data) {

@@ -19,12 +19,9 @@ std::string summary_line(const TextureRecord& rec);
 // The tool tip of a list row: the whole row, then what it does not say, e.g.
 // "Texture 03: PLTT16, 64 x 32, 16 palette colours, colour 0 transparent, block at 0x01A40".
 std::string row_details(const TextureRecord& rec);
-// The chooser's row of a NARC member that is a particle archive:
-// "Member 0031     16844 bytes    12 textures", "... 1 texture".
+// The row of a NARC member, in the chooser and in listings: "Member 0031     16844 bytes    12
+// textures", "... 1 texture", or "Member 0002       512 bytes    not a particle archive".
 std::string member_line(const NarcMemberSummary& member);
-
-// The colour text of a colour as the swatches show it: "#FF8400".
-std::string color_text(RgbTriple color);
 
 // The swatches of a palette: one per pair of bytes, a lone last byte ignored.
 std::vector<Swatch> palette_swatches(ByteView pal_data);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "archive/file_io.h"
+#include "archive/text_format.h"
 #include "archive/precondition.h"
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
@@ -44,9 +45,7 @@ std::string str(std::string_view v) {
 }  // namespace
 
 std::string texture_file_name(std::size_t idx) {
-  std::string digits = std::to_string(idx);
-  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-  return "texture_" + digits + ".png";
+  return "texture_" + zero_padded(idx, 2) + ".png";
 }
 
 const std::string& source_path(const Source& source) {

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <vector>
 
-#include "archive/precondition.h"
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
 
@@ -19,32 +17,8 @@ bool has_alpha_field(TextureFormat f) {
   return f == TextureFormat::a3i5 || f == TextureFormat::a5i3;
 }
 
-// The alpha step an 8-bit alpha rounds to, and the alpha that step decodes to again.
-int alpha_step(TextureFormat f, int a) {
-  a = std::clamp(a, 0, 255);
-  return f == TextureFormat::a3i5 ? (14 * a + 255) / 510 : c8_to_c5(a);
-}
-int alpha_of_step(TextureFormat f, int step) {
-  return f == TextureFormat::a3i5 ? (510 * step + 7) / 14 : c5_to_c8(step);
-}
-
 std::uint8_t to_byte(float v) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
-}
-
-// Nearest of palette[first, end), the lowest index winning a tie.
-std::size_t nearest(const PaletteRgb& palette, std::size_t first, std::size_t end, RgbTriple c) {
-  std::size_t best = first;
-  int best_distance = std::numeric_limits<int>::max();
-  for (std::size_t i = first; i < end; ++i) {
-    const int dr = c.r - palette[i].r, dg = c.g - palette[i].g, db = c.b - palette[i].b;
-    const int d = dr * dr + dg * dg + db * db;
-    if (d < best_distance) {
-      best_distance = d;
-      best = i;
-    }
-  }
-  return best;
 }
 
 // The error still to land on each pixel of two rows: r, g, b, a per pixel, one pixel of margin
@@ -79,11 +53,6 @@ void spread(ErrorRows& rows, std::int64_t x, int dir, const std::array<float, 4>
   }
 }
 
-std::uint8_t texel_byte(TextureFormat f, std::size_t index, int step) {
-  const int bits = index_bits(f);
-  return static_cast<std::uint8_t>((step << bits) | static_cast<int>(index & ((1u << bits) - 1)));
-}
-
 }  // namespace
 
 Bytes dither_to_texels(const RgbaImage& img, const DitherTarget& target, std::uint32_t tex_len) {
@@ -108,21 +77,21 @@ Bytes dither_to_texels(const RgbaImage& img, const DitherTarget& target, std::ui
       if (px[3] == 0) {
         indices[i] = target.clear_to_slot0
                          ? 0
-                         : static_cast<std::uint32_t>(nearest(palette, 0, end, {px[0], px[1], px[2]}));
+                         : static_cast<std::uint32_t>(nearest_in_range({px[0], px[1], px[2]}, palette, 0, end));
         continue;  // steps[i] stays 0
       }
       const float* e = rows.current_at(x);
       const std::array<float, 4> want{px[0] + e[0], px[1] + e[1], px[2] + e[2], px[3] + e[3]};
       const std::size_t slot =
-          nearest(palette, first, end, {to_byte(want[0]), to_byte(want[1]), to_byte(want[2])});
+          nearest_in_range({to_byte(want[0]), to_byte(want[1]), to_byte(want[2])}, palette, first, end);
       indices[i] = static_cast<std::uint32_t>(slot);
       std::array<float, 4> error{std::clamp(want[0], 0.0f, 255.0f) - palette[slot].r,
                                  std::clamp(want[1], 0.0f, 255.0f) - palette[slot].g,
                                  std::clamp(want[2], 0.0f, 255.0f) - palette[slot].b, 0.0f};
       if (alpha_field) {
-        const int step = alpha_step(f, static_cast<int>(std::lround(want[3])));
+        const int step = narrow_alpha(f, static_cast<int>(std::lround(want[3])));
         steps[i] = static_cast<std::uint8_t>(step);
-        error[3] = std::clamp(want[3], 0.0f, 255.0f) - static_cast<float>(alpha_of_step(f, step));
+        error[3] = std::clamp(want[3], 0.0f, 255.0f) - static_cast<float>(widen_alpha(f, step));
       }
       spread(rows, x, dir, error);
     }
@@ -132,7 +101,7 @@ Bytes dither_to_texels(const RgbaImage& img, const DitherTarget& target, std::ui
   Bytes out;
   if (alpha_field) {
     out.resize(pixels);
-    for (std::size_t i = 0; i < pixels; ++i) out[i] = texel_byte(f, indices[i], steps[i]);
+    for (std::size_t i = 0; i < pixels; ++i) out[i] = alpha_index_texel(f, steps[i], indices[i]);
   } else {
     out = pack_indices(indices, index_bits(f));
   }
@@ -144,16 +113,9 @@ Outcome<Bytes> encode_dithered(const RgbaImage& img, std::uint32_t tex_param, st
                                ByteView pal_data) {
   const TexParam p = parse_tex_param(tex_param);
   if (!is_paletted(p.format)) return encode_texels(img, tex_param, tex_len, pal_data);
-  check_image_size(p.width, p.height);
-  if (img.width != p.width || img.height != p.height) {
-    return Refusal{RefusalKind::wrong_size, p.width, p.height, p.format};
-  }
-  if (img.pixels.size() != std::size_t{img.width} * img.height * 4) {
-    throw PreconditionError("The image's pixel data does not match its size.");
-  }
-  check_texel_length(tex_len);
+  if (auto refusal = check_encoder_input(img, p, tex_len)) return *refusal;
   DitherTarget target{p.format, parse_palette_rgb(pal_data), false};
-  target.clear_to_slot0 = p.color0_transparent && !has_alpha_field(p.format) && target.palette.size() > 1;
+  target.clear_to_slot0 = color0_clear(p) && target.palette.size() > 1;
   return dither_to_texels(img, target, tex_len);
 }
 

@@ -578,7 +578,7 @@ void quantize_seen(const RgbImage& img, std::size_t n, const std::vector<bool>& 
 }  // namespace
 
 QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, const std::vector<bool>& seen,
-                                   EntryGrid grid, QuantMethod, Dither) {
+                                   EntryGrid grid) {
   const auto n = static_cast<std::size_t>(std::clamp(num_colors, 1, MAX_COLORS));
   QuantizedImage out;
   out.width = img.width;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "codec/rgb555.h"
+
 namespace quibor {
 namespace {
 
@@ -48,25 +50,6 @@ std::string quoted(std::string_view text) {
     if (static_cast<unsigned char>(c) < 0x20) c = '?';
   }
   return "'" + out + (text.size() > SHOWN ? "...'" : "'");
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<RgbTriple> hex_colour(std::string_view text) {
-  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  if (text.size() != 6) return std::nullopt;
-  std::uint8_t c[3];
-  for (std::size_t i = 0; i < 3; ++i) {
-    const int hi = hex_digit(text[2 * i]), lo = hex_digit(text[2 * i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    c[i] = static_cast<std::uint8_t>(hi * 16 + lo);
-  }
-  return RgbTriple{c[0], c[1], c[2]};
 }
 
 // Leading whitespace-separated decimal numbers of a line, at most `max` of them.
@@ -154,7 +137,7 @@ std::optional<PaletteRgb> read_hex(const std::vector<Line>& lines, std::string& 
   PaletteRgb colors;
   for (const Line& line : lines) {
     if (line.text.empty()) continue;
-    const auto c = hex_colour(line.text);
+    const auto c = parse_color_text(line.text);
     if (!c) {
       if (colors.empty()) return std::nullopt;
       error = "Line " + std::to_string(line.number) +
@@ -209,11 +192,7 @@ Bytes write_palette_file(const PaletteRgb& colors, PaletteFileFormat format, std
   Bytes out;
   switch (format) {
     case PaletteFileFormat::hex:
-      for (const RgbTriple& c : colors) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X\n", unsigned{c.r}, unsigned{c.g}, unsigned{c.b});
-        append(out, buffer);
-      }
+      for (const RgbTriple& c : colors) append(out, color_text(c) + "\n");
       break;
     case PaletteFileFormat::gpl:
       append(out, std::string(GPL_MAGIC) + "\n");

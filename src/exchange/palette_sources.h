@@ -10,11 +10,6 @@
 
 namespace quibor {
 
-enum class QuantMethod { median_cut };
-enum class Dither { none };
-inline constexpr QuantMethod QUANT_METHOD = QuantMethod::median_cut;
-inline constexpr Dither DITHER_NONE = Dither::none;
-
 // A paletted image: at most the colours asked for, every index below the entry count.
 struct QuantizedImage {
   std::uint32_t width = 0;
@@ -47,8 +42,7 @@ QuantizedImage adaptive_quantize_image(const RgbaImage& img, int num_colors, Rgb
 // colours were first met (or the boxes made). `grid` places the entries when colours must go;
 // when every colour fits, the entries are the image's own colours.
 QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, const std::vector<bool>& seen = {},
-                                   EntryGrid grid = EntryGrid::rgb888, QuantMethod method = QUANT_METHOD,
-                                   Dither dither = DITHER_NONE);
+                                   EntryGrid grid = EntryGrid::rgb888);
 
 // The most frequent colour among pixels of alpha exactly alpha_value, the first met winning a
 // tie; fallback_rgb when none matches.

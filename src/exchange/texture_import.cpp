@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/precondition.h"
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
 #include "exchange/palette_sources.h"
@@ -15,14 +14,6 @@ namespace {
 // A palette this long has no real texture behind it; refusing it keeps a hostile header from
 // making the import allocate gigabytes.
 constexpr std::uint64_t MAX_IMPORT_PALETTE_BYTES = 16ull << 20;
-
-bool packs_indices(TextureFormat f) {
-  return f == TextureFormat::pltt4 || f == TextureFormat::pltt16 || f == TextureFormat::pltt256;
-}
-
-int bits_per_texel(TextureFormat f) {
-  return f == TextureFormat::pltt4 ? 2 : f == TextureFormat::pltt16 ? 4 : 8;
-}
 
 RgbTriple rgb_at(const RgbaImage& img, std::size_t i) {
   const std::uint8_t* p = img.pixels.data() + 4 * i;
@@ -234,15 +225,11 @@ Bytes texel_bytes(const std::vector<std::uint32_t>& indices, const RgbaImage& rg
                   std::uint32_t tex_len) {
   Bytes out;
   if (packs_indices(format)) {
-    out = pack_indices(indices, bits_per_texel(format));
+    out = pack_indices(indices, static_cast<int>(bits_per_texel(format)));
   } else {
     out.resize(indices.size());
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-      const unsigned a = alpha_at(rgba, i);
-      out[i] = format == TextureFormat::a3i5
-                   ? static_cast<std::uint8_t>(((14 * a + 255) / 510) * 32 + indices[i] % 32)
-                   : static_cast<std::uint8_t>(((62 * a + 255) / 510) * 8 + indices[i] % 8);
-    }
+    for (std::size_t i = 0; i < indices.size(); ++i)
+      out[i] = alpha_index_texel(format, narrow_alpha(format, alpha_at(rgba, i)), indices[i]);
   }
   out.resize(tex_len, 0);
   return out;
@@ -255,17 +242,11 @@ Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, 
   const TexParam param = parse_tex_param(tex.tex_param);
   const std::size_t slots = tex.pal_len / 2;
   if (slots == 0) return Refusal{RefusalKind::no_palette, param.width, param.height, param.format};
-  if (src.rgba.width != param.width || src.rgba.height != param.height) {
-    return Refusal{RefusalKind::wrong_size, param.width, param.height, param.format};
-  }
-  if (src.rgba.pixels.size() != std::size_t{src.rgba.width} * src.rgba.height * 4) {
-    throw PreconditionError("The image's pixel data does not match its size.");
-  }
   if (2 * static_cast<std::uint64_t>(slots) > MAX_IMPORT_PALETTE_BYTES) {
     throw Failure("The texture's palette length (" + std::to_string(tex.pal_len) +
                   " bytes) is too large to import into.");
   }
-  check_texel_length(tex.tex_len);
+  if (auto refusal = check_encoder_input(src.rgba, param, tex.tex_len)) return *refusal;
   const PaletteRgb current = parse_palette_rgb(tex.pal_data);
   const RgbTriple fallback_rgb = current.empty() ? RgbTriple{} : current[0];
 

@@ -112,17 +112,6 @@ TEST(ArchiveDiff, ADifferentTextureCountComparesTheTexturesBothHold) {
   EXPECT_EQ(diff_lines(b_counted, a), (std::vector<std::string>{"texture count differs: 2 against 3"}));
 }
 
-TEST(ArchiveDiff, TexelWidthFollowsTheFormat) {
-  EXPECT_EQ(texel_bits(TextureFormat::pltt4), 2u);
-  EXPECT_EQ(texel_bits(TextureFormat::comp4x4), 2u);
-  EXPECT_EQ(texel_bits(TextureFormat::pltt16), 4u);
-  EXPECT_EQ(texel_bits(TextureFormat::direct), 16u);
-  for (const auto f :
-       {TextureFormat::a3i5, TextureFormat::a5i3, TextureFormat::pltt256, TextureFormat::none}) {
-    EXPECT_EQ(texel_bits(f), 8u);
-  }
-}
-
 TEST(ArchiveDiff, AreasRunningPastTheEndCountWhatOnlyOneFileHolds) {
   testing::BlockSpec block;
   block.tex_param = make_tex_param(TextureFormat::pltt256, 8, 8);

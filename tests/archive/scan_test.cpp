@@ -11,6 +11,7 @@ namespace {
 
 using testing::ArchiveBuilder;
 using testing::BlockSpec;
+using testing::make_tex_param;
 using testing::repeat;
 
 const Bytes MAGIC = {0x20, 0x54, 0x50, 0x53};
@@ -236,12 +237,20 @@ TEST(TexParam, FieldsComeFromTheirBits) {
   }
 }
 
-TEST(TexParam, FormatNamesAndPalettedSet) {
+TEST(TexParam, FormatNamesSetsAndTexelWidths) {
   const char* names[] = {"NONE", "A3I5", "PLTT4", "PLTT16", "PLTT256", "COMP4x4", "A5I3", "DIRECT"};
   const bool paletted[] = {false, true, true, true, true, false, true, false};
+  const bool packed[] = {false, false, true, true, true, false, false, false};
+  const std::uint32_t bits[] = {8, 8, 2, 4, 8, 2, 8, 16};
   for (int code = 0; code < 8; ++code) {
+    const auto format = static_cast<TextureFormat>(code);
     EXPECT_EQ(get_format_name(code), names[code]);
-    EXPECT_EQ(is_paletted(static_cast<TextureFormat>(code)), paletted[code]) << names[code];
+    EXPECT_EQ(is_paletted(format), paletted[code]) << names[code];
+    EXPECT_EQ(packs_indices(format), packed[code]) << names[code];
+    EXPECT_EQ(bits_per_texel(format), bits[code]) << names[code];
+    // Only the packed formats read the colour-0 flag.
+    EXPECT_EQ(color0_clear(parse_tex_param(make_tex_param(format, 8, 8, true))), packed[code]) << names[code];
+    EXPECT_FALSE(color0_clear(parse_tex_param(make_tex_param(format, 8, 8, false)))) << names[code];
   }
   EXPECT_EQ(get_format_name(8), "Unknown (8)");
   EXPECT_EQ(get_format_name(-1), "Unknown (-1)");

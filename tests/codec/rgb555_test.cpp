@@ -28,6 +28,18 @@ TEST(Components, NarrowEveryEightBitValueByRounding) {
   for (const auto& w : worked) EXPECT_EQ(c8_to_c5(w[0]), w[1]) << w[0];
 }
 
+TEST(Components, ThreeBitAlphaRoundsBothWays) {
+  for (int v = 0; v < 256; ++v) EXPECT_EQ(c8_to_c3(v), std::lround(v * 7.0 / 255.0)) << v;
+  const int alpha8[] = {0, 36, 73, 109, 146, 182, 219, 255};
+  for (int step = 0; step < 8; ++step) {
+    EXPECT_EQ(c3_to_c8(step), alpha8[step]) << step;
+    EXPECT_EQ(c8_to_c3(c3_to_c8(step)), step) << "widening then narrowing " << step;
+  }
+  EXPECT_EQ(c8_to_c3(18), 0);
+  EXPECT_EQ(c8_to_c3(19), 1);
+  EXPECT_EQ(c8_to_c3(237), 7);
+}
+
 TEST(Components, OutOfRangeInputsAreClamped) {
   EXPECT_EQ(c8_to_c5(300), 31);
   EXPECT_EQ(c8_to_c5(-5), 0);
@@ -96,6 +108,15 @@ TEST(Nearest, ChoosesAsTheEuclideanDistanceDoes) {
     ASSERT_EQ(find_closest_palette_index(rgb, palette), expected) << "round " << round;
   }
   EXPECT_DOUBLE_EQ(rgb_distance({0, 0, 0}, {3, 4, 12}), 13.0);
+}
+
+TEST(ColourText, WrittenUpperCaseAndReadInEitherCaseWithOrWithoutTheHash) {
+  EXPECT_EQ(color_text({255, 132, 0}), "#FF8400");
+  EXPECT_EQ(parse_color_text("#ff8400"), (RgbTriple{255, 132, 0}));
+  EXPECT_EQ(parse_color_text("0A0b0C"), (RgbTriple{10, 11, 12}));
+  for (const char* bad : {"", "#", "#12345", "#1234567", "#12345g", "+12345", "0x1234", "##123456", " 123456"}) {
+    EXPECT_FALSE(parse_color_text(bad)) << bad;
+  }
 }
 
 TEST(ImagesEqual, EveryChannelOfEveryPixelCounts) {
