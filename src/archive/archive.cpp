@@ -59,7 +59,8 @@ bool is_paletted(TextureFormat format) {
 }
 
 bool packs_indices(TextureFormat format) {
-  return format == TextureFormat::pltt4 || format == TextureFormat::pltt16 || format == TextureFormat::pltt256;
+  return format == TextureFormat::pltt4 || format == TextureFormat::pltt16 ||
+         format == TextureFormat::pltt256;
 }
 
 bool color0_clear(const TexParam& param) {

@@ -13,10 +13,10 @@ struct TextureDiff {
   std::size_t index = 0;
   std::uint32_t tex_param_a = 0;
   std::uint32_t tex_param_b = 0;
-  bool header_differs = false;               // any byte of the 32-byte block header
-  std::vector<std::size_t> palette_slots;    // slots (2-byte colour words) that differ, ascending
-  std::uint64_t texels = 0;                  // texels whose bits differ
-  std::uint64_t further_bytes = 0;           // bytes of the further (COMP4x4) data that differ
+  bool header_differs = false;             // any byte of the 32-byte block header
+  std::vector<std::size_t> palette_slots;  // slots (2-byte colour words) that differ, ascending
+  std::uint64_t texels = 0;                // texels whose bits differ
+  std::uint64_t further_bytes = 0;         // bytes of the further (COMP4x4) data that differ
 };
 
 struct ArchiveDiff {

@@ -54,7 +54,8 @@ void check_header(ByteView file) {
   if (size < HEADER_BYTES) {
     throw Failure("The file has " + num(size) + " bytes, but a NARC header needs " + num(HEADER_BYTES) + ".");
   }
-  if (!begins_with_narc(file)) throw Failure("The file does not begin with \"" + std::string(NARC_MAGIC) + "\".");
+  if (!begins_with_narc(file))
+    throw Failure("The file does not begin with \"" + std::string(NARC_MAGIC) + "\".");
   const std::uint16_t bom = read_u16le(file, BOM_AT);
   if (bom != LITTLE_ENDIAN_BOM) {
     throw Failure("The NARC's byte-order mark is " + hex_text(bom, 4) + "; only little-endian NARCs (" +

@@ -23,8 +23,8 @@ std::string left_aligned(std::string text, std::size_t width) {
 std::string summary_line(const TextureRecord& rec) {
   const std::string name = get_format_name(static_cast<int>(rec.tex_param & 7u));
   return texts::fill("Texture {}    {} bytes    {}    {}",
-                     {zero_padded(rec.id, 2), right_aligned(std::to_string(rec.tex_len), 5), left_aligned(name, 8),
-                      hex_text(rec.offset, 5)});
+                     {zero_padded(rec.id, 2), right_aligned(std::to_string(rec.tex_len), 5),
+                      left_aligned(name, 8), hex_text(rec.offset, 5)});
 }
 
 std::string row_details(const TextureRecord& rec) {

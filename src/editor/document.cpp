@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "archive/file_io.h"
-#include "archive/text_format.h"
 #include "archive/precondition.h"
+#include "archive/text_format.h"
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
 #include "editor/texts.h"
@@ -31,11 +31,8 @@ CommandResult guarded(Body&& body) {
   }
 }
 
-// Only these formats draw palette entry 0 clear when the flag says so.
 bool slot0_clear(const TextureRecord& rec) {
-  const TexParam p = parse_tex_param(rec.tex_param);
-  return p.color0_transparent && (p.format == TextureFormat::pltt4 || p.format == TextureFormat::pltt16 ||
-                                  p.format == TextureFormat::pltt256);
+  return color0_clear(parse_tex_param(rec.tex_param));
 }
 
 std::string str(std::string_view v) {

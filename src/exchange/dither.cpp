@@ -75,9 +75,10 @@ Bytes dither_to_texels(const RgbaImage& img, const DitherTarget& target, std::ui
       const std::size_t i = std::size_t{y} * img.width + x;
       const std::uint8_t* px = img.at(x, y);
       if (px[3] == 0) {
-        indices[i] = target.clear_to_slot0
-                         ? 0
-                         : static_cast<std::uint32_t>(nearest_in_range({px[0], px[1], px[2]}, palette, 0, end));
+        indices[i] =
+            target.clear_to_slot0
+                ? 0
+                : static_cast<std::uint32_t>(nearest_in_range({px[0], px[1], px[2]}, palette, 0, end));
         continue;  // steps[i] stays 0
       }
       const float* e = rows.current_at(x);

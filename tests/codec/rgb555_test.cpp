@@ -114,7 +114,8 @@ TEST(ColourText, WrittenUpperCaseAndReadInEitherCaseWithOrWithoutTheHash) {
   EXPECT_EQ(color_text({255, 132, 0}), "#FF8400");
   EXPECT_EQ(parse_color_text("#ff8400"), (RgbTriple{255, 132, 0}));
   EXPECT_EQ(parse_color_text("0A0b0C"), (RgbTriple{10, 11, 12}));
-  for (const char* bad : {"", "#", "#12345", "#1234567", "#12345g", "+12345", "0x1234", "##123456", " 123456"}) {
+  for (const char* bad :
+       {"", "#", "#12345", "#1234567", "#12345g", "+12345", "0x1234", "##123456", " 123456"}) {
     EXPECT_FALSE(parse_color_text(bad)) << bad;
   }
 }
