@@ -53,7 +53,7 @@ void check_write(ByteView image, const RomImage& rom, const RomArchive& where) {
   try {
     write_rom_archive(refused, rom, where, changed);
     FUZZ_CHECK(false);
-  } catch (const RomError& e) {
+  } catch (const Failure& e) {
     FUZZ_CHECK(e.what()[0] != '\0');
   }
   FUZZ_CHECK(std::equal(refused.begin(), refused.end(), image.begin(), image.end()));
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RomImage rom;
   try {
     rom = read_rom_image(image);
-  } catch (const RomError& e) {
+  } catch (const Failure& e) {
     FUZZ_CHECK(e.what()[0] != '\0');
     return 0;
   }

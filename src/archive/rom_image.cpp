@@ -5,6 +5,7 @@
 
 #include "archive/archive.h"
 #include "archive/narc.h"
+#include "archive/text_format.h"
 
 namespace quibor {
 namespace {
@@ -25,13 +26,6 @@ std::string num(std::uint64_t v) {
   return std::to_string(v);
 }
 
-std::string hex16(std::uint32_t v) {
-  static const char DIGITS[] = "0123456789ABCDEF";
-  std::string out = "0x";
-  for (int shift = 12; shift >= 0; shift -= 4) out += DIGITS[(v >> shift) & 15];
-  return out;
-}
-
 ByteView slice(ByteView image, std::uint64_t begin, std::uint64_t end) {
   return image.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
@@ -40,8 +34,8 @@ ByteView slice(ByteView image, std::uint64_t begin, std::uint64_t end) {
 ByteRange read_table(ByteView image, std::size_t field_at, const std::string& what) {
   const ByteRange range = range_of(read_u32le(image, field_at), read_u32le(image, field_at + 4));
   if (range.end > image.size()) {
-    throw RomError("The ROM's " + what + " (bytes " + num(range.begin) + " to " + num(range.end) +
-                   ") runs past the end of the image (" + num(image.size()) + " bytes).");
+    throw Failure("The ROM's " + what + " (bytes " + num(range.begin) + " to " + num(range.end) +
+                  ") runs past the end of the image (" + num(image.size()) + " bytes).");
   }
   return range;
 }
@@ -54,17 +48,17 @@ class TreeReader {
   void read() {
     const std::uint64_t fnt_size = rom_.fnt.end - rom_.fnt.begin;
     if (fnt_size < DIRECTORY_ENTRY_BYTES) {
-      throw RomError("The ROM's file name table has " + num(fnt_size) + " bytes; it needs " +
-                     num(DIRECTORY_ENTRY_BYTES) + " for the root directory.");
+      throw Failure("The ROM's file name table has " + num(fnt_size) + " bytes; it needs " +
+                    num(DIRECTORY_ENTRY_BYTES) + " for the root directory.");
     }
     count_ = read_u16le(image_, static_cast<std::size_t>(rom_.fnt.begin + 6));
     if (count_ == 0 || count_ > MAX_DIRECTORIES) {
-      throw RomError("The ROM's file name table gives " + num(count_) + " directories; it can have 1 to " +
-                     num(MAX_DIRECTORIES) + ".");
+      throw Failure("The ROM's file name table gives " + num(count_) + " directories; it can have 1 to " +
+                    num(MAX_DIRECTORIES) + ".");
     }
     if (count_ * DIRECTORY_ENTRY_BYTES > fnt_size) {
-      throw RomError("The ROM's file name table lists " + num(count_) + " directories, which need " +
-                     num(count_ * DIRECTORY_ENTRY_BYTES) + " bytes, but it has " + num(fnt_size) + ".");
+      throw Failure("The ROM's file name table lists " + num(count_) + " directories, which need " +
+                    num(count_ * DIRECTORY_ENTRY_BYTES) + " bytes, but it has " + num(fnt_size) + ".");
     }
     parent_.assign(count_, NOT_REACHED);
     parent_[0] = 0;
@@ -120,8 +114,8 @@ class TreeReader {
   std::size_t take_byte(std::uint64_t& pos, const std::string& dir_path) const {
     if (pos >= rom_.fnt.end) {
       const std::string dir = dir_path.empty() ? "root directory" : "directory " + dir_path;
-      throw RomError("The names of the ROM's " + dir + " run past the end of the file name table (" +
-                     num(rom_.fnt.end - rom_.fnt.begin) + " bytes).");
+      throw Failure("The names of the ROM's " + dir + " run past the end of the file name table (" +
+                    num(rom_.fnt.end - rom_.fnt.begin) + " bytes).");
     }
     return image_[static_cast<std::size_t>(pos++)];
   }
@@ -138,8 +132,8 @@ class TreeReader {
     const ByteView name = slice(image_, name_at, name_at + length);
     path.append(name.begin(), name.end());
     if (path.size() > MAX_ROM_PATH_BYTES) {
-      throw RomError("The ROM's directory tree gives a path of more than " + num(MAX_ROM_PATH_BYTES) +
-                     " bytes.");
+      throw Failure("The ROM's directory tree gives a path of more than " + num(MAX_ROM_PATH_BYTES) +
+                    " bytes.");
     }
     return path;
   }
@@ -147,17 +141,17 @@ class TreeReader {
   std::size_t check_subdirectory(std::uint32_t id, std::size_t dir, const std::string& path) {
     const std::size_t sub = id - ROOT_ID;
     if (id < ROOT_ID || sub >= count_) {
-      throw RomError("The ROM's directory " + path + " has the id " + hex16(id) +
-                     ", but the file name table has " + num(count_) + " directories (" + hex16(ROOT_ID) +
-                     " to " + hex16(static_cast<std::uint32_t>(ROOT_ID + count_ - 1)) + ").");
+      throw Failure("The ROM's directory " + path + " has the id " + hex_text(id, 4) +
+                    ", but the file name table has " + num(count_) + " directories (" + hex_text(ROOT_ID, 4) +
+                    " to " + hex_text(static_cast<std::uint32_t>(ROOT_ID + count_ - 1), 4) + ").");
     }
     if (parent_[sub] != NOT_REACHED) {
       if (is_ancestor(sub, dir)) {
-        throw RomError("The ROM's directory tree loops: directory " + hex16(id) +
-                       " is named again inside itself.");
+        throw Failure("The ROM's directory tree loops: directory " + hex_text(id, 4) +
+                      " is named again inside itself.");
       }
-      throw RomError("The ROM's directory " + hex16(id) + " is named twice, the second time as " + path +
-                     ".");
+      throw Failure("The ROM's directory " + hex_text(id, 4) + " is named twice, the second time as " + path +
+                    ".");
     }
     parent_[sub] = dir;
     return sub;
@@ -166,13 +160,13 @@ class TreeReader {
   void name_file(std::uint64_t id, std::size_t dir_index, std::uint64_t name_at, std::size_t length,
                  const std::string& path) {
     if (id >= rom_.files.size()) {
-      throw RomError("The ROM's file " + path + " has the id " + num(id) +
-                     ", but the file allocation table has " + num(rom_.files.size()) + " entries.");
+      throw Failure("The ROM's file " + path + " has the id " + num(id) +
+                    ", but the file allocation table has " + num(rom_.files.size()) + " entries.");
     }
     const auto file = static_cast<std::size_t>(id);
     if (named_as_[file] != NO_NAME) {
       const std::string first = rom_path(image_, rom_, rom_.names[named_as_[file]]);
-      throw RomError("The ROM's file " + num(id) + " is named twice: " + first + " and " + path + ".");
+      throw Failure("The ROM's file " + num(id) + " is named twice: " + first + " and " + path + ".");
     }
     named_as_[file] = static_cast<std::uint32_t>(rom_.names.size());
     rom_.names.push_back({static_cast<std::uint32_t>(id), dir_index, static_cast<std::uint32_t>(name_at),
@@ -189,8 +183,8 @@ class TreeReader {
 std::vector<RomFile> read_fat(ByteView image, ByteRange fat) {
   const std::uint64_t size = fat.end - fat.begin;
   if (size % FAT_ENTRY_BYTES != 0) {
-    throw RomError("The ROM's file allocation table has " + num(size) + " bytes, not a whole number of " +
-                   num(FAT_ENTRY_BYTES) + "-byte entries.");
+    throw Failure("The ROM's file allocation table has " + num(size) + " bytes, not a whole number of " +
+                  num(FAT_ENTRY_BYTES) + "-byte entries.");
   }
   std::vector<RomFile> files(static_cast<std::size_t>(size / FAT_ENTRY_BYTES));
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -210,12 +204,12 @@ void check_files(ByteView image, const RomImage& rom) {
   for (std::size_t i = 0; i < rom.files.size(); ++i) {
     const RomFile& f = rom.files[i];
     if (f.end < f.begin) {
-      throw RomError("The ROM's " + file_name(image, rom, i) + " starts at byte " + num(f.begin) +
-                     " but ends at byte " + num(f.end) + ".");
+      throw Failure("The ROM's " + file_name(image, rom, i) + " starts at byte " + num(f.begin) +
+                    " but ends at byte " + num(f.end) + ".");
     }
     if (f.end > image.size()) {
-      throw RomError("The ROM's " + file_name(image, rom, i) + " ends at byte " + num(f.end) +
-                     ", past the end of the image (" + num(image.size()) + " bytes).");
+      throw Failure("The ROM's " + file_name(image, rom, i) + " ends at byte " + num(f.end) +
+                    ", past the end of the image (" + num(image.size()) + " bytes).");
     }
   }
 }
@@ -235,9 +229,9 @@ void check_no_overlap(ByteView image, const RomImage& rom) {
     if (next.begin < prev.end) {
       const std::size_t a = std::min(order[k - 1], order[k]);
       const std::size_t b = std::max(order[k - 1], order[k]);
-      throw RomError("The ROM's " + file_name(image, rom, a) + " and " + file_name(image, rom, b) +
-                     " overlap at bytes " + num(next.begin) + " to " + num(std::min(prev.end, next.end)) +
-                     ".");
+      throw Failure("The ROM's " + file_name(image, rom, a) + " and " + file_name(image, rom, b) +
+                    " overlap at bytes " + num(next.begin) + " to " + num(std::min(prev.end, next.end)) +
+                    ".");
     }
   }
 }
@@ -253,7 +247,7 @@ std::optional<std::size_t> texture_count(ByteView bytes) {
   if (!is_particle_archive(bytes)) return std::nullopt;
   try {
     return scan_texture_blocks(bytes).size();
-  } catch (const ScanError&) {
+  } catch (const Failure&) {
     return std::nullopt;  // an archive the scan refuses cannot be opened
   }
 }
@@ -267,8 +261,8 @@ ByteRange member_range(const RomImage& rom, const RomArchive& where, const Narc&
 Narc read_narc_file(ByteView file, const std::string& path) {
   try {
     return read_narc(file);
-  } catch (const NarcError& e) {
-    throw RomError("The ROM's file " + path + " does not read as a NARC: " + e.what());
+  } catch (const Failure& e) {
+    throw Failure("The ROM's file " + path + " does not read as a NARC: " + e.what());
   }
 }
 
@@ -289,8 +283,8 @@ bool looks_like_rom_image(ByteView image) {
 
 RomImage read_rom_image(ByteView image) {
   if (image.size() < HEADER_BYTES) {
-    throw RomError("The file has " + num(image.size()) + " bytes, but a ROM header needs " +
-                   num(HEADER_BYTES) + ".");
+    throw Failure("The file has " + num(image.size()) + " bytes, but a ROM header needs " +
+                  num(HEADER_BYTES) + ".");
   }
   RomImage rom;
   rom.fnt = read_table(image, FNT_AT, "file name table");
@@ -345,7 +339,7 @@ std::vector<RomArchive> list_rom_archives(ByteView image, const RomImage& rom) {
         operand += "#" + num(m.index);
         out.push_back({std::move(operand), name.file, m.index, m.size, *m.textures});
       }
-    } catch (const NarcError&) {
+    } catch (const Failure&) {
       // A NARC that does not read holds nothing that could be opened.
     }
   }
@@ -365,18 +359,18 @@ RomArchive find_rom_archive(ByteView image, const RomImage& rom, std::string_vie
       file = find_rom_file(image, rom, path);
     }
   }
-  if (!file) throw RomError("The ROM has no file " + path + ".");
+  if (!file) throw Failure("The ROM has no file " + path + ".");
   where.file = *file;
   const ByteView bytes = rom_file_bytes(image, rom, *file);
   if (where.member) {
     if (!begins_with_narc(bytes)) {
-      throw RomError("The ROM's file " + path + " is no NARC, so it has no member " + num(*where.member) +
-                     ".");
+      throw Failure("The ROM's file " + path + " is no NARC, so it has no member " + num(*where.member) +
+                    ".");
     }
     const Narc narc = read_narc_file(bytes, path);
     if (*where.member >= narc.members.size()) {
-      throw RomError("The NARC " + path + " has " + num(narc.members.size()) +
-                     " members, so it has no member " + num(*where.member) + ".");
+      throw Failure("The NARC " + path + " has " + num(narc.members.size()) +
+                    " members, so it has no member " + num(*where.member) + ".");
     }
   }
   const ByteView archive = rom_archive_bytes(image, rom, where);
@@ -408,12 +402,12 @@ void write_rom_archive(Bytes& image, const RomImage& rom, const RomArchive& wher
   }
   const std::uint64_t size = target.end - target.begin;
   if (bytes.size() > size) {
-    throw RomError(what + " would grow from " + num(size) + " to " + num(bytes.size()) +
-                   " bytes, but a file inside a ROM image cannot grow.");
+    throw Failure(what + " would grow from " + num(size) + " to " + num(bytes.size()) +
+                  " bytes, but a file inside a ROM image cannot grow.");
   }
   if (bytes.size() < size) {
-    throw RomError(what + " would shrink from " + num(size) + " to " + num(bytes.size()) +
-                   " bytes, but a file inside a ROM image keeps its size.");
+    throw Failure(what + " would shrink from " + num(size) + " to " + num(bytes.size()) +
+                  " bytes, but a file inside a ROM image keeps its size.");
   }
   std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(target.begin));
 }

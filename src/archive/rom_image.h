@@ -8,20 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive/bytes.h"
+#include "archive/failure.h"
 
 namespace quibor {
-
-// A ROM image that cannot be read, or a write it cannot take; what() is a sentence for a person.
-class RomError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Longest path a ROM's directory tree may give; far above any game's, and it bounds what a
 // hostile tree can make us build.
@@ -66,7 +60,7 @@ std::uint16_t rom_header_crc(ByteView image);
 // file named ".nds" as a ROM image too, so that a broken header gets read_rom_image's sentence.
 bool looks_like_rom_image(ByteView image);
 
-// Reads the file system of a ROM image. Throws RomError naming what it cannot trust: a short
+// Reads the file system of a ROM image. Throws Failure naming what it cannot trust: a short
 // header, a table past the end of the image, a FAT entry that ends before it starts or past the
 // end, a directory id out of range, a loop in the directory tree, a name list past the FNT's
 // stated size, a file id the FAT lacks or one named twice, two files that overlap.
@@ -98,7 +92,7 @@ std::vector<RomArchive> list_rom_archives(ByteView image, const RomImage& rom);
 // What `operand` names: "PATH" a file, "PATH#N" member N of the NARC at PATH. A path the ROM
 // has exactly is taken whole, so a name ending in "#3" stays reachable. size and textures are
 // filled for a particle archive and left 0 otherwise (a NARC named whole, any other file).
-// Throws RomError: no such file, not a NARC, no such member, a NARC that does not read.
+// Throws Failure: no such file, not a NARC, no such member, a NARC that does not read.
 RomArchive find_rom_archive(ByteView image, const RomImage& rom, std::string_view operand);
 
 // The path of the file `where` lies in: its operand, less "#N" for a member.
@@ -108,7 +102,7 @@ std::string rom_archive_path(const RomArchive& where);
 ByteView rom_archive_bytes(ByteView image, const RomImage& rom, const RomArchive& where);
 
 // Puts `bytes` in place of the file or member `where` names; only the bytes of that file or
-// member change. Throws RomError, with `image` unchanged, when `bytes` has another size than
+// member change. Throws Failure, with `image` unchanged, when `bytes` has another size than
 // the bytes it would replace: a file inside a ROM image keeps its place and its size.
 void write_rom_archive(Bytes& image, const RomImage& rom, const RomArchive& where, ByteView bytes);
 

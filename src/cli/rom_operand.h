@@ -21,7 +21,7 @@ struct RomOperand {
 bool is_rom_image_file(const std::string& path);
 
 // The ROM image at `path`, or nothing when it is no ROM image (is_rom_image_file). Throws
-// FileError for a file that cannot be read and RomError for one whose file system cannot.
+// Failure for a file that cannot be read or whose file system cannot.
 std::optional<RomOperand> read_rom_operand(const std::string& path);
 
 // One line per particle archive, "a/1/8/8#2    64024 bytes    7 textures", the operands padded

@@ -211,7 +211,7 @@ TEST(ReadRomImage, BrokenImagesAreNamedInASentence) {
     try {
       read_rom_image(c.image);
       ADD_FAILURE() << "read";
-    } catch (const RomError& e) {
+    } catch (const Failure& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
@@ -295,7 +295,7 @@ TEST(FindRomArchive, WhatAnOperandCannotNameIsASentence) {
     try {
       find_rom_archive(image, rom, operand);
       ADD_FAILURE() << "found";
-    } catch (const RomError& e) {
+    } catch (const Failure& e) {
       EXPECT_EQ(std::string(e.what()), message);
     }
   }
@@ -354,7 +354,7 @@ TEST(WriteRomArchive, AChangeOfSizeIsRefusedAndChangesNothing) {
     try {
       write_rom_archive(out, rom, c.where, Bytes(c.size, 0x5A));
       ADD_FAILURE() << "written";
-    } catch (const RomError& e) {
+    } catch (const Failure& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
     EXPECT_EQ(out, image);

@@ -143,7 +143,7 @@ std::string read_and_list(const Bytes& image) {
   try {
     const RomImage rom = read_rom_image(image);
     return std::to_string(list_rom_archives(image, rom).size()) + " particle archives";
-  } catch (const RomError& e) {
+  } catch (const Failure& e) {
     return e.what();
   }
 }
