@@ -118,22 +118,13 @@ bool has_alpha_field(TextureFormat f) {
   return f == TextureFormat::a3i5 || f == TextureFormat::a5i3;
 }
 
-// The alpha step an 8-bit alpha is stored as, and the alpha that step shows.
-unsigned alpha_step(TextureFormat f, unsigned a) {
-  return f == TextureFormat::a3i5 ? (14 * a + 255) / 510 : (62 * a + 255) / 510;
-}
-unsigned shown_alpha(TextureFormat f, unsigned step) {
-  return f == TextureFormat::a3i5 ? (510 * step + 7) / 14
-                                  : static_cast<unsigned>(c5_to_c8(static_cast<int>(step)));
-}
-
 std::uint16_t word_of(RgbTriple c) {
   return static_cast<std::uint16_t>(c8_to_c5(c.r) | c8_to_c5(c.g) << 5 | c8_to_c5(c.b) << 10);
 }
 
 // The palette index texel i holds in `texels`; nothing where the texels end first.
 std::optional<std::uint32_t> old_index(ByteView texels, TextureFormat f, std::size_t i) {
-  const auto bits = static_cast<std::size_t>(has_alpha_field(f) ? 8 : bits_per_texel(f));
+  const auto bits = static_cast<std::size_t>(bits_per_texel(f));
   const std::size_t bit = i * bits;
   if (bit / 8 >= texels.size()) return std::nullopt;
   return static_cast<std::uint32_t>((texels[bit / 8] >> (bit % 8)) & ((1u << index_bits(f)) - 1));
@@ -175,9 +166,9 @@ std::optional<std::vector<std::uint32_t>> stable_path(const RgbaImage& rgba, Byt
   std::vector<bool> shown(1u << 15, false);
   bool any_clear = false;
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned a = alpha_at(rgba, i);
+    const int a = alpha_at(rgba, i);
     const auto old = old_index(texels, f, i);
-    const bool visible = alpha_field ? alpha_step(f, a) > 0 : a > 0 || !clear_slot0;
+    const bool visible = alpha_field ? narrow_alpha(f, a) > 0 : a > 0 || !clear_slot0;
     if (!visible) {
       any_clear = true;
       // An A3I5 / A5I3 texel of alpha 0 shows nothing whatever its index: the old one stays.
@@ -187,7 +178,8 @@ std::optional<std::vector<std::uint32_t>> stable_path(const RgbaImage& rgba, Byt
     // A clear pixel that the texture cannot show clear stands in colour 0, as when quantised.
     const RgbTriple c = a > 0 || alpha_field ? rgb_at(rgba, i) : rgb555_to_rgb(words[0]);
     const std::uint16_t w = word_of(c);
-    if (in.exact_only && (rgb555_to_rgb(w) != c || (alpha_field && shown_alpha(f, alpha_step(f, a)) != a))) {
+    if (in.exact_only &&
+        (rgb555_to_rgb(w) != c || (alpha_field && widen_alpha(f, narrow_alpha(f, a)) != a))) {
       return std::nullopt;
     }
     wanted[i] = w;
