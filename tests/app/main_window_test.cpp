@@ -430,7 +430,7 @@ TEST_F(WindowTest, TheChooserOpensOnTheSwatchColourSoEnterKeepsEveryByte) {
   window.show();
   TempDir dir;
   const std::string archive = (dir.path / "two.spa").string();
-  write_file_atomic(archive, two_texture_archive());
+  write_whole_file(archive, two_texture_archive());
   editor.open_path(archive);
   const Bytes before = editor.document().bytes();
   const QColor swatch = w.palette_inner->fill(5);
