@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <utility>
 
 #include "archive/file_io.h"
 #include "cli/arguments.h"
+#include "editor/display.h"
+#include "editor/texts.h"
 
 namespace quibor::cli {
 
@@ -31,9 +35,27 @@ ArchiveOperand parse_archive_operand(const std::string& text) {
   return {text.substr(0, hash), member};
 }
 
-CommandResult open_archive_operand(Editor& editor, const ArchiveOperand& operand) {
-  if (operand.member) return editor.open_member(operand.path, static_cast<std::size_t>(*operand.member));
-  return editor.open_path(operand.path);
+std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOperand& operand) {
+  if (operand.member) return doc.open_member(operand.path, static_cast<std::size_t>(*operand.member));
+  Bytes data;
+  try {
+    data = read_whole_file(operand.path);
+  } catch (const std::runtime_error& e) {
+    return CommandResult::fail(e.what());
+  }
+  if (begins_with_narc(data)) {
+    try {
+      const Narc layout = read_narc(data);
+      for (const auto& member : summarize_narc_members(data, layout)) {
+        if (member.textures) return std::nullopt;
+      }
+      return CommandResult::fail(
+          texts::fill(texts::NARC_WITHOUT_PARTICLES, {std::to_string(layout.members.size())}));
+    } catch (const std::runtime_error&) {
+      // Not a NARC after all: the file opens as any other does.
+    }
+  }
+  return doc.open_bytes(FileSource{operand.path}, std::move(data));
 }
 
 std::optional<NarcOperand> read_narc_operand(const ArchiveOperand& operand) {

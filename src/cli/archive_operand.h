@@ -1,13 +1,14 @@
 #pragma once
 // The archive operand of every command: "FILE", or "FILE#N" for member N of a NARC, opened
-// through the editor so that Save writes the whole NARC with the member changed.
+// into the Document so that Save writes the whole NARC with the member changed.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/narc.h"
-#include "editor/editor.h"
+#include "editor/command_result.h"
+#include "editor/document.h"
 
 namespace quibor::cli {
 
@@ -20,9 +21,11 @@ struct ArchiveOperand {
 // whose name ends in "#3" stays reachable.
 ArchiveOperand parse_archive_operand(const std::string& text);
 
-// Opens the operand: FILE#N as the editor's open_member, FILE as its open_path (which asks the
-// member chooser for a NARC; the command line leaves it unanswered, so that open is cancelled).
-CommandResult open_archive_operand(Editor& editor, const ArchiveOperand& operand);
+// Opens the operand into `doc`: FILE#N as member N of the NARC, FILE as an archive. Nothing, the
+// document untouched, for a NARC named whole with particle archives in it (a command names one of
+// them); failed with Open's sentence for a file that cannot be read, a NARC without particle
+// archives, a member that is missing or no particle archive.
+std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOperand& operand);
 
 // A NARC named without a member, read whole.
 struct NarcOperand {

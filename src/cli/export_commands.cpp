@@ -15,7 +15,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/session.h"
-#include "editor/editor.h"
+#include "editor/document.h"
 #include "editor/texts.h"
 
 namespace quibor::cli {
@@ -31,39 +31,47 @@ constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
 
 int run_export(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
-  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
   const std::string& out = inv.operands[2];
-  const CommandResult result =
-      s.editor.change([&](Document& doc) { return doc.export_png(static_cast<std::size_t>(idx), out); });
-  if (result.status == CommandStatus::failed) throw FileError(result.failure);
+  const CommandResult result = s.doc().export_png(static_cast<std::size_t>(idx), out);
+  if (result.status == CommandStatus::failed) {
+    s.fail(result.failure);
+    return EXIT_REFUSED;
+  }
   if (!result.ok()) {
     s.show(*result.refusal);
     return EXIT_REFUSED;
   }
-  s.say(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), inv.operands[2]}));
+  s.say(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), out}));
   return EXIT_DONE;
 }
 
 namespace {
 
-// "Export all PNGs" of the open archive into `folder`.
+// "Export all PNGs" of the open archive into `folder`, with the editor's boxes. A write that
+// fails is said, and stops a batch: the disk or folder will fail the next archive too.
 CommandResult export_all_into(Session& s, const std::string& folder) {
-  if (s.editor.document().records().empty()) {
+  if (s.records().empty()) {
     // No folder for an empty archive; a batch still wants its count.
     s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
     return CommandResult::done();
   }
-  const CommandResult result = s.editor.change([&](Document& doc) { return doc.export_all(folder); });
-  for (const Refusal& notice : result.notices) s.show(notice);
-  if (result.status == CommandStatus::failed) throw FileError(result.failure);
-  s.dialogs.message(MessageKind::information, str(texts::EXPORTED),
-                    texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)}));
+  const CommandResult result = s.doc().export_all(folder);
+  s.show_notices(result);
+  if (result.status == CommandStatus::failed) {
+    s.console().end_progress();
+    s.fail(result.failure);
+    return result;
+  }
+  s.show({MessageKind::information, str(texts::EXPORTED),
+          texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)})});
   return result;
 }
 
 struct BatchCount {
   std::uint64_t written = 0;
   std::size_t failed = 0;
+  bool stopped = false;  // a write failed: nothing more is tried
 };
 
 // "Export all PNGs" of every particle archive of a NARC into folder/NNNN/.
@@ -79,7 +87,10 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
     const CommandResult result =
         export_all_into(s, (fs::path(folder) / member_folder(member.index)).string());
     count.written += result.files_written;
-    if (!result.ok()) ++count.failed;
+    if (result.status == CommandStatus::failed) {
+      count.stopped = true;
+      break;
+    }
   }
   s.set_prefix("");
   return count;
@@ -89,6 +100,7 @@ int export_all_one(Session& s, const std::string& archive, const std::string& fo
   if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
     const BatchCount count =
         export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string());
+    if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {num(count.written)}));
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
@@ -131,6 +143,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
         const BatchCount count = export_narc_into(s, *narc, (*folders)[i]);
         total += count.written;
         failed += count.failed;
+        if (count.stopped) return EXIT_REFUSED;
         continue;
       }
       if (!s.open(archives[i])) {
@@ -139,9 +152,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
       }
       const CommandResult result = export_all_into(s, (*folders)[i]);
       total += result.files_written;
-      if (!result.ok()) ++failed;
-    } catch (const FileError&) {
-      throw;  // a folder or disk that cannot be written stops the whole batch
+      if (result.status == CommandStatus::failed) return EXIT_REFUSED;
     } catch (const std::exception& e) {
       s.fail(archives[i] + ": " + e.what());
       ++failed;

@@ -18,7 +18,7 @@
 #include "cli/quality.h"
 #include "cli/session.h"
 #include "codec/rgb555.h"
-#include "editor/editor.h"
+#include "editor/document.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
 
@@ -62,18 +62,32 @@ std::string reduction_text(const PaletteReduction& r) {
   return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colours), num(r.kept_colours)});
 }
 
-// Runs one import on the selected texture and prints its quality, and how the palette reduced
-// the image's colours when it did; false when it refused.
-bool import_selected(Session& s, const std::string& png, bool original_palette) {
-  s.refresh_quietly();
-  s.dialogs.open_answer = png;
-  const CommandResult result =
-      original_palette ? s.editor.import_with_original_palette() : s.editor.import_png();
-  if (!result.ok()) return false;
-  // An unchanged image runs no refresh; the one above already shows the texture as it is.
-  if (s.view.image) {
+// How both imports match the image: --original-palette and --dither.
+ImportOptions import_options(const Invocation& inv) {
+  return {inv.has(opt::ORIGINAL_PALETTE) ? ImportPalette::original_palette : ImportPalette::new_palette,
+          inv.has(opt::DITHER) ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off};
+}
+
+// Imports `png` into texture `idx` with the editor's boxes, then prints how close the texture
+// comes to the image, and how the palette reduced the image's colours when it did; false when
+// the import was refused or failed.
+bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportOptions& options) {
+  const CommandResult result = s.doc().import_png(idx, png, options);
+  s.show_notices(result);
+  if (result.status == CommandStatus::refused) {
+    s.show(*result.refusal);
+    return false;
+  }
+  if (!result.ok()) {
+    s.show({MessageKind::error, str(texts::ERROR), result.failure});
+    return false;
+  }
+  const bool original = options.palette == ImportPalette::original_palette;
+  s.show({MessageKind::information, str(texts::IMPORTED),
+          texts::fill(original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {num(idx)})});
+  if (const auto image = s.doc().decode(idx)) {
     const RgbaImage reference = decode_png(read_whole_file(png)).rgba;
-    if (const auto quality = measure_quality(reference, *s.view.image)) {
+    if (const auto quality = measure_quality(reference, *image)) {
       s.say(s.prefix + texts::fill(QUALITY, {quality_text(*quality)}));
     }
   }
@@ -81,18 +95,13 @@ bool import_selected(Session& s, const std::string& png, bool original_palette) 
   return true;
 }
 
-// --dither, for both imports.
-void take_dither(Session& s, const Invocation& inv) {
-  s.editor.set_error_diffusion(inv.has(opt::DITHER) ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off);
-}
-
 }  // namespace
 
 int run_import(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
-  take_dither(s, inv);
-  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
-  if (!import_selected(s, inv.operands[2], inv.has(opt::ORIGINAL_PALETTE))) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
+  if (!import_one(s, static_cast<std::size_t>(idx), inv.operands[2], import_options(inv)))
+    return EXIT_REFUSED;
   return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
 }
 
@@ -133,12 +142,13 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
   return pngs;
 }
 
-// True when `png` holds exactly what the selected texture shows now.
-bool shows_the_texture(Session& s, const std::string& png) {
-  if (!s.refresh_quietly().ok() || !s.view.image) return false;
+// True when `png` holds exactly what texture `idx` shows now.
+bool shows_the_texture(Session& s, std::size_t idx, const std::string& png) {
+  const auto shown = s.doc().decode(idx);
+  if (!shown) return false;
   try {
     const RgbaImage image = decode_png(read_whole_file(png)).rgba;
-    return images_equal(&image, &*s.view.image);
+    return images_equal(&image, &*shown);
   } catch (const std::exception&) {
     return false;  // the import says what is wrong with the file
   }
@@ -152,17 +162,17 @@ struct ImportCount {
 
 // Imports each PNG into its texture of the open archive. Every import is tried, so one run
 // lists every PNG that needs fixing.
-ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pngs, bool original_palette) {
+ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pngs,
+                        const ImportOptions& options) {
   ImportCount n;
   for (const auto& [idx, png] : pngs) {
     s.console().progress(n.done + n.unchanged + n.failed, pngs.size(), png);
-    s.select(idx);
     s.set_prefix(png + ": ");
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
-    if (shows_the_texture(s, png)) {
+    if (shows_the_texture(s, idx, png)) {
       s.say(s.prefix + texts::fill(UNCHANGED, {num(idx)}));
       ++n.unchanged;
-    } else if (import_selected(s, png, original_palette)) {
+    } else if (import_one(s, idx, png, options)) {
       ++n.done;
     } else {
       ++n.failed;
@@ -175,7 +185,8 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
 
 // import-all of a whole NARC: folder/NNNN/texture_NN.png into member NNNN, where folder is
 // DIR/<narc name> (as export-all writes it) or else DIR itself. Written only when all succeed.
-int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir, const Invocation& inv) {
+int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir, const std::string& output,
+                    const ImportOptions& options) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     s.fail(texts::fill(NOT_A_FOLDER, {dir}));
@@ -183,7 +194,9 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
   }
   fs::path root = fs::path(dir) / fs::path(narc.path).stem();
   if (!fs::is_directory(root, ec)) root = dir;
-  std::map<std::size_t, Bytes> changes;
+  // The members are edited one after another in the document, each opened from the NARC as
+  // the one before left it, so the last one's Save writes them all.
+  NarcOperand edited = narc;
   std::size_t particle_archives = 0;
   std::size_t folders = 0;
   ImportCount total;
@@ -194,18 +207,17 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     if (!fs::is_directory(folder, ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
-    if (s.open_member(narc, member.index)) {
-      pngs = texture_pngs(s, folder, s.editor.document().records().size());
-    }
+    if (s.open_member(edited, member.index)) pngs = texture_pngs(s, folder, s.records().size());
     if (!pngs) {
       ++total.failed;
       continue;
     }
-    const ImportCount n = import_pngs(s, *pngs, inv.has(opt::ORIGINAL_PALETTE));
+    const ImportCount n = import_pngs(s, *pngs, options);
     total.done += n.done;
     total.unchanged += n.unchanged;
     total.failed += n.failed;
-    changes[member.index] = s.editor.document().bytes();
+    edited.file = s.doc().saved_file();
+    edited.layout = read_narc(edited.file);
   }
   if (folders == 0) {
     s.fail(texts::fill(NO_MEMBER_FOLDER, {num(particle_archives), narc.path, root.string()}));
@@ -215,14 +227,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     s.fail(texts::fill(IMPORTS_FAILED, {num(total.failed), num(total.done + total.failed)}));
     return EXIT_REFUSED;
   }
-  write_file_atomic(inv.output(), write_narc(narc.file, narc.layout, changes));
-  s.dialogs.message(MessageKind::information, str(texts::SAVED),
-                    texts::fill(texts::NARC_SAVED, {inv.output()}));
-  s.say(str(texts::IMPORTED) + ": " +
-        (total.unchanged == 0
-             ? texts::fill(TEXTURES_IMPORTED, {num(total.done)})
-             : texts::fill(TEXTURES_IMPORTED_UNCHANGED, {num(total.done), num(total.unchanged)})));
-  return EXIT_DONE;
+  return save_imported(s, output, total.done, total.unchanged);
 }
 
 }  // namespace
@@ -230,11 +235,11 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
 int run_import_all(Session& s, const Invocation& inv) {
   const std::string& archive = inv.operands[0];
   const std::string& folder = inv.operands[1];
-  take_dither(s, inv);
+  const ImportOptions options = import_options(inv);
   if (const auto narc = read_narc_operand(parse_archive_operand(archive)))
-    return import_all_narc(s, *narc, folder, inv);
+    return import_all_narc(s, *narc, folder, inv.output(), options);
   if (!s.open(archive)) return EXIT_REFUSED;
-  const std::size_t count = s.editor.document().records().size();
+  const std::size_t count = s.records().size();
   // export-all makes no folder for an archive without textures; a batch still gets its archive.
   if (count == 0) return save_imported(s, inv.output(), 0);
   std::error_code ec;
@@ -248,7 +253,7 @@ int run_import_all(Session& s, const Invocation& inv) {
     s.fail(texts::fill(NO_PNG_FOUND, {num(count), archive, folder}));
     return EXIT_REFUSED;
   }
-  const ImportCount n = import_pngs(s, *pngs, inv.has(opt::ORIGINAL_PALETTE));
+  const ImportCount n = import_pngs(s, *pngs, options);
   if (n.failed > 0) {
     s.fail(texts::fill(IMPORTS_FAILED, {num(n.failed), num(n.done + n.failed)}));
     return EXIT_REFUSED;

@@ -13,7 +13,8 @@
 #include "cli/commands.h"
 #include "cli/rom_operand.h"
 #include "cli/session.h"
-#include "editor/editor.h"
+#include "editor/display.h"
+#include "editor/document.h"
 #include "editor/texts.h"
 #include "exchange/contact_sheet.h"
 #include "exchange/png_io.h"
@@ -174,14 +175,14 @@ InfoRequest split_info_operands(const std::vector<std::string>& operands) {
 // The records asked for, or nothing after the message about an index past the last texture.
 std::optional<std::vector<const TextureRecord*>> chosen_records(Session& s,
                                                                 const std::vector<std::uint64_t>& indices) {
-  const auto& records = s.editor.document().records();
+  const auto& records = s.records();
   std::vector<const TextureRecord*> chosen;
   if (indices.empty()) {
     for (const auto& rec : records) chosen.push_back(&rec);
     return chosen;
   }
   for (const std::uint64_t index : indices) {
-    if (!s.select(index)) return std::nullopt;
+    if (!s.has_texture(index)) return std::nullopt;
     chosen.push_back(&records[static_cast<std::size_t>(index)]);
   }
   return chosen;
@@ -222,7 +223,7 @@ int run_list(Session& s, const Invocation& inv) {
     return EXIT_DONE;
   }
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
-  for (const auto& row : s.view.rows) s.say(row);
+  for (const auto& rec : s.records()) s.say(summary_line(rec));
   return EXIT_DONE;
 }
 
@@ -296,8 +297,8 @@ int run_diff(Session& s, const Invocation& inv) {
   try {
     Session other(s.console());
     if (!s.open(inv.operands[0]) || !other.open(inv.operands[1])) return EXIT_DIFF_TROUBLE;
-    const Document& a = s.editor.document();
-    const Document& b = other.editor.document();
+    const Document& a = s.doc();
+    const Document& b = other.doc();
     const ArchiveDiff diff = compare_archives(a.bytes(), a.records(), b.bytes(), b.records());
     for (const auto& line : describe_diff(diff)) s.say(line);
     return diff.identical ? EXIT_DONE : EXIT_REFUSED;
@@ -317,10 +318,10 @@ std::string heading(const std::string& archive, std::size_t count) {
   return name + ": " + (count == 0 ? std::string("no textures") : counted(count, "texture"));
 }
 
-// The open archive's textures as a sheet section: each decoded by the selection refresh, as the
-// window would show it, except those the editor cannot show, which are not decoded at all.
+// The open archive's textures as a sheet section: each decoded as the window would show it,
+// except those the editor cannot show, which are not decoded at all.
 SheetSection sheet_section(Session& s, const std::string& archive) {
-  const auto& records = s.editor.document().records();
+  const auto& records = s.records();
   SheetSection section{heading(archive, records.size()), {}};
   for (std::size_t i = 0; i < records.size(); ++i) {
     const TextureRecord& rec = records[i];
@@ -328,11 +329,8 @@ SheetSection sheet_section(Session& s, const std::string& archive) {
     if (const auto why = not_shown_because(rec)) {
       tex.label.push_back(*why == NOT_SHOWN_COMPRESSED ? "compressed" : "too large");
     } else {
-      s.select(i);
-      s.refresh_quietly();
-      if (s.view.image) {
-        tex.image = std::move(*s.view.image);
-        s.view.image.reset();
+      if (auto image = s.doc().decode(i)) {
+        tex.image = std::move(*image);
       } else {
         tex.label.push_back("not shown");
       }

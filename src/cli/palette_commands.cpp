@@ -1,5 +1,6 @@
 #include "cli/palette_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "cli/commands.h"
 #include "cli/session.h"
 #include "codec/rgb555.h"
+#include "editor/display.h"
+#include "editor/document.h"
 #include "editor/texts.h"
 #include "exchange/palette_files.h"
 #include "exchange/recolor.h"
@@ -47,14 +50,6 @@ constexpr std::string_view NO_SUCH_SLOT = "slot {} does not exist: texture {} ha
 constexpr std::string_view NOT_A_COLOUR = "'{}' is not a colour: write #RRGGBB";
 constexpr std::string_view COLOUR_SET = "Colour: slot {} of texture {} is now {}";
 
-// The editor's palette edit, its refresh kept quiet: a command prints its own lines.
-CommandResult set_quietly(Session& s, const std::vector<SlotColor>& edits) {
-  s.dialogs.set_quiet(true);
-  const CommandResult result = s.editor.set_palette_colors(edits);
-  s.dialogs.set_quiet(false);
-  return result;
-}
-
 // A texture header counts at most this many textures; a longer range is a typo.
 constexpr std::uint64_t MAX_LIST_RANGE = 0xFFFF;
 
@@ -84,22 +79,13 @@ std::size_t slot_count(const TextureRecord& rec) {
 
 // The record of texture `index` of the open archive, or nothing after saying why.
 const TextureRecord* palette_record(Session& s, std::uint64_t index) {
-  if (!s.select(index)) return nullptr;
-  const TextureRecord& rec = s.editor.document().records()[static_cast<std::size_t>(index)];
+  if (!s.has_texture(index)) return nullptr;
+  const TextureRecord& rec = s.records()[static_cast<std::size_t>(index)];
   if (!is_paletted(parse_tex_param(rec.tex_param).format) || slot_count(rec) == 0) {
     s.fail(texts::fill(NO_PALETTE, {num(index), format_name(rec)}));
     return nullptr;
   }
   return &rec;
-}
-
-// Slots 0..n-1 of texture idx set to `colors` through the editor; the slots it changed.
-std::optional<std::size_t> set_colours(Session& s, std::size_t idx, const PaletteRgb& colors) {
-  std::vector<SlotColor> edits;
-  for (std::size_t slot = 0; slot < colors.size(); ++slot) edits.push_back({idx, slot, colors[slot]});
-  const CommandResult result = set_quietly(s, edits);
-  if (!result.ok()) return std::nullopt;
-  return result.slots_changed;
 }
 
 double real_option(const Invocation& inv, const OptionId& option, double fallback, bool factor) {
@@ -165,10 +151,13 @@ int run_palette_out(Session& s, const Invocation& inv) {
   if (!format) throw UsageError(texts::fill(UNKNOWN_FORMAT, {format_text}));
   const auto output = inv.value(opt::OUTPUT);
   if (*format == PaletteFileFormat::act && !output) throw UsageError(str(ACT_NEEDS_FILE));
-  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
-  if (!s.editor.update_preview().ok()) return EXIT_REFUSED;  // the decoder refused and has said why
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
+  // The palette of a texture the window can show, as its swatches show it.
+  if (!s.decode_shown(static_cast<std::size_t>(idx))) return EXIT_REFUSED;
   PaletteRgb colors;
-  for (const auto& swatch : s.view.swatches) colors.push_back(swatch.color);
+  for (const auto& swatch : palette_swatches(s.records()[static_cast<std::size_t>(idx)].pal_data)) {
+    colors.push_back(swatch.color);
+  }
   const std::string title = fs::path(inv.operands[0]).stem().string() + " texture " + num(idx);
   const Bytes file = write_palette_file(colors, *format, title);
   if (!output) {
@@ -200,14 +189,15 @@ int run_set_palette(Session& s, const Invocation& inv) {
     s.fail(texts::fill(TOO_MANY_COLOURS, {path, num(colors.size()), num(idx), num(slots)}));
     return EXIT_REFUSED;
   }
-  const auto changed = set_colours(s, static_cast<std::size_t>(idx), colors);
-  if (!changed) return EXIT_REFUSED;
+  const CommandResult result = s.doc().set_palette(static_cast<std::size_t>(idx), colors);
+  if (!result.ok()) return EXIT_REFUSED;
+  const std::string changed = num(result.slots_changed);
   if (colors.size() == slots) {
-    s.say(texts::fill(PALETTE_SET, {num(idx), num(colors.size()), path, num(*changed)}));
+    s.say(texts::fill(PALETTE_SET, {num(idx), num(colors.size()), path, changed}));
   } else {
     s.say(
         texts::fill(PALETTE_SET_SHORT, {num(idx), num(colors.size()), path, range_text(0, colors.size() - 1),
-                                        num(slots), range_text(colors.size(), slots - 1), num(*changed)}));
+                                        num(slots), range_text(colors.size(), slots - 1), changed}));
   }
   return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
 }
@@ -235,13 +225,14 @@ int run_copy_palette(Session& s, const Invocation& inv) {
   const std::size_t shared = std::min(slots, source.size());
   const std::size_t from_slots = source.size();
   source.resize(shared);
-  const auto changed = set_colours(s, static_cast<std::size_t>(to), source);
-  if (!changed) return EXIT_REFUSED;
+  const CommandResult result = s.doc().copy_palette(static_cast<std::size_t>(to), source);
+  if (!result.ok()) return EXIT_REFUSED;
+  const std::string changed = num(result.slots_changed);
   if (from_slots == slots) {
-    s.say(texts::fill(PALETTE_COPIED, {num(to), num(shared), num(from), num(*changed)}));
+    s.say(texts::fill(PALETTE_COPIED, {num(to), num(shared), num(from), changed}));
   } else {
-    s.say(texts::fill(PALETTE_COPIED_PART, {num(to), range_text(0, shared - 1), num(slots), num(from_slots),
-                                            num(from), num(*changed)}));
+    s.say(texts::fill(PALETTE_COPIED_PART,
+                      {num(to), range_text(0, shared - 1), num(slots), num(from_slots), num(from), changed}));
   }
   return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
 }
@@ -251,44 +242,31 @@ int run_recolor(Session& s, const Invocation& inv) {
   const auto list = inv.value(opt::TEXTURES);
   const std::set<std::uint64_t> chosen = list ? texture_list(*list) : std::set<std::uint64_t>{};
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
-  const auto& records = s.editor.document().records();
   std::vector<std::size_t> targets;
-  if (list) {
-    for (const std::uint64_t i : chosen) {
-      if (!s.select(i)) return EXIT_REFUSED;  // names the missing texture before anything changes
-      targets.push_back(static_cast<std::size_t>(i));
-    }
-  } else {
-    for (std::size_t i = 0; i < records.size(); ++i) targets.push_back(i);
+  for (const std::uint64_t i : chosen) {
+    if (!s.has_texture(i)) return EXIT_REFUSED;  // names the missing texture before anything changes
+    targets.push_back(static_cast<std::size_t>(i));
   }
-
-  std::vector<SlotColor> edits;
-  std::size_t textures_changed = 0;
+  const CommandResult result = s.doc().recolor(targets, options);
+  if (!result.ok()) return EXIT_REFUSED;
+  if (targets.empty()) {
+    for (std::size_t i = 0; i < s.records().size(); ++i) targets.push_back(i);
+  }
   for (const std::size_t idx : targets) {
-    const TextureRecord& rec = records[idx];
-    const TexParam param = parse_tex_param(rec.tex_param);
-    if (!is_paletted(param.format) || slot_count(rec) == 0) {
-      s.say(texts::fill(RECOLOR_SKIPPED, {num(idx), format_name(rec)}));
+    if (std::find(result.skipped.begin(), result.skipped.end(), idx) != result.skipped.end()) {
+      s.say(texts::fill(RECOLOR_SKIPPED, {num(idx), format_name(s.records()[idx])}));
       continue;
     }
-    // A clear colour 0 is no colour the user sees.
-    const bool clear0 = param.color0_transparent && param.format != TextureFormat::a3i5 &&
-                        param.format != TextureFormat::a5i3;
-    const auto changes = recolor_palette(rec.pal_data, options, clear0 ? 1 : 0);
     std::vector<std::size_t> slots;
-    for (const SlotChange& c : changes) {
-      slots.push_back(c.slot);
-      edits.push_back({idx, c.slot, rgb555_to_rgb(static_cast<std::uint16_t>(c.bytes[0] | c.bytes[1] << 8))});
+    for (const SlotRef& changed : result.changed_slots) {
+      if (changed.texture == idx) slots.push_back(changed.slot);
     }
-    if (!slots.empty()) ++textures_changed;
     const std::string what = slots.empty()       ? "no slot changed"
                              : slots.size() == 1 ? "slot " + slot_list(slots)
                                                  : "slots " + slot_list(slots);
     s.say(texts::fill(RECOLOR_SLOTS, {num(idx), what}));
   }
-  const CommandResult result = set_quietly(s, edits);
-  if (!result.ok()) return EXIT_REFUSED;
-  s.say(texts::fill(RECOLOR_TOTAL, {num(result.slots_changed), num(textures_changed)}));
+  s.say(texts::fill(RECOLOR_TOTAL, {num(result.slots_changed), num(result.textures_changed.size())}));
   return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
 }
 
@@ -297,18 +275,23 @@ int run_set_color(Session& s, const Invocation& inv) {
   const auto slot = number_operand(inv.operands[2], "palette slot");
   const auto color = parse_color(inv.operands[3]);
   if (!color) throw UsageError(texts::fill(NOT_A_COLOUR, {inv.operands[3]}));
-  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
-  if (!s.editor.update_preview().ok()) return EXIT_REFUSED;  // the decoder refused and has said why
-  if (slot >= s.view.swatches.size()) {
-    s.fail(texts::fill(NO_SUCH_SLOT, {num(slot), num(idx), num(s.view.swatches.size())}));
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
+  const auto texture = static_cast<std::size_t>(idx);
+  // A swatch of a texture the window can show, as a click on it would change it.
+  if (!s.decode_shown(texture)) return EXIT_REFUSED;
+  const std::size_t slots = palette_swatches(s.records()[texture].pal_data).size();
+  if (slot >= slots) {
+    s.fail(texts::fill(NO_SUCH_SLOT, {num(slot), num(idx), num(slots)}));
     return EXIT_REFUSED;
   }
   const auto slot_index = static_cast<std::size_t>(slot);
-  s.dialogs.color_answer = *color;
-  if (!s.editor.edit_color(*s.view.binding, slot_index).ok()) return EXIT_REFUSED;
-  if (slot_index < s.view.swatches.size()) {
-    s.say(texts::fill(COLOUR_SET, {num(slot), num(idx), s.view.swatches[slot_index].text}));
+  const RgbTriple rgb{static_cast<std::uint8_t>(color->r), static_cast<std::uint8_t>(color->g),
+                      static_cast<std::uint8_t>(color->b)};
+  if (!s.doc().set_slot_colors({{texture, slot_index, rgb}}, Document::SameColor::rewrite).ok()) {
+    return EXIT_REFUSED;
   }
+  const auto swatches = palette_swatches(s.records()[texture].pal_data);
+  s.say(texts::fill(COLOUR_SET, {num(slot), num(idx), swatches[slot_index].text}));
   return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
 }
 

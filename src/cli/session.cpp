@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
-#include "archive/file_io.h"
-#include "cli/archive_operand.h"
 #include "editor/texts.h"
 
 namespace quibor::cli {
@@ -25,70 +24,76 @@ bool begins_like_archive(const Bytes& data) {
 
 }  // namespace
 
-bool Session::open(const std::string& path) {
-  dialogs.set_quiet(true);
-  // Open selects row 0 and refreshes; left unselected, the refresh decodes nothing, so a texture
-  // the command never touches (one too large, say) cannot get in its way.
-  view.take_program_selection = false;
-  opened = open_archive_operand(editor, parse_archive_operand(path));
-  view.take_program_selection = true;
-  dialogs.set_quiet(false);
-  // Open cancels only at the member chooser, which no argument answers.
-  if (opened.status == CommandStatus::cancelled) fail(texts::fill(NARC_NEEDS_MEMBER, {path, path, path}));
-  if (!opened.ok()) return false;
-  const Document& doc = editor.document();
-  if (doc.records().empty() && !begins_like_archive(doc.bytes())) {
-    console_.err_line(texts::fill(NOT_AN_ARCHIVE, {path}));
+bool Session::open(const std::string& operand) {
+  const auto result = open_archive_operand(doc_, parse_archive_operand(operand));
+  if (!result) {
+    opened = CommandResult::cancel();
+    fail(texts::fill(NARC_NEEDS_MEMBER, {operand, operand, operand}));
+    return false;
+  }
+  opened = *result;
+  if (!opened.ok()) {
+    show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
+    return false;
+  }
+  if (records().empty() && !begins_like_archive(doc_.bytes())) {
+    console_.err_line(texts::fill(NOT_AN_ARCHIVE, {operand}));
   }
   return true;
 }
 
 bool Session::open_member(const NarcOperand& narc, std::size_t member) {
-  dialogs.set_quiet(true);
-  view.take_program_selection = false;
-  opened = editor.open_member(narc.path, narc.file, narc.layout, member);
-  view.take_program_selection = true;
-  dialogs.set_quiet(false);
+  opened = doc_.open_member(narc.path, narc.file, narc.layout, member);
+  if (!opened.ok()) show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
   return opened.ok();
 }
 
-bool Session::select(std::uint64_t index) {
-  const std::size_t count = editor.document().records().size();
-  if (index >= count) {
-    fail(texts::fill(NO_SUCH_TEXTURE, {std::to_string(index), std::to_string(count)}));
-    return false;
-  }
-  view.select_row(static_cast<std::size_t>(index));
-  return true;
+bool Session::has_texture(std::uint64_t index) {
+  const std::size_t count = records().size();
+  if (index < count) return true;
+  fail(texts::fill(NO_SUCH_TEXTURE, {num(index), num(count)}));
+  return false;
 }
 
-CommandResult Session::refresh_quietly() {
-  dialogs.set_quiet(true);
-  const CommandResult result = editor.update_preview();
-  dialogs.set_quiet(false);
-  return result;
+Outcome<RgbaImage> Session::decode_shown(std::size_t index) {
+  auto image = doc_.decode(index);
+  if (!image) show(image.refusal());
+  return image;
 }
 
 bool Session::save(const std::string& path) {
-  const CommandResult result = editor.change([&path](Document& doc) { return doc.save(path); });
-  if (result.status == CommandStatus::failed) throw FileError(result.failure);
+  const CommandResult result = doc_.save(path);
+  if (result.status == CommandStatus::failed) {
+    fail(result.failure);
+    return false;
+  }
   if (!result.ok()) {
     show(*result.refusal);
     return false;
   }
-  const bool in_narc = std::holds_alternative<NarcMemberSource>(*editor.document().source());
-  dialogs.message(MessageKind::information, str(texts::SAVED),
-                  texts::fill(in_narc ? texts::NARC_SAVED : texts::SPA_SAVED, {path}));
+  const bool in_narc = std::holds_alternative<NarcMemberSource>(*doc_.source());
+  show({MessageKind::information, str(texts::SAVED),
+        texts::fill(in_narc ? texts::NARC_SAVED : texts::SPA_SAVED, {path})});
   return true;
 }
 
-void Session::show(const Refusal& refusal) {
-  if (const auto box = refusal_message(refusal)) dialogs.message(box->kind, box->title, box->text);
+void Session::show(const Message& box) {
+  std::string text = box.text;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::string line = prefix + box.title + ": " + text;
+  if (box.kind == MessageKind::information) {
+    console_.out_line(line);
+  } else {
+    console_.err_line(line);
+  }
 }
 
-void Session::set_prefix(std::string value) {
-  prefix = value;
-  dialogs.set_prefix(std::move(value));
+void Session::show(const Refusal& refusal) {
+  if (const auto box = refusal_message(refusal)) show(*box);
+}
+
+void Session::show_notices(const CommandResult& result) {
+  for (const Refusal& notice : result.notices) show(notice);
 }
 
 }  // namespace quibor::cli
