@@ -22,6 +22,8 @@ void Console::out_line(std::string_view text) {
 }
 
 void Console::err_line(std::string_view text) {
+  // Standard output first, so that both streams into one file keep the order of the lines.
+  std::fflush(out_);
   write_line(err_, text);
 }
 

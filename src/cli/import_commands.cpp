@@ -29,17 +29,18 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view NOT_A_FOLDER = "{} is not a folder";
-constexpr std::string_view NO_PNG_FOUND = "no texture_NN.png for the {} textures of {} in {}";
+constexpr std::string_view NO_PNG_FOUND = "no texture_NN.png for the {} of {} in {}";
 constexpr std::string_view IMPORTS_FAILED = "{} of {} imports failed; nothing was written";
-constexpr std::string_view TEXTURES_IMPORTED = "{} textures imported";
-constexpr std::string_view TEXTURES_IMPORTED_UNCHANGED = "{} textures imported, {} unchanged";
+constexpr std::string_view TEXTURES_IMPORTED = "{} imported";
+constexpr std::string_view TEXTURES_IMPORTED_UNCHANGED = "{} imported, {} unchanged";
 constexpr std::string_view UNCHANGED = "Unchanged: texture {} already shows this image; skipped";
 constexpr std::string_view TWO_PNGS = "{} and {} are both texture {}; keep one of them";
 constexpr std::string_view UNUSED_NAME = "{} was not used: the name is not texture_NN.png";
-constexpr std::string_view UNUSED_INDEX = "{} was not used: the archive has {} textures";
+constexpr std::string_view UNUSED_INDEX = "{} was not used: the archive has {}";
 constexpr std::string_view QUALITY = "Quality: {}";
+constexpr std::string_view PNG_SIZE = "the PNG is {}x{}, texture {} is {}x{}";
 constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
-constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} particle archives of {} in {}";
+constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} of {} in {}";
 
 // The texture a file name stands for: texture_03.png as export writes it, or texture_3.png.
 std::optional<std::uint64_t> texture_of_name(std::string_view name) {
@@ -68,14 +69,34 @@ ImportOptions import_options(const Invocation& inv) {
           inv.has(opt::DITHER) ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off};
 }
 
-// Imports `png` into texture `idx` with the editor's boxes, then prints how close the texture
-// comes to the image, and how the palette reduced the image's colours when it did; false when
-// the import was refused or failed.
-bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportOptions& options) {
+// "Size error: the PNG is 32x32, texture 3 is 64x64": both sizes, where the window's box says
+// only the texture's.
+void show_size_error(Session& s, std::size_t idx, const std::string& png, const Refusal& refusal) {
+  PngInfo info;
+  try {
+    info = read_png_info(read_whole_file(png));
+  } catch (const std::runtime_error&) {
+    s.show(refusal);  // the import read it a moment ago
+    return;
+  }
+  s.show({MessageKind::error, str(texts::SIZE_ERROR),
+          texts::fill(PNG_SIZE, {num(info.width), num(info.height), num(idx), num(refusal.width),
+                                 num(refusal.height)})});
+}
+
+// Imports `png` into texture `idx`, with the editor's boxes for what went wrong; adds to `done`
+// the line that says so, how close the texture now comes to the image, and how the palette
+// reduced the image's colours when it did. False when the import was refused or failed.
+bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportOptions& options,
+                Lines& done) {
   const CommandResult result = s.doc().import_png(idx, png, options);
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
-    s.show(*result.refusal);
+    if (result.refusal->kind == RefusalKind::wrong_size) {
+      show_size_error(s, idx, png, *result.refusal);
+    } else {
+      s.show(*result.refusal);
+    }
     return false;
   }
   if (!result.ok()) {
@@ -83,15 +104,16 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
     return false;
   }
   const bool original = options.palette == ImportPalette::original_palette;
-  s.show({MessageKind::information, str(texts::IMPORTED),
-          texts::fill(original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {num(idx)})});
+  done.push_back(
+      s.line_of({MessageKind::information, str(texts::IMPORTED),
+                 texts::fill(original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {num(idx)})}));
   if (const auto image = s.doc().decode(idx)) {
     const RgbaImage reference = decode_png(read_whole_file(png)).rgba;
     if (const auto quality = measure_quality(reference, *image)) {
-      s.say(s.prefix + texts::fill(QUALITY, {quality_text(*quality)}));
+      done.push_back(s.prefix + texts::fill(QUALITY, {quality_text(*quality)}));
     }
   }
-  if (result.palette_reduction) s.say(s.prefix + reduction_text(*result.palette_reduction));
+  if (result.palette_reduction) done.push_back(s.prefix + reduction_text(*result.palette_reduction));
   return true;
 }
 
@@ -100,18 +122,27 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
 int run_import(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
-  if (!import_one(s, static_cast<std::size_t>(idx), inv.operands[2], import_options(inv)))
+  Lines done;
+  if (!import_one(s, static_cast<std::size_t>(idx), inv.operands[2], import_options(inv), done))
     return EXIT_REFUSED;
-  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
+  return s.save(inv.output(), done) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 namespace {
 
-int save_imported(Session& s, const std::string& output, std::size_t imported, std::size_t unchanged = 0) {
-  if (!s.save(output)) return EXIT_REFUSED;
-  const std::string summary = unchanged == 0
-                                  ? texts::fill(TEXTURES_IMPORTED, {num(imported)})
-                                  : texts::fill(TEXTURES_IMPORTED_UNCHANGED, {num(imported), num(unchanged)});
+struct ImportCount {
+  std::size_t done = 0;
+  std::size_t unchanged = 0;
+  std::size_t failed = 0;
+  Lines lines;  // what each import did
+};
+
+int save_imported(Session& s, const std::string& output, const ImportCount& n) {
+  if (!s.save(output, n.lines)) return EXIT_REFUSED;
+  const std::string imported = counted(n.done, "texture");
+  const std::string summary = n.unchanged == 0
+                                  ? texts::fill(TEXTURES_IMPORTED, {imported})
+                                  : texts::fill(TEXTURES_IMPORTED_UNCHANGED, {imported, num(n.unchanged)});
   s.say(str(texts::IMPORTED) + ": " + summary);
   return EXIT_DONE;
 }
@@ -132,7 +163,7 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
     if (!idx) {
       s.warn(texts::fill(UNUSED_NAME, {shown}));
     } else if (*idx >= count) {
-      s.warn(texts::fill(UNUSED_INDEX, {shown, num(count)}));
+      s.warn(texts::fill(UNUSED_INDEX, {shown, counted(count, "texture")}));
     } else if (const auto [it, fresh] = pngs.emplace(static_cast<std::size_t>(*idx), shown); !fresh) {
       s.fail(texts::fill(TWO_PNGS, {it->second, shown, num(*idx)}));
       clash = true;
@@ -154,12 +185,6 @@ bool shows_the_texture(Session& s, std::size_t idx, const std::string& png) {
   }
 }
 
-struct ImportCount {
-  std::size_t done = 0;
-  std::size_t unchanged = 0;
-  std::size_t failed = 0;
-};
-
 // Imports each PNG into its texture of the open archive. Every import is tried, so one run
 // lists every PNG that needs fixing.
 ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pngs,
@@ -170,9 +195,9 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
     s.set_prefix(png + ": ");
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
     if (shows_the_texture(s, idx, png)) {
-      s.say(s.prefix + texts::fill(UNCHANGED, {num(idx)}));
+      n.lines.push_back(s.prefix + texts::fill(UNCHANGED, {num(idx)}));
       ++n.unchanged;
-    } else if (import_one(s, idx, png, options)) {
+    } else if (import_one(s, idx, png, options, n.lines)) {
       ++n.done;
     } else {
       ++n.failed;
@@ -181,6 +206,14 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
   s.set_prefix("");
   s.console().end_progress();
   return n;
+}
+
+// When an import failed: what the others did, then how many failed; nothing is written.
+bool imports_failed(Session& s, const ImportCount& n) {
+  if (n.failed == 0) return false;
+  for (const auto& line : n.lines) s.say(line);
+  s.fail(texts::fill(IMPORTS_FAILED, {num(n.failed), num(n.done + n.failed)}));
+  return true;
 }
 
 // import-all of a whole NARC: folder/NNNN/texture_NN.png into member NNNN, where folder is
@@ -216,18 +249,16 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     total.done += n.done;
     total.unchanged += n.unchanged;
     total.failed += n.failed;
+    total.lines.insert(total.lines.end(), n.lines.begin(), n.lines.end());
     edited.file = s.doc().saved_file();
     edited.layout = read_narc(edited.file);
   }
   if (folders == 0) {
-    s.fail(texts::fill(NO_MEMBER_FOLDER, {num(particle_archives), narc.path, root.string()}));
+    s.fail(texts::fill(NO_MEMBER_FOLDER,
+                       {counted(particle_archives, "particle archive"), narc.path, root.string()}));
     return EXIT_REFUSED;
   }
-  if (total.failed > 0) {
-    s.fail(texts::fill(IMPORTS_FAILED, {num(total.failed), num(total.done + total.failed)}));
-    return EXIT_REFUSED;
-  }
-  return save_imported(s, output, total.done, total.unchanged);
+  return imports_failed(s, total) ? EXIT_REFUSED : save_imported(s, output, total);
 }
 
 }  // namespace
@@ -241,7 +272,7 @@ int run_import_all(Session& s, const Invocation& inv) {
   if (!s.open(archive)) return EXIT_REFUSED;
   const std::size_t count = s.records().size();
   // export-all makes no folder for an archive without textures; a batch still gets its archive.
-  if (count == 0) return save_imported(s, inv.output(), 0);
+  if (count == 0) return save_imported(s, inv.output(), {});
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     s.fail(texts::fill(NOT_A_FOLDER, {folder}));
@@ -250,15 +281,11 @@ int run_import_all(Session& s, const Invocation& inv) {
   const auto pngs = texture_pngs(s, folder, count);
   if (!pngs) return EXIT_REFUSED;
   if (pngs->empty()) {
-    s.fail(texts::fill(NO_PNG_FOUND, {num(count), archive, folder}));
+    s.fail(texts::fill(NO_PNG_FOUND, {counted(count, "texture"), archive, folder}));
     return EXIT_REFUSED;
   }
   const ImportCount n = import_pngs(s, *pngs, options);
-  if (n.failed > 0) {
-    s.fail(texts::fill(IMPORTS_FAILED, {num(n.failed), num(n.done + n.failed)}));
-    return EXIT_REFUSED;
-  }
-  return save_imported(s, inv.output(), n.done, n.unchanged);
+  return imports_failed(s, n) ? EXIT_REFUSED : save_imported(s, inv.output(), n);
 }
 
 }  // namespace quibor::cli

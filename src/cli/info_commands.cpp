@@ -34,11 +34,6 @@ constexpr std::string_view SHEET_TOO_LARGE_HINT =
 constexpr std::string_view SAME_SHEET = "{} and {} would both be drawn on {}";
 constexpr std::string_view NOT_A_SCALE = "'{}' is not a scale: give a whole number from 1 to {}";
 
-// "1 texture", "2 textures".
-std::string counted(std::size_t n, std::string_view thing) {
-  return num(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
-}
-
 std::string hex_offset(std::uint64_t offset) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%05llX", static_cast<unsigned long long>(offset));

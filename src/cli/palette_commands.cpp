@@ -25,20 +25,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view NO_PALETTE = "texture {} ({}) has no palette";
-constexpr std::string_view TOO_MANY_COLOURS =
-    "{} holds {} colours but texture {} has {} palette slots; nothing was written";
-constexpr std::string_view PALETTE_WRITTEN = "Palette: {} colours of texture {} written to {}";
-constexpr std::string_view PALETTE_SET = "Palette: texture {}: {} colours set from {} ({} slots changed)";
+constexpr std::string_view TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
+constexpr std::string_view PALETTE_WRITTEN = "Palette: {} of texture {} written to {}";
+constexpr std::string_view PALETTE_SET = "Palette: texture {}: {} set from {} ({} changed)";
 constexpr std::string_view PALETTE_SET_SHORT =
-    "Palette: texture {}: {} colours set from {} into slots {} of {}; slots {} keep theirs ({} slots "
-    "changed)";
-constexpr std::string_view PALETTE_COPIED =
-    "Palette: texture {}: {} colours copied from texture {} ({} slots changed)";
+    "Palette: texture {}: {} set from {} into slots {} of {}; slots {} keep theirs ({} changed)";
+constexpr std::string_view PALETTE_COPIED = "Palette: texture {}: {} copied from texture {} ({} changed)";
 constexpr std::string_view PALETTE_COPIED_PART =
-    "Palette: texture {}: slots {} of {} copied from the {} of texture {} ({} slots changed)";
+    "Palette: texture {}: slots {} of {} copied from the {} of texture {} ({} changed)";
 constexpr std::string_view RECOLOR_SKIPPED = "Recolor: texture {} ({}) has no palette; skipped";
 constexpr std::string_view RECOLOR_SLOTS = "Recolor: texture {}: {}";
-constexpr std::string_view RECOLOR_TOTAL = "Recolor: {} slots changed in {} textures";
+constexpr std::string_view RECOLOR_TOTAL = "Recolor: {} changed in {}";
 constexpr std::string_view ACT_NEEDS_FILE = "--format act writes binary: give -o FILE";
 constexpr std::string_view UNKNOWN_FORMAT = "'{}' is not a palette format: write hex, gpl, pal or act";
 constexpr std::string_view NOTHING_TO_DO = "nothing to do: give --hue, --saturation, --lightness or --map";
@@ -46,7 +43,7 @@ constexpr std::string_view NOT_A_REAL = "'{}' is not a number for {}";
 constexpr std::string_view NOT_A_FACTOR = "{} takes a factor of 0 or more, not '{}'";
 constexpr std::string_view NOT_A_MAPPING = "'{}' is not a mapping: write '#RRGGBB=#RRGGBB'";
 constexpr std::string_view NOT_A_LIST = "'{}' is not a texture list: write numbers and ranges, e.g. 1,3-5";
-constexpr std::string_view NO_SUCH_SLOT = "slot {} does not exist: texture {} has {} palette slots";
+constexpr std::string_view NO_SUCH_SLOT = "slot {} does not exist: texture {} has {}";
 constexpr std::string_view NOT_A_COLOUR = "'{}' is not a colour: write #RRGGBB";
 constexpr std::string_view COLOUR_SET = "Colour: slot {} of texture {} is now {}";
 
@@ -167,7 +164,7 @@ int run_palette_out(Session& s, const Invocation& inv) {
     return EXIT_DONE;
   }
   write_file_atomic(*output, file);
-  s.say(texts::fill(PALETTE_WRITTEN, {num(colors.size()), num(idx), *output}));
+  s.say(texts::fill(PALETTE_WRITTEN, {counted(colors.size(), "colour"), num(idx), *output}));
   return EXIT_DONE;
 }
 
@@ -186,20 +183,20 @@ int run_set_palette(Session& s, const Invocation& inv) {
   }
   const std::size_t slots = slot_count(*rec);
   if (colors.size() > slots) {
-    s.fail(texts::fill(TOO_MANY_COLOURS, {path, num(colors.size()), num(idx), num(slots)}));
+    s.fail(texts::fill(TOO_MANY_COLOURS,
+                       {path, counted(colors.size(), "colour"), num(idx), counted(slots, "palette slot")}));
     return EXIT_REFUSED;
   }
   const CommandResult result = s.doc().set_palette(static_cast<std::size_t>(idx), colors);
   if (!result.ok()) return EXIT_REFUSED;
-  const std::string changed = num(result.slots_changed);
-  if (colors.size() == slots) {
-    s.say(texts::fill(PALETTE_SET, {num(idx), num(colors.size()), path, changed}));
-  } else {
-    s.say(
-        texts::fill(PALETTE_SET_SHORT, {num(idx), num(colors.size()), path, range_text(0, colors.size() - 1),
-                                        num(slots), range_text(colors.size(), slots - 1), changed}));
-  }
-  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
+  const std::string changed = counted(result.slots_changed, "slot");
+  const std::string set = counted(colors.size(), "colour");
+  const std::string line =
+      colors.size() == slots
+          ? texts::fill(PALETTE_SET, {num(idx), set, path, changed})
+          : texts::fill(PALETTE_SET_SHORT, {num(idx), set, path, range_text(0, colors.size() - 1), num(slots),
+                                            range_text(colors.size(), slots - 1), changed});
+  return s.save(inv.output(), {line}) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 int run_copy_palette(Session& s, const Invocation& inv) {
@@ -227,14 +224,13 @@ int run_copy_palette(Session& s, const Invocation& inv) {
   source.resize(shared);
   const CommandResult result = s.doc().copy_palette(static_cast<std::size_t>(to), source);
   if (!result.ok()) return EXIT_REFUSED;
-  const std::string changed = num(result.slots_changed);
-  if (from_slots == slots) {
-    s.say(texts::fill(PALETTE_COPIED, {num(to), num(shared), num(from), changed}));
-  } else {
-    s.say(texts::fill(PALETTE_COPIED_PART,
-                      {num(to), range_text(0, shared - 1), num(slots), num(from_slots), num(from), changed}));
-  }
-  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
+  const std::string changed = counted(result.slots_changed, "slot");
+  const std::string line =
+      from_slots == slots
+          ? texts::fill(PALETTE_COPIED, {num(to), counted(shared, "colour"), num(from), changed})
+          : texts::fill(PALETTE_COPIED_PART, {num(to), range_text(0, shared - 1), num(slots),
+                                              counted(from_slots, "slot"), num(from), changed});
+  return s.save(inv.output(), {line}) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 int run_recolor(Session& s, const Invocation& inv) {
@@ -252,9 +248,10 @@ int run_recolor(Session& s, const Invocation& inv) {
   if (targets.empty()) {
     for (std::size_t i = 0; i < s.records().size(); ++i) targets.push_back(i);
   }
+  Lines lines;
   for (const std::size_t idx : targets) {
     if (std::find(result.skipped.begin(), result.skipped.end(), idx) != result.skipped.end()) {
-      s.say(texts::fill(RECOLOR_SKIPPED, {num(idx), format_name(s.records()[idx])}));
+      lines.push_back(texts::fill(RECOLOR_SKIPPED, {num(idx), format_name(s.records()[idx])}));
       continue;
     }
     std::vector<std::size_t> slots;
@@ -264,10 +261,11 @@ int run_recolor(Session& s, const Invocation& inv) {
     const std::string what = slots.empty()       ? "no slot changed"
                              : slots.size() == 1 ? "slot " + slot_list(slots)
                                                  : "slots " + slot_list(slots);
-    s.say(texts::fill(RECOLOR_SLOTS, {num(idx), what}));
+    lines.push_back(texts::fill(RECOLOR_SLOTS, {num(idx), what}));
   }
-  s.say(texts::fill(RECOLOR_TOTAL, {num(result.slots_changed), num(result.textures_changed.size())}));
-  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
+  lines.push_back(texts::fill(RECOLOR_TOTAL, {counted(result.slots_changed, "slot"),
+                                              counted(result.textures_changed.size(), "texture")}));
+  return s.save(inv.output(), lines) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 int run_set_color(Session& s, const Invocation& inv) {
@@ -281,7 +279,7 @@ int run_set_color(Session& s, const Invocation& inv) {
   if (!s.decode_shown(texture)) return EXIT_REFUSED;
   const std::size_t slots = palette_swatches(s.records()[texture].pal_data).size();
   if (slot >= slots) {
-    s.fail(texts::fill(NO_SUCH_SLOT, {num(slot), num(idx), num(slots)}));
+    s.fail(texts::fill(NO_SUCH_SLOT, {num(slot), num(idx), counted(slots, "palette slot")}));
     return EXIT_REFUSED;
   }
   const auto slot_index = static_cast<std::size_t>(slot);
@@ -291,8 +289,8 @@ int run_set_color(Session& s, const Invocation& inv) {
     return EXIT_REFUSED;
   }
   const auto swatches = palette_swatches(s.records()[texture].pal_data);
-  s.say(texts::fill(COLOUR_SET, {num(slot), num(idx), swatches[slot_index].text}));
-  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
+  const std::string line = texts::fill(COLOUR_SET, {num(slot), num(idx), swatches[slot_index].text});
+  return s.save(inv.output(), {line}) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 }  // namespace quibor::cli

@@ -57,7 +57,7 @@ std::vector<std::string> rom_listing_lines(const RomOperand& rom) {
   for (const RomArchive& a : rom.archives) {
     lines.push_back(padded(a.operand, width, false) + "    " +
                     padded(std::to_string(a.size), BYTES_COLUMN, true) + " bytes    " +
-                    std::to_string(a.textures) + " textures");
+                    std::to_string(a.textures) + (a.textures == 1 ? " texture" : " textures"));
   }
   return lines;
 }

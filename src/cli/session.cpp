@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <variant>
 
 #include "editor/texts.h"
 
@@ -10,7 +9,7 @@ namespace quibor::cli {
 
 namespace {
 
-constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the archive has {} textures";
+constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the archive has {}";
 constexpr std::string_view NARC_NEEDS_MEMBER =
     "{} is a NARC: name one of its particle archives as {}#N (quibor-spa list {} shows them)";
 constexpr std::string_view NOT_AN_ARCHIVE = "warning: {} holds no texture block; is it a .spa archive?";
@@ -51,7 +50,7 @@ bool Session::open_member(const NarcOperand& narc, std::size_t member) {
 bool Session::has_texture(std::uint64_t index) {
   const std::size_t count = records().size();
   if (index < count) return true;
-  fail(texts::fill(NO_SUCH_TEXTURE, {num(index), num(count)}));
+  fail(texts::fill(NO_SUCH_TEXTURE, {num(index), counted(count, "texture")}));
   return false;
 }
 
@@ -61,7 +60,7 @@ Outcome<RgbaImage> Session::decode_shown(std::size_t index) {
   return image;
 }
 
-bool Session::save(const std::string& path) {
+bool Session::save(const std::string& path, const Lines& done) {
   const CommandResult result = doc_.save(path);
   if (result.status == CommandStatus::failed) {
     fail(result.failure);
@@ -71,20 +70,22 @@ bool Session::save(const std::string& path) {
     show(*result.refusal);
     return false;
   }
-  const bool in_narc = std::holds_alternative<NarcMemberSource>(*doc_.source());
-  show({MessageKind::information, str(texts::SAVED),
-        texts::fill(in_narc ? texts::NARC_SAVED : texts::SPA_SAVED, {path})});
+  for (const auto& line : done) say(line);
+  say(str(texts::SAVED) + ": " + path);
   return true;
 }
 
-void Session::show(const Message& box) {
+std::string Session::line_of(const Message& box) const {
   std::string text = box.text;
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  const std::string line = prefix + box.title + ": " + text;
+  return prefix + box.title + ": " + text;
+}
+
+void Session::show(const Message& box) {
   if (box.kind == MessageKind::information) {
-    console_.out_line(line);
+    console_.out_line(line_of(box));
   } else {
-    console_.err_line(line);
+    console_.err_line(line_of(box));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/archive_operand.h"
 #include "cli/console.h"
@@ -21,6 +22,13 @@ inline std::string str(std::string_view v) {
 inline std::string num(std::uint64_t v) {
   return std::to_string(v);
 }
+// "1 texture", "2 textures".
+inline std::string counted(std::uint64_t n, std::string_view thing) {
+  return num(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
+// Lines for standard output that say what a command did, held until its file is written.
+using Lines = std::vector<std::string>;
 
 class Session {
  public:
@@ -43,12 +51,15 @@ class Session {
   // The image of texture `index` (which exists), after the decoder's box when it refuses.
   Outcome<RgbaImage> decode_shown(std::size_t index);
 
-  // Saves to `path` and says "Saved"; false after the line that says why it could not.
-  bool save(const std::string& path);
+  // Saves to `path`, then prints `done` (what the command did) and "Saved: PATH"; false after
+  // the line that says why it could not, with nothing of `done` printed.
+  bool save(const std::string& path, const Lines& done = {});
 
   // A box of the editor as a line "Title: text" after the prefix: information on standard
   // output, warnings and errors on standard error.
   void show(const Message& box);
+  // The same line, for a box that is held in Lines.
+  std::string line_of(const Message& box) const;
   // The box of a refusal, if it has one; and those of the refusals a command passed over.
   void show(const Refusal& refusal);
   void show_notices(const CommandResult& result);

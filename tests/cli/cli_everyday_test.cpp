@@ -10,13 +10,16 @@
 #include "archive/file_io.h"
 #include "cli/cli_support.h"
 #include "cli/run_program.h"
+#include "exchange/png_io.h"
 #include "support/archive_builder.h"
+#include "support/image_helpers.h"
 
 namespace quibor::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 // Two 8x8 textures: PLTT16 with four slots in use, DIRECT.
 Bytes two_textures() {
@@ -27,6 +30,57 @@ Bytes two_textures() {
              words({0x0000, 0x001F, 0x7FFF, 0x03E0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
       .block(make_tex_param(TextureFormat::direct, 8, 8), direct)
       .build();
+}
+
+// A folder with fx.spa (two_textures), red.png (8x8 red), fire.gpl (two colours) and the PNGs
+// of fx.spa's export-all in pngs/, texture 0 repainted red.
+struct Files {
+  TempDir dir;
+  std::string fx = dir / "fx.spa";
+  std::string png = dir / "red.png";
+  std::string gpl = dir / "fire.gpl";
+  std::string pngs = dir / "pngs";
+  Files() {
+    write_file(fx, two_textures());
+    write_png_file(png, solid_image(8, 8, {255, 0, 0, 255}));
+    write_file(gpl, "GIMP Palette\n255 0 0\n0 0 255\n");
+    fs::create_directories(pngs);
+    write_png_file(pngs + "/texture_00.png", solid_image(8, 8, {255, 0, 0, 255}));
+  }
+};
+
+TEST(CliOrderOfLines, NothingSaysDoneBeforeTheWriteSucceeded) {
+  Files f;
+  const std::string out = f.dir / "missing/dir/o.spa";
+  const std::vector<std::vector<std::string>> cases = {
+      {"set-color", f.fx, "0", "1", "#FF0000", "-o", out},
+      {"import", f.fx, "0", f.png, "-o", out},
+      {"import-all", f.fx, f.pngs, "-o", out},
+      {"set-palette", f.fx, "0", f.gpl, "-o", out},
+      {"copy-palette", f.fx, "0", "0", "-o", out},
+      {"recolor", f.fx, "--hue", "90", "-o", out},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    const ProgramRun run = spa(args);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, StartsWith("quibor-spa: "));
+    EXPECT_THAT(run.err, HasSubstr(out));
+  }
+}
+
+TEST(CliOrderOfLines, BothStreamsIntoOnePipeKeepTheOrder) {
+  Files f;
+  const std::string missing = f.dir / "missing.spa";
+  const std::string command =
+      "'" + std::string(QUIBOR_SPA_EXE) + "' info '" + f.fx + "' '" + missing + "' 2>&1";
+  const ProgramRun run = run_program("/bin/sh", {"-c", command});
+  EXPECT_EQ(run.exit_code, 1);
+  const auto lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_EQ(lines[0], f.fx + ":");
+  EXPECT_THAT(lines[4], StartsWith("Open error: "));
 }
 
 TEST(CliJson, EveryFileNameGivesValidUtf8Json) {

@@ -39,7 +39,7 @@ TEST(CliRom, ListAndInfoOfAWholeRomNameEveryParticleArchive) {
   write_file(rom, game());
   const std::string lines =
       "a/0/2/9#0                  208 bytes    2 textures\n"
-      "a/0/2/9#2                  112 bytes    1 textures\n"
+      "a/0/2/9#2                  112 bytes    1 texture\n"
       "data/effect/fire.spa       304 bytes    3 textures\n";
   for (const char* command : {"list", "info"}) {
     SCOPED_TRACE(command);
