@@ -2,6 +2,7 @@
 // How the editor's commands reach the user. The Qt shell, the command-line tool and the tests
 // each implement it; every method is modal and returns once the user has answered.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,34 @@ struct MemberChoiceRequest {
   friend bool operator==(const MemberChoiceRequest&, const MemberChoiceRequest&) = default;
 };
 
+// A file chosen in a save dialog, and the filter (an index into the request's filters) it was
+// chosen under.
+struct ChosenFile {
+  std::string path;
+  std::size_t filter = 0;
+  friend bool operator==(const ChosenFile&, const ChosenFile&) = default;
+};
+
+// The chooser of another texture ("Copy palette from"): one row per texture offered.
+struct TextureChoiceRequest {
+  std::string title;
+  std::string label;
+  std::vector<std::string> rows;  // list rows: "Texture 05      512 bytes    PLTT16      0x01C40"
+  friend bool operator==(const TextureChoiceRequest&, const TextureChoiceRequest&) = default;
+};
+
+// What the "Recolour" dialog gives: the hue turn and the factors of recolor, and which textures.
+struct RecolorChoice {
+  double hue_degrees = 0.0;   // -180 to 180
+  double saturation = 1.0;    // factor on the chroma
+  double lightness = 1.0;     // factor on the lightness
+  bool all_textures = false;  // false: the selected texture alone
+  friend bool operator==(const RecolorChoice&, const RecolorChoice&) = default;
+};
+
+// How a PNG dropped on a texture is imported.
+enum class ImportAnswer { new_palette, original_palette, cancel };
+
 // A colour from the chooser: components 0..255 and the chooser's own colour text.
 struct ChosenColor {
   int r = 0;
@@ -67,6 +96,28 @@ class Dialogs {
   virtual void message(MessageKind kind, const std::string& title, const std::string& text) = 0;
   // A question box with the buttons Discard and Cancel; closing it answers cancel.
   virtual DiscardAnswer ask_discard(const std::string& title, const std::string& text) = 0;
+
+  // The window's palette tools and drops. A front end without these dialogs keeps the answers
+  // below: cancelled.
+  // save_file, and the filter the file was chosen under.
+  virtual std::optional<ChosenFile> save_file_typed(const SaveFileRequest& /*request*/) {
+    return std::nullopt;
+  }
+  // The index of the row chosen, or nothing when cancelled.
+  virtual std::optional<std::size_t> choose_texture(const TextureChoiceRequest& /*request*/) {
+    return std::nullopt;
+  }
+  // The "Recolour" dialog for `texture` ("Texture 03"): calls `preview` with the values after
+  // each change while it is open; the values of OK, or nothing after Cancel or Escape.
+  virtual std::optional<RecolorChoice> choose_recolor(
+      const std::string& /*texture*/, const std::function<void(const RecolorChoice&)>& /*preview*/) {
+    return std::nullopt;
+  }
+  // A question box with the buttons for a new palette, the original palette and Cancel;
+  // closing it answers cancel.
+  virtual ImportAnswer ask_import(const std::string& /*title*/, const std::string& /*text*/) {
+    return ImportAnswer::cancel;
+  }
 };
 
 }  // namespace quibor

@@ -69,6 +69,10 @@ std::string member_line(const NarcMemberSummary& member) {
       {digits(member.index, 4), right_aligned(std::to_string(member.size), 6), std::to_string(textures)});
 }
 
+std::string texture_label(std::size_t idx) {
+  return "Texture " + digits(idx, 2);
+}
+
 std::string color_text(RgbTriple color) {
   return "#" + digits(color.r, 2, 16) + digits(color.g, 2, 16) + digits(color.b, 2, 16);
 }

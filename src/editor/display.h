@@ -23,6 +23,9 @@ std::string row_details(const TextureRecord& rec);
 // "Member 0031     16844 bytes    12 textures", "... 1 texture".
 std::string member_line(const NarcMemberSummary& member);
 
+// How a box names texture `idx`: "Texture 03", "Texture 123".
+std::string texture_label(std::size_t idx);
+
 // The colour text of a colour as the swatches show it: "#FF8400".
 std::string color_text(RgbTriple color);
 

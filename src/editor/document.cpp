@@ -37,6 +37,14 @@ bool slot0_clear(const TextureRecord& rec) {
                                   p.format == TextureFormat::pltt256);
 }
 
+// The slots recolor changes in `rec`, or nothing for a texture it skips for want of a palette.
+std::optional<std::vector<SlotChange>> recolor_changes(const TextureRecord& rec,
+                                                       const RecolorOptions& options) {
+  if (!is_paletted(parse_tex_param(rec.tex_param).format) || rec.pal_data.size() < 2) return std::nullopt;
+  // A clear colour 0 is no colour the user sees.
+  return recolor_palette(rec.pal_data, options, slot0_clear(rec) ? 1 : 0);
+}
+
 std::string str(std::string_view v) {
   return std::string(v);
 }
@@ -137,10 +145,15 @@ Bytes Document::saved_file() const {
 
 Outcome<RgbaImage> Document::decode(std::size_t texture) const {
   if (texture >= records_.size()) throw PreconditionError("decode: no texture " + std::to_string(texture));
+  return decode(texture, records_[texture].pal_data);
+}
+
+Outcome<RgbaImage> Document::decode(std::size_t texture, ByteView pal_data) const {
+  if (texture >= records_.size()) throw PreconditionError("decode: no texture " + std::to_string(texture));
   const TextureRecord& rec = records_[texture];
   try {
-    return decode_to_image(read_texel_area(bytes_, rec), rec.pal_data, rec.tex_param, rec.tex_len,
-                           rec.pal_len, rec.t44_len);
+    return decode_to_image(read_texel_area(bytes_, rec), pal_data, rec.tex_param, rec.tex_len, rec.pal_len,
+                           rec.t44_len);
   } catch (const ImageTooLarge&) {
     // A size past the limit is the header's claim, not a fault: refused like the others.
     const TexParam p = parse_tex_param(rec.tex_param);
@@ -165,6 +178,7 @@ CommandResult Document::export_all(const std::string& folder) const {
       const auto image = decode(idx);
       if (!image) {
         result.notices.push_back(image.refusal());
+        result.skipped.push_back(idx);
         continue;
       }
       write_png_file((std::filesystem::path(folder) / texture_file_name(idx)).string(), *image);
@@ -262,15 +276,14 @@ CommandResult Document::recolor(const std::vector<std::size_t>& textures, const 
   Edit edit;
   for (const std::size_t idx : targets) {
     const TextureRecord& rec = records_[idx];
-    if (!is_paletted(parse_tex_param(rec.tex_param).format) || rec.pal_data.size() < 2) {
+    const auto changes = recolor_changes(rec, options);
+    if (!changes) {
       result.skipped.push_back(idx);
       continue;
     }
-    // A clear colour 0 is no colour the user sees.
-    const auto changes = recolor_palette(rec.pal_data, options, slot0_clear(rec) ? 1 : 0);
-    if (changes.empty()) continue;
+    if (changes->empty()) continue;
     Bytes pal = rec.pal_data;
-    for (const SlotChange& c : changes) {
+    for (const SlotChange& c : *changes) {
       edit.writes.push_back({pos_add(rec.palette_start(), 2 * static_cast<std::uint64_t>(c.slot)),
                              Bytes(c.bytes.begin(), c.bytes.end())});
       pal[2 * c.slot] = c.bytes[0];
@@ -286,6 +299,18 @@ CommandResult Document::recolor(const std::vector<std::size_t>& textures, const 
   apply(str(texts::STEP_RECOLOUR), edit);
   result.slots_changed = result.changed_slots.size();
   return result.changed(edit.textures);
+}
+
+Bytes Document::recolored_palette(std::size_t texture, const RecolorOptions& options) const {
+  if (texture >= records_.size())
+    throw PreconditionError("recolored_palette: no texture " + std::to_string(texture));
+  const TextureRecord& rec = records_[texture];
+  Bytes pal = rec.pal_data;
+  for (const SlotChange& c : recolor_changes(rec, options).value_or(std::vector<SlotChange>{})) {
+    pal[2 * c.slot] = c.bytes[0];
+    pal[2 * c.slot + 1] = c.bytes[1];
+  }
+  return pal;
 }
 
 // ---------------------------------------------------------------------------------------------

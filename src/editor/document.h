@@ -125,6 +125,8 @@ class Document {
   // it. Refused as the decoder refuses (compressed_4x4), too_large past the size limit.
   // Precondition: texture < records().size().
   Outcome<RgbaImage> decode(std::size_t texture) const;
+  // The same drawn with `pal_data` in place of the texture's palette (a preview of a change).
+  Outcome<RgbaImage> decode(std::size_t texture, ByteView pal_data) const;
 
   // --- Palette changes. A colour is stored as the colour chooser stores it (RGB555, bit 15
   // clear); a slot that already shows its new colour keeps its bytes, bit 15 too. Refused
@@ -144,6 +146,9 @@ class Document {
   // `changed_slots` lists every slot changed. One undo step "Recolour". Refused stale_swatch when a
   // texture does not exist.
   CommandResult recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options);
+  // The pal_data recolor would give texture `texture`; its own for a texture it skips.
+  // Precondition: texture < records().size().
+  Bytes recolored_palette(std::size_t texture, const RecolorOptions& options) const;
 
   // --- Import the PNG at `png_path` into `texture`. Refused wrong_size (checked from the header,
   // before any pixel is decoded), no_palette, or the encoder's no_texel_layout (NONE, COMP4x4);
@@ -165,8 +170,9 @@ class Document {
   // exist) to `path`:
   // done with files_written 1; refused as decode refuses; failed with the writer's sentence.
   // export_all makes `folder` (parents too) and writes every texture the decoder shows as
-  // texture_NN.png; the others are notices. Done with files_written; failed with the sentence
-  // at the first folder or file that cannot be written (files_written says how many were).
+  // texture_NN.png; the others are notices, and their numbers are in `skipped`, in the same order. Done with
+  // files_written; failed with the sentence at the first folder or file that cannot be written (files_written
+  // says how many were).
   CommandResult export_png(std::size_t texture, const std::string& path) const;
   CommandResult export_all(const std::string& folder) const;
 

@@ -59,10 +59,12 @@ CommandResult Editor::open_path(const std::string& path) {
     std::optional<Narc> layout;
     try {
       layout = read_narc(data);
-    } catch (const NarcError&) {
-      // Not a NARC after all: the file opens as any other does.
+    } catch (const std::exception& e) {
+      // A NARC cut short or broken; opened as a plain file it would only show no textures.
+      const std::string name = std::filesystem::path(path).filename().string();
+      return open_failed(texts::fill(texts::DAMAGED_NARC, {name, e.what()}));
     }
-    if (layout) return open_chosen_member(path, std::move(data), std::move(*layout));
+    return open_chosen_member(path, std::move(data), std::move(*layout));
   }
   return show_opened(doc_.open_bytes(FileSource{path}, std::move(data)));
 }
@@ -112,6 +114,11 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     view_.set_loaded_state(true);
     if (!rows.empty()) view_.select_row(0);
     update_preview();
+    if (records.empty() && !is_particle_archive(doc_.bytes())) {
+      const std::string name = std::filesystem::path(doc_.path()).filename().string();
+      dialogs_.message(MessageKind::warning, str(texts::ATTENTION),
+                       texts::fill(texts::NOT_AN_ARCHIVE, {name}));
+    }
     dialogs_.message(MessageKind::information, str(texts::READY),
                      texts::fill(texts::TEXTURES_LOADED, {std::to_string(records.size())}));
     return opened;
@@ -243,33 +250,46 @@ CommandResult Editor::export_all() {
   const auto folder = dialogs_.choose_folder();
   if (!folder) return CommandResult::cancel();
   const CommandResult result = doc_.export_all(*folder);
-  show_notices(result);
+  // Each box names its texture: the reasons differ from one texture to the next.
+  std::string left_out;
+  for (std::size_t i = 0; i < result.notices.size() && i < result.skipped.size(); ++i) {
+    const std::string name = texture_label(result.skipped[i]);
+    if (auto box = refusal_message(result.notices[i])) {
+      dialogs_.message(box->kind, box->title, name + ": " + box->text);
+    }
+    left_out += (left_out.empty() ? "" : ", ") + name;
+  }
   if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
-  dialogs_.message(MessageKind::information, str(texts::EXPORTED),
-                   texts::fill(texts::TEXTURES_SAVED, {std::to_string(result.files_written)}));
+  std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {std::to_string(result.files_written), *folder});
+  if (!left_out.empty()) text += texts::fill(texts::LEFT_OUT, {left_out});
+  dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
   return result;
 }
 
 CommandResult Editor::import_png() {
-  return run_import(ImportPalette::new_palette);
+  return run_import({ImportPalette::new_palette, diffusion_});
 }
 
 CommandResult Editor::import_with_original_palette() {
-  return run_import(ImportPalette::original_palette);
+  return run_import({ImportPalette::original_palette, diffusion_});
 }
 
-CommandResult Editor::run_import(ImportPalette palette) {
+CommandResult Editor::run_import(const ImportOptions& options) {
   const auto idx = selected_texture();
   if (!idx) return CommandResult::refuse(idx.refusal());
   const auto path = dialogs_.open_file(png_open_request());
   if (!path) return CommandResult::cancel();
-  const CommandResult result = doc_.import_png(*idx, *path, {palette, diffusion_});
+  return import_file(*idx, *path, options);
+}
+
+CommandResult Editor::import_file(std::size_t idx, const std::string& path, const ImportOptions& options) {
+  const CommandResult result = doc_.import_png(idx, path, options);
   show_notices(result);
   if (result.status == CommandStatus::refused) return refused(*result.refusal);
   if (!result.ok()) return failed(texts::ERROR, result);
   const auto text =
-      palette == ImportPalette::original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
-  dialogs_.message(MessageKind::information, str(texts::IMPORTED), texts::fill(text, {std::to_string(*idx)}));
+      options.palette == ImportPalette::original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
+  dialogs_.message(MessageKind::information, str(texts::IMPORTED), texts::fill(text, {std::to_string(idx)}));
   if (result.archive_changed) update_preview();
   return result;
 }

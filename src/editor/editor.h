@@ -78,6 +78,32 @@ class Editor {
   // selected one is not among them, and the views are refreshed. Refused no_step without a box.
   CommandResult undo();
   CommandResult redo();
+
+  // --- The window's palette tools and drops (palette_tools.cpp). Each works on the selected
+  // texture: refused no_selection or no_palette after its box, cancelled with a dialog.
+  // "Export palette...": the palette to a file in the format of the save dialog's filter (hex,
+  // GIMP, JASC-PAL, ACT); "Exported" names the file, "Export error" a write that failed.
+  CommandResult export_palette();
+  // "Load palette...": a palette file of any of the four formats, read by its content, into the
+  // first slots; one undo step. A file that does not read or holds more colours than the
+  // texture has slots: "Error", nothing changed.
+  CommandResult load_palette();
+  // "Copy palette from...": the colours of another texture of the archive, chosen from a list,
+  // into the first slots; one undo step.
+  CommandResult copy_palette_from();
+  // "Recolour...": the dialog, with the texture and its swatches showing each change of its
+  // values; OK recolours (this texture or all) as one undo step, Cancel puts the views back.
+  CommandResult recolor();
+  // "Import with dithering..." and "Import (original palette) with dithering...": the imports
+  // with Floyd-Steinberg error diffusion.
+  CommandResult import_png_dithered();
+  CommandResult import_with_original_palette_dithered();
+  // An archive dropped on the window: the unsaved-changes question, then open_path.
+  CommandResult open_dropped(const std::string& path);
+  // A PNG dropped on row `row`: selects and shows that texture, asks for a new or the original
+  // palette, then imports as the buttons do.
+  CommandResult import_dropped(std::size_t row, const std::string& png_path);
+
   // Error diffusion for both imports from now on; off until set (the window never sets it).
   void set_error_diffusion(ErrorDiffusion diffusion) { diffusion_ = diffusion; }
 
@@ -96,8 +122,16 @@ class Editor {
   void show_notices(const CommandResult& result);
   CommandResult refused(const Refusal& refusal);
   CommandResult failed(std::string_view title, const CommandResult& result);
-  // The shared frame of both imports: selection, dialog, the operation, boxes, refresh.
-  CommandResult run_import(ImportPalette palette);
+  // The shared frame of the imports: selection, dialog, then import_file.
+  CommandResult run_import(const ImportOptions& options);
+  // The import of the PNG at `path` into texture `idx`: the operation, boxes, refresh.
+  CommandResult import_file(std::size_t idx, const std::string& path, const ImportOptions& options);
+  // The recolour dialog's live preview: texture `idx` and its swatches as `choice` would leave
+  // them; the document is not touched.
+  void preview_recolor(std::size_t idx, const RecolorChoice& choice);
+  // The selected texture when it has a palette; after the box of no_selection or no_palette,
+  // the refusal.
+  Outcome<std::size_t> selected_palette_texture();
   // After undo or redo: a changed texture on show.
   void show_changed(const CommandResult& result);
 

@@ -48,6 +48,8 @@ inline constexpr std::string_view PNG_PATTERN = "*.png";
 inline constexpr std::string_view EXPORTED = "Exported";
 inline constexpr std::string_view SAVED_AS_PNG = "Saved as a PNG.";
 inline constexpr std::string_view TEXTURES_SAVED = "{} textures saved";
+inline constexpr std::string_view TEXTURES_SAVED_IN = "{} textures saved in:\n{}";
+inline constexpr std::string_view LEFT_OUT = "\n\nLeft out: {}.";
 
 inline constexpr std::string_view IMPORTED = "Imported";
 inline constexpr std::string_view TEXTURE_UPDATED = "Texture {} updated.";
@@ -65,6 +67,33 @@ inline constexpr std::string_view STEP_RECOLOUR = "Recolour";
 inline constexpr std::string_view STEP_IMPORT_PNG = "Import PNG";
 inline constexpr std::string_view STEP_IMPORT_ORIGINAL = "Import (Original Palette)";
 inline constexpr std::string_view STEP_IMPORT_ALL = "Import all";
+
+// The window's palette tools and drops.
+inline constexpr std::string_view PALETTE_FILES_LABEL = "Palette files";
+inline constexpr std::string_view HEX_PALETTE_LABEL = "Hex colours";
+inline constexpr std::string_view GPL_PALETTE_LABEL = "GIMP palette";
+inline constexpr std::string_view PAL_PALETTE_LABEL = "JASC-PAL palette";
+inline constexpr std::string_view ACT_PALETTE_LABEL = "Adobe colour table";
+inline constexpr std::string_view PALETTE_SAVED = "{} colours of texture {} saved:\n{}";
+inline constexpr std::string_view PALETTE = "Palette";
+inline constexpr std::string_view PALETTE_SET = "Texture {}: {} colours set from {} ({} slots changed).";
+inline constexpr std::string_view PALETTE_SET_PART =
+    "Texture {}: slots {} of its {} set from {}; the others keep theirs ({} slots changed).";
+inline constexpr std::string_view TOO_MANY_COLOURS =
+    "{} holds {} colours but texture {} has {} palette slots; nothing was changed.";
+inline constexpr std::string_view PALETTE_COPIED =
+    "Texture {}: {} colours copied from texture {} ({} slots changed).";
+inline constexpr std::string_view PALETTE_COPIED_PART =
+    "Texture {}: slots {} of its {} copied from texture {} ({} slots changed).";
+inline constexpr std::string_view COPY_PALETTE_TITLE = "Copy palette from";
+inline constexpr std::string_view COPY_PALETTE_LABEL = "The texture whose colours texture {} takes:";
+inline constexpr std::string_view NO_OTHER_PALETTE = "No other texture of the archive has a palette.";
+inline constexpr std::string_view IMPORT_QUESTION_TITLE = "Import PNG";
+inline constexpr std::string_view IMPORT_QUESTION =
+    "Import {} into texture {} with a new palette taken from the image, or with the texture's original "
+    "palette?";
+inline constexpr std::string_view NOT_AN_ARCHIVE = "{} holds no texture block; is it a .spa archive?";
+inline constexpr std::string_view DAMAGED_NARC = "{} is a damaged NARC. {}";
 
 inline constexpr std::string_view SAVE_ERROR = "Save error";
 inline constexpr std::string_view EXPORT_ERROR = "Export error";

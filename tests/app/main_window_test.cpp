@@ -403,7 +403,9 @@ TEST_F(WindowWithEditor, ATooLargeTextureEmptiesBothViewsAndTheOldSwatchesEditNo
   dialogs.folder_answers.push_back((dir.path / "out").string());
   w.btn_export_all->click();
   EXPECT_TRUE(fs::exists(dir.path / "out" / "texture_00.png"));
-  EXPECT_EQ(dialogs.boxes.back(), (Box{MessageKind::information, "Exported", "1 textures saved"}));
+  EXPECT_EQ(dialogs.boxes.back(),
+            (Box{MessageKind::information, "Exported",
+                 "1 textures saved in:\n" + (dir.path / "out").string() + "\n\nLeft out: Texture 01."}));
 }
 
 TEST_F(WindowWithEditor, ASwatchClickStoresTheRoundedColour) {
