@@ -17,9 +17,9 @@ namespace quibor {
 
 namespace {
 
-constexpr double HUE_LIMIT = 180.0;   // degrees either way
-constexpr double FACTOR_LIMIT = 4.0;  // past this, every colour is white or fully saturated
-constexpr double FACTOR_STEPS = 100.0;  // slider steps per unit of a factor
+constexpr double HUE_LIMIT = 180.0;         // degrees either way
+constexpr double FACTOR_LIMIT = 4.0;        // past this, every colour is white or fully saturated
+constexpr double FACTOR_STEPS = 100.0;      // slider steps per unit of a factor
 constexpr double FACTOR_FIELD_STEP = 0.05;  // one arrow key in a factor's field
 constexpr int SLIDER_WIDTH = 240;
 
@@ -35,7 +35,8 @@ RecolourDialog::RecolourDialog(const QString& texture, std::function<void(const 
   hue_ = add_value(*values, QStringLiteral("&Hue (degrees)"), -HUE_LIMIT, HUE_LIMIT, 0.0, 1, 1.0);
   saturation_ =
       add_value(*values, QStringLiteral("&Saturation (factor)"), 0.0, FACTOR_LIMIT, 1.0, 2, FACTOR_STEPS);
-  lightness_ = add_value(*values, QStringLiteral("&Lightness (factor)"), 0.0, FACTOR_LIMIT, 1.0, 2, FACTOR_STEPS);
+  lightness_ =
+      add_value(*values, QStringLiteral("&Lightness (factor)"), 0.0, FACTOR_LIMIT, 1.0, 2, FACTOR_STEPS);
 
   auto* which = new QGroupBox(QStringLiteral("Textures"), this);
   auto* which_layout = new QVBoxLayout(which);
@@ -56,8 +57,8 @@ RecolourDialog::RecolourDialog(const QString& texture, std::function<void(const 
   hue_.field->setFocus();
 }
 
-RecolourDialog::Value RecolourDialog::add_value(QGridLayout& grid, const QString& label, double low, double high,
-                                                double start, int decimals, double scale) {
+RecolourDialog::Value RecolourDialog::add_value(QGridLayout& grid, const QString& label, double low,
+                                                double high, double start, int decimals, double scale) {
   Value v;
   v.scale = scale;
   v.slider = new QSlider(Qt::Horizontal, this);

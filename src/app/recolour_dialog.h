@@ -43,8 +43,8 @@ class RecolourDialog : public QDialog {
     double scale = 1.0;
   };
   // One row of `grid`: the label, the slider and the field, from `low` to `high` units.
-  Value add_value(QGridLayout& grid, const QString& label, double low, double high, double start, int decimals,
-                  double scale);
+  Value add_value(QGridLayout& grid, const QString& label, double low, double high, double start,
+                  int decimals, double scale);
   void report() const;
 
   std::function<void(const RecolorChoice&)> changed_;

@@ -18,8 +18,8 @@ constexpr int VISIBLE_ROWS = 12;  // a NARC can hold hundreds of archives: more 
 
 }  // namespace
 
-RowChooser::RowChooser(const std::string& title, const std::string& label, const std::vector<std::string>& rows,
-                       QWidget* parent)
+RowChooser::RowChooser(const std::string& title, const std::string& label,
+                       const std::vector<std::string>& rows, QWidget* parent)
     : QDialog(parent), list_(new QListWidget(this)) {
   setWindowTitle(QString::fromStdString(title));
   auto* layout = new QVBoxLayout(this);

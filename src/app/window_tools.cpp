@@ -61,7 +61,8 @@ void MainWindow::attach_tools() {
   const auto undo = [this] { run(&Editor::undo); };
   const auto redo = [this] { run(&Editor::redo); };
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, this, undo);
-  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this), &QShortcut::activated, this, redo);
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this), &QShortcut::activated, this,
+          redo);
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), this), &QShortcut::activated, this, redo);
 
   w_.listbox->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -72,7 +73,8 @@ void MainWindow::attach_tools() {
     }
     show_tools_menu(w_.listbox->viewport()->mapToGlobal(pos));
   });
-  for (QWidget* palette : {static_cast<QWidget*>(w_.palette_scroll_canvas), static_cast<QWidget*>(w_.palette_inner)}) {
+  for (QWidget* palette :
+       {static_cast<QWidget*>(w_.palette_scroll_canvas), static_cast<QWidget*>(w_.palette_inner)}) {
     palette->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(palette, &QWidget::customContextMenuRequested, this,
             [this, palette](const QPoint& pos) { show_tools_menu(palette->mapToGlobal(pos)); });
@@ -117,7 +119,8 @@ std::optional<std::size_t> MainWindow::row_at(const QPoint& pos) const {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (editor_ != nullptr && dropped_file(event->mimeData()).kind != DropKind::none) event->acceptProposedAction();
+  if (editor_ != nullptr && dropped_file(event->mimeData()).kind != DropKind::none)
+    event->acceptProposedAction();
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {

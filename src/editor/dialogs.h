@@ -1,6 +1,6 @@
 #pragma once
-// How the editor's commands reach the user. The Qt shell, the command-line tool and the tests
-// each implement it; every method is modal and returns once the user has answered.
+// How the editor's commands reach the user. The Qt shell and the tests each implement it; every
+// method is modal and returns once the user has answered.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -97,27 +97,17 @@ class Dialogs {
   // A question box with the buttons Discard and Cancel; closing it answers cancel.
   virtual DiscardAnswer ask_discard(const std::string& title, const std::string& text) = 0;
 
-  // The window's palette tools and drops. A front end without these dialogs keeps the answers
-  // below: cancelled.
   // save_file, and the filter the file was chosen under.
-  virtual std::optional<ChosenFile> save_file_typed(const SaveFileRequest& /*request*/) {
-    return std::nullopt;
-  }
+  virtual std::optional<ChosenFile> save_file_typed(const SaveFileRequest& request) = 0;
   // The index of the row chosen, or nothing when cancelled.
-  virtual std::optional<std::size_t> choose_texture(const TextureChoiceRequest& /*request*/) {
-    return std::nullopt;
-  }
+  virtual std::optional<std::size_t> choose_texture(const TextureChoiceRequest& request) = 0;
   // The "Recolour" dialog for `texture` ("Texture 03"): calls `preview` with the values after
   // each change while it is open; the values of OK, or nothing after Cancel or Escape.
   virtual std::optional<RecolorChoice> choose_recolor(
-      const std::string& /*texture*/, const std::function<void(const RecolorChoice&)>& /*preview*/) {
-    return std::nullopt;
-  }
+      const std::string& texture, const std::function<void(const RecolorChoice&)>& preview) = 0;
   // A question box with the buttons for a new palette, the original palette and Cancel;
   // closing it answers cancel.
-  virtual ImportAnswer ask_import(const std::string& /*title*/, const std::string& /*text*/) {
-    return ImportAnswer::cancel;
-  }
+  virtual ImportAnswer ask_import(const std::string& title, const std::string& text) = 0;
 };
 
 }  // namespace quibor

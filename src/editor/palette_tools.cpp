@@ -79,14 +79,16 @@ CommandResult Editor::export_palette() {
   const auto& kinds = palette_kinds();
   const PaletteFileFormat format = kinds[chosen->filter < kinds.size() ? chosen->filter : 0].format;
   const PaletteRgb colors = parse_palette_rgb(doc_.records()[*idx].pal_data);
-  const std::string title = std::filesystem::path(doc_.path()).stem().string() + " texture " + std::to_string(*idx);
+  const std::string title =
+      std::filesystem::path(doc_.path()).stem().string() + " texture " + std::to_string(*idx);
   try {
     write_file_atomic(chosen->path, write_palette_file(colors, format, title));
   } catch (const std::exception& e) {
     return failed(texts::EXPORT_ERROR, CommandResult::fail(e.what()));
   }
-  dialogs_.message(MessageKind::information, str(texts::EXPORTED),
-                   texts::fill(texts::PALETTE_SAVED, {std::to_string(colors.size()), std::to_string(*idx), chosen->path}));
+  dialogs_.message(
+      MessageKind::information, str(texts::EXPORTED),
+      texts::fill(texts::PALETTE_SAVED, {std::to_string(colors.size()), std::to_string(*idx), chosen->path}));
   return CommandResult::done().on(*idx).written(1);
 }
 
@@ -95,7 +97,8 @@ CommandResult Editor::load_palette() {
   if (!idx) return CommandResult::refuse(idx.refusal());
   std::vector<FileFilter> filters{{str(texts::PALETTE_FILES_LABEL), {}}};
   for (const auto& kind : palette_kinds()) {
-    filters.front().patterns.insert(filters.front().patterns.end(), kind.patterns.begin(), kind.patterns.end());
+    filters.front().patterns.insert(filters.front().patterns.end(), kind.patterns.begin(),
+                                    kind.patterns.end());
   }
   for (const auto& f : palette_filters()) filters.push_back(f);
   filters.push_back({str(texts::ALL_FILES_LABEL), {"*"}});
@@ -116,12 +119,13 @@ CommandResult Editor::load_palette() {
   const CommandResult result = doc_.set_palette(*idx, colors);
   if (!result.ok()) return result;
   const std::string changed = std::to_string(result.slots_changed);
-  dialogs_.message(MessageKind::information, str(texts::PALETTE),
-                   colors.size() == slots
-                       ? texts::fill(texts::PALETTE_SET,
-                                     {std::to_string(*idx), std::to_string(colors.size()), file_name(*path), changed})
-                       : texts::fill(texts::PALETTE_SET_PART, {std::to_string(*idx), first_slots(colors.size()),
-                                                               std::to_string(slots), file_name(*path), changed}));
+  dialogs_.message(
+      MessageKind::information, str(texts::PALETTE),
+      colors.size() == slots
+          ? texts::fill(texts::PALETTE_SET,
+                        {std::to_string(*idx), std::to_string(colors.size()), file_name(*path), changed})
+          : texts::fill(texts::PALETTE_SET_PART, {std::to_string(*idx), first_slots(colors.size()),
+                                                  std::to_string(slots), file_name(*path), changed}));
   if (result.archive_changed) update_preview();
   return result.on(*idx);
 }
@@ -131,9 +135,8 @@ CommandResult Editor::copy_palette_from() {
   if (!idx) return CommandResult::refuse(idx.refusal());
   const auto& records = doc_.records();
   std::vector<std::size_t> donors;
-  TextureChoiceRequest request{str(texts::COPY_PALETTE_TITLE),
-                               texts::fill(texts::COPY_PALETTE_LABEL, {std::to_string(*idx)}),
-                               {}};
+  TextureChoiceRequest request{
+      str(texts::COPY_PALETTE_TITLE), texts::fill(texts::COPY_PALETTE_LABEL, {std::to_string(*idx)}), {}};
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (i == *idx || records[i].pal_data.size() < 2) continue;
     donors.push_back(i);
@@ -151,12 +154,13 @@ CommandResult Editor::copy_palette_from() {
   const std::size_t slots = records[*idx].pal_data.size() / 2;
   const std::size_t copied = std::min(slots, records[from].pal_data.size() / 2);
   const std::string changed = std::to_string(result.slots_changed);
-  dialogs_.message(MessageKind::information, str(texts::PALETTE),
-                   copied == slots ? texts::fill(texts::PALETTE_COPIED, {std::to_string(*idx), std::to_string(copied),
-                                                                         std::to_string(from), changed})
-                                   : texts::fill(texts::PALETTE_COPIED_PART,
-                                                 {std::to_string(*idx), first_slots(copied), std::to_string(slots),
-                                                  std::to_string(from), changed}));
+  dialogs_.message(
+      MessageKind::information, str(texts::PALETTE),
+      copied == slots
+          ? texts::fill(texts::PALETTE_COPIED,
+                        {std::to_string(*idx), std::to_string(copied), std::to_string(from), changed})
+          : texts::fill(texts::PALETTE_COPIED_PART, {std::to_string(*idx), first_slots(copied),
+                                                     std::to_string(slots), std::to_string(from), changed}));
   if (result.archive_changed) update_preview();
   return result.on(*idx);
 }
@@ -164,15 +168,15 @@ CommandResult Editor::copy_palette_from() {
 CommandResult Editor::recolor() {
   const auto idx = selected_palette_texture();
   if (!idx) return CommandResult::refuse(idx.refusal());
-  const auto choice = dialogs_.choose_recolor(texture_label(*idx),
-                                              [this, idx = *idx](const RecolorChoice& c) { preview_recolor(idx, c); });
+  const auto choice = dialogs_.choose_recolor(
+      texture_label(*idx), [this, idx = *idx](const RecolorChoice& c) { preview_recolor(idx, c); });
   if (!choice) {
     // The preview showed colours the document never had.
     update_preview();
     return CommandResult::cancel();
   }
-  const std::vector<std::size_t> textures = choice->all_textures ? std::vector<std::size_t>{}
-                                                                  : std::vector<std::size_t>{*idx};
+  const std::vector<std::size_t> textures =
+      choice->all_textures ? std::vector<std::size_t>{} : std::vector<std::size_t>{*idx};
   const CommandResult result = doc_.recolor(textures, recolor_options(*choice));
   update_preview();
   return result.on(*idx);
@@ -206,8 +210,9 @@ CommandResult Editor::import_dropped(std::size_t row, const std::string& png_pat
     view_.select_row(row);
     update_preview();
   }
-  const ImportAnswer answer = dialogs_.ask_import(
-      str(texts::IMPORT_QUESTION_TITLE), texts::fill(texts::IMPORT_QUESTION, {file_name(png_path), std::to_string(row)}));
+  const ImportAnswer answer =
+      dialogs_.ask_import(str(texts::IMPORT_QUESTION_TITLE),
+                          texts::fill(texts::IMPORT_QUESTION, {file_name(png_path), std::to_string(row)}));
   if (answer == ImportAnswer::cancel) return CommandResult::cancel();
   const ImportPalette palette =
       answer == ImportAnswer::original_palette ? ImportPalette::original_palette : ImportPalette::new_palette;

@@ -60,18 +60,20 @@ struct TempDir {
 // An 8 x 8 PLTT16 of four colours and a 16 x 8 PLTT4.
 Bytes two_textures() {
   Bytes texels(32);
-  for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<std::uint8_t>((i % 4) | (i % 3) << 4);
+  for (std::size_t i = 0; i < texels.size(); ++i)
+    texels[i] = static_cast<std::uint8_t>((i % 4) | (i % 3) << 4);
   return ArchiveBuilder()
       .block(make_tex_param(TextureFormat::pltt16, 8, 8), texels, words({0x001F, 0x03E0, 0x7C00, 0x4210}))
-      .block(make_tex_param(TextureFormat::pltt4, 16, 8), repeat(32, 0xE4), words({0x001F, 0x03E0, 0x7C00, 0x7FFF}))
+      .block(make_tex_param(TextureFormat::pltt4, 16, 8), repeat(32, 0xE4),
+             words({0x001F, 0x03E0, 0x7C00, 0x7FFF}))
       .build();
 }
 
 // Scripted answers, but the real "Recolour" dialog and the real import question.
 struct RealRecolour : ScriptedDialogs {
   QtDialogs qt;
-  std::optional<RecolorChoice> choose_recolor(const std::string& texture,
-                                              const std::function<void(const RecolorChoice&)>& preview) override {
+  std::optional<RecolorChoice> choose_recolor(
+      const std::string& texture, const std::function<void(const RecolorChoice&)>& preview) override {
     return qt.choose_recolor(texture, preview);
   }
 };
@@ -147,22 +149,18 @@ std::vector<std::string> entries(const QMenu& menu) {
 
 TEST_F(ToolsWindow, TheRightClickMenuSelectsItsRowAndNamesTheStepsItUndoes) {
   right_click(w.listbox->viewport(), w.listbox->visualItemRect(w.listbox->item(1)).center(), [](QMenu& menu) {
-    EXPECT_EQ(entries(menu), (std::vector<std::string>{"(off) &Undo\tCtrl+Z",
-                                                       "(off) &Redo\tCtrl+Y",
-                                                       "-",
-                                                       "Export &palette\u2026",
-                                                       "&Load palette\u2026",
-                                                       "Copy palette &from\u2026",
-                                                       "Re&colour\u2026",
-                                                       "-",
-                                                       "Import with &dithering\u2026",
-                                                       "Import (original palette) with dit&hering\u2026"}));
+    EXPECT_EQ(entries(menu),
+              (std::vector<std::string>{
+                  "(off) &Undo\tCtrl+Z", "(off) &Redo\tCtrl+Y", "-", "Export &palette\u2026",
+                  "&Load palette\u2026", "Copy palette &from\u2026", "Re&colour\u2026", "-",
+                  "Import with &dithering\u2026", "Import (original palette) with dit&hering\u2026"}));
   });
   EXPECT_EQ(window.selected_row(), 1u);
   EXPECT_EQ(shown_size(), QSize(16, 8));
 
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
-  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier, w.palette_inner->swatch_rect(1).center());
+  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier,
+                    w.palette_inner->swatch_rect(1).center());
   // The palette panel has the same menu; Undo names the step and runs from it.
   right_click(w.palette_inner, w.palette_inner->swatch_rect(0).center(), [](QMenu& menu) {
     EXPECT_EQ(menu.actions().at(0)->text().toStdString(), "&Undo Colour edit\tCtrl+Z");
@@ -190,7 +188,8 @@ TEST_F(ToolsWindow, UndoAndRedoOfEveryKindOfChangeAreExactAndShowTheTextureChang
       {"Colour edit",
        [&] {
          dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
-         QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier, w.palette_inner->swatch_rect(2).center());
+         QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier,
+                           w.palette_inner->swatch_rect(2).center());
        }},
       {"Import PNG",
        [&] {
@@ -287,10 +286,11 @@ class RecolourWindow : public ToolsWindow {
       in_dialog(*dialog);
       if (dialog->isVisible()) dialog->reject();
     };
-    right_click(w.listbox->viewport(), w.listbox->visualItemRect(w.listbox->item(0)).center(), [&](QMenu& menu) {
-      QTimer::singleShot(0, check);  // runs once the dialog is up
-      QTest::keyClick(&menu, Qt::Key_C);
-    });
+    right_click(w.listbox->viewport(), w.listbox->visualItemRect(w.listbox->item(0)).center(),
+                [&](QMenu& menu) {
+                  QTimer::singleShot(0, check);  // runs once the dialog is up
+                  QTest::keyClick(&menu, Qt::Key_C);
+                });
     EXPECT_TRUE(seen);
   }
   Bytes expected(const RecolorOptions& options, std::vector<std::size_t> textures) {
@@ -385,10 +385,12 @@ bool drop(MainWindow& window, const std::vector<std::string>& paths, QPoint pos)
 
 TEST_F(ToolsWindow, AnArchiveDroppedAnywhereOpensAfterTheUnsavedQuestion) {
   const std::string other = (dir.path / "other.narc").string();
-  write_file_atomic((dir.path / "b.spa").string(),
-                    ArchiveBuilder().block(make_tex_param(TextureFormat::pltt4, 8, 8), repeat(16, 0)).build());
+  write_file_atomic(
+      (dir.path / "b.spa").string(),
+      ArchiveBuilder().block(make_tex_param(TextureFormat::pltt4, 8, 8), repeat(16, 0)).build());
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
-  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier, w.palette_inner->swatch_rect(0).center());
+  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier,
+                    w.palette_inner->swatch_rect(0).center());
   const Bytes edited = bytes();
   const QPoint over_preview = w.preview->mapTo(&window, w.preview->rect().center());
 
@@ -407,8 +409,10 @@ TEST_F(ToolsWindow, AnArchiveDroppedAnywhereOpensAfterTheUnsavedQuestion) {
 TEST_F(ToolsWindow, APngDroppedOnARowAsksWhichPaletteAndImportsIntoThatRow) {
   const std::string png = (dir.path / "red.png").string();
   write_png_file(png, testing::solid_image(16, 8, {255, 0, 0, 255}));
-  const QPoint row1 = w.listbox->viewport()->mapTo(&window, w.listbox->visualItemRect(w.listbox->item(1)).center());
-  const QPoint below_rows = w.listbox->viewport()->mapTo(&window, QPoint(4, w.listbox->viewport()->height() - 4));
+  const QPoint row1 =
+      w.listbox->viewport()->mapTo(&window, w.listbox->visualItemRect(w.listbox->item(1)).center());
+  const QPoint below_rows =
+      w.listbox->viewport()->mapTo(&window, QPoint(4, w.listbox->viewport()->height() - 4));
   EXPECT_FALSE(drop(window, {png}, below_rows));  // no row there: the window does not take it
   EXPECT_FALSE(drop(window, {png}, w.preview->mapTo(&window, QPoint(4, 4))));
   EXPECT_TRUE(dialogs.import_questions.empty());

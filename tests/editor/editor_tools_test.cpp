@@ -18,7 +18,8 @@ const std::uint32_t DIRECT_8 = make_tex_param(TextureFormat::direct, 8, 8);
 // t0 PLTT16 of four slots, t1 PLTT4 drawing colour 0 clear, t2 DIRECT without palette.
 Bytes three_textures() {
   Bytes texels(32);
-  for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<std::uint8_t>((i % 4) | (i % 3) << 4);
+  for (std::size_t i = 0; i < texels.size(); ++i)
+    texels[i] = static_cast<std::uint8_t>((i % 4) | (i % 3) << 4);
   return ArchiveBuilder()
       .block(PLTT16_8, texels, words({0x001F, 0x03E0, 0x7C00, 0x4210}))
       .block(PLTT4_CLEAR0, repeat(16, 0xE4), words({0x7FFF, 0x0000, 0x001F, 0x03E0}))
@@ -43,16 +44,18 @@ class ToolsTest : public EditorTest {
 };
 
 TEST_F(ToolsTest, ExportPaletteWritesTheFormatOfTheFilterChosen) {
-  const std::vector<std::string> labels{"Hex colours", "GIMP palette", "JASC-PAL palette", "Adobe colour table"};
+  const std::vector<std::string> labels{"Hex colours", "GIMP palette", "JASC-PAL palette",
+                                        "Adobe colour table"};
   for (std::size_t filter = 0; filter < labels.size(); ++filter) {
     const std::string out = path("p" + std::to_string(filter));
     dialogs.typed_save_answers.push_back(ChosenFile{out, filter});
     EXPECT_EQ(editor.export_palette(), DONE.on(0).written(1));
     const Bytes file = read_whole_file(out);
     EXPECT_EQ(read_palette_file(file), parse_palette_rgb(doc().records()[0].pal_data)) << labels[filter];
-    const PaletteFileFormat formats[] = {PaletteFileFormat::hex, PaletteFileFormat::gpl, PaletteFileFormat::pal,
-                                         PaletteFileFormat::act};
-    EXPECT_EQ(file, write_palette_file(parse_palette_rgb(doc().records()[0].pal_data), formats[filter], "a texture 0"));
+    const PaletteFileFormat formats[] = {PaletteFileFormat::hex, PaletteFileFormat::gpl,
+                                         PaletteFileFormat::pal, PaletteFileFormat::act};
+    EXPECT_EQ(file, write_palette_file(parse_palette_rgb(doc().records()[0].pal_data), formats[filter],
+                                       "a texture 0"));
     EXPECT_EQ(dialogs.boxes.back(), info("Exported", "4 colours of texture 0 saved:\n" + out));
   }
   const SaveFileRequest& request = dialogs.typed_save_requests.at(0);
@@ -100,7 +103,8 @@ TEST_F(ToolsTest, LoadPaletteSetsTheFirstSlotsAsOneUndoStep) {
       {"#FF0000\n#00FF00\n#0000FF\n#FFFFFF\n", words({0x001F, 0x03E0, 0x7C00, 0x7FFF}),
        info("Palette", "Texture 0: 4 colours set from p.hex (1 slots changed).")},
       {"GIMP Palette\n0 0 0\n255 255 0\n", words({0x0000, 0x03FF, 0x7C00, 0x4210}),
-       info("Palette", "Texture 0: slots 0-1 of its 4 set from p.hex; the others keep theirs (2 slots changed).")},
+       info("Palette",
+            "Texture 0: slots 0-1 of its 4 set from p.hex; the others keep theirs (2 slots changed).")},
       {"#000000\n#000000\n#000000\n#000000\n#000000\n", words({0x001F, 0x03E0, 0x7C00, 0x4210}),
        error("Error", "p.hex holds 5 colours but texture 0 has 4 palette slots; nothing was changed.")},
       {"JASC-PAL\n0100\n", words({0x001F, 0x03E0, 0x7C00, 0x4210}), std::nullopt},
@@ -136,7 +140,8 @@ TEST_F(ToolsTest, CopyPaletteFromOffersTheOtherTexturesWithAPalette) {
   EXPECT_EQ(dialogs.texture_requests[0].title, "Copy palette from");
   EXPECT_EQ(dialogs.texture_requests[0].rows, std::vector<std::string>{summary_line(doc().records()[1])});
   EXPECT_EQ(doc().records()[0].pal_data, doc().records()[1].pal_data);
-  EXPECT_EQ(dialogs.boxes, std::vector<Box>{info("Palette", "Texture 0: 4 colours copied from texture 1 (4 slots changed).")});
+  EXPECT_EQ(dialogs.boxes, std::vector<Box>{info(
+                               "Palette", "Texture 0: 4 colours copied from texture 1 (4 slots changed).")});
   EXPECT_EQ(doc().undo_name(), "Copy palette");
 
   dialogs.boxes.clear();
@@ -145,9 +150,13 @@ TEST_F(ToolsTest, CopyPaletteFromOffersTheOtherTexturesWithAPalette) {
   EXPECT_EQ(doc().bytes(), before);
   EXPECT_TRUE(dialogs.boxes.empty());
 
-  open(ArchiveBuilder().block(PLTT16_8, repeat(32, 0), words({0x001F})).block(DIRECT_8, repeat(128, 0)).build());
+  open(ArchiveBuilder()
+           .block(PLTT16_8, repeat(32, 0), words({0x001F}))
+           .block(DIRECT_8, repeat(128, 0))
+           .build());
   EXPECT_EQ(refusal_of(editor.copy_palette_from()), RefusalKind::no_palette);
-  EXPECT_EQ(dialogs.boxes, std::vector<Box>{warning("Attention", "No other texture of the archive has a palette.")});
+  EXPECT_EQ(dialogs.boxes,
+            std::vector<Box>{warning("Attention", "No other texture of the archive has a palette.")});
 }
 
 TEST_F(ToolsTest, RecolourPreviewsEachStepAndOkIsOneUndoStepOfTheDocumentsRecolour) {
@@ -259,17 +268,19 @@ TEST_F(ToolsTest, APngDroppedOnARowShowsThatTextureAsksAndImports) {
   EXPECT_EQ(view.binding->record_index, 1u);
   EXPECT_EQ(doc().bytes(), opened);
   EXPECT_EQ(dialogs.import_questions,
-            std::vector<Box>{info("Import PNG", "Import red.png into texture 1 with a new palette taken from the "
-                                                "image, or with the texture's original palette?")});
+            std::vector<Box>{info("Import PNG",
+                                  "Import red.png into texture 1 with a new palette taken from the "
+                                  "image, or with the texture's original palette?")});
 
   struct Case {
     ImportAnswer answer;
     ImportPalette palette;
     Box closing;
   };
-  for (const Case& c : {Case{ImportAnswer::new_palette, ImportPalette::new_palette, info("Imported", "Texture 1 updated.")},
-                        Case{ImportAnswer::original_palette, ImportPalette::original_palette,
-                             info("Imported", "Texture 1 updated.\n")}}) {
+  for (const Case& c :
+       {Case{ImportAnswer::new_palette, ImportPalette::new_palette, info("Imported", "Texture 1 updated.")},
+        Case{ImportAnswer::original_palette, ImportPalette::original_palette,
+             info("Imported", "Texture 1 updated.\n")}}) {
     open(three_textures());
     dialogs.open_requests.clear();
     Document expected;
