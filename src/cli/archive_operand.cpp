@@ -35,6 +35,16 @@ ArchiveOperand parse_archive_operand(const std::string& text) {
   return {text.substr(0, hash), member};
 }
 
+std::string operand_file(const std::string& text) {
+  return parse_archive_operand(text).path;
+}
+
+std::vector<std::string> operand_files(const std::vector<std::string>& texts) {
+  std::vector<std::string> files;
+  for (const auto& text : texts) files.push_back(operand_file(text));
+  return files;
+}
+
 std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOperand& operand) {
   if (operand.member) return doc.open_member(operand.path, static_cast<std::size_t>(*operand.member));
   Bytes data;

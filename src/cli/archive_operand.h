@@ -21,6 +21,10 @@ struct ArchiveOperand {
 // whose name ends in "#3" stays reachable.
 ArchiveOperand parse_archive_operand(const std::string& text);
 
+// The file an archive operand reads: FILE for FILE#N.
+std::string operand_file(const std::string& text);
+std::vector<std::string> operand_files(const std::vector<std::string>& texts);
+
 // Opens the operand into `doc`: FILE#N as member N of the NARC, FILE as an archive. Nothing, the
 // document untouched, for a NARC named whole with particle archives in it (a command names one of
 // them); failed with Open's sentence for a file that cannot be read, a NARC without particle

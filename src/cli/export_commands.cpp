@@ -31,8 +31,9 @@ constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
 
 int run_export(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
-  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
   const std::string& out = inv.operands[2];
+  if (!s.spares_inputs(out, {operand_file(inv.operands[0])})) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
   const CommandResult result = s.doc().export_png(static_cast<std::size_t>(idx), out);
   if (result.status == CommandStatus::failed) {
     s.fail(result.failure);
@@ -49,8 +50,14 @@ int run_export(Session& s, const Invocation& inv) {
 namespace {
 
 // "Export all PNGs" of the open archive into `folder`, with the editor's boxes. A write that
-// fails is said, and stops a batch: the disk or folder will fail the next archive too.
-CommandResult export_all_into(Session& s, const std::string& folder) {
+// fails, or that would overwrite one of `inputs`, is said and stops a batch: the disk or
+// folder will fail the next archive too.
+CommandResult export_all_into(Session& s, const std::string& folder, const std::vector<std::string>& inputs) {
+  for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
+    if (!s.spares_inputs((fs::path(folder) / texture_file_name(idx)).string(), inputs)) {
+      return CommandResult::fail("");
+    }
+  }
   if (s.records().empty()) {
     // No folder for an empty archive; a batch still wants its count.
     s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
@@ -75,7 +82,8 @@ struct BatchCount {
 };
 
 // "Export all PNGs" of every particle archive of a NARC into folder/NNNN/.
-BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder) {
+BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder,
+                            const std::vector<std::string>& inputs) {
   BatchCount count;
   for (const auto& member : narc.members) {
     if (!member.textures) continue;
@@ -85,7 +93,7 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
       continue;
     }
     const CommandResult result =
-        export_all_into(s, (fs::path(folder) / member_folder(member.index)).string());
+        export_all_into(s, (fs::path(folder) / member_folder(member.index)).string(), inputs);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -99,13 +107,13 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
 int export_all_one(Session& s, const std::string& archive, const std::string& folder) {
   if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
     const BatchCount count =
-        export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string());
+        export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string(), {narc->path});
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {num(count.written)}));
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
   if (!s.open(archive)) return EXIT_REFUSED;
-  return export_all_into(s, folder).ok() ? EXIT_DONE : EXIT_REFUSED;
+  return export_all_into(s, folder, {operand_file(archive)}).ok() ? EXIT_DONE : EXIT_REFUSED;
 }
 
 // Each archive's own folder under `folder`, named after the archive; refuses two that clash.
@@ -133,6 +141,7 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
 int export_all_many(Session& s, const std::vector<std::string>& archives, const std::string& folder) {
   const auto folders = archive_folders(s, archives, folder);
   if (!folders) return EXIT_REFUSED;
+  const std::vector<std::string> inputs = operand_files(archives);
   std::uint64_t total = 0;
   std::size_t failed = 0;
   for (std::size_t i = 0; i < archives.size(); ++i) {
@@ -140,7 +149,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
     s.set_prefix(archives[i] + ": ");
     try {
       if (const auto narc = read_narc_operand(parse_archive_operand(archives[i]))) {
-        const BatchCount count = export_narc_into(s, *narc, (*folders)[i]);
+        const BatchCount count = export_narc_into(s, *narc, (*folders)[i], inputs);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;
@@ -150,7 +159,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
         ++failed;
         continue;
       }
-      const CommandResult result = export_all_into(s, (*folders)[i]);
+      const CommandResult result = export_all_into(s, (*folders)[i], inputs);
       total += result.files_written;
       if (result.status == CommandStatus::failed) return EXIT_REFUSED;
     } catch (const std::exception& e) {

@@ -121,6 +121,7 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
 
 int run_import(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
+  if (!s.spares_inputs(inv.output(), {inv.operands[2]})) return EXIT_REFUSED;
   if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
   Lines done;
   if (!import_one(s, static_cast<std::size_t>(idx), inv.operands[2], import_options(inv), done))
@@ -134,11 +135,12 @@ struct ImportCount {
   std::size_t done = 0;
   std::size_t unchanged = 0;
   std::size_t failed = 0;
-  Lines lines;  // what each import did
+  Lines lines;                      // what each import did
+  std::vector<std::string> inputs;  // every PNG read
 };
 
 int save_imported(Session& s, const std::string& output, const ImportCount& n) {
-  if (!s.save(output, n.lines)) return EXIT_REFUSED;
+  if (!s.spares_inputs(output, n.inputs) || !s.save(output, n.lines)) return EXIT_REFUSED;
   const std::string imported = counted(n.done, "texture");
   const std::string summary = n.unchanged == 0
                                   ? texts::fill(TEXTURES_IMPORTED, {imported})
@@ -191,6 +193,7 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
                         const ImportOptions& options) {
   ImportCount n;
   for (const auto& [idx, png] : pngs) {
+    n.inputs.push_back(png);
     s.console().progress(n.done + n.unchanged + n.failed, pngs.size(), png);
     s.set_prefix(png + ": ");
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
@@ -250,6 +253,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     total.unchanged += n.unchanged;
     total.failed += n.failed;
     total.lines.insert(total.lines.end(), n.lines.begin(), n.lines.end());
+    total.inputs.insert(total.inputs.end(), n.inputs.begin(), n.inputs.end());
     edited.file = s.doc().saved_file();
     edited.layout = read_narc(edited.file);
   }

@@ -369,6 +369,7 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
       s.fail(texts::fill(SAME_SHEET, {it->second, archive, target}));
       return EXIT_REFUSED;
     }
+    if (!s.spares_inputs(target, operand_files(archives))) return EXIT_REFUSED;
   }
   make_folders(folder);
   std::size_t written = 0, failed = 0;
@@ -395,6 +396,7 @@ int run_sheet(Session& s, const Invocation& inv) {
   const std::uint32_t scale = scale_option(inv);
   const std::string& output = inv.output();
   if (names_folder(output)) return sheets_into_folder(s, inv.operands, output, scale);
+  if (!s.spares_inputs(output, operand_files(inv.operands))) return EXIT_REFUSED;
   std::vector<SheetSection> sections;
   std::size_t textures = 0, failed = 0;
   for (std::size_t i = 0; i < inv.operands.size(); ++i) {

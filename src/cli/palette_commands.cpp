@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "archive/file_io.h"
+#include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/output_guard.h"
 #include "cli/session.h"
 #include "codec/rgb555.h"
 #include "editor/display.h"
@@ -148,6 +150,7 @@ int run_palette_out(Session& s, const Invocation& inv) {
   if (!format) throw UsageError(texts::fill(UNKNOWN_FORMAT, {format_text}));
   const auto output = inv.value(opt::OUTPUT);
   if (*format == PaletteFileFormat::act && !output) throw UsageError(str(ACT_NEEDS_FILE));
+  if (output && !s.spares_inputs(*output, {operand_file(inv.operands[0])})) return EXIT_REFUSED;
   if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
   // The palette of a texture the window can show, as its swatches show it.
   if (!s.decode_shown(static_cast<std::size_t>(idx))) return EXIT_REFUSED;
@@ -171,6 +174,7 @@ int run_palette_out(Session& s, const Invocation& inv) {
 int run_set_palette(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   const std::string& path = inv.operands[2];
+  if (!s.spares_inputs(inv.output(), {path})) return EXIT_REFUSED;
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
   const TextureRecord* rec = palette_record(s, idx);
   if (!rec) return EXIT_REFUSED;
@@ -204,6 +208,11 @@ int run_copy_palette(Session& s, const Invocation& inv) {
   const auto to = number_operand(inv.operands[2], "texture number");
   PaletteRgb source;
   if (const auto other = inv.value(opt::FROM_ARCHIVE)) {
+    // The archive edited may be its own output, also when it gives the colours.
+    if (!same_file(operand_file(*other), operand_file(inv.operands[0])) &&
+        !s.spares_inputs(inv.output(), {operand_file(*other)})) {
+      return EXIT_REFUSED;
+    }
     Session donor(s.console());
     if (!donor.open(*other)) return EXIT_REFUSED;
     const TextureRecord* rec = palette_record(donor, from);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/output_guard.h"
 #include "editor/texts.h"
 
 namespace quibor::cli {
@@ -12,6 +13,7 @@ namespace {
 constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the archive has {}";
 constexpr std::string_view NARC_NEEDS_MEMBER =
     "{} is a NARC: name one of its particle archives as {}#N (quibor-spa list {} shows them)";
+constexpr std::string_view OVERWRITES_INPUT = "refusing to write {}: it is the input {}";
 constexpr std::string_view NOT_AN_ARCHIVE = "warning: {} holds no texture block; is it a .spa archive?";
 // How a particle archive begins.
 constexpr std::string_view ARCHIVE_MAGIC = " APS";
@@ -45,6 +47,13 @@ bool Session::open_member(const NarcOperand& narc, std::size_t member) {
   opened = doc_.open_member(narc.path, narc.file, narc.layout, member);
   if (!opened.ok()) show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
   return opened.ok();
+}
+
+bool Session::spares_inputs(const std::string& output, const std::vector<std::string>& inputs) {
+  const auto input = overwritten_input(output, inputs);
+  if (!input) return true;
+  fail(texts::fill(OVERWRITES_INPUT, {output, *input}));
+  return false;
 }
 
 bool Session::has_texture(std::uint64_t index) {

@@ -45,6 +45,9 @@ class Session {
   // Opens member `member` of a NARC already read; false after "Open error: ...".
   bool open_member(const NarcOperand& narc, std::size_t member);
 
+  // True when writing `output` overwrites none of `inputs`; false after saying which it would.
+  bool spares_inputs(const std::string& output, const std::vector<std::string>& inputs);
+
   // True when the open archive has texture `index`; false after saying it has not.
   bool has_texture(std::uint64_t index);
 

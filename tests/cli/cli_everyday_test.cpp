@@ -49,6 +49,62 @@ struct Files {
   }
 };
 
+TEST(CliOutputs, NoOutputMayBeAnInput) {
+  Files f;
+  const std::string other = f.dir / "other.spa", link = f.dir / "link.spa", hard = f.dir / "hard.spa";
+  const std::string png_link = f.dir / "link.png", sheets = f.dir / "sheets/";
+  const std::string in_folder = f.dir / "out/texture_00.png";
+  write_file(other, two_textures());
+  fs::create_symlink(f.fx, link);
+  fs::create_hard_link(f.fx, hard);
+  fs::create_symlink(f.png, png_link);
+  fs::create_directories(f.dir / "sheets");
+  write_file(f.dir / "sheets/fx.png", two_textures());
+  fs::create_directories(f.dir / "out");
+  write_file(in_folder, two_textures());
+  struct Case {
+    std::vector<std::string> args;
+    std::string refused;  // the input named in the refusal; "" when the command may write
+  };
+  const std::vector<Case> cases = {
+      {{"export", f.fx, "0", f.fx}, f.fx},
+      {{"export", f.fx, "0", link}, f.fx},
+      {{"export", f.fx, "0", hard}, f.fx},
+      {{"export", f.fx + "#0", "0", f.fx}, f.fx},
+      {{"palette", f.fx, "0", "-o", link}, f.fx},
+      {{"palette", f.fx, "0", "--format", "act", "-o", f.fx}, f.fx},
+      {{"sheet", f.fx, other, "-o", other}, other},
+      {{"sheet", f.dir / "sheets/fx.png", "-o", sheets}, f.dir / "sheets/fx.png"},
+      {{"export-all", in_folder, "-o", f.dir / "out"}, in_folder},
+      {{"import", f.fx, "0", png_link, "-o", f.png}, png_link},
+      {{"set-palette", f.fx, "0", f.gpl, "-o", f.gpl}, f.gpl},
+      {{"copy-palette", f.fx, "0", "0", "--from-archive", other, "-o", other}, other},
+      {{"import-all", f.fx, f.pngs, "-o", f.pngs + "/texture_00.png"}, f.pngs + "/texture_00.png"},
+      // An archive given as its own -o is edited in place.
+      {{"import", f.fx, "0", f.png, "-o", link}, ""},
+      {{"set-color", hard, "0", "1", "#00FF00", "-o", f.fx}, ""},
+      {{"copy-palette", f.fx, "0", "0", "--from-archive", link, "-o", f.fx}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::pair<std::string, Bytes>> inputs;
+    for (const auto& path : {f.fx, other, f.png, f.gpl, f.pngs + "/texture_00.png", in_folder}) {
+      inputs.emplace_back(path, read_whole_file(path));
+    }
+    const ProgramRun run = spa(c.args);
+    if (!c.refused.empty()) {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_THAT(run.err, HasSubstr("refusing to write "));
+      EXPECT_THAT(run.err, HasSubstr(": it is the input " + c.refused + "\n"));
+      EXPECT_EQ(run.out, "");
+      for (const auto& [path, bytes] : inputs) EXPECT_EQ(read_whole_file(path), bytes) << path;
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
 TEST(CliOrderOfLines, NothingSaysDoneBeforeTheWriteSucceeded) {
   Files f;
   const std::string out = f.dir / "missing/dir/o.spa";
