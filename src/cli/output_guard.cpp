@@ -10,7 +10,8 @@ bool same_file(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
-std::optional<std::string> overwritten_input(const std::string& output, const std::vector<std::string>& inputs) {
+std::optional<std::string> overwritten_input(const std::string& output,
+                                             const std::vector<std::string>& inputs) {
   if (output == "-") return std::nullopt;
   for (const auto& input : inputs) {
     if (same_file(output, input)) return input;

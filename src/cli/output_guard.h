@@ -13,6 +13,7 @@ bool same_file(const std::string& a, const std::string& b);
 
 // The first of `inputs` that writing `output` would overwrite, or nothing. "-" (standard
 // output) overwrites nothing.
-std::optional<std::string> overwritten_input(const std::string& output, const std::vector<std::string>& inputs);
+std::optional<std::string> overwritten_input(const std::string& output,
+                                             const std::vector<std::string>& inputs);
 
 }  // namespace quibor::cli
