@@ -46,7 +46,15 @@ std::vector<std::string> operand_files(const std::vector<std::string>& texts) {
 }
 
 std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOperand& operand) {
-  if (operand.member) return doc.open_member(operand.path, static_cast<std::size_t>(*operand.member));
+  if (operand.member) {
+    const auto member = static_cast<std::size_t>(*operand.member);
+    CommandResult opened = doc.open_member(operand.path, member);
+    // The NARC's sentences say what is wrong, not with which file.
+    if (!opened.ok() && opened.failure.find(operand.path) == std::string::npos) {
+      opened.failure = member_operand(operand.path, member) + ": " + opened.failure;
+    }
+    return opened;
+  }
   Bytes data;
   try {
     data = read_whole_file(operand.path);
@@ -60,9 +68,11 @@ std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOp
         if (member.textures) return std::nullopt;
       }
       return CommandResult::fail(
+          operand.path + ": " +
           texts::fill(texts::NARC_WITHOUT_PARTICLES, {std::to_string(layout.members.size())}));
-    } catch (const std::runtime_error&) {
-      // Not a NARC after all: the file opens as any other does.
+    } catch (const std::runtime_error& e) {
+      // A NARC cut short, say: its members cannot be found, so neither can a particle archive.
+      return CommandResult::fail(operand.path + ": " + e.what());
     }
   }
   return doc.open_bytes(FileSource{operand.path}, std::move(data));

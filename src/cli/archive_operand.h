@@ -27,8 +27,8 @@ std::vector<std::string> operand_files(const std::vector<std::string>& texts);
 
 // Opens the operand into `doc`: FILE#N as member N of the NARC, FILE as an archive. Nothing, the
 // document untouched, for a NARC named whole with particle archives in it (a command names one of
-// them); failed with Open's sentence for a file that cannot be read, a NARC without particle
-// archives, a member that is missing or no particle archive.
+// them); failed with Open's sentence for a file that cannot be read, a damaged NARC, a NARC
+// without particle archives, a member that is missing or no particle archive.
 std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOperand& operand);
 
 // A NARC named without a member, read whole.

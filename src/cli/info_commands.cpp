@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view NOT_SHOWN_COMPRESSED = "COMP4x4 with compression data";
+constexpr std::string_view PALETTE_CUT_SHORT = "palette cut short: the header says {}";
 
 constexpr std::string_view SHEET_SAVED = "Sheet: {} of {} saved as {}";
 constexpr std::string_view SHEETS_SAVED = "Sheet: {} saved in {}";
@@ -75,14 +76,30 @@ std::string info_header() {
   return "index  format   size         texel bytes  palette slots  colour 0     offset   note";
 }
 
+// The palette slots the swatches show and set-color edits: a palette that runs past the end of
+// the file holds only those inside it.
+std::size_t palette_slots(const TextureRecord& rec) {
+  return rec.pal_data.size() / 2;
+}
+
+// What info notes about a texture: why the editor cannot show it, a palette cut short.
+std::string info_note(const TextureRecord& rec) {
+  std::string note;
+  if (const auto why = not_shown_because(rec)) note = "not shown: " + std::string(*why);
+  if (palette_slots(rec) < rec.pal_len / 2) {
+    note += (note.empty() ? "" : "; ") + texts::fill(PALETTE_CUT_SHORT, {counted(rec.pal_len / 2, "slot")});
+  }
+  return note;
+}
+
 std::string info_line(const TextureRecord& rec) {
   std::string line =
       padded(num(rec.id), 5, true) + "  " + padded(format_name(rec), 8, false) + " " +
       padded(size_text(rec), 13, false) + padded(num(rec.tex_len), 11, true) + "  " +
-      padded(num(rec.pal_len / 2), 13, true) + "  " +
+      padded(num(palette_slots(rec)), 13, true) + "  " +
       padded(parse_tex_param(rec.tex_param).color0_transparent ? "transparent" : "opaque", 11, false) + "  " +
       hex_offset(rec.offset);
-  if (const auto why = not_shown_because(rec)) line += "  not shown: " + std::string(*why);
+  if (const std::string note = info_note(rec); !note.empty()) line += "  " + note;
   return line;
 }
 
@@ -137,15 +154,14 @@ std::string info_json(const TextureRecord& rec) {
   std::string out = "{\"index\": " + num(rec.id) + ", \"format\": " + json_string(format_name(rec)) +
                     ", \"width\": " + num(p.width) + ", \"height\": " + num(p.height) +
                     ", \"texel_bytes\": " + num(rec.tex_len) +
-                    ", \"palette_slots\": " + num(rec.pal_len / 2) +
+                    ", \"palette_slots\": " + num(palette_slots(rec)) +
                     ", \"color0_transparent\": " + (p.color0_transparent ? "true" : "false") +
                     ", \"offset\": " + num(rec.offset) + ", \"palette\": [";
   const auto swatches = palette_swatches(rec.pal_data);
   for (std::size_t i = 0; i < swatches.size(); ++i)
     out += (i > 0 ? ", " : "") + json_string(swatches[i].text);
   out += "]";
-  if (const auto why = not_shown_because(rec))
-    out += ", \"note\": " + json_string("not shown: " + std::string(*why));
+  if (const std::string note = info_note(rec); !note.empty()) out += ", \"note\": " + json_string(note);
   return out + "}";
 }
 

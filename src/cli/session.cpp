@@ -14,7 +14,10 @@ constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the arc
 constexpr std::string_view NARC_NEEDS_MEMBER =
     "{} is a NARC: name one of its particle archives as {}#N (quibor-spa list {} shows them)";
 constexpr std::string_view OVERWRITES_INPUT = "refusing to write {}: it is the input {}";
-constexpr std::string_view NOT_AN_ARCHIVE = "warning: {} holds no texture block; is it a .spa archive?";
+constexpr std::string_view NOT_AN_ARCHIVE = "{} is not a particle archive";
+constexpr std::string_view CUT_SHORT = "{}: the header says {}, {} found; the file may be cut short";
+constexpr std::string_view RUNS_PAST_END =
+    "{}: texture {} runs past the end of the file ({} of its {} missing)";
 // How a particle archive begins.
 constexpr std::string_view ARCHIVE_MAGIC = " APS";
 
@@ -38,9 +41,28 @@ bool Session::open(const std::string& operand) {
     return false;
   }
   if (records().empty() && !begins_like_archive(doc_.bytes())) {
-    console_.err_line(texts::fill(NOT_AN_ARCHIVE, {operand}));
+    fail(texts::fill(NOT_AN_ARCHIVE, {operand}));
+    return false;
   }
+  warn_if_damaged(operand);
   return true;
+}
+
+void Session::warn_if_damaged(const std::string& operand) {
+  const std::size_t count = header_texture_count(doc_.bytes());
+  const std::size_t found = records().size();
+  if (count > found) {
+    warn(texts::fill(CUT_SHORT,
+                     {operand, counted(count, "texture"), num(found) + (found == 1 ? " was" : " were")}));
+  }
+  const std::uint64_t size = doc_.bytes().size();
+  for (const TextureRecord& rec : records()) {
+    const std::uint64_t end = pos_add(rec.further_start(), rec.t44_len);
+    if (end <= size) continue;
+    const std::uint64_t length = end - rec.offset;
+    warn(texts::fill(RUNS_PAST_END,
+                     {operand, num(rec.id), num(end - std::max(size, rec.offset)), counted(length, "byte")}));
+  }
 }
 
 bool Session::open_member(const NarcOperand& narc, std::size_t member) {

@@ -79,7 +79,9 @@ class Session {
   CommandResult opened;  // of the last open
 
  private:
-  bool opened_as(const std::string& operand, const std::optional<CommandResult>& result);
+  // Warnings about an archive whose header counts more textures than were found, and about each
+  // texture whose areas run past the end of the file.
+  void warn_if_damaged(const std::string& operand);
 
   Console& console_;
   Document doc_;

@@ -13,6 +13,7 @@
 #include "exchange/png_io.h"
 #include "support/archive_builder.h"
 #include "support/image_helpers.h"
+#include "support/narc_builder.h"
 
 namespace quibor::testing {
 namespace {
@@ -103,6 +104,85 @@ TEST(CliOutputs, NoOutputMayBeAnInput) {
     }
   }
   EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST(CliExits, AFileThatIsNoParticleArchiveIsRefused) {
+  Files f;
+  const std::string text = f.dir / "notes.txt", empty = f.dir / "empty.spa";
+  write_file(text, "# not an archive\n");
+  write_file(empty, ArchiveBuilder().build());  // " APS", a count of 0 and nothing else
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"list", f.png}, 1, "quibor-spa: " + f.png + " is not a particle archive\n"},
+      {{"info", text}, 1, "quibor-spa: " + text + " is not a particle archive\n"},
+      {{"export-all", f.png, "-o", f.dir / "out"},
+       1,
+       "quibor-spa: " + f.png + " is not a particle archive\n"},
+      {{"sheet", text, "-o", f.dir / "sheet.png"}, 1, "quibor-spa: " + text + " is not a particle archive\n"},
+      {{"list", empty}, 0, ""},
+      {{"info", empty}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProgramRun run = spa(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_FALSE(fs::exists(f.dir / "out"));
+  EXPECT_FALSE(fs::exists(f.dir / "sheet.png"));
+}
+
+TEST(CliDamage, ArchivesCutShortSaySo) {
+  TempDir dir;
+  // The header counts 4 textures; 2 are there, the second's palette runs 8 bytes past the end.
+  BlockSpec clipped;
+  clipped.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
+  clipped.texels = repeat(32, 0x11);
+  clipped.palette =
+      words({0x0000, 0x001F, 0x7FFF, 0x03E0, 0x7C00, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000});
+  clipped.pal_len = 32;
+  const std::string cut = dir / "cut.spa";
+  write_file(cut, ArchiveBuilder()
+                      .count(4)
+                      .block(make_tex_param(TextureFormat::pltt4, 8, 8), repeat(16, 0), words({0, 0x7FFF}))
+                      .block(clipped)
+                      .build());
+  const std::string warnings = "warning: " + cut + ": the header says 4 textures, 2 were found; the file " +
+                               "may be cut short\nwarning: " + cut +
+                               ": texture 1 runs past the end of the file (8 of its 96 bytes missing)\n";
+  const ProgramRun list = spa({"list", cut});
+  EXPECT_EQ(list.exit_code, 0);
+  EXPECT_EQ(list.err, warnings);
+
+  // info and set-color agree on the slots the palette holds.
+  const ProgramRun info = spa({"info", cut, "1"});
+  EXPECT_THAT(info.out, HasSubstr("  12  opaque "));
+  EXPECT_THAT(info.out, HasSubstr("palette cut short: the header says 16 slots"));
+  const ProgramRun slot = spa({"set-color", cut, "1", "12", "#FF0000", "-o", dir / "out.spa"});
+  EXPECT_EQ(slot.exit_code, 1);
+  EXPECT_EQ(slot.err, warnings + "quibor-spa: slot 12 does not exist: texture 1 has 12 palette slots\n");
+  EXPECT_EQ(spa({"set-color", cut, "1", "11", "#FF0000", "-o", dir / "out.spa"}).exit_code, 0);
+}
+
+TEST(CliDamage, ANarcCutShortIsCalledDamagedWholeOrByMember) {
+  TempDir dir;
+  const Bytes narc = NarcBuilder().member(as_particle_archive(two_textures())).member(repeat(7, 1)).build();
+  const std::string cut = dir / "cut.narc";
+  write_file(cut, Bytes(narc.begin(), narc.end() - 20));
+  const std::string damage = "The NARC says it has " + std::to_string(narc.size()) +
+                             " bytes, but the file has " + std::to_string(narc.size() - 20) + ".\n";
+  for (const std::string& operand : {cut, cut + "#0"}) {
+    for (const std::string command : {"list", "info"}) {
+      SCOPED_TRACE(command + " " + operand);
+      const ProgramRun run = spa({command, operand});
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.err, "Open error: " + operand + ": " + damage);
+    }
+  }
 }
 
 TEST(CliOrderOfLines, NothingSaysDoneBeforeTheWriteSucceeded) {
