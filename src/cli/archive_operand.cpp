@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -14,6 +15,11 @@
 namespace quibor::cli {
 
 namespace {
+
+constexpr std::string_view NO_MEMBER_NUMBER = "{}: name a member after the #, as {}";
+constexpr std::string_view PAST_ANY_MEMBER = "{}: no NARC has that many members";
+constexpr std::string_view NOT_A_MEMBER_NUMBER =
+    "{}: '{}' is not a member of {} (digits only, counted from 0)";
 
 // Only the first bytes are read of a file that is no NARC, so a plain archive is read once.
 bool file_begins_with_narc(const std::string& path) {
@@ -29,10 +35,20 @@ bool file_begins_with_narc(const std::string& path) {
 ArchiveOperand parse_archive_operand(const std::string& text) {
   const auto hash = text.rfind('#');
   if (hash == std::string::npos || hash == 0) return {text, std::nullopt};
-  const auto member = parse_decimal(std::string_view(text).substr(hash + 1));
   std::error_code ec;
-  if (!member || std::filesystem::exists(text, ec)) return {text, std::nullopt};
-  return {text.substr(0, hash), member};
+  if (std::filesystem::exists(text, ec)) return {text, std::nullopt};
+  const std::string path = text.substr(0, hash);
+  const std::string number = text.substr(hash + 1);
+  const auto member = parse_decimal(number);
+  if (member == std::numeric_limits<std::uint64_t>::max())
+    throw UsageError(texts::fill(PAST_ANY_MEMBER, {text}));
+  if (!member) {
+    // A file before the "#" means a member was meant: say what is wrong with it.
+    if (!std::filesystem::is_regular_file(path, ec)) return {text, std::nullopt};
+    if (number.empty()) throw UsageError(texts::fill(NO_MEMBER_NUMBER, {text, text + "3"}));
+    throw UsageError(texts::fill(NOT_A_MEMBER_NUMBER, {text, number, path}));
+  }
+  return {path, member};
 }
 
 std::string operand_file(const std::string& text) {

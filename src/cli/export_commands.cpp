@@ -17,6 +17,7 @@
 #include "cli/session.h"
 #include "editor/document.h"
 #include "editor/texts.h"
+#include "exchange/png_io.h"
 
 namespace quibor::cli {
 
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view SAME_FOLDER = "{} and {} would both export into {}";
 constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
+constexpr std::string_view NO_FOLDER_ON_OUTPUT = "-o - is standard output, and export-all writes a folder";
 
 }  // namespace
 
@@ -33,7 +35,13 @@ int run_export(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   const std::string& out = inv.operands[2];
   if (!s.spares_inputs(out, {operand_file(inv.operands[0])})) return EXIT_REFUSED;
-  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
+  if (out == STANDARD_OUTPUT) {
+    const auto image = s.decode_shown(static_cast<std::size_t>(idx));
+    if (!image) return EXIT_REFUSED;
+    s.console().out_bytes(encode_png_rgba(*image));
+    return EXIT_DONE;
+  }
   const CommandResult result = s.doc().export_png(static_cast<std::size_t>(idx), out);
   if (result.status == CommandStatus::failed) {
     s.fail(result.failure);
@@ -176,6 +184,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
 }  // namespace
 
 int run_export_all(Session& s, const Invocation& inv) {
+  if (inv.output() == STANDARD_OUTPUT) throw UsageError(str(NO_FOLDER_ON_OUTPUT));
   if (inv.operands.size() == 1) return export_all_one(s, inv.operands[0], inv.output());
   return export_all_many(s, inv.operands, inv.output());
 }

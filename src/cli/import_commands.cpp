@@ -122,7 +122,7 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
 int run_import(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   if (!s.spares_inputs(inv.output(), {inv.operands[2]})) return EXIT_REFUSED;
-  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
   Lines done;
   if (!import_one(s, static_cast<std::size_t>(idx), inv.operands[2], import_options(inv), done))
     return EXIT_REFUSED;

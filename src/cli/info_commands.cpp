@@ -167,33 +167,36 @@ std::string info_json(const TextureRecord& rec) {
 
 struct InfoRequest {
   std::vector<std::string> archives;
-  std::vector<std::uint64_t> indices;
+  std::vector<std::string> indices;  // as written, digits only
 };
 
+// The first operand is an archive; after it, one of digits only is an INDEX, unless it names a
+// file (HeartGold's files are named 9, 29...).
 InfoRequest split_info_operands(const std::vector<std::string>& operands) {
   InfoRequest request;
   for (const auto& operand : operands) {
-    if (const auto index = parse_decimal(operand)) {
-      request.indices.push_back(*index);
+    std::error_code ec;
+    if (!request.archives.empty() && parse_decimal(operand) && !fs::exists(operand, ec)) {
+      request.indices.push_back(operand);
     } else {
       request.archives.push_back(operand);
     }
   }
-  if (request.archives.empty()) throw UsageError("no archive given");
   return request;
 }
 
 // The records asked for, or nothing after the message about an index past the last texture.
 std::optional<std::vector<const TextureRecord*>> chosen_records(Session& s,
-                                                                const std::vector<std::uint64_t>& indices) {
+                                                                const std::vector<std::string>& indices) {
   const auto& records = s.records();
   std::vector<const TextureRecord*> chosen;
   if (indices.empty()) {
     for (const auto& rec : records) chosen.push_back(&rec);
     return chosen;
   }
-  for (const std::uint64_t index : indices) {
-    if (!s.has_texture(index)) return std::nullopt;
+  for (const std::string& written : indices) {
+    const std::uint64_t index = number_operand(written, "texture number");
+    if (!s.has_texture(index, written)) return std::nullopt;
     chosen.push_back(&records[static_cast<std::size_t>(index)]);
   }
   return chosen;
@@ -428,6 +431,10 @@ int run_sheet(Session& s, const Invocation& inv) {
   s.set_prefix("");
   s.console().end_progress();
   if (sections.empty()) return EXIT_REFUSED;
+  if (output == STANDARD_OUTPUT) {
+    s.console().out_bytes(encode_png_rgba(make_contact_sheet(sections, scale).image));
+    return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
+  }
   write_sheet(output, sections, scale);
   s.say(
       texts::fill(SHEET_SAVED, {counted(textures, "texture"), counted(sections.size(), "archive"), output}));

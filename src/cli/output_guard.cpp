@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/session.h"
+
 namespace quibor::cli {
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -12,7 +14,7 @@ bool same_file(const std::string& a, const std::string& b) {
 
 std::optional<std::string> overwritten_input(const std::string& output,
                                              const std::vector<std::string>& inputs) {
-  if (output == "-") return std::nullopt;
+  if (output == STANDARD_OUTPUT) return std::nullopt;
   for (const auto& input : inputs) {
     if (same_file(output, input)) return input;
   }

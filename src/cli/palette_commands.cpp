@@ -77,8 +77,8 @@ std::size_t slot_count(const TextureRecord& rec) {
 }
 
 // The record of texture `index` of the open archive, or nothing after saying why.
-const TextureRecord* palette_record(Session& s, std::uint64_t index) {
-  if (!s.has_texture(index)) return nullptr;
+const TextureRecord* palette_record(Session& s, std::uint64_t index, std::string_view written) {
+  if (!s.has_texture(index, written)) return nullptr;
   const TextureRecord& rec = s.records()[static_cast<std::size_t>(index)];
   if (!is_paletted(parse_tex_param(rec.tex_param).format) || slot_count(rec) == 0) {
     s.fail(texts::fill(NO_PALETTE, {num(index), format_name(rec)}));
@@ -151,7 +151,7 @@ int run_palette_out(Session& s, const Invocation& inv) {
   const auto output = inv.value(opt::OUTPUT);
   if (*format == PaletteFileFormat::act && !output) throw UsageError(str(ACT_NEEDS_FILE));
   if (output && !s.spares_inputs(*output, {operand_file(inv.operands[0])})) return EXIT_REFUSED;
-  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
   // The palette of a texture the window can show, as its swatches show it.
   if (!s.decode_shown(static_cast<std::size_t>(idx))) return EXIT_REFUSED;
   PaletteRgb colors;
@@ -166,6 +166,10 @@ int run_palette_out(Session& s, const Invocation& inv) {
     if (!text.empty()) s.say(text);
     return EXIT_DONE;
   }
+  if (*output == STANDARD_OUTPUT) {
+    s.console().out_bytes(file);
+    return EXIT_DONE;
+  }
   write_file_atomic(*output, file);
   s.say(texts::fill(PALETTE_WRITTEN, {counted(colors.size(), "colour"), num(idx), *output}));
   return EXIT_DONE;
@@ -176,7 +180,7 @@ int run_set_palette(Session& s, const Invocation& inv) {
   const std::string& path = inv.operands[2];
   if (!s.spares_inputs(inv.output(), {path})) return EXIT_REFUSED;
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
-  const TextureRecord* rec = palette_record(s, idx);
+  const TextureRecord* rec = palette_record(s, idx, inv.operands[1]);
   if (!rec) return EXIT_REFUSED;
   PaletteRgb colors;
   try {
@@ -215,17 +219,17 @@ int run_copy_palette(Session& s, const Invocation& inv) {
     }
     Session donor(s.console());
     if (!donor.open(*other)) return EXIT_REFUSED;
-    const TextureRecord* rec = palette_record(donor, from);
+    const TextureRecord* rec = palette_record(donor, from, inv.operands[1]);
     if (!rec) return EXIT_REFUSED;
     source = parse_palette_rgb(rec->pal_data);
   }
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
   if (!inv.value(opt::FROM_ARCHIVE)) {
-    const TextureRecord* rec = palette_record(s, from);
+    const TextureRecord* rec = palette_record(s, from, inv.operands[1]);
     if (!rec) return EXIT_REFUSED;
     source = parse_palette_rgb(rec->pal_data);
   }
-  const TextureRecord* target = palette_record(s, to);
+  const TextureRecord* target = palette_record(s, to, inv.operands[2]);
   if (!target) return EXIT_REFUSED;
   const std::size_t slots = slot_count(*target);
   const std::size_t shared = std::min(slots, source.size());
@@ -282,7 +286,7 @@ int run_set_color(Session& s, const Invocation& inv) {
   const auto slot = number_operand(inv.operands[2], "palette slot");
   const auto color = parse_color(inv.operands[3]);
   if (!color) throw UsageError(texts::fill(NOT_A_COLOUR, {inv.operands[3]}));
-  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
   const auto texture = static_cast<std::size_t>(idx);
   // A swatch of a texture the window can show, as a click on it would change it.
   if (!s.decode_shown(texture)) return EXIT_REFUSED;

@@ -23,8 +23,9 @@ constexpr std::string_view DESCRIPTION =
     "member N of a NARC; with -o the whole NARC is written, with only that member changed.\n"
     "\n"
     "An option's value may follow it as the next word or after \"=\": -o FILE, --output FILE and\n"
-    "--output=FILE are the same. On a terminal, the commands that work through many files\n"
-    "(export-all, import-all, sheet) draw a progress bar on standard error.";
+    "--output=FILE are the same. An output named - is standard output, which then holds that file\n"
+    "and nothing else. On a terminal, the commands that work through many files (export-all,\n"
+    "import-all, sheet) draw a progress bar on standard error.";
 constexpr std::string_view EXIT_STATUS =
     "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";
 constexpr std::string_view HELP_OPTION = "this help; COMMAND --help explains one command";

@@ -78,10 +78,11 @@ bool Session::spares_inputs(const std::string& output, const std::vector<std::st
   return false;
 }
 
-bool Session::has_texture(std::uint64_t index) {
+bool Session::has_texture(std::uint64_t index, std::string_view written) {
   const std::size_t count = records().size();
   if (index < count) return true;
-  fail(texts::fill(NO_SUCH_TEXTURE, {num(index), counted(count, "texture")}));
+  fail(texts::fill(NO_SUCH_TEXTURE,
+                   {written.empty() ? num(index) : std::string(written), counted(count, "texture")}));
   return false;
 }
 
@@ -92,6 +93,10 @@ Outcome<RgbaImage> Session::decode_shown(std::size_t index) {
 }
 
 bool Session::save(const std::string& path, const Lines& done) {
+  if (path == STANDARD_OUTPUT) {
+    console_.out_bytes(doc_.saved_file());
+    return true;
+  }
   const CommandResult result = doc_.save(path);
   if (result.status == CommandStatus::failed) {
     fail(result.failure);

@@ -15,6 +15,8 @@
 namespace quibor::cli {
 
 inline constexpr std::string_view PROGRAM = "quibor-spa";
+// An output named so is standard output.
+inline constexpr std::string_view STANDARD_OUTPUT = "-";
 
 inline std::string str(std::string_view v) {
   return std::string(v);
@@ -48,14 +50,16 @@ class Session {
   // True when writing `output` overwrites none of `inputs`; false after saying which it would.
   bool spares_inputs(const std::string& output, const std::vector<std::string>& inputs);
 
-  // True when the open archive has texture `index`; false after saying it has not.
-  bool has_texture(std::uint64_t index);
+  // True when the open archive has texture `index`; false after saying it has not, with the
+  // number as `written` when given (one past 64 bits is saturated in `index`).
+  bool has_texture(std::uint64_t index, std::string_view written = {});
 
   // The image of texture `index` (which exists), after the decoder's box when it refuses.
   Outcome<RgbaImage> decode_shown(std::size_t index);
 
   // Saves to `path`, then prints `done` (what the command did) and "Saved: PATH"; false after
-  // the line that says why it could not, with nothing of `done` printed.
+  // the line that says why it could not, with nothing of `done` printed. "-" writes the file to
+  // standard output, and nothing else.
   bool save(const std::string& path, const Lines& done = {});
 
   // A box of the editor as a line "Title: text" after the prefix: information on standard

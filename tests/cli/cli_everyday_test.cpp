@@ -185,6 +185,87 @@ TEST(CliDamage, ANarcCutShortIsCalledDamagedWholeOrByMember) {
   }
 }
 
+// quibor-spa run by the shell in `dir`, so operands can be names without a folder.
+ProgramRun spa_in(const std::string& dir, const std::string& arguments) {
+  return run_program("/bin/sh",
+                     {"-c", "cd '" + dir + "' && '" + std::string(QUIBOR_SPA_EXE) + "' " + arguments});
+}
+
+TEST(CliOperands, AsPeopleWriteThem) {
+  Files f;
+  write_file(f.dir / "9", two_textures());
+  write_file(f.dir / "29", two_textures());
+  write_file(f.dir / "fx.narc", NarcBuilder().member(as_particle_archive(two_textures())).build());
+  struct Case {
+    std::string arguments;
+    int exit_code;
+    std::string out_has;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"info 9", 0, "    1  DIRECT ", ""},
+      {"info 9 1", 0, "    1  DIRECT ", ""},
+      {"info 9 29", 0, "29:\nindex", ""},
+      {"list 29", 0, "Texture 01", ""},
+      {"list fx.narc#", 2, "",
+       "quibor-spa: fx.narc#: name a member after the #, as fx.narc#3\nusage: quibor-spa list ARCHIVE\n"},
+      {"list fx.narc#-1", 2, "",
+       "quibor-spa: fx.narc#-1: '-1' is not a member of fx.narc (digits only, counted from 0)\n"
+       "usage: quibor-spa list ARCHIVE\n"},
+      {"export fx.narc#abc 0 x.png", 2, "",
+       "quibor-spa: fx.narc#abc: 'abc' is not a member of fx.narc (digits only, counted from 0)\n"
+       "usage: quibor-spa export ARCHIVE INDEX FILE.png\n"},
+      {"list fx.narc#1", 1, "", "Open error: fx.narc#1: The NARC has 1 members; there is no member 1.\n"},
+      {"export 9 99999999999999999999 x.png", 1, "",
+       "quibor-spa: texture 99999999999999999999 does not exist: the archive has 2 textures\n"},
+      {"info 9 99999999999999999999", 1, "",
+       "quibor-spa: texture 99999999999999999999 does not exist: the archive has 2 textures\n"},
+      {"list fx.narc#99999999999999999999", 2, "",
+       "quibor-spa: fx.narc#99999999999999999999: no NARC has that many members\n"
+       "usage: quibor-spa list ARCHIVE\n"},
+      {"info 9 5", 1, "", "quibor-spa: texture 5 does not exist: the archive has 2 textures\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = spa_in(f.dir.path().string(), c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_THAT(run.out, HasSubstr(c.out_has));
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_FALSE(fs::exists(f.dir / "x.png"));
+}
+
+TEST(CliOperands, AnOutputOfDashIsStandardOutput) {
+  Files f;
+  const ProgramRun png = spa({"export", f.fx, "0", "-"});
+  EXPECT_EQ(png.exit_code, 0);
+  const RgbaImage exported = decode_png(Bytes(png.out.begin(), png.out.end())).rgba;
+  EXPECT_EQ(exported.width, 8u);
+
+  const ProgramRun act = spa({"palette", f.fx, "0", "--format", "act", "-o", "-"});
+  EXPECT_EQ(act.exit_code, 0);
+  EXPECT_EQ(act.out.size(), 772u);
+
+  const ProgramRun sheet = spa({"sheet", f.fx, "-o", "-"});
+  EXPECT_EQ(sheet.exit_code, 0);
+  EXPECT_GT(decode_png(Bytes(sheet.out.begin(), sheet.out.end())).rgba.width, 8u);
+
+  const ProgramRun edited = spa({"set-color", f.fx, "0", "1", "#00FF00", "-o", "-"});
+  EXPECT_EQ(edited.exit_code, 0);
+  EXPECT_EQ(edited.err, "");
+  Bytes expected = two_textures();
+  const std::size_t slot1 = 16 + 32 + 32 + 2;  // header, block header, texels, slot 0
+  expected[slot1] = 0xE0;
+  expected[slot1 + 1] = 0x03;
+  EXPECT_EQ(Bytes(edited.out.begin(), edited.out.end()), expected);
+
+  const ProgramRun folder = spa({"export-all", f.fx, "-o", "-"});
+  EXPECT_EQ(folder.exit_code, 2);
+  EXPECT_THAT(folder.err, HasSubstr("-o - is standard output, and export-all writes a folder"));
+  EXPECT_FALSE(fs::exists("-"));
+  EXPECT_FALSE(fs::exists(f.dir / "-"));
+}
+
 TEST(CliOrderOfLines, NothingSaysDoneBeforeTheWriteSucceeded) {
   Files f;
   const std::string out = f.dir / "missing/dir/o.spa";
