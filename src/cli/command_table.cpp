@@ -209,7 +209,9 @@ const Command COMMANDS[] = {
      .help = "Compares two archives texture by texture and prints what differs: the palette slots and the\n"
              "number of texels of each texture (\"texture 3: palette slots 1, 4; 37 texels\"), its block\n"
              "header and further data, the bytes outside every texture block, and the texture count.\n"
-             "Prints nothing when the files are identical.",
+             "Prints nothing when the files are identical. Two NARCs named without #N are compared\n"
+             "member by member, each line after its member (\"member 3: texture 1: ...\"); members that\n"
+             "are no particle archive are compared by their bytes.",
      .min_operands = 2,
      .max_operands = 2,
      .run = run_diff,
@@ -223,8 +225,10 @@ const Command COMMANDS[] = {
              "that transparency shows, under a heading per archive and labelled with its index, format\n"
              "and size. Each texture is scaled up by a whole number: by default so that its shorter side\n"
              "is at least 64 pixels, at most 8x; --scale N (1 to 64) scales every texture by N. A texture\n"
-             "the editor cannot show gets a labelled empty cell. When -o names a folder (one that exists,\n"
-             "or a path ending in /), each archive gets its own sheet there, named after the archive.",
+             "the editor cannot show gets a labelled empty cell. A NARC named without #N gives a heading\n"
+             "per particle archive it holds. When -o names a folder (one that exists, or a path ending\n"
+             "in /), each archive gets its own sheet there, named after the archive. A sheet larger than\n"
+             "an image may be (2048x2048 pixels in all) goes on pages: SHEET-1.png, SHEET-2.png...",
      .min_operands = 1,
      .max_operands = MANY,
      .options = SHEET_OPTIONS,

@@ -266,6 +266,76 @@ TEST(CliOperands, AnOutputOfDashIsStandardOutput) {
   EXPECT_FALSE(fs::exists(f.dir / "-"));
 }
 
+TEST(CliContainers, SheetDrawsEveryParticleArchiveOfANarc) {
+  Files f;
+  const std::string narc = f.dir / "fx.narc";
+  write_file(narc, NarcBuilder()
+                       .member(as_particle_archive(two_textures()))
+                       .member(repeat(7, 1))
+                       .member(as_particle_archive(two_textures()))
+                       .build());
+  const ProgramRun one = spa({"sheet", narc, f.fx, "-o", f.dir / "all.png"});
+  EXPECT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(one.out, "Sheet: 6 textures of 3 archives saved as " + (f.dir / "all.png") + "\n");
+  const ProgramRun folder = spa({"sheet", narc, "-o", f.dir / "sheets/"});
+  EXPECT_EQ(folder.exit_code, 0) << folder.err;
+  EXPECT_TRUE(fs::exists(f.dir / "sheets/fx.png"));
+}
+
+TEST(CliContainers, ASheetPastTheImageLimitGoesOnPages) {
+  TempDir dir;
+  // 100 textures of 256x256: 48 fit on a page of 2048x2048 pixels in all.
+  ArchiveBuilder big;
+  for (int i = 0; i < 100; ++i) {
+    big.block(make_tex_param(TextureFormat::pltt16, 256, 256), repeat(256 * 256 / 2, 0x10),
+              words({0, 0x7FFF}));
+  }
+  const std::string archive = dir / "big.spa";
+  write_file(archive, big.build());
+  const ProgramRun run = spa({"sheet", archive, "-o", dir / "sheet.png"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Sheet: 100 textures of 1 archive saved as 3 pages, " + (dir / "sheet-1.png") + " to " +
+                         (dir / "sheet-3.png") + "\n");
+  for (const char* page : {"sheet-1.png", "sheet-2.png", "sheet-3.png"}) {
+    const RgbaImage image = decode_png(read_whole_file(dir / page)).rgba;
+    EXPECT_LE(std::uint64_t{image.width} * image.height, MAX_IMAGE_PIXELS);
+  }
+  EXPECT_FALSE(fs::exists(dir / "sheet.png"));
+  const ProgramRun piped = spa({"sheet", archive, "-o", "-"});
+  EXPECT_EQ(piped.exit_code, 1);
+  EXPECT_EQ(piped.err, "quibor-spa: the sheet takes 3 pages, and standard output holds one: give -o FILE\n");
+}
+
+TEST(CliContainers, DiffComparesTwoNarcsMemberByMember) {
+  Files f;
+  const Bytes member = as_particle_archive(two_textures());
+  const std::string a = f.dir / "a.narc", same = f.dir / "same.narc", edited = f.dir / "edited.narc",
+                    longer = f.dir / "longer.narc";
+  write_file(a, NarcBuilder().member(member).member(repeat(7, 1)).build());
+  write_file(same, NarcBuilder().member(member).member(repeat(7, 1)).build());
+  write_file(longer, NarcBuilder().member(member).member(repeat(8, 1)).member(member).build());
+  ASSERT_EQ(spa({"set-color", a + "#0", "0", "1", "#00FF00", "-o", edited}).exit_code, 0);
+  struct Case {
+    std::string b;
+    int exit_code;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {same, 0, ""},
+      {edited, 1, "member 0: texture 0: palette slot 1\n"},
+      {longer, 1,
+       "member count: 2 and 3\nmember 1: 7 bytes and 8, not a particle archive\nmember 2: only in " + longer +
+           "\n"},
+      {f.fx, 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.b);
+    const ProgramRun run = spa({"diff", a, c.b});
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.out, c.out);
+  }
+}
+
 TEST(CliOrderOfLines, NothingSaysDoneBeforeTheWriteSucceeded) {
   Files f;
   const std::string out = f.dir / "missing/dir/o.spa";
