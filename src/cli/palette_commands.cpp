@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/output_guard.h"
 #include "cli/session.h"
+#include "cli/texture_text.h"
 #include "codec/rgb555.h"
 #include "editor/display.h"
 #include "editor/document.h"
@@ -37,6 +38,8 @@ constexpr std::string_view PALETTE_COPIED_PART =
     "Palette: texture {}: slots {} of {} copied from the {} of texture {} ({} changed)";
 constexpr std::string_view RECOLOR_SKIPPED = "Recolor: texture {} ({}) has no palette; skipped";
 constexpr std::string_view RECOLOR_SLOTS = "Recolor: texture {}: {}";
+constexpr std::string_view MAP_NOT_FOUND = "--map {} matched no slot";
+constexpr std::string_view NOTHING_CHANGED = "no slot changed; nothing was written";
 constexpr std::string_view RECOLOR_TOTAL = "Recolor: {} changed in {}";
 constexpr std::string_view ACT_NEEDS_FILE = "--format act writes binary: give -o FILE";
 constexpr std::string_view UNKNOWN_FORMAT = "'{}' is not a palette format: write hex, gpl, pal or act";
@@ -66,10 +69,6 @@ std::string slot_list(const std::vector<std::size_t>& slots) {
     i = j + 1;
   }
   return out;
-}
-
-std::string format_name(const TextureRecord& rec) {
-  return get_format_name(static_cast<int>(rec.tex_param & 7u));
 }
 
 std::size_t slot_count(const TextureRecord& rec) {
@@ -139,6 +138,25 @@ std::set<std::uint64_t> texture_list(const std::string& text) {
     rest.remove_prefix(comma + 1);
   }
   return out;
+}
+
+// Warns about each --map whose colour no slot of the recolour showed (as written in `written`);
+// true when every one was found.
+bool mappings_all_found(Session& s, const std::vector<std::string>& written, const RecolorOptions& options,
+                        const std::vector<Bytes>& before, const CommandResult& result) {
+  std::vector<bool> found(options.map.size());
+  for (const SlotRef& changed : result.changed_slots) {
+    const std::uint16_t word = read_u16le(before[changed.texture], 2 * changed.slot);
+    for (std::size_t m = 0; m < options.map.size(); ++m)
+      found[m] = found[m] || mapping_matches(options.map[m].first, word);
+  }
+  bool all = true;
+  for (std::size_t m = 0; m < options.map.size(); ++m) {
+    if (found[m]) continue;
+    s.warn(texts::fill(MAP_NOT_FOUND, {written[m]}));
+    all = false;
+  }
+  return all;
 }
 
 }  // namespace
@@ -256,8 +274,15 @@ int run_recolor(Session& s, const Invocation& inv) {
     if (!s.has_texture(i)) return EXIT_REFUSED;  // names the missing texture before anything changes
     targets.push_back(static_cast<std::size_t>(i));
   }
+  std::vector<Bytes> before;  // each palette as it was, to tell which mappings found their colour
+  for (const auto& rec : s.records()) before.push_back(rec.pal_data);
   const CommandResult result = s.doc().recolor(targets, options);
   if (!result.ok()) return EXIT_REFUSED;
+  if (!mappings_all_found(s, inv.all_values(opt::MAP), options, before, result) &&
+      result.slots_changed == 0) {
+    s.fail(str(NOTHING_CHANGED));
+    return EXIT_REFUSED;
+  }
   if (targets.empty()) {
     for (std::size_t i = 0; i < s.records().size(); ++i) targets.push_back(i);
   }

@@ -30,7 +30,8 @@ constexpr std::string_view SHEETS_SAVED = "Sheet: {} saved in {}";
 constexpr std::string_view SHEET_TOO_LARGE_HINT = " Give a smaller --scale.";
 constexpr std::string_view SAME_SHEET = "{} and {} would both be drawn on {}";
 constexpr std::string_view NOT_A_SCALE = "'{}' is not a scale: give a whole number from 1 to {}";
-constexpr std::string_view PAGES_ON_OUTPUT = "the sheet takes {} pages, and standard output holds one: give -o FILE";
+constexpr std::string_view PAGES_ON_OUTPUT =
+    "the sheet takes {} pages, and standard output holds one: give -o FILE";
 constexpr std::string_view CONTINUED = " (continued)";
 
 std::string heading(const std::string& name, std::size_t count) {
@@ -100,7 +101,8 @@ std::vector<std::string> page_files(const std::string& output, std::size_t pages
   const fs::path path(output);
   std::vector<std::string> files;
   for (std::size_t i = 1; i <= pages; ++i) {
-    files.push_back((path.parent_path() / (path.stem().string() + "-" + num(i) + path.extension().string())).string());
+    files.push_back(
+        (path.parent_path() / (path.stem().string() + "-" + num(i) + path.extension().string())).string());
   }
   return files;
 }
@@ -197,9 +199,9 @@ int run_sheet(Session& s, const Invocation& inv) {
   if (output != STANDARD_OUTPUT) {
     const std::string textures = counted(texture_count(sections), "texture");
     const std::string of = counted(archives, "archive");
-    s.say(files.size() == 1
-              ? texts::fill(SHEET_SAVED, {textures, of, output})
-              : texts::fill(SHEET_PAGES_SAVED, {textures, of, num(files.size()), files.front(), files.back()}));
+    s.say(files.size() == 1 ? texts::fill(SHEET_SAVED, {textures, of, output})
+                            : texts::fill(SHEET_PAGES_SAVED,
+                                          {textures, of, num(files.size()), files.front(), files.back()}));
   }
   return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
 }

@@ -336,6 +336,34 @@ TEST(CliContainers, DiffComparesTwoNarcsMemberByMember) {
   }
 }
 
+TEST(CliNeverSilent, RecolorSaysWhichMappingsMatchedNothing) {
+  Files f;
+  const std::string out = f.dir / "out.spa";
+  struct Case {
+    std::vector<std::string> maps;
+    int exit_code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"#FF0000=#0000FF"}, 0, ""},
+      {{"#FF0000=#0000FF", "#123456=#000000"}, 0, "warning: --map #123456=#000000 matched no slot\n"},
+      {{"#123456=#000000", "#654321=#000000"},
+       1,
+       "warning: --map #123456=#000000 matched no slot\nwarning: --map #654321=#000000 matched no slot\n"
+       "quibor-spa: no slot changed; nothing was written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.maps));
+    fs::remove(out);
+    std::vector<std::string> args = {"recolor", f.fx, "-o", out};
+    for (const auto& map : c.maps) args.insert(args.end(), {"--map", map});
+    const ProgramRun run = spa(args);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(fs::exists(out), c.exit_code == 0);
+  }
+}
+
 TEST(CliOrderOfLines, NothingSaysDoneBeforeTheWriteSucceeded) {
   Files f;
   const std::string out = f.dir / "missing/dir/o.spa";
