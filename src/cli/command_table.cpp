@@ -72,8 +72,9 @@ const Command COMMANDS[] = {
      .summary = "a texture's palette, one #RRGGBB per slot, or as a palette file",
      .help = "Prints the colour of each palette slot of texture INDEX as #RRGGBB, one per line, as\n"
              "the editor's swatches show it. --format gpl gives a GIMP palette, pal a JASC-PAL file\n"
-             "and act an Adobe colour table (772 bytes with the count, 768 for 256 colours; with -o\n"
-             "only). -o FILE writes the palette there instead of printing it.",
+             "and act an Adobe colour table (772 bytes with the count and, where colour 0 is drawn\n"
+             "clear, transparent index 0; 768 for 256 colours without one; with -o only). -o FILE\n"
+             "writes the palette there instead of printing it.",
      .min_operands = 2,
      .max_operands = 2,
      .options = PALETTE_OPTIONS,
@@ -86,7 +87,9 @@ const Command COMMANDS[] = {
              "edit does (rounded to RGB555), and saves the archive as OUT.spa. A file with fewer\n"
              "colours than slots leaves the other slots as they are; one with more is refused. A slot\n"
              "that already holds its colour keeps its bytes, so a palette exported and set back gives\n"
-             "the same archive.",
+             "the same archive. A hex file may hold blank lines and comment lines (\"# ...\" or \"; ...\");\n"
+             "a colour table of 768 bytes, which does not say how many colours it holds, gives its first\n"
+             "colours to the slots, and a line says how many were used.",
      .min_operands = 3,
      .max_operands = 3,
      .options = WRITES_ARCHIVE,

@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view NO_PALETTE = "texture {} ({}) has no palette";
 constexpr std::string_view TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
+constexpr std::string_view TABLE_USED =
+    "Palette: {} is a table of {} that does not count them; its first {} were used";
 constexpr std::string_view PALETTE_WRITTEN = "Palette: {} of texture {} written to {}";
 constexpr std::string_view PALETTE_SET = "Palette: texture {}: {} set from {} ({} changed)";
 constexpr std::string_view PALETTE_SET_SHORT =
@@ -172,12 +174,12 @@ int run_palette_out(Session& s, const Invocation& inv) {
   if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
   // The palette of a texture the window can show, as its swatches show it.
   if (!s.decode_shown(static_cast<std::size_t>(idx))) return EXIT_REFUSED;
+  const TextureRecord& rec = s.records()[static_cast<std::size_t>(idx)];
   PaletteRgb colors;
-  for (const auto& swatch : palette_swatches(s.records()[static_cast<std::size_t>(idx)].pal_data)) {
-    colors.push_back(swatch.color);
-  }
+  for (const auto& swatch : palette_swatches(rec.pal_data)) colors.push_back(swatch.color);
   const std::string title = fs::path(inv.operands[0]).stem().string() + " texture " + num(idx);
-  const Bytes file = write_palette_file(colors, *format, title);
+  const auto clear = slot0_drawn_clear(rec) ? std::optional<std::size_t>(0) : std::nullopt;
+  const Bytes file = write_palette_file(colors, *format, title, clear);
   if (!output) {
     std::string text(file.begin(), file.end());
     while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -200,14 +202,21 @@ int run_set_palette(Session& s, const Invocation& inv) {
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
   const TextureRecord* rec = palette_record(s, idx, inv.operands[1]);
   if (!rec) return EXIT_REFUSED;
-  PaletteRgb colors;
+  PaletteFileColors file;
   try {
-    colors = read_palette_file(read_whole_file(path));
+    file = read_palette_file_colors(read_whole_file(path));
   } catch (const PaletteFileError& e) {
     s.fail(path + ": " + e.what());
     return EXIT_REFUSED;
   }
+  PaletteRgb& colors = file.colors;
   const std::size_t slots = slot_count(*rec);
+  Lines lines;
+  if (file.uncounted_table && colors.size() > slots) {
+    // A table that does not say how many colours it holds: the palette saved in it comes first.
+    lines.push_back(texts::fill(TABLE_USED, {path, counted(colors.size(), "colour"), num(slots)}));
+    colors.resize(slots);
+  }
   if (colors.size() > slots) {
     s.fail(texts::fill(TOO_MANY_COLOURS,
                        {path, counted(colors.size(), "colour"), num(idx), counted(slots, "palette slot")}));
@@ -217,12 +226,12 @@ int run_set_palette(Session& s, const Invocation& inv) {
   if (!result.ok()) return EXIT_REFUSED;
   const std::string changed = counted(result.slots_changed, "slot");
   const std::string set = counted(colors.size(), "colour");
-  const std::string line =
+  lines.push_back(
       colors.size() == slots
           ? texts::fill(PALETTE_SET, {num(idx), set, path, changed})
           : texts::fill(PALETTE_SET_SHORT, {num(idx), set, path, range_text(0, colors.size() - 1), num(slots),
-                                            range_text(colors.size(), slots - 1), changed});
-  return s.save(inv.output(), {line}) ? EXIT_DONE : EXIT_REFUSED;
+                                            range_text(colors.size(), slots - 1), changed}));
+  return s.save(inv.output(), lines) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 int run_copy_palette(Session& s, const Invocation& inv) {

@@ -336,6 +336,54 @@ TEST(CliContainers, DiffComparesTwoNarcsMemberByMember) {
   }
 }
 
+TEST(CliPaletteFiles, AsOtherProgramsWriteThem) {
+  Files f;
+  const std::string clear = f.dir / "clear.spa";
+  write_file(clear, ArchiveBuilder()
+                        .block(make_tex_param(TextureFormat::pltt16, 8, 8, true), repeat(32, 0x21),
+                               words({0x7C1F, 0x001F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
+                        .build());
+  // ACT: the transparent index is 0 where colour 0 is drawn clear, none (0xFFFF) elsewhere.
+  for (const auto& [archive, tail] :
+       {std::pair{clear, Bytes{0, 16, 0, 0}}, std::pair{f.fx, Bytes{0, 16, 0xFF, 0xFF}}}) {
+    const std::string act = f.dir / "out.act";
+    ASSERT_EQ(spa({"palette", archive, "0", "--format", "act", "-o", act}).exit_code, 0);
+    const Bytes written = read_whole_file(act);
+    ASSERT_EQ(written.size(), 772u);
+    EXPECT_EQ(Bytes(written.begin() + 768, written.end()), tail) << archive;
+  }
+
+  Bytes plain(768, 0);  // a table without its count: red first, the rest black
+  plain[0] = 255;
+  write_file(f.dir / "plain.act", plain);
+  write_file(f.dir / "notes.hex", "; fire\n# slot 0 first\n#FF0000\n\n00ff00\n");
+  write_file(f.dir / "bad.hex", "#FF0000\n# a comment\nzz\n");
+  struct Case {
+    std::string file;
+    int exit_code;
+    std::string out_has;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {f.dir / "plain.act", 0,
+       "Palette: " + (f.dir / "plain.act") +
+           " is a table of 256 colours that does not count them; its first 16 were used\n"
+           "Palette: texture 0: 16 colours set from ",
+       ""},
+      {f.dir / "notes.hex", 0, "Palette: texture 0: 2 colours set from ", ""},
+      {f.dir / "bad.hex", 1, "",
+       "quibor-spa: " + (f.dir / "bad.hex") +
+           ": Line 3 of the palette file is not a colour (#RRGGBB): 'zz'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProgramRun run = spa({"set-palette", f.fx, "0", c.file, "-o", f.dir / "set.spa"});
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_THAT(run.out, HasSubstr(c.out_has));
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 TEST(CliNeverSilent, RecolorSaysWhichMappingsMatchedNothing) {
   Files f;
   const std::string out = f.dir / "out.spa";
