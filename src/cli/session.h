@@ -40,9 +40,10 @@ class Session {
   const Document& doc() const { return doc_; }
   const std::vector<TextureRecord>& records() const { return doc_.records(); }
 
-  // Opens `operand`: FILE, or FILE#N for member N of a NARC. False after "Open error: ..." or,
-  // for a NARC named whole, the hint to name a member; `opened` keeps the Document's result.
-  // Warns about a file that holds no texture block and does not begin like a particle archive.
+  // Opens `operand`: FILE, or FILE#N for member N of a NARC. False after "Open error: ...", after
+  // the hint to name a member of a NARC named whole, or after "x.png is not a particle archive"
+  // for a file that holds no texture block and does not begin like one; `opened` keeps the
+  // Document's result. Warns about an archive cut short.
   bool open(const std::string& operand);
   // Opens member `member` of a NARC already read; false after "Open error: ...".
   bool open_member(const NarcOperand& narc, std::size_t member);
