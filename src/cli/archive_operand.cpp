@@ -8,6 +8,7 @@
 
 #include "archive/file_io.h"
 #include "cli/arguments.h"
+#include "cli/rom_operand.h"
 #include "editor/display.h"
 #include "editor/texts.h"
 
@@ -27,19 +28,34 @@ bool file_begins_with_narc(const std::string& path) {
 }  // namespace
 
 ArchiveOperand parse_archive_operand(const std::string& text) {
+  std::error_code exists_ec;
+  if (text.find('#') != std::string::npos && !std::filesystem::exists(text, exists_ec)) {
+    for (auto at = text.find('#'); at != std::string::npos && at + 1 < text.size();
+         at = text.find('#', at + 1)) {
+      if (at > 0 && is_rom_image_file(text.substr(0, at)))
+        return {text.substr(0, at), std::nullopt, text.substr(at + 1)};
+    }
+  }
   const auto hash = text.rfind('#');
-  if (hash == std::string::npos || hash == 0) return {text, std::nullopt};
+  if (hash == std::string::npos || hash == 0) return {text, std::nullopt, std::nullopt};
   const auto member = parse_decimal(std::string_view(text).substr(hash + 1));
   std::error_code ec;
-  if (!member || std::filesystem::exists(text, ec)) return {text, std::nullopt};
-  return {text.substr(0, hash), member};
+  if (!member || std::filesystem::exists(text, ec)) return {text, std::nullopt, std::nullopt};
+  return {text.substr(0, hash), member, std::nullopt};
 }
 
 std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOperand& operand) {
+  if (operand.in_rom) return doc.open_rom_archive(operand.path, *operand.in_rom);
   if (operand.member) return doc.open_member(operand.path, static_cast<std::size_t>(*operand.member));
   Bytes data;
   try {
     data = read_whole_file(operand.path);
+    if (is_rom_image_file(operand.path)) {
+      const RomImage layout = read_rom_image(data);
+      if (list_rom_archives(data, layout).empty())
+        return CommandResult::fail(std::string(texts::ROM_WITHOUT_PARTICLES));
+      return std::nullopt;
+    }
   } catch (const std::runtime_error& e) {
     return CommandResult::fail(e.what());
   }

@@ -309,7 +309,10 @@ int run_diff(Session& s, const Invocation& inv) {
 namespace {
 
 std::string heading(const std::string& archive, std::size_t count) {
-  const std::string name = fs::path(archive).filename().string();
+  // An archive in a ROM image is named by its path there, which holds slashes of its own.
+  const ArchiveOperand operand = parse_archive_operand(archive);
+  const std::string name = operand.in_rom ? fs::path(operand.path).filename().string() + "#" + *operand.in_rom
+                                          : fs::path(archive).filename().string();
   return name + ": " + (count == 0 ? std::string("no textures") : counted(count, "texture"));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/rom_operand.h"
 #include "editor/texts.h"
 
 namespace quibor::cli {
@@ -12,6 +13,8 @@ namespace {
 constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the archive has {}";
 constexpr std::string_view NARC_NEEDS_MEMBER =
     "{} is a NARC: name one of its particle archives as {}#N (quibor-spa list {} shows them)";
+constexpr std::string_view ROM_NEEDS_ARCHIVE =
+    "{} is a ROM image: name one of its particle archives as {}#PATH (quibor-spa list {} shows them)";
 constexpr std::string_view NOT_AN_ARCHIVE = "warning: {} holds no texture block; is it a .spa archive?";
 // How a particle archive begins.
 constexpr std::string_view ARCHIVE_MAGIC = " APS";
@@ -27,7 +30,8 @@ bool Session::open(const std::string& operand) {
   const auto result = open_archive_operand(doc_, parse_archive_operand(operand));
   if (!result) {
     opened = CommandResult::cancel();
-    fail(texts::fill(NARC_NEEDS_MEMBER, {operand, operand, operand}));
+    const bool rom = is_rom_image_file(operand);
+    fail(texts::fill(rom ? ROM_NEEDS_ARCHIVE : NARC_NEEDS_MEMBER, {operand, operand, operand}));
     return false;
   }
   opened = *result;

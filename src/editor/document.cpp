@@ -121,8 +121,12 @@ CommandResult Document::open_rom_archive(const std::string& path, Bytes image, R
     return CommandResult::fail(e.what());
   }
   // Files that are no particle archive are never opened, so never written.
-  if (!is_particle_archive(data))
-    return CommandResult::fail(texts::fill(texts::ROM_FILE_NOT_PARTICLE_ARCHIVE, {where.operand}));
+  if (!is_particle_archive(data)) {
+    const bool narc = !where.member && begins_with_narc(data);
+    return CommandResult::fail(
+        texts::fill(narc ? texts::ROM_NARC_NEEDS_MEMBER : texts::ROM_FILE_NOT_PARTICLE_ARCHIVE,
+                    {where.operand, where.operand}));
+  }
   return open_bytes(RomArchiveSource{path, std::move(image), std::move(layout), std::move(where)},
                     std::move(data));
 }

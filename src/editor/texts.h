@@ -27,6 +27,8 @@ inline constexpr std::string_view ROM_PATTERN = "*.nds";
 inline constexpr std::string_view ROM_WITHOUT_PARTICLES = "The ROM image holds no particle archive.";
 inline constexpr std::string_view ROM_FILE_NOT_PARTICLE_ARCHIVE =
     "{} in the ROM image is not a particle archive.";
+inline constexpr std::string_view ROM_NARC_NEEDS_MEMBER =
+    "{} in the ROM image is a NARC: name one of its particle archives as {}#N.";
 
 inline constexpr std::string_view ATTENTION = "Attention";
 inline constexpr std::string_view OPEN_A_FILE_FIRST = "Open a file first";
