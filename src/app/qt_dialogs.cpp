@@ -1,5 +1,6 @@
 #include "app/qt_dialogs.h"
 
+#include "app/archive_chooser.h"
 #include "app/member_chooser.h"
 
 #include <QColorDialog>
@@ -73,6 +74,12 @@ std::optional<ChosenColor> QtDialogs::choose_color(RgbTriple preset) {
 std::optional<std::size_t> QtDialogs::choose_member(const MemberChoiceRequest& request) {
   MemberChooser dialog(request, parent_);
   dialog.exec();
+  return dialog.chosen();
+}
+
+std::optional<std::size_t> QtDialogs::choose_archive(const ArchiveChoiceRequest& request) {
+  ArchiveChooserDialog dialog(qs(request.title), qs(request.label), request.rows, parent_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.chosen();
 }
 

@@ -9,6 +9,7 @@
 
 #include "archive/file_io.h"
 #include "cli/arguments.h"
+#include "cli/rom_operand.h"
 #include "editor/display.h"
 #include "editor/texts.h"
 
@@ -33,10 +34,18 @@ bool file_begins_with_narc(const std::string& path) {
 }  // namespace
 
 ArchiveOperand parse_archive_operand(const std::string& text) {
+  std::error_code exists_ec;
+  if (text.find('#') != std::string::npos && !std::filesystem::exists(text, exists_ec)) {
+    for (auto at = text.find('#'); at != std::string::npos && at + 1 < text.size();
+         at = text.find('#', at + 1)) {
+      if (at > 0 && is_rom_image_file(text.substr(0, at)))
+        return {text.substr(0, at), std::nullopt, text.substr(at + 1)};
+    }
+  }
   const auto hash = text.rfind('#');
-  if (hash == std::string::npos || hash == 0) return {text, std::nullopt};
+  if (hash == std::string::npos || hash == 0) return {text, std::nullopt, std::nullopt};
   std::error_code ec;
-  if (std::filesystem::exists(text, ec)) return {text, std::nullopt};
+  if (std::filesystem::exists(text, ec)) return {text, std::nullopt, std::nullopt};
   const std::string path = text.substr(0, hash);
   const std::string number = text.substr(hash + 1);
   const auto member = parse_decimal(number);
@@ -44,11 +53,11 @@ ArchiveOperand parse_archive_operand(const std::string& text) {
     throw UsageError(texts::fill(PAST_ANY_MEMBER, {text}));
   if (!member) {
     // A file before the "#" means a member was meant: say what is wrong with it.
-    if (!std::filesystem::is_regular_file(path, ec)) return {text, std::nullopt};
+    if (!std::filesystem::is_regular_file(path, ec)) return {text, std::nullopt, std::nullopt};
     if (number.empty()) throw UsageError(texts::fill(NO_MEMBER_NUMBER, {text, text + "3"}));
     throw UsageError(texts::fill(NOT_A_MEMBER_NUMBER, {text, number, path}));
   }
-  return {path, member};
+  return {path, member, std::nullopt};
 }
 
 std::string operand_file(const std::string& text) {
@@ -62,6 +71,7 @@ std::vector<std::string> operand_files(const std::vector<std::string>& texts) {
 }
 
 std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOperand& operand) {
+  if (operand.in_rom) return doc.open_rom_archive(operand.path, *operand.in_rom);
   if (operand.member) {
     const auto member = static_cast<std::size_t>(*operand.member);
     CommandResult opened = doc.open_member(operand.path, member);
@@ -74,6 +84,12 @@ std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOp
   Bytes data;
   try {
     data = read_whole_file(operand.path);
+    if (is_rom_image_file(operand.path)) {
+      const RomImage layout = read_rom_image(data);
+      if (list_rom_archives(data, layout).empty())
+        return CommandResult::fail(std::string(texts::ROM_WITHOUT_PARTICLES));
+      return std::nullopt;
+    }
   } catch (const std::runtime_error& e) {
     return CommandResult::fail(e.what());
   }

@@ -132,7 +132,9 @@ const Command COMMANDS[] = {
      .help = "Writes every texture of ARCHIVE as DIR/texture_NN.png, as \"Export all PNGs\" does.\n"
              "With several archives, each gets its own folder: DIR/<archive name>/texture_NN.png.\n"
              "A NARC named without #N exports each particle archive it holds into\n"
-             "DIR/<narc name>/NNNN/texture_NN.png (NNNN the member's index).\n"
+             "DIR/<narc name>/NNNN/texture_NN.png (NNNN the member's index), and a DS ROM image named\n"
+             "without #PATH each of its particle archives into DIR/<path>/texture_NN.png, a NARC's\n"
+             "members into DIR/<path>/NNNN/texture_NN.png (DIR/<rom name>/... with several archives).\n"
              "Textures the editor cannot decode are skipped with a warning.",
      .min_operands = 1,
      .max_operands = MANY,
@@ -174,7 +176,10 @@ const Command COMMANDS[] = {
              "tried and reported, and nothing is written. --dither as for import.\n"
              "\n"
              "For a NARC named without #N, the reverse of export-all: each NNNN/texture_NN.png of\n"
-             "DIR/<narc name> (or of DIR itself) goes into member NNNN, and OUT is the whole NARC.",
+             "DIR/<narc name> (or of DIR itself) goes into member NNNN, and OUT is the whole NARC.\n"
+             "For a DS ROM image named without #PATH, the same from DIR/<path>[/NNNN] into each of\n"
+             "its particle archives, and OUT is the whole ROM image; an archive that would grow is\n"
+             "refused, as it cannot grow inside the image.",
      .min_operands = 2,
      .max_operands = 2,
      .options = IMPORT_OPTIONS,

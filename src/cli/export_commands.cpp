@@ -14,6 +14,7 @@
 #include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/rom_operand.h"
 #include "cli/session.h"
 #include "editor/document.h"
 #include "editor/texts.h"
@@ -28,6 +29,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view SAME_FOLDER = "{} and {} would both export into {}";
 constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
 constexpr std::string_view NO_FOLDER_ON_OUTPUT = "-o - is standard output, and export-all writes a folder";
+constexpr std::string_view UNSAFE_FOLDER =
+    "its path in the ROM image cannot be a folder (a name in it is empty, \".\" or \"..\"); not exported";
 
 }  // namespace
 
@@ -112,7 +115,40 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
   return count;
 }
 
+// "Export all PNGs" of every particle archive of a ROM image into folder/<path>[/NNNN].
+BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string& folder,
+                           const std::vector<std::string>& inputs) {
+  BatchCount count;
+  for (const RomArchive& archive : rom.archives) {
+    s.set_prefix(rom.path + "#" + archive.operand + ": ");
+    const auto sub = rom_archive_folder(archive);
+    if (!sub) {
+      s.fail(s.prefix + str(UNSAFE_FOLDER));
+      ++count.failed;
+      continue;
+    }
+    if (!open_in_rom(s, rom, archive)) {
+      ++count.failed;
+      continue;
+    }
+    const CommandResult result = export_all_into(s, (fs::path(folder) / *sub).string(), inputs);
+    count.written += result.files_written;
+    if (result.status == CommandStatus::failed) {
+      count.stopped = true;
+      break;
+    }
+  }
+  s.set_prefix("");
+  return count;
+}
+
 int export_all_one(Session& s, const std::string& archive, const std::string& folder) {
+  if (const auto rom = read_rom_operand(archive)) {
+    const BatchCount count = export_rom_into(s, *rom, folder, {rom->path});
+    if (count.stopped) return EXIT_REFUSED;
+    s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {num(count.written)}));
+    return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
+  }
   if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
     const BatchCount count =
         export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string(), {narc->path});
@@ -124,6 +160,18 @@ int export_all_one(Session& s, const std::string& archive, const std::string& fo
   return export_all_into(s, folder, {operand_file(archive)}).ok() ? EXIT_DONE : EXIT_REFUSED;
 }
 
+// The folder of "a/0/2/9#12" or "data/fire.spa" in a ROM image, as the export of the whole ROM
+// image names it.
+std::optional<std::string> in_rom_folder(const std::string& in_rom) {
+  RomArchive archive{in_rom, 0, std::nullopt, 0, 0};
+  const auto hash = in_rom.rfind('#');
+  if (hash != std::string::npos) {
+    if (const auto member = parse_decimal(std::string_view(in_rom).substr(hash + 1)))
+      archive.member = static_cast<std::size_t>(*member);
+  }
+  return rom_archive_folder(archive);
+}
+
 // Each archive's own folder under `folder`, named after the archive; refuses two that clash.
 std::optional<std::vector<std::string>> archive_folders(Session& s, const std::vector<std::string>& archives,
                                                         const std::string& folder) {
@@ -131,10 +179,19 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
   std::map<std::string, std::string> owner;
   for (const auto& archive : archives) {
     // A member goes where the export of its whole NARC puts it: <narc name>/NNNN.
+    // An archive in a ROM image goes where the export of the whole ROM image puts it, under its name.
     const ArchiveOperand operand = parse_archive_operand(archive);
     std::string name = fs::path(operand.path).stem().string();
     if (operand.member)
       name = (fs::path(name) / member_folder(static_cast<std::size_t>(*operand.member))).string();
+    if (operand.in_rom) {
+      const auto sub = in_rom_folder(*operand.in_rom);
+      if (!sub) {
+        s.fail(archive + ": " + str(UNSAFE_FOLDER));
+        return std::nullopt;
+      }
+      name = (fs::path(name) / *sub).string();
+    }
     const auto [it, fresh] = owner.emplace(name, archive);
     const std::string target = (fs::path(folder) / name).string();
     if (!fresh) {
@@ -156,6 +213,13 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
     s.console().progress(i, archives.size(), archives[i]);
     s.set_prefix(archives[i] + ": ");
     try {
+      if (const auto rom = read_rom_operand(archives[i])) {
+        const BatchCount count = export_rom_into(s, *rom, (*folders)[i], inputs);
+        total += count.written;
+        failed += count.failed;
+        if (count.stopped) return EXIT_REFUSED;
+        continue;
+      }
       if (const auto narc = read_narc_operand(parse_archive_operand(archives[i]))) {
         const BatchCount count = export_narc_into(s, *narc, (*folders)[i], inputs);
         total += count.written;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/output_guard.h"
+#include "cli/rom_operand.h"
 #include "editor/texts.h"
 
 namespace quibor::cli {
@@ -18,6 +19,8 @@ constexpr std::string_view NOT_AN_ARCHIVE = "{} is not a particle archive";
 constexpr std::string_view CUT_SHORT = "{}: the header says {}, {} found; the file may be cut short";
 constexpr std::string_view RUNS_PAST_END =
     "{}: texture {} runs past the end of the file ({} of its {} missing)";
+constexpr std::string_view ROM_NEEDS_ARCHIVE =
+    "{} is a ROM image: name one of its particle archives as {}#PATH (quibor-spa list {} shows them)";
 // How a particle archive begins.
 constexpr std::string_view ARCHIVE_MAGIC = " APS";
 
@@ -32,7 +35,8 @@ bool Session::open(const std::string& operand) {
   const auto result = open_archive_operand(doc_, parse_archive_operand(operand));
   if (!result) {
     opened = CommandResult::cancel();
-    fail(texts::fill(NARC_NEEDS_MEMBER, {operand, operand, operand}));
+    const bool rom = is_rom_image_file(operand);
+    fail(texts::fill(rom ? ROM_NEEDS_ARCHIVE : NARC_NEEDS_MEMBER, {operand, operand, operand}));
     return false;
   }
   opened = *result;

@@ -12,6 +12,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/info_commands.h"
+#include "cli/rom_operand.h"
 #include "cli/session.h"
 #include "cli/texture_text.h"
 #include "editor/texts.h"
@@ -61,6 +62,18 @@ SheetSection sheet_section(Session& s, const std::string& name) {
 // The sections of one operand, added to `sections`: a NARC named whole gives one per particle
 // archive. False when it, or one of its members, could not be opened (already said).
 bool add_sections(Session& s, const std::string& operand, std::vector<SheetSection>& sections) {
+  if (const auto rom = read_rom_operand(operand)) {
+    const std::string name = fs::path(rom->path).filename().string();
+    bool all = true;
+    for (const RomArchive& archive : rom->archives) {
+      if (open_in_rom(s, *rom, archive)) {
+        sections.push_back(sheet_section(s, name + "#" + archive.operand));
+      } else {
+        all = false;
+      }
+    }
+    return all;
+  }
   if (const auto narc = read_narc_operand(parse_archive_operand(operand))) {
     const std::string name = fs::path(narc->path).filename().string();
     bool all = true;
@@ -75,7 +88,11 @@ bool add_sections(Session& s, const std::string& operand, std::vector<SheetSecti
     return all;
   }
   if (!s.open(operand)) return false;
-  sections.push_back(sheet_section(s, fs::path(operand).filename().string()));
+  // An archive in a ROM image is named by its path there, which holds slashes of its own.
+  const ArchiveOperand named = parse_archive_operand(operand);
+  sections.push_back(sheet_section(s, named.in_rom
+                                          ? fs::path(named.path).filename().string() + "#" + *named.in_rom
+                                          : fs::path(operand).filename().string()));
   return true;
 }
 
