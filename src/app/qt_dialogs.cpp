@@ -1,5 +1,6 @@
 #include "app/qt_dialogs.h"
 
+#include "app/archive_chooser.h"
 #include "app/recolour_dialog.h"
 #include "app/row_chooser.h"
 
@@ -123,6 +124,12 @@ ImportAnswer QtDialogs::ask_import(const std::string& title, const std::string& 
   if (box.clickedButton() == fresh) return ImportAnswer::new_palette;
   if (box.clickedButton() == original) return ImportAnswer::original_palette;
   return ImportAnswer::cancel;
+}
+
+std::optional<std::size_t> QtDialogs::choose_archive(const ArchiveChoiceRequest& request) {
+  ArchiveChooserDialog dialog(qs(request.title), qs(request.label), request.rows, parent_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.chosen();
 }
 
 void QtDialogs::message(MessageKind kind, const std::string& title, const std::string& text) {

@@ -24,6 +24,7 @@ class QtDialogs : public Dialogs {
   std::optional<std::string> choose_folder() override;
   std::optional<ChosenColor> choose_color(RgbTriple preset) override;
   std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) override;
+  std::optional<std::size_t> choose_archive(const ArchiveChoiceRequest& request) override;
   void message(MessageKind kind, const std::string& title, const std::string& text) override;
   DiscardAnswer ask_discard(const std::string& title, const std::string& text) override;
   std::optional<ChosenFile> save_file_typed(const SaveFileRequest& request) override;

@@ -16,6 +16,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/quality.h"
+#include "cli/rom_operand.h"
 #include "cli/session.h"
 #include "codec/rgb555.h"
 #include "editor/document.h"
@@ -41,6 +42,7 @@ constexpr std::string_view QUALITY = "Quality: {}";
 constexpr std::string_view PNG_SIZE = "the PNG is {}x{}, texture {} is {}x{}";
 constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
 constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} of {} in {}";
+constexpr std::string_view NO_ARCHIVE_FOLDER = "no folder for any of the {} of {} in {}";
 
 // The texture a file name stands for: texture_03.png as export writes it, or texture_3.png.
 std::optional<std::uint64_t> texture_of_name(std::string_view name) {
@@ -121,7 +123,8 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
 
 int run_import(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
-  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
+  if (!s.spares_inputs(inv.output(), {inv.operands[2]})) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
   Lines done;
   if (!import_one(s, static_cast<std::size_t>(idx), inv.operands[2], import_options(inv), done))
     return EXIT_REFUSED;
@@ -134,16 +137,21 @@ struct ImportCount {
   std::size_t done = 0;
   std::size_t unchanged = 0;
   std::size_t failed = 0;
-  Lines lines;  // what each import did
+  Lines lines;                      // what each import did
+  std::vector<std::string> inputs;  // every PNG read
 };
 
-int save_imported(Session& s, const std::string& output, const ImportCount& n) {
-  if (!s.save(output, n.lines)) return EXIT_REFUSED;
+void say_imported(Session& s, const ImportCount& n) {
   const std::string imported = counted(n.done, "texture");
   const std::string summary = n.unchanged == 0
                                   ? texts::fill(TEXTURES_IMPORTED, {imported})
                                   : texts::fill(TEXTURES_IMPORTED_UNCHANGED, {imported, num(n.unchanged)});
   s.say(str(texts::IMPORTED) + ": " + summary);
+}
+
+int save_imported(Session& s, const std::string& output, const ImportCount& n) {
+  if (!s.spares_inputs(output, n.inputs) || !s.save(output, n.lines)) return EXIT_REFUSED;
+  say_imported(s, n);
   return EXIT_DONE;
 }
 
@@ -191,6 +199,7 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
                         const ImportOptions& options) {
   ImportCount n;
   for (const auto& [idx, png] : pngs) {
+    n.inputs.push_back(png);
     s.console().progress(n.done + n.unchanged + n.failed, pngs.size(), png);
     s.set_prefix(png + ": ");
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
@@ -250,6 +259,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     total.unchanged += n.unchanged;
     total.failed += n.failed;
     total.lines.insert(total.lines.end(), n.lines.begin(), n.lines.end());
+    total.inputs.insert(total.inputs.end(), n.inputs.begin(), n.inputs.end());
     edited.file = s.doc().saved_file();
     edited.layout = read_narc(edited.file);
   }
@@ -261,12 +271,66 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
   return imports_failed(s, total) ? EXIT_REFUSED : save_imported(s, output, total);
 }
 
+// import-all of a whole ROM image: DIR/<path>[/NNNN]/texture_NN.png into that particle archive,
+// as export-all writes them. Each archive is put back into the image as it is done; the image is
+// written only when every import succeeded and no archive grew.
+int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const std::string& output,
+                   const ImportOptions& options) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    s.fail(texts::fill(NOT_A_FOLDER, {dir}));
+    return EXIT_REFUSED;
+  }
+  std::size_t folders = 0;
+  ImportCount total;
+  for (const RomArchive& archive : rom.archives) {
+    const auto sub = rom_archive_folder(archive);
+    if (!sub || !fs::is_directory(fs::path(dir) / *sub, ec)) continue;
+    ++folders;
+    std::optional<std::map<std::size_t, std::string>> pngs;
+    if (open_in_rom(s, rom, archive))
+      pngs = texture_pngs(s, (fs::path(dir) / *sub).string(), s.records().size());
+    if (!pngs) {
+      ++total.failed;
+      continue;
+    }
+    const ImportCount n = import_pngs(s, *pngs, options);
+    total.done += n.done;
+    total.unchanged += n.unchanged;
+    total.failed += n.failed;
+    total.lines.insert(total.lines.end(), n.lines.begin(), n.lines.end());
+    total.inputs.insert(total.inputs.end(), n.inputs.begin(), n.inputs.end());
+    try {
+      write_rom_archive(rom.image, rom.layout, archive, s.doc().bytes());
+    } catch (const RomError& e) {
+      s.fail(e.what());
+      ++total.failed;
+    }
+  }
+  if (folders == 0) {
+    s.fail(texts::fill(NO_ARCHIVE_FOLDER, {counted(rom.archives.size(), "particle archive"), rom.path, dir}));
+    return EXIT_REFUSED;
+  }
+  if (imports_failed(s, total) || !s.spares_inputs(output, total.inputs)) return EXIT_REFUSED;
+  try {
+    write_file_atomic(output, rom.image);
+  } catch (const FileError& e) {
+    s.fail(e.what());
+    return EXIT_REFUSED;
+  }
+  for (const auto& line : total.lines) s.say(line);
+  s.say(str(texts::SAVED) + ": " + output);
+  say_imported(s, total);
+  return EXIT_DONE;
+}
+
 }  // namespace
 
 int run_import_all(Session& s, const Invocation& inv) {
   const std::string& archive = inv.operands[0];
   const std::string& folder = inv.operands[1];
   const ImportOptions options = import_options(inv);
+  if (auto rom = read_rom_operand(archive)) return import_all_rom(s, *rom, folder, inv.output(), options);
   if (const auto narc = read_narc_operand(parse_archive_operand(archive)))
     return import_all_narc(s, *narc, folder, inv.output(), options);
   if (!s.open(archive)) return EXIT_REFUSED;

@@ -8,9 +8,12 @@
 #include <string_view>
 
 #include "archive/file_io.h"
+#include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/output_guard.h"
 #include "cli/session.h"
+#include "cli/texture_text.h"
 #include "codec/rgb555.h"
 #include "editor/display.h"
 #include "editor/document.h"
@@ -26,6 +29,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view NO_PALETTE = "texture {} ({}) has no palette";
 constexpr std::string_view TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
+constexpr std::string_view TABLE_USED =
+    "Palette: {} is a table of {} that does not count them; its first {} were used";
 constexpr std::string_view PALETTE_WRITTEN = "Palette: {} of texture {} written to {}";
 constexpr std::string_view PALETTE_SET = "Palette: texture {}: {} set from {} ({} changed)";
 constexpr std::string_view PALETTE_SET_SHORT =
@@ -35,6 +40,8 @@ constexpr std::string_view PALETTE_COPIED_PART =
     "Palette: texture {}: slots {} of {} copied from the {} of texture {} ({} changed)";
 constexpr std::string_view RECOLOR_SKIPPED = "Recolor: texture {} ({}) has no palette; skipped";
 constexpr std::string_view RECOLOR_SLOTS = "Recolor: texture {}: {}";
+constexpr std::string_view MAP_NOT_FOUND = "--map {} matched no slot";
+constexpr std::string_view NOTHING_CHANGED = "no slot changed; nothing was written";
 constexpr std::string_view RECOLOR_TOTAL = "Recolor: {} changed in {}";
 constexpr std::string_view ACT_NEEDS_FILE = "--format act writes binary: give -o FILE";
 constexpr std::string_view UNKNOWN_FORMAT = "'{}' is not a palette format: write hex, gpl, pal or act";
@@ -66,17 +73,13 @@ std::string slot_list(const std::vector<std::size_t>& slots) {
   return out;
 }
 
-std::string format_name(const TextureRecord& rec) {
-  return get_format_name(static_cast<int>(rec.tex_param & 7u));
-}
-
 std::size_t slot_count(const TextureRecord& rec) {
   return rec.pal_data.size() / 2;
 }
 
 // The record of texture `index` of the open archive, or nothing after saying why.
-const TextureRecord* palette_record(Session& s, std::uint64_t index) {
-  if (!s.has_texture(index)) return nullptr;
+const TextureRecord* palette_record(Session& s, std::uint64_t index, std::string_view written) {
+  if (!s.has_texture(index, written)) return nullptr;
   const TextureRecord& rec = s.records()[static_cast<std::size_t>(index)];
   if (!is_paletted(parse_tex_param(rec.tex_param).format) || slot_count(rec) == 0) {
     s.fail(texts::fill(NO_PALETTE, {num(index), format_name(rec)}));
@@ -139,6 +142,25 @@ std::set<std::uint64_t> texture_list(const std::string& text) {
   return out;
 }
 
+// Warns about each --map whose colour no slot of the recolour showed (as written in `written`);
+// true when every one was found.
+bool mappings_all_found(Session& s, const std::vector<std::string>& written, const RecolorOptions& options,
+                        const std::vector<Bytes>& before, const CommandResult& result) {
+  std::vector<bool> found(options.map.size());
+  for (const SlotRef& changed : result.changed_slots) {
+    const std::uint16_t word = read_u16le(before[changed.texture], 2 * changed.slot);
+    for (std::size_t m = 0; m < options.map.size(); ++m)
+      found[m] = found[m] || mapping_matches(options.map[m].first, word);
+  }
+  bool all = true;
+  for (std::size_t m = 0; m < options.map.size(); ++m) {
+    if (found[m]) continue;
+    s.warn(texts::fill(MAP_NOT_FOUND, {written[m]}));
+    all = false;
+  }
+  return all;
+}
+
 }  // namespace
 
 int run_palette_out(Session& s, const Invocation& inv) {
@@ -148,19 +170,24 @@ int run_palette_out(Session& s, const Invocation& inv) {
   if (!format) throw UsageError(texts::fill(UNKNOWN_FORMAT, {format_text}));
   const auto output = inv.value(opt::OUTPUT);
   if (*format == PaletteFileFormat::act && !output) throw UsageError(str(ACT_NEEDS_FILE));
-  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
+  if (output && !s.spares_inputs(*output, {operand_file(inv.operands[0])})) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
   // The palette of a texture the window can show, as its swatches show it.
   if (!s.decode_shown(static_cast<std::size_t>(idx))) return EXIT_REFUSED;
+  const TextureRecord& rec = s.records()[static_cast<std::size_t>(idx)];
   PaletteRgb colors;
-  for (const auto& swatch : palette_swatches(s.records()[static_cast<std::size_t>(idx)].pal_data)) {
-    colors.push_back(swatch.color);
-  }
+  for (const auto& swatch : palette_swatches(rec.pal_data)) colors.push_back(swatch.color);
   const std::string title = fs::path(inv.operands[0]).stem().string() + " texture " + num(idx);
-  const Bytes file = write_palette_file(colors, *format, title);
+  const auto clear = slot0_drawn_clear(rec) ? std::optional<std::size_t>(0) : std::nullopt;
+  const Bytes file = write_palette_file(colors, *format, title, clear);
   if (!output) {
     std::string text(file.begin(), file.end());
     while (!text.empty() && text.back() == '\n') text.pop_back();
     if (!text.empty()) s.say(text);
+    return EXIT_DONE;
+  }
+  if (*output == STANDARD_OUTPUT) {
+    s.console().out_bytes(file);
     return EXIT_DONE;
   }
   write_file_atomic(*output, file);
@@ -171,17 +198,25 @@ int run_palette_out(Session& s, const Invocation& inv) {
 int run_set_palette(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   const std::string& path = inv.operands[2];
+  if (!s.spares_inputs(inv.output(), {path})) return EXIT_REFUSED;
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
-  const TextureRecord* rec = palette_record(s, idx);
+  const TextureRecord* rec = palette_record(s, idx, inv.operands[1]);
   if (!rec) return EXIT_REFUSED;
-  PaletteRgb colors;
+  PaletteFileColors file;
   try {
-    colors = read_palette_file(read_whole_file(path));
+    file = read_palette_file_colors(read_whole_file(path));
   } catch (const PaletteFileError& e) {
     s.fail(path + ": " + e.what());
     return EXIT_REFUSED;
   }
+  PaletteRgb& colors = file.colors;
   const std::size_t slots = slot_count(*rec);
+  Lines lines;
+  if (file.uncounted_table && colors.size() > slots) {
+    // A table that does not say how many colours it holds: the palette saved in it comes first.
+    lines.push_back(texts::fill(TABLE_USED, {path, counted(colors.size(), "colour"), num(slots)}));
+    colors.resize(slots);
+  }
   if (colors.size() > slots) {
     s.fail(texts::fill(TOO_MANY_COLOURS,
                        {path, counted(colors.size(), "colour"), num(idx), counted(slots, "palette slot")}));
@@ -191,12 +226,12 @@ int run_set_palette(Session& s, const Invocation& inv) {
   if (!result.ok()) return EXIT_REFUSED;
   const std::string changed = counted(result.slots_changed, "slot");
   const std::string set = counted(colors.size(), "colour");
-  const std::string line =
+  lines.push_back(
       colors.size() == slots
           ? texts::fill(PALETTE_SET, {num(idx), set, path, changed})
           : texts::fill(PALETTE_SET_SHORT, {num(idx), set, path, range_text(0, colors.size() - 1), num(slots),
-                                            range_text(colors.size(), slots - 1), changed});
-  return s.save(inv.output(), {line}) ? EXIT_DONE : EXIT_REFUSED;
+                                            range_text(colors.size(), slots - 1), changed}));
+  return s.save(inv.output(), lines) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 int run_copy_palette(Session& s, const Invocation& inv) {
@@ -204,19 +239,24 @@ int run_copy_palette(Session& s, const Invocation& inv) {
   const auto to = number_operand(inv.operands[2], "texture number");
   PaletteRgb source;
   if (const auto other = inv.value(opt::FROM_ARCHIVE)) {
+    // The archive edited may be its own output, also when it gives the colours.
+    if (!same_file(operand_file(*other), operand_file(inv.operands[0])) &&
+        !s.spares_inputs(inv.output(), {operand_file(*other)})) {
+      return EXIT_REFUSED;
+    }
     Session donor(s.console());
     if (!donor.open(*other)) return EXIT_REFUSED;
-    const TextureRecord* rec = palette_record(donor, from);
+    const TextureRecord* rec = palette_record(donor, from, inv.operands[1]);
     if (!rec) return EXIT_REFUSED;
     source = parse_palette_rgb(rec->pal_data);
   }
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
   if (!inv.value(opt::FROM_ARCHIVE)) {
-    const TextureRecord* rec = palette_record(s, from);
+    const TextureRecord* rec = palette_record(s, from, inv.operands[1]);
     if (!rec) return EXIT_REFUSED;
     source = parse_palette_rgb(rec->pal_data);
   }
-  const TextureRecord* target = palette_record(s, to);
+  const TextureRecord* target = palette_record(s, to, inv.operands[2]);
   if (!target) return EXIT_REFUSED;
   const std::size_t slots = slot_count(*target);
   const std::size_t shared = std::min(slots, source.size());
@@ -243,8 +283,15 @@ int run_recolor(Session& s, const Invocation& inv) {
     if (!s.has_texture(i)) return EXIT_REFUSED;  // names the missing texture before anything changes
     targets.push_back(static_cast<std::size_t>(i));
   }
+  std::vector<Bytes> before;  // each palette as it was, to tell which mappings found their colour
+  for (const auto& rec : s.records()) before.push_back(rec.pal_data);
   const CommandResult result = s.doc().recolor(targets, options);
   if (!result.ok()) return EXIT_REFUSED;
+  if (!mappings_all_found(s, inv.all_values(opt::MAP), options, before, result) &&
+      result.slots_changed == 0) {
+    s.fail(str(NOTHING_CHANGED));
+    return EXIT_REFUSED;
+  }
   if (targets.empty()) {
     for (std::size_t i = 0; i < s.records().size(); ++i) targets.push_back(i);
   }
@@ -273,7 +320,7 @@ int run_set_color(Session& s, const Invocation& inv) {
   const auto slot = number_operand(inv.operands[2], "palette slot");
   const auto color = parse_color(inv.operands[3]);
   if (!color) throw UsageError(texts::fill(NOT_A_COLOUR, {inv.operands[3]}));
-  if (!s.open(inv.operands[0]) || !s.has_texture(idx)) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
   const auto texture = static_cast<std::size_t>(idx);
   // A swatch of a texture the window can show, as a click on it would change it.
   if (!s.decode_shown(texture)) return EXIT_REFUSED;

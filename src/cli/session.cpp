@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/output_guard.h"
+#include "cli/rom_operand.h"
 #include "editor/texts.h"
 
 namespace quibor::cli {
@@ -12,7 +14,13 @@ namespace {
 constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the archive has {}";
 constexpr std::string_view NARC_NEEDS_MEMBER =
     "{} is a NARC: name one of its particle archives as {}#N (quibor-spa list {} shows them)";
-constexpr std::string_view NOT_AN_ARCHIVE = "warning: {} holds no texture block; is it a .spa archive?";
+constexpr std::string_view OVERWRITES_INPUT = "refusing to write {}: it is the input {}";
+constexpr std::string_view NOT_AN_ARCHIVE = "{} is not a particle archive";
+constexpr std::string_view CUT_SHORT = "{}: the header says {}, {} found; the file may be cut short";
+constexpr std::string_view RUNS_PAST_END =
+    "{}: texture {} runs past the end of the file ({} of its {} missing)";
+constexpr std::string_view ROM_NEEDS_ARCHIVE =
+    "{} is a ROM image: name one of its particle archives as {}#PATH (quibor-spa list {} shows them)";
 // How a particle archive begins.
 constexpr std::string_view ARCHIVE_MAGIC = " APS";
 
@@ -27,7 +35,8 @@ bool Session::open(const std::string& operand) {
   const auto result = open_archive_operand(doc_, parse_archive_operand(operand));
   if (!result) {
     opened = CommandResult::cancel();
-    fail(texts::fill(NARC_NEEDS_MEMBER, {operand, operand, operand}));
+    const bool rom = is_rom_image_file(operand);
+    fail(texts::fill(rom ? ROM_NEEDS_ARCHIVE : NARC_NEEDS_MEMBER, {operand, operand, operand}));
     return false;
   }
   opened = *result;
@@ -36,9 +45,28 @@ bool Session::open(const std::string& operand) {
     return false;
   }
   if (records().empty() && !begins_like_archive(doc_.bytes())) {
-    console_.err_line(texts::fill(NOT_AN_ARCHIVE, {operand}));
+    fail(texts::fill(NOT_AN_ARCHIVE, {operand}));
+    return false;
   }
+  warn_if_damaged(operand);
   return true;
+}
+
+void Session::warn_if_damaged(const std::string& operand) {
+  const std::size_t count = header_texture_count(doc_.bytes());
+  const std::size_t found = records().size();
+  if (count > found) {
+    warn(texts::fill(CUT_SHORT,
+                     {operand, counted(count, "texture"), num(found) + (found == 1 ? " was" : " were")}));
+  }
+  const std::uint64_t size = doc_.bytes().size();
+  for (const TextureRecord& rec : records()) {
+    const std::uint64_t end = pos_add(rec.further_start(), rec.t44_len);
+    if (end <= size) continue;
+    const std::uint64_t length = end - rec.offset;
+    warn(texts::fill(RUNS_PAST_END,
+                     {operand, num(rec.id), num(end - std::max(size, rec.offset)), counted(length, "byte")}));
+  }
 }
 
 bool Session::open_member(const NarcOperand& narc, std::size_t member) {
@@ -47,10 +75,18 @@ bool Session::open_member(const NarcOperand& narc, std::size_t member) {
   return opened.ok();
 }
 
-bool Session::has_texture(std::uint64_t index) {
+bool Session::spares_inputs(const std::string& output, const std::vector<std::string>& inputs) {
+  const auto input = overwritten_input(output, inputs);
+  if (!input) return true;
+  fail(texts::fill(OVERWRITES_INPUT, {output, *input}));
+  return false;
+}
+
+bool Session::has_texture(std::uint64_t index, std::string_view written) {
   const std::size_t count = records().size();
   if (index < count) return true;
-  fail(texts::fill(NO_SUCH_TEXTURE, {num(index), counted(count, "texture")}));
+  fail(texts::fill(NO_SUCH_TEXTURE,
+                   {written.empty() ? num(index) : std::string(written), counted(count, "texture")}));
   return false;
 }
 
@@ -61,6 +97,10 @@ Outcome<RgbaImage> Session::decode_shown(std::size_t index) {
 }
 
 bool Session::save(const std::string& path, const Lines& done) {
+  if (path == STANDARD_OUTPUT) {
+    console_.out_bytes(doc_.saved_file());
+    return true;
+  }
   const CommandResult result = doc_.save(path);
   if (result.status == CommandStatus::failed) {
     fail(result.failure);

@@ -15,6 +15,8 @@
 namespace quibor::cli {
 
 inline constexpr std::string_view PROGRAM = "quibor-spa";
+// An output named so is standard output.
+inline constexpr std::string_view STANDARD_OUTPUT = "-";
 
 inline std::string str(std::string_view v) {
   return std::string(v);
@@ -38,21 +40,27 @@ class Session {
   const Document& doc() const { return doc_; }
   const std::vector<TextureRecord>& records() const { return doc_.records(); }
 
-  // Opens `operand`: FILE, or FILE#N for member N of a NARC. False after "Open error: ..." or,
-  // for a NARC named whole, the hint to name a member; `opened` keeps the Document's result.
-  // Warns about a file that holds no texture block and does not begin like a particle archive.
+  // Opens `operand`: FILE, or FILE#N for member N of a NARC. False after "Open error: ...", after
+  // the hint to name a member of a NARC named whole, or after "x.png is not a particle archive"
+  // for a file that holds no texture block and does not begin like one; `opened` keeps the
+  // Document's result. Warns about an archive cut short.
   bool open(const std::string& operand);
   // Opens member `member` of a NARC already read; false after "Open error: ...".
   bool open_member(const NarcOperand& narc, std::size_t member);
 
-  // True when the open archive has texture `index`; false after saying it has not.
-  bool has_texture(std::uint64_t index);
+  // True when writing `output` overwrites none of `inputs`; false after saying which it would.
+  bool spares_inputs(const std::string& output, const std::vector<std::string>& inputs);
+
+  // True when the open archive has texture `index`; false after saying it has not, with the
+  // number as `written` when given (one past 64 bits is saturated in `index`).
+  bool has_texture(std::uint64_t index, std::string_view written = {});
 
   // The image of texture `index` (which exists), after the decoder's box when it refuses.
   Outcome<RgbaImage> decode_shown(std::size_t index);
 
   // Saves to `path`, then prints `done` (what the command did) and "Saved: PATH"; false after
-  // the line that says why it could not, with nothing of `done` printed.
+  // the line that says why it could not, with nothing of `done` printed. "-" writes the file to
+  // standard output, and nothing else.
   bool save(const std::string& path, const Lines& done = {});
 
   // A box of the editor as a line "Title: text" after the prefix: information on standard
@@ -76,7 +84,9 @@ class Session {
   CommandResult opened;  // of the last open
 
  private:
-  bool opened_as(const std::string& operand, const std::optional<CommandResult>& result);
+  // Warnings about an archive whose header counts more textures than were found, and about each
+  // texture whose areas run past the end of the file.
+  void warn_if_damaged(const std::string& operand);
 
   Console& console_;
   Document doc_;

@@ -2,6 +2,7 @@
 // How the editor's commands reach the user. The Qt shell and the tests each implement it; every
 // method is modal and returns once the user has answered.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -69,6 +70,23 @@ struct RecolorChoice {
 // How a PNG dropped on a texture is imported.
 enum class ImportAnswer { new_palette, original_palette, cancel };
 
+// One particle archive of a ROM image, as its chooser shows it.
+struct ArchiveChoice {
+  std::string operand;  // "a/0/2/9#12"
+  std::uint64_t size = 0;
+  std::size_t textures = 0;
+  friend bool operator==(const ArchiveChoice&, const ArchiveChoice&) = default;
+};
+
+// The chooser that File > Open shows for a ROM image: every particle archive it holds, filtered
+// as the user types (a game holds hundreds).
+struct ArchiveChoiceRequest {
+  std::string title;  // "Select a particle archive"
+  std::string label;  // the ROM image's file name
+  std::vector<ArchiveChoice> rows;
+  friend bool operator==(const ArchiveChoiceRequest&, const ArchiveChoiceRequest&) = default;
+};
+
 // A colour from the chooser: components 0..255 and the chooser's own colour text.
 struct ChosenColor {
   int r = 0;
@@ -89,6 +107,9 @@ class Dialogs {
   virtual std::optional<std::string> choose_folder() = 0;
   // The index of the row chosen, or nothing when cancelled.
   virtual std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) = 0;
+  // The index of the row chosen, or nothing when cancelled. Where there is no one to choose (a
+  // batch), the chooser is cancelled.
+  virtual std::optional<std::size_t> choose_archive(const ArchiveChoiceRequest&) { return std::nullopt; }
   // A colour, or nothing when cancelled. Opens on `preset` (the swatch's own colour, so that
   // answering at once keeps it), with the toolkit's default title.
   virtual std::optional<ChosenColor> choose_color(RgbTriple preset) = 0;

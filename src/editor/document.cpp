@@ -33,6 +33,20 @@ std::string str(std::string_view v) {
   return std::string(v);
 }
 
+// The archive written into the ROM image in place (no second copy of a large image), then the
+// image written out; a failed write puts the bytes it replaced back.
+void save_into_rom(RomArchiveSource& rom, const Bytes& archive, const std::string& path) {
+  const ByteView current = rom_archive_bytes(rom.image, rom.layout, rom.where);
+  const Bytes before(current.begin(), current.end());
+  write_rom_archive(rom.image, rom.layout, rom.where, archive);
+  try {
+    write_file_atomic(path, rom.image);
+  } catch (...) {
+    write_rom_archive(rom.image, rom.layout, rom.where, before);
+    throw;
+  }
+}
+
 }  // namespace
 
 std::string texture_file_name(std::size_t idx) {
@@ -89,6 +103,40 @@ CommandResult Document::open_member(const std::string& path, Bytes file, Narc la
   return open_bytes(NarcMemberSource{path, std::move(file), std::move(layout), member}, std::move(data));
 }
 
+CommandResult Document::open_rom_archive(const std::string& path, Bytes image, RomImage layout,
+                                         RomArchive where) {
+  Bytes data;
+  try {
+    const ByteView bytes = rom_archive_bytes(image, layout, where);
+    data.assign(bytes.begin(), bytes.end());
+  } catch (const std::exception& e) {
+    return CommandResult::fail(e.what());
+  }
+  // Files that are no particle archive are never opened, so never written.
+  if (!is_particle_archive(data)) {
+    const bool narc = !where.member && begins_with_narc(data);
+    return CommandResult::fail(
+        texts::fill(narc ? texts::ROM_NARC_NEEDS_MEMBER : texts::ROM_FILE_NOT_PARTICLE_ARCHIVE,
+                    {where.operand, where.operand}));
+  }
+  return open_bytes(RomArchiveSource{path, std::move(image), std::move(layout), std::move(where)},
+                    std::move(data));
+}
+
+CommandResult Document::open_rom_archive(const std::string& path, const std::string& operand) {
+  Bytes image;
+  RomImage layout;
+  RomArchive where;
+  try {
+    image = read_whole_file(path);
+    layout = read_rom_image(image);
+    where = find_rom_archive(image, layout, operand);
+  } catch (const std::exception& e) {
+    return CommandResult::fail(e.what());
+  }
+  return open_rom_archive(path, std::move(image), std::move(layout), std::move(where));
+}
+
 CommandResult Document::open_bytes(Source source, Bytes data) {
   std::vector<TextureRecord> records;
   try {
@@ -110,7 +158,11 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
 CommandResult Document::save(const std::string& path) {
   if (!source_ || bytes_.empty()) return CommandResult::refuse({RefusalKind::no_archive});
   return guarded([&] {
-    write_file_atomic(path, saved_file());
+    if (auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
+      save_into_rom(*rom, bytes_, path);
+    } else {
+      write_file_atomic(path, saved_file());
+    }
     saved_at_ = position_;
     return CommandResult::done();
   });
@@ -120,6 +172,11 @@ Bytes Document::saved_file() const {
   if (!source_) return {};
   if (const auto* narc = std::get_if<NarcMemberSource>(&*source_)) {
     return write_narc(narc->file, narc->layout, {{narc->member, bytes_}});
+  }
+  if (const auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
+    Bytes image = rom->image;
+    write_rom_archive(image, rom->layout, rom->where, bytes_);
+    return image;
   }
   return bytes_;
 }

@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -16,6 +17,13 @@ namespace {
 
 std::string str(std::string_view v) {
   return std::string(v);
+}
+
+bool named_nds(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == texts::ROM_DEFAULT_EXTENSION;
 }
 
 const OpenFileRequest& png_open_request() {
@@ -37,12 +45,13 @@ bool Editor::confirm_discard() {
 
 CommandResult Editor::open_file() {
   if (!confirm_discard()) return CommandResult::cancel();
-  const OpenFileRequest request{
-      str(texts::OPEN_TITLE),
-      {{str(texts::ALL_SUPPORTED_LABEL), {"*.spa", "*.bin", str(texts::NARC_PATTERN)}},
-       {str(texts::SPA_FILTER_LABEL), {"*.spa", "*.bin"}},
-       {str(texts::NARC_FILTER_LABEL), {str(texts::NARC_PATTERN)}},
-       {str(texts::ALL_FILES_LABEL), {"*"}}}};
+  const OpenFileRequest request{str(texts::OPEN_TITLE),
+                                {{str(texts::ALL_SUPPORTED_LABEL),
+                                  {"*.spa", "*.bin", str(texts::NARC_PATTERN), str(texts::ROM_PATTERN)}},
+                                 {str(texts::SPA_FILTER_LABEL), {"*.spa", "*.bin"}},
+                                 {str(texts::NARC_FILTER_LABEL), {str(texts::NARC_PATTERN)}},
+                                 {str(texts::ROM_FILTER_LABEL), {str(texts::ROM_PATTERN)}},
+                                 {str(texts::ALL_FILES_LABEL), {"*"}}}};
   const auto path = dialogs_.open_file(request);
   if (!path) return CommandResult::cancel();
   return open_path(*path);
@@ -55,6 +64,7 @@ CommandResult Editor::open_path(const std::string& path) {
   } catch (const std::exception& e) {
     return open_failed(e.what());
   }
+  if (looks_like_rom_image(data) || named_nds(path)) return open_chosen_rom_archive(path, std::move(data));
   if (begins_with_narc(data)) {
     std::optional<Narc> layout;
     try {
@@ -92,6 +102,26 @@ CommandResult Editor::open_chosen_member(const std::string& path, Bytes file, Na
   const auto row = dialogs_.choose_member(request);
   if (!row || *row >= members.size()) return CommandResult::cancel();
   return open_member(path, std::move(file), std::move(layout), members[*row]);
+}
+
+CommandResult Editor::open_chosen_rom_archive(const std::string& path, Bytes image) {
+  RomImage layout;
+  std::vector<RomArchive> archives;
+  try {
+    layout = read_rom_image(image);
+    archives = list_rom_archives(image, layout);
+  } catch (const RomError& e) {
+    return open_failed(e.what());
+  }
+  if (archives.empty()) return open_failed(str(texts::ROM_WITHOUT_PARTICLES));
+  ArchiveChoiceRequest request{
+      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+  request.rows.reserve(archives.size());
+  for (const RomArchive& a : archives) request.rows.push_back({a.operand, a.size, a.textures});
+  const auto row = dialogs_.choose_archive(request);
+  if (!row || *row >= archives.size()) return CommandResult::cancel();
+  return show_opened(
+      doc_.open_rom_archive(path, std::move(image), std::move(layout), std::move(archives[*row])));
 }
 
 CommandResult Editor::open_failed(const std::string& why) {
@@ -133,16 +163,24 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
 CommandResult Editor::save() {
   if (!doc_.is_open() || doc_.bytes().empty()) return refused({RefusalKind::no_archive});
   const bool in_narc = std::holds_alternative<NarcMemberSource>(*doc_.source());
+  const bool in_rom = std::holds_alternative<RomArchiveSource>(*doc_.source());
   const SaveFileRequest request{"",
                                 {},
-                                str(in_narc ? texts::NARC_DEFAULT_EXTENSION : texts::SAVE_DEFAULT_EXTENSION),
-                                str(in_narc ? texts::NARC_INITIAL_NAME : texts::SAVE_INITIAL_NAME)};
+                                str(in_rom    ? texts::ROM_DEFAULT_EXTENSION
+                                    : in_narc ? texts::NARC_DEFAULT_EXTENSION
+                                              : texts::SAVE_DEFAULT_EXTENSION),
+                                str(in_rom    ? texts::ROM_INITIAL_NAME
+                                    : in_narc ? texts::NARC_INITIAL_NAME
+                                              : texts::SAVE_INITIAL_NAME)};
   const auto path = dialogs_.save_file(request);
   if (!path) return CommandResult::cancel();
   const CommandResult result = doc_.save(*path);
   if (!result.ok()) return failed(texts::SAVE_ERROR, result);
   dialogs_.message(MessageKind::information, str(texts::SAVED),
-                   texts::fill(in_narc ? texts::NARC_SAVED : texts::SPA_SAVED, {*path}));
+                   texts::fill(in_rom    ? texts::ROM_SAVED
+                               : in_narc ? texts::NARC_SAVED
+                                         : texts::SPA_SAVED,
+                               {*path}));
   return result;
 }
 

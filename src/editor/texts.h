@@ -22,6 +22,13 @@ inline constexpr std::string_view NARC_WITHOUT_PARTICLES =
     "The NARC holds {} members, and none is a particle archive.";
 inline constexpr std::string_view NO_SUCH_MEMBER = "The NARC has {} members; there is no member {}.";
 inline constexpr std::string_view NOT_A_PARTICLE_ARCHIVE = "Member {} of the NARC is not a particle archive.";
+inline constexpr std::string_view ROM_FILTER_LABEL = "DS ROM images";
+inline constexpr std::string_view ROM_PATTERN = "*.nds";
+inline constexpr std::string_view ROM_WITHOUT_PARTICLES = "The ROM image holds no particle archive.";
+inline constexpr std::string_view ROM_FILE_NOT_PARTICLE_ARCHIVE =
+    "{} in the ROM image is not a particle archive.";
+inline constexpr std::string_view ROM_NARC_NEEDS_MEMBER =
+    "{} in the ROM image is a NARC: name one of its particle archives as {}#N.";
 
 inline constexpr std::string_view ATTENTION = "Attention";
 inline constexpr std::string_view OPEN_A_FILE_FIRST = "Open a file first";
@@ -35,6 +42,9 @@ inline constexpr std::string_view DISCARD_CHANGES = "The changes to {} have not 
 inline constexpr std::string_view NARC_SAVED = ".narc saved:\n{}";
 inline constexpr std::string_view NARC_DEFAULT_EXTENSION = ".narc";
 inline constexpr std::string_view NARC_INITIAL_NAME = "edited.narc";
+inline constexpr std::string_view ROM_SAVED = ".nds saved:\n{}";
+inline constexpr std::string_view ROM_DEFAULT_EXTENSION = ".nds";
+inline constexpr std::string_view ROM_INITIAL_NAME = "edited.nds";
 
 inline constexpr std::string_view COMP4X4 = "COMP4x4";
 inline constexpr std::string_view COMPRESSED_FORMAT = "Compressed format -> use NitroPaint.";

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/archive_chooser.h"
 #include "app/row_chooser.h"
 #include "views/qt_app.h"
 
@@ -229,6 +230,27 @@ TEST(QtDialogs, TheTypedSaveDialogGivesTheFilterChosenAndItsExtension) {
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(chosen->filter, 1u);
   EXPECT_EQ(chosen->path, folder.filePath(QStringLiteral("fire.gpl")).toStdString());
+}
+
+TEST(QtDialogs, ArchiveChooserGivesTheRowChosenUnderAFilter) {
+  qt_app();
+  const ArchiveChoiceRequest request{"Select a particle archive",
+                                     "game.nds",
+                                     {{"a/0/2/9#0", 16, 1}, {"a/0/2/9#7", 24, 3}, {"data/x.spa", 8, 2}}};
+  for (const bool accept : {true, false}) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<ArchiveChooserDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      seen = true;
+      EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select a particle archive"));
+      dialog->set_filter(QStringLiteral("x.spa"));
+      accept ? dialog->accept() : dialog->reject();
+    });
+    const auto row = QtDialogs().choose_archive(request);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(row, accept ? std::optional<std::size_t>(2) : std::nullopt);
+  }
 }
 
 }  // namespace

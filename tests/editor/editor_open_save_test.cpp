@@ -53,11 +53,13 @@ TEST_F(EditorTest, OpenAsksForAnArchiveAndShowsTheFirstTexture) {
   EXPECT_EQ(editor.open_file(), DONE.loaded(2));
 
   ASSERT_EQ(dialogs.open_requests.size(), 1u);
-  EXPECT_EQ(dialogs.open_requests[0], (OpenFileRequest{"Select a .spa file",
-                                                       {{"All supported", {"*.spa", "*.bin", "*.narc"}},
-                                                        {"SPA files", {"*.spa", "*.bin"}},
-                                                        {"NARC files", {"*.narc"}},
-                                                        {"All files", {"*"}}}}));
+  EXPECT_EQ(dialogs.open_requests[0],
+            (OpenFileRequest{"Select a .spa file",
+                             {{"All supported", {"*.spa", "*.bin", "*.narc", "*.nds"}},
+                              {"SPA files", {"*.spa", "*.bin"}},
+                              {"NARC files", {"*.narc"}},
+                              {"DS ROM images", {"*.nds"}},
+                              {"All files", {"*"}}}}));
   EXPECT_EQ(doc().bytes(), bytes);
   EXPECT_EQ(doc().path(), path("a.spa"));
   ASSERT_EQ(view.rows.size(), 2u);

@@ -34,6 +34,7 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<ChosenColor>> color_answers;
   std::deque<DiscardAnswer> discard_answers;  // empty: cancel
   std::deque<std::optional<std::size_t>> member_answers;
+  std::deque<std::optional<std::size_t>> archive_answers;
 
   std::vector<OpenFileRequest> open_requests;
   std::vector<SaveFileRequest> save_requests;
@@ -41,6 +42,7 @@ class ScriptedDialogs : public Dialogs {
   int color_requests = 0;
   std::vector<RgbTriple> color_presets;  // the colour each chooser opened on
   std::vector<MemberChoiceRequest> member_requests;
+  std::vector<ArchiveChoiceRequest> archive_requests;
   std::vector<Box> boxes;
   std::vector<Box> questions;  // the question boxes, kind information
 
@@ -79,6 +81,10 @@ class ScriptedDialogs : public Dialogs {
   std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) override {
     member_requests.push_back(request);
     return next(member_answers);
+  }
+  std::optional<std::size_t> choose_archive(const ArchiveChoiceRequest& request) override {
+    archive_requests.push_back(request);
+    return next(archive_answers);
   }
   void message(MessageKind kind, const std::string& title, const std::string& text) override {
     boxes.push_back({kind, title, text});
