@@ -3,22 +3,16 @@
 // size and its number of textures) and a line that filters the rows as the user types, since a
 // game holds hundreds of them.
 #include <QDialog>
-#include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
+
+#include "editor/dialogs.h"
 
 class QDialogButtonBox;
 class QLineEdit;
 class QTableWidget;
 
 namespace quibor {
-
-struct ArchiveChoice {
-  std::string operand;  // "a/0/2/9#12"
-  std::uint64_t size = 0;
-  std::size_t textures = 0;
-};
 
 class ArchiveChooserDialog : public QDialog {
   Q_OBJECT

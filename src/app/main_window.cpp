@@ -317,6 +317,7 @@ void MainWindow::attach(Editor& editor) {
             Editor& e = *editor_;
             run_guarded([&e, binding, slot] { e.edit_color(binding, slot); });
           });
+  attach_tools();
 }
 
 bool MainWindow::bar_placed(const QWidget* bar) const {
@@ -413,6 +414,10 @@ void MainWindow::select_row(std::size_t row) {
 
 void MainWindow::show_image(const RgbaImage& image) {
   w_.preview->set_image(image);
+}
+
+void MainWindow::update_image(const RgbaImage& image) {
+  w_.preview->replace_image(image);
 }
 
 void MainWindow::clear_image() {

@@ -74,8 +74,13 @@ class MainWindow : public QMainWindow, public EditorView {
   ~MainWindow() override;
 
   // Hands the menu entries, buttons, list selection and swatch clicks to `editor`, which must
-  // outlive the window's use. Each runs through run_guarded.
+  // outlive the window's use, and adds what works around them: the undo and redo shortcuts,
+  // the right-click menu of the list and the palette, and drops. Each runs through run_guarded.
   void attach(Editor& editor);
+
+  // The right-click menu at `global_pos` (screen coordinates); returns once it has closed and
+  // the entry chosen, if any, has run.
+  void show_tools_menu(const QPoint& global_pos);
 
   // The widgets by name; they live as long as the window.
   const MainWidgets& widgets() const { return w_; }
@@ -90,6 +95,7 @@ class MainWindow : public QMainWindow, public EditorView {
   std::optional<std::size_t> selected_row() const override;
   void select_row(std::size_t row) override;
   void show_image(const RgbaImage& image) override;
+  void update_image(const RgbaImage& image) override;
   void clear_image() override;
   void show_palette(const PaletteBinding& binding, const std::vector<Swatch>& swatches) override;
   void clear_palette() override;
@@ -101,6 +107,11 @@ class MainWindow : public QMainWindow, public EditorView {
   // and Cancel keeps the window open.
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // An archive (.spa, .bin, .narc) dropped anywhere opens; a PNG dropped on a texture row is
+  // imported into it (window_tools.cpp).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // A bottom bar and where it goes when placed.
@@ -122,6 +133,10 @@ class MainWindow : public QMainWindow, public EditorView {
   void fit_minimum_to_screen();
   void place_bar(BarSlot& slot, bool shown);
   void run(CommandResult (Editor::*command)());
+  // The shortcuts, the right-click menus and drops, once an editor is attached (window_tools.cpp).
+  void attach_tools();
+  // The texture row under `pos` (window coordinates), if any.
+  std::optional<std::size_t> row_at(const QPoint& pos) const;
 
   MainWidgets w_;
   BarSlot left_bar_;

@@ -1,6 +1,8 @@
 #include "app/qt_dialogs.h"
 
-#include "app/member_chooser.h"
+#include "app/archive_chooser.h"
+#include "app/recolour_dialog.h"
+#include "app/row_chooser.h"
 
 #include <QColorDialog>
 #include <QDir>
@@ -45,6 +47,16 @@ std::optional<std::string> QtDialogs::open_file(const OpenFileRequest& request) 
 }
 
 std::optional<std::string> QtDialogs::save_file(const SaveFileRequest& request) {
+  const auto chosen = run_save_dialog(request, false);
+  if (!chosen) return std::nullopt;
+  return chosen->path;
+}
+
+std::optional<ChosenFile> QtDialogs::save_file_typed(const SaveFileRequest& request) {
+  return run_save_dialog(request, true);
+}
+
+std::optional<ChosenFile> QtDialogs::run_save_dialog(const SaveFileRequest& request, bool suffix_by_filter) {
   QFileDialog dialog(parent_, qs(request.title));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -54,10 +66,23 @@ std::optional<std::string> QtDialogs::save_file(const SaveFileRequest& request) 
   if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
   dialog.setDefaultSuffix(suffix);
   if (!request.initial_name.empty()) dialog.selectFile(qs(request.initial_name));
+  const QStringList filters = filter_text(request.filters).split(QStringLiteral(";;"));
+  if (suffix_by_filter) {
+    // A name typed without an extension takes the one of the kind chosen: "fire" is "fire.gpl".
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &request, &filters](const QString& f) {
+          const auto i = static_cast<std::size_t>(filters.indexOf(f));
+          if (i >= request.filters.size() || request.filters[i].patterns.empty()) return;
+          dialog.setDefaultSuffix(qs(request.filters[i].patterns.front()).remove(QStringLiteral("*.")));
+        });
+  }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
-  return remember(chosen.front(), false);
+  const auto path = remember(chosen.front(), false);
+  if (!path) return std::nullopt;
+  const qsizetype filter = filters.indexOf(dialog.selectedNameFilter());
+  return ChosenFile{*path, filter < 0 ? 0 : static_cast<std::size_t>(filter)};
 }
 
 std::optional<std::string> QtDialogs::choose_folder() {
@@ -71,8 +96,39 @@ std::optional<ChosenColor> QtDialogs::choose_color(RgbTriple preset) {
 }
 
 std::optional<std::size_t> QtDialogs::choose_member(const MemberChoiceRequest& request) {
-  MemberChooser dialog(request, parent_);
+  RowChooser dialog(request.title, request.label, request.rows, parent_);
   dialog.exec();
+  return dialog.chosen();
+}
+
+std::optional<std::size_t> QtDialogs::choose_texture(const TextureChoiceRequest& request) {
+  RowChooser dialog(request.title, request.label, request.rows, parent_);
+  dialog.exec();
+  return dialog.chosen();
+}
+
+std::optional<RecolorChoice> QtDialogs::choose_recolor(
+    const std::string& texture, const std::function<void(const RecolorChoice&)>& preview) {
+  RecolourDialog dialog(qs(texture), preview, parent_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.choice();
+}
+
+ImportAnswer QtDialogs::ask_import(const std::string& title, const std::string& text) {
+  QMessageBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::Cancel, parent_);
+  QPushButton* fresh = box.addButton(QStringLiteral("&New palette"), QMessageBox::AcceptRole);
+  QPushButton* original = box.addButton(QStringLiteral("&Original palette"), QMessageBox::AcceptRole);
+  box.setDefaultButton(fresh);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.exec();
+  if (box.clickedButton() == fresh) return ImportAnswer::new_palette;
+  if (box.clickedButton() == original) return ImportAnswer::original_palette;
+  return ImportAnswer::cancel;
+}
+
+std::optional<std::size_t> QtDialogs::choose_archive(const ArchiveChoiceRequest& request) {
+  ArchiveChooserDialog dialog(qs(request.title), qs(request.label), request.rows, parent_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.chosen();
 }
 

@@ -24,13 +24,21 @@ class QtDialogs : public Dialogs {
   std::optional<std::string> choose_folder() override;
   std::optional<ChosenColor> choose_color(RgbTriple preset) override;
   std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) override;
+  std::optional<std::size_t> choose_archive(const ArchiveChoiceRequest& request) override;
   void message(MessageKind kind, const std::string& title, const std::string& text) override;
   DiscardAnswer ask_discard(const std::string& title, const std::string& text) override;
+  std::optional<ChosenFile> save_file_typed(const SaveFileRequest& request) override;
+  std::optional<std::size_t> choose_texture(const TextureChoiceRequest& request) override;
+  std::optional<RecolorChoice> choose_recolor(
+      const std::string& texture, const std::function<void(const RecolorChoice&)>& preview) override;
+  ImportAnswer ask_import(const std::string& title, const std::string& text) override;
 
   // The folder the next file or folder dialog starts in.
   const QString& folder() const { return folder_; }
 
  private:
+  // The save dialog; with `suffix_by_filter` a name typed bare takes the chosen filter's extension.
+  std::optional<ChosenFile> run_save_dialog(const SaveFileRequest& request, bool suffix_by_filter);
   // Keeps the folder of a chosen file, or a chosen folder itself, for the next dialog.
   std::optional<std::string> remember(const QString& chosen, bool is_folder);
 

@@ -39,24 +39,10 @@ const std::vector<Entry> WINDOW = {
 };
 
 const std::vector<Entry> KEYS = {
-    {"Ctrl+Z", "undo the last change."},
-    {"Ctrl+Shift+Z, Ctrl+Y", "redo the change last undone."},
     {"Up, Down", "in the texture list: the texture above or below."},
     {"Left, Right", "in the texture list: scroll rows too wide for the panel sideways."},
     {"Mouse wheel", "over the preview: zoom in and out."},
     {"Left button drag", "over the preview: move the texture."},
-    {"Right button", "on a texture row (which it selects first) or on the palette: the menu below."},
-};
-
-const std::vector<Entry> MENU_ITEMS = {
-    {"Undo, Redo", "as Ctrl+Z and Ctrl+Shift+Z; each names the change it undoes or redoes."},
-    {"Export palette…",
-     "writes the texture's palette as hex, GIMP (GPL), JASC-PAL or ACT, by the chosen filter."},
-    {"Load palette…", "reads a palette file of one of those formats into the texture's palette."},
-    {"Copy palette from…", "gives the texture the palette of another texture of the archive."},
-    {"Recolour…", "turns the hue, saturation and lightness of this texture's palette or of every palette."},
-    {"Import with dithering…", "Import PNG with Floyd-Steinberg dithering."},
-    {"Import (original palette) with dithering…", "Import (Original Palette) with dithering."},
 };
 
 std::string_view version() {
@@ -71,7 +57,7 @@ std::string help() {
   for (const auto& [names, what] : OPTIONS) {
     text += "  " + std::string(names) + std::string(width - names.size() + 3, ' ') + std::string(what) + "\n";
   }
-  text += "\nThe window, its shortcuts and its right-click menu: man " + std::string(PROGRAM) + "\n";
+  text += "\nThe window and its shortcuts: man " + std::string(PROGRAM) + "\n";
   return text;
 }
 

@@ -91,13 +91,17 @@ bool is_particle_archive(ByteView data) {
   return begins_with(data, PARTICLE_ARCHIVE_MAGIC);
 }
 
+std::uint16_t header_texture_count(ByteView data) {
+  return data.size() < COUNT_OFFSET + 2 ? 0 : read_u16le(data, COUNT_OFFSET);
+}
+
 std::vector<TextureRecord> scan_texture_blocks(ByteView data) {
   const auto size = static_cast<std::uint64_t>(data.size());
   if (size < ARCHIVE_HEADER_BYTES) {
     throw Failure("The file has " + std::to_string(size) + " bytes, but an archive header needs " +
                   std::to_string(ARCHIVE_HEADER_BYTES) + ".");
   }
-  const std::uint16_t count = read_u16le(data, COUNT_OFFSET);
+  const std::uint16_t count = header_texture_count(data);
   // The last position looked at is size - 5: a magic needs its four bytes.
   const std::uint64_t limit = size - 4;
   std::vector<TextureRecord> records;

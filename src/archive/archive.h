@@ -79,6 +79,9 @@ struct TextureRecord {
 // True for bytes that begin as a particle archive does (PARTICLE_ARCHIVE_MAGIC).
 bool is_particle_archive(ByteView data);
 
+// The texture count the archive header gives; 0 for a buffer too short to hold it.
+std::uint16_t header_texture_count(ByteView data);
+
 // Finds the texture blocks of an archive, in order, at most as many as the header's count.
 // Throws Failure for a buffer under 12 bytes or a magic with fewer than 28 bytes after it.
 std::vector<TextureRecord> scan_texture_blocks(ByteView data);

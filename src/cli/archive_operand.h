@@ -1,28 +1,38 @@
 #pragma once
 // The archive operand of every command: "FILE", or "FILE#N" for member N of a NARC, opened
-// through the editor so that Save writes the whole NARC with the member changed.
+// into the Document so that Save writes the whole NARC with the member changed.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/narc.h"
-#include "editor/editor.h"
+#include "editor/command_result.h"
+#include "editor/document.h"
 
 namespace quibor::cli {
 
 struct ArchiveOperand {
   std::string path;
   std::optional<std::uint64_t> member;
+  std::optional<std::string> in_rom;  // "a/0/2/9#12": a particle archive of the ROM image at path
 };
 
-// Splits "FILE#N" (N digits only). A path that exists as written is taken whole, so a file
-// whose name ends in "#3" stays reachable.
+// Splits "FILE#N" (N digits only), and "GAME.nds#PATH" or "GAME.nds#PATH#N" where the part before
+// the first such "#" is a ROM image (rom_operand.h). A path that exists as written is taken whole,
+// so a file whose name ends in "#3" stays reachable.
 ArchiveOperand parse_archive_operand(const std::string& text);
 
-// Opens the operand: FILE#N as the editor's open_member, FILE as its open_path (which asks the
-// member chooser for a NARC; the command line leaves it unanswered, so that open is cancelled).
-CommandResult open_archive_operand(Editor& editor, const ArchiveOperand& operand);
+// The file an archive operand reads: FILE for FILE#N, GAME.nds for GAME.nds#PATH.
+std::string operand_file(const std::string& text);
+std::vector<std::string> operand_files(const std::vector<std::string>& texts);
+
+// Opens the operand into `doc`: FILE#N as member N of the NARC, GAME.nds#PATH[#N] as that
+// particle archive of the ROM image, FILE as an archive. Nothing, the document untouched, for a
+// NARC or ROM image named whole with particle archives in it (a command names one of them);
+// failed with Open's sentence for a file that cannot be read, a damaged NARC, a NARC or ROM image
+// without particle archives, a member or path that is missing or no particle archive.
+std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOperand& operand);
 
 // A NARC named without a member, read whole.
 struct NarcOperand {

@@ -72,8 +72,9 @@ const Command COMMANDS[] = {
      .summary = "a texture's palette, one #RRGGBB per slot, or as a palette file",
      .help = "Prints the colour of each palette slot of texture INDEX as #RRGGBB, one per line, as\n"
              "the editor's swatches show it. --format gpl gives a GIMP palette, pal a JASC-PAL file\n"
-             "and act an Adobe colour table (772 bytes with the count, 768 for 256 colours; with -o\n"
-             "only). -o FILE writes the palette there instead of printing it.",
+             "and act an Adobe colour table (772 bytes with the count and, where colour 0 is drawn\n"
+             "clear, transparent index 0; 768 for 256 colours without one; with -o only). -o FILE\n"
+             "writes the palette there instead of printing it.",
      .min_operands = 2,
      .max_operands = 2,
      .options = PALETTE_OPTIONS,
@@ -86,7 +87,9 @@ const Command COMMANDS[] = {
              "edit does (rounded to RGB555), and saves the archive as OUT.spa. A file with fewer\n"
              "colours than slots leaves the other slots as they are; one with more is refused. A slot\n"
              "that already holds its colour keeps its bytes, so a palette exported and set back gives\n"
-             "the same archive.",
+             "the same archive. A hex file may hold blank lines and comment lines (\"# ...\" or \"; ...\");\n"
+             "a colour table of 768 bytes, which does not say how many colours it holds, gives its first\n"
+             "colours to the slots, and a line says how many were used.",
      .min_operands = 3,
      .max_operands = 3,
      .options = WRITES_ARCHIVE,
@@ -129,7 +132,9 @@ const Command COMMANDS[] = {
      .help = "Writes every texture of ARCHIVE as DIR/texture_NN.png, as \"Export all PNGs\" does.\n"
              "With several archives, each gets its own folder: DIR/<archive name>/texture_NN.png.\n"
              "A NARC named without #N exports each particle archive it holds into\n"
-             "DIR/<narc name>/NNNN/texture_NN.png (NNNN the member's index).\n"
+             "DIR/<narc name>/NNNN/texture_NN.png (NNNN the member's index), and a DS ROM image named\n"
+             "without #PATH each of its particle archives into DIR/<path>/texture_NN.png, a NARC's\n"
+             "members into DIR/<path>/NNNN/texture_NN.png (DIR/<rom name>/... with several archives).\n"
              "Textures the editor cannot decode are skipped with a warning.",
      .min_operands = 1,
      .max_operands = MANY,
@@ -171,7 +176,10 @@ const Command COMMANDS[] = {
              "tried and reported, and nothing is written. --dither as for import.\n"
              "\n"
              "For a NARC named without #N, the reverse of export-all: each NNNN/texture_NN.png of\n"
-             "DIR/<narc name> (or of DIR itself) goes into member NNNN, and OUT is the whole NARC.",
+             "DIR/<narc name> (or of DIR itself) goes into member NNNN, and OUT is the whole NARC.\n"
+             "For a DS ROM image named without #PATH, the same from DIR/<path>[/NNNN] into each of\n"
+             "its particle archives, and OUT is the whole ROM image; an archive that would grow is\n"
+             "refused, as it cannot grow inside the image.",
      .min_operands = 2,
      .max_operands = 2,
      .options = IMPORT_OPTIONS,
@@ -192,7 +200,8 @@ const Command COMMANDS[] = {
      .help = "Prints one line per texture (all, or those given by INDEX): its index, format, width x\n"
              "height, texel bytes, palette slots, whether colour 0 is transparent, the offset of its block,\n"
              "and a note for a texture the editor cannot show (COMP4x4 with compression data, or a size\n"
-             "over the limit). An operand of digits only is an INDEX; every other one is an archive.\n"
+             "over the limit). The first operand is an archive; after it, one of digits only is an INDEX,\n"
+             "unless a file has that name (HeartGold's files are named 9, 29...).\n"
              "With --json, prints one JSON document per archive for scripts, with each texture's palette\n"
              "as #RRGGBB texts; with several archives, a list of them. A byte of a path that is not\n"
              "part of UTF-8 is written as \\udcXX (XX the byte), so the JSON is always valid UTF-8.\n"
@@ -208,7 +217,9 @@ const Command COMMANDS[] = {
      .help = "Compares two archives texture by texture and prints what differs: the palette slots and the\n"
              "number of texels of each texture (\"texture 3: palette slots 1, 4; 37 texels\"), its block\n"
              "header and further data, the bytes outside every texture block, and the texture count.\n"
-             "Prints nothing when the files are identical.",
+             "Prints nothing when the files are identical. Two NARCs named without #N are compared\n"
+             "member by member, each line after its member (\"member 3: texture 1: ...\"); members that\n"
+             "are no particle archive are compared by their bytes.",
      .min_operands = 2,
      .max_operands = 2,
      .run = run_diff,
@@ -222,8 +233,10 @@ const Command COMMANDS[] = {
              "that transparency shows, under a heading per archive and labelled with its index, format\n"
              "and size. Each texture is scaled up by a whole number: by default so that its shorter side\n"
              "is at least 64 pixels, at most 8x; --scale N (1 to 64) scales every texture by N. A texture\n"
-             "the editor cannot show gets a labelled empty cell. When -o names a folder (one that exists,\n"
-             "or a path ending in /), each archive gets its own sheet there, named after the archive.",
+             "the editor cannot show gets a labelled empty cell. A NARC named without #N gives a heading\n"
+             "per particle archive it holds. When -o names a folder (one that exists, or a path ending\n"
+             "in /), each archive gets its own sheet there, named after the archive. A sheet larger than\n"
+             "an image may be (2048x2048 pixels in all) goes on pages: SHEET-1.png, SHEET-2.png...",
      .min_operands = 1,
      .max_operands = MANY,
      .options = SHEET_OPTIONS,

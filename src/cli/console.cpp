@@ -21,7 +21,14 @@ void Console::out_line(std::string_view text) {
   write_line(out_, text);
 }
 
+void Console::out_bytes(ByteView bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  std::fflush(out_);
+}
+
 void Console::err_line(std::string_view text) {
+  // Standard output first, so that both streams into one file keep the order of the lines.
+  std::fflush(out_);
   write_line(err_, text);
 }
 

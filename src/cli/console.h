@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "archive/bytes.h"
+
 namespace quibor::cli {
 
 class Console {
@@ -18,6 +20,9 @@ class Console {
   // One line (a line break is added) on standard output or standard error.
   void out_line(std::string_view text);
   void err_line(std::string_view text);
+
+  // Bytes as they are on standard output: a file written to "-".
+  void out_bytes(ByteView bytes);
 
   // Draws "[####......] done/total label" over the previous bar; does nothing when disabled.
   void progress(std::size_t done, std::size_t total, std::string_view label);

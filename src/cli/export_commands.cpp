@@ -14,9 +14,11 @@
 #include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/rom_operand.h"
 #include "cli/session.h"
-#include "editor/editor.h"
+#include "editor/document.h"
 #include "editor/texts.h"
+#include "exchange/png_io.h"
 
 namespace quibor::cli {
 
@@ -26,48 +28,73 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view SAME_FOLDER = "{} and {} would both export into {}";
 constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
+constexpr std::string_view NO_FOLDER_ON_OUTPUT = "-o - is standard output, and export-all writes a folder";
+constexpr std::string_view UNSAFE_FOLDER =
+    "its path in the ROM image cannot be a folder (a name in it is empty, \".\" or \"..\"); not exported";
 
 }  // namespace
 
 int run_export(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
-  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
   const std::string& out = inv.operands[2];
-  const CommandResult result =
-      s.editor.change([&](Document& doc) { return doc.export_png(static_cast<std::size_t>(idx), out); });
-  if (result.status == CommandStatus::failed) throw Failure(result.failure);
+  if (!s.spares_inputs(out, {operand_file(inv.operands[0])})) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
+  if (out == STANDARD_OUTPUT) {
+    const auto image = s.decode_shown(static_cast<std::size_t>(idx));
+    if (!image) return EXIT_REFUSED;
+    s.console().out_bytes(encode_png_rgba(*image));
+    return EXIT_DONE;
+  }
+  const CommandResult result = s.doc().export_png(static_cast<std::size_t>(idx), out);
+  if (result.status == CommandStatus::failed) {
+    s.fail(result.failure);
+    return EXIT_REFUSED;
+  }
   if (!result.ok()) {
     s.show(*result.refusal);
     return EXIT_REFUSED;
   }
-  s.say(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), inv.operands[2]}));
+  s.say(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), out}));
   return EXIT_DONE;
 }
 
 namespace {
 
-// "Export all PNGs" of the open archive into `folder`.
-CommandResult export_all_into(Session& s, const std::string& folder) {
-  if (s.editor.document().records().empty()) {
+// "Export all PNGs" of the open archive into `folder`, with the editor's boxes. A write that
+// fails, or that would overwrite one of `inputs`, is said and stops a batch: the disk or
+// folder will fail the next archive too.
+CommandResult export_all_into(Session& s, const std::string& folder, const std::vector<std::string>& inputs) {
+  for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
+    if (!s.spares_inputs((fs::path(folder) / texture_file_name(idx)).string(), inputs)) {
+      return CommandResult::fail("");
+    }
+  }
+  if (s.records().empty()) {
     // No folder for an empty archive; a batch still wants its count.
     s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
     return CommandResult::done();
   }
-  const CommandResult result = s.editor.change([&](Document& doc) { return doc.export_all(folder); });
-  for (const Refusal& notice : result.notices) s.show(notice);
-  if (result.status == CommandStatus::failed) throw Failure(result.failure);
-  s.dialogs.message(MessageKind::information, str(texts::EXPORTED),
-                    texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)}));
+  const CommandResult result = s.doc().export_all(folder);
+  s.show_notices(result);
+  if (result.status == CommandStatus::failed) {
+    s.console().end_progress();
+    s.fail(result.failure);
+    return result;
+  }
+  s.show({MessageKind::information, str(texts::EXPORTED),
+          texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)})});
   return result;
 }
 
 struct BatchCount {
   std::uint64_t written = 0;
   std::size_t failed = 0;
+  bool stopped = false;  // a write failed: nothing more is tried
 };
 
 // "Export all PNGs" of every particle archive of a NARC into folder/NNNN/.
-BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder) {
+BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder,
+                            const std::vector<std::string>& inputs) {
   BatchCount count;
   for (const auto& member : narc.members) {
     if (!member.textures) continue;
@@ -77,23 +104,72 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
       continue;
     }
     const CommandResult result =
-        export_all_into(s, (fs::path(folder) / member_folder(member.index)).string());
+        export_all_into(s, (fs::path(folder) / member_folder(member.index)).string(), inputs);
     count.written += result.files_written;
-    if (!result.ok()) ++count.failed;
+    if (result.status == CommandStatus::failed) {
+      count.stopped = true;
+      break;
+    }
+  }
+  s.set_prefix("");
+  return count;
+}
+
+// "Export all PNGs" of every particle archive of a ROM image into folder/<path>[/NNNN].
+BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string& folder,
+                           const std::vector<std::string>& inputs) {
+  BatchCount count;
+  for (const RomArchive& archive : rom.archives) {
+    s.set_prefix(rom.path + "#" + archive.operand + ": ");
+    const auto sub = rom_archive_folder(archive);
+    if (!sub) {
+      s.fail(s.prefix + str(UNSAFE_FOLDER));
+      ++count.failed;
+      continue;
+    }
+    if (!open_in_rom(s, rom, archive)) {
+      ++count.failed;
+      continue;
+    }
+    const CommandResult result = export_all_into(s, (fs::path(folder) / *sub).string(), inputs);
+    count.written += result.files_written;
+    if (result.status == CommandStatus::failed) {
+      count.stopped = true;
+      break;
+    }
   }
   s.set_prefix("");
   return count;
 }
 
 int export_all_one(Session& s, const std::string& archive, const std::string& folder) {
+  if (const auto rom = read_rom_operand(archive)) {
+    const BatchCount count = export_rom_into(s, *rom, folder, {rom->path});
+    if (count.stopped) return EXIT_REFUSED;
+    s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {num(count.written)}));
+    return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
+  }
   if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
     const BatchCount count =
-        export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string());
+        export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string(), {narc->path});
+    if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {num(count.written)}));
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
   if (!s.open(archive)) return EXIT_REFUSED;
-  return export_all_into(s, folder).ok() ? EXIT_DONE : EXIT_REFUSED;
+  return export_all_into(s, folder, {operand_file(archive)}).ok() ? EXIT_DONE : EXIT_REFUSED;
+}
+
+// The folder of "a/0/2/9#12" or "data/fire.spa" in a ROM image, as the export of the whole ROM
+// image names it.
+std::optional<std::string> in_rom_folder(const std::string& in_rom) {
+  RomArchive archive{in_rom, 0, std::nullopt, 0, 0};
+  const auto hash = in_rom.rfind('#');
+  if (hash != std::string::npos) {
+    if (const auto member = parse_decimal(std::string_view(in_rom).substr(hash + 1)))
+      archive.member = static_cast<std::size_t>(*member);
+  }
+  return rom_archive_folder(archive);
 }
 
 // Each archive's own folder under `folder`, named after the archive; refuses two that clash.
@@ -103,10 +179,19 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
   std::map<std::string, std::string> owner;
   for (const auto& archive : archives) {
     // A member goes where the export of its whole NARC puts it: <narc name>/NNNN.
+    // An archive in a ROM image goes where the export of the whole ROM image puts it, under its name.
     const ArchiveOperand operand = parse_archive_operand(archive);
     std::string name = fs::path(operand.path).stem().string();
     if (operand.member)
       name = (fs::path(name) / member_folder(static_cast<std::size_t>(*operand.member))).string();
+    if (operand.in_rom) {
+      const auto sub = in_rom_folder(*operand.in_rom);
+      if (!sub) {
+        s.fail(archive + ": " + str(UNSAFE_FOLDER));
+        return std::nullopt;
+      }
+      name = (fs::path(name) / *sub).string();
+    }
     const auto [it, fresh] = owner.emplace(name, archive);
     const std::string target = (fs::path(folder) / name).string();
     if (!fresh) {
@@ -121,27 +206,34 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
 int export_all_many(Session& s, const std::vector<std::string>& archives, const std::string& folder) {
   const auto folders = archive_folders(s, archives, folder);
   if (!folders) return EXIT_REFUSED;
+  const std::vector<std::string> inputs = operand_files(archives);
   std::uint64_t total = 0;
   std::size_t failed = 0;
   for (std::size_t i = 0; i < archives.size(); ++i) {
     s.console().progress(i, archives.size(), archives[i]);
     s.set_prefix(archives[i] + ": ");
     try {
-      if (const auto narc = read_narc_operand(parse_archive_operand(archives[i]))) {
-        const BatchCount count = export_narc_into(s, *narc, (*folders)[i]);
+      if (const auto rom = read_rom_operand(archives[i])) {
+        const BatchCount count = export_rom_into(s, *rom, (*folders)[i], inputs);
         total += count.written;
         failed += count.failed;
+        if (count.stopped) return EXIT_REFUSED;
+        continue;
+      }
+      if (const auto narc = read_narc_operand(parse_archive_operand(archives[i]))) {
+        const BatchCount count = export_narc_into(s, *narc, (*folders)[i], inputs);
+        total += count.written;
+        failed += count.failed;
+        if (count.stopped) return EXIT_REFUSED;
         continue;
       }
       if (!s.open(archives[i])) {
         ++failed;
         continue;
       }
-      const CommandResult result = export_all_into(s, (*folders)[i]);
+      const CommandResult result = export_all_into(s, (*folders)[i], inputs);
       total += result.files_written;
-      if (!result.ok()) ++failed;
-    } catch (const Failure&) {
-      throw;  // a folder or disk that cannot be written stops the whole batch
+      if (result.status == CommandStatus::failed) return EXIT_REFUSED;
     } catch (const std::exception& e) {
       s.fail(archives[i] + ": " + e.what());
       ++failed;
@@ -156,6 +248,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
 }  // namespace
 
 int run_export_all(Session& s, const Invocation& inv) {
+  if (inv.output() == STANDARD_OUTPUT) throw UsageError(str(NO_FOLDER_ON_OUTPUT));
   if (inv.operands.size() == 1) return export_all_one(s, inv.operands[0], inv.output());
   return export_all_many(s, inv.operands, inv.output());
 }

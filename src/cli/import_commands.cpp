@@ -16,9 +16,10 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/quality.h"
+#include "cli/rom_operand.h"
 #include "cli/session.h"
 #include "codec/rgb555.h"
-#include "editor/editor.h"
+#include "editor/document.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
 
@@ -29,17 +30,19 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view NOT_A_FOLDER = "{} is not a folder";
-constexpr std::string_view NO_PNG_FOUND = "no texture_NN.png for the {} textures of {} in {}";
+constexpr std::string_view NO_PNG_FOUND = "no texture_NN.png for the {} of {} in {}";
 constexpr std::string_view IMPORTS_FAILED = "{} of {} imports failed; nothing was written";
-constexpr std::string_view TEXTURES_IMPORTED = "{} textures imported";
-constexpr std::string_view TEXTURES_IMPORTED_UNCHANGED = "{} textures imported, {} unchanged";
+constexpr std::string_view TEXTURES_IMPORTED = "{} imported";
+constexpr std::string_view TEXTURES_IMPORTED_UNCHANGED = "{} imported, {} unchanged";
 constexpr std::string_view UNCHANGED = "Unchanged: texture {} already shows this image; skipped";
 constexpr std::string_view TWO_PNGS = "{} and {} are both texture {}; keep one of them";
 constexpr std::string_view UNUSED_NAME = "{} was not used: the name is not texture_NN.png";
-constexpr std::string_view UNUSED_INDEX = "{} was not used: the archive has {} textures";
+constexpr std::string_view UNUSED_INDEX = "{} was not used: the archive has {}";
 constexpr std::string_view QUALITY = "Quality: {}";
+constexpr std::string_view PNG_SIZE = "the PNG is {}x{}, texture {} is {}x{}";
 constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
-constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} particle archives of {} in {}";
+constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} of {} in {}";
+constexpr std::string_view NO_ARCHIVE_FOLDER = "no folder for any of the {} of {} in {}";
 
 // The texture a file name stands for: texture_03.png as export writes it, or texture_3.png.
 std::optional<std::uint64_t> texture_of_name(std::string_view name) {
@@ -62,48 +65,93 @@ std::string reduction_text(const PaletteReduction& r) {
   return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colours), num(r.kept_colours)});
 }
 
-// Runs one import on the selected texture and prints its quality, and how the palette reduced
-// the image's colours when it did; false when it refused.
-bool import_selected(Session& s, const std::string& png, bool original_palette) {
-  s.refresh_quietly();
-  s.dialogs.open_answer = png;
-  const CommandResult result =
-      original_palette ? s.editor.import_with_original_palette() : s.editor.import_png();
-  if (!result.ok()) return false;
-  // An unchanged image runs no refresh; the one above already shows the texture as it is.
-  if (s.view.image) {
-    const RgbaImage reference = decode_png(read_whole_file(png)).rgba;
-    if (const auto quality = measure_quality(reference, *s.view.image)) {
-      s.say(s.prefix + texts::fill(QUALITY, {quality_text(*quality)}));
-    }
-  }
-  if (result.palette_reduction) s.say(s.prefix + reduction_text(*result.palette_reduction));
-  return true;
+// How both imports match the image: --original-palette and --dither.
+ImportOptions import_options(const Invocation& inv) {
+  return {inv.has(opt::ORIGINAL_PALETTE) ? ImportPalette::original_palette : ImportPalette::new_palette,
+          inv.has(opt::DITHER) ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off};
 }
 
-// --dither, for both imports.
-void take_dither(Session& s, const Invocation& inv) {
-  s.editor.set_error_diffusion(inv.has(opt::DITHER) ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off);
+// "Size error: the PNG is 32x32, texture 3 is 64x64": both sizes, where the window's box says
+// only the texture's.
+void show_size_error(Session& s, std::size_t idx, const std::string& png, const Refusal& refusal) {
+  PngInfo info;
+  try {
+    info = read_png_info(read_whole_file(png));
+  } catch (const std::runtime_error&) {
+    s.show(refusal);  // the import read it a moment ago
+    return;
+  }
+  s.show({MessageKind::error, str(texts::SIZE_ERROR),
+          texts::fill(PNG_SIZE, {num(info.width), num(info.height), num(idx), num(refusal.width),
+                                 num(refusal.height)})});
+}
+
+// Imports `png` into texture `idx`, with the editor's boxes for what went wrong; adds to `done`
+// the line that says so, how close the texture now comes to the image, and how the palette
+// reduced the image's colours when it did. False when the import was refused or failed.
+bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportOptions& options,
+                Lines& done) {
+  const CommandResult result = s.doc().import_png(idx, png, options);
+  s.show_notices(result);
+  if (result.status == CommandStatus::refused) {
+    if (result.refusal->kind == RefusalKind::wrong_size) {
+      show_size_error(s, idx, png, *result.refusal);
+    } else {
+      s.show(*result.refusal);
+    }
+    return false;
+  }
+  if (!result.ok()) {
+    s.show({MessageKind::error, str(texts::ERROR), result.failure});
+    return false;
+  }
+  const bool original = options.palette == ImportPalette::original_palette;
+  done.push_back(
+      s.line_of({MessageKind::information, str(texts::IMPORTED),
+                 texts::fill(original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {num(idx)})}));
+  if (const auto image = s.doc().decode(idx)) {
+    const RgbaImage reference = decode_png(read_whole_file(png)).rgba;
+    if (const auto quality = measure_quality(reference, *image)) {
+      done.push_back(s.prefix + texts::fill(QUALITY, {quality_text(*quality)}));
+    }
+  }
+  if (result.palette_reduction) done.push_back(s.prefix + reduction_text(*result.palette_reduction));
+  return true;
 }
 
 }  // namespace
 
 int run_import(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
-  take_dither(s, inv);
-  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
-  if (!import_selected(s, inv.operands[2], inv.has(opt::ORIGINAL_PALETTE))) return EXIT_REFUSED;
-  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
+  if (!s.spares_inputs(inv.output(), {inv.operands[2]})) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
+  Lines done;
+  if (!import_one(s, static_cast<std::size_t>(idx), inv.operands[2], import_options(inv), done))
+    return EXIT_REFUSED;
+  return s.save(inv.output(), done) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 namespace {
 
-int save_imported(Session& s, const std::string& output, std::size_t imported, std::size_t unchanged = 0) {
-  if (!s.save(output)) return EXIT_REFUSED;
-  const std::string summary = unchanged == 0
-                                  ? texts::fill(TEXTURES_IMPORTED, {num(imported)})
-                                  : texts::fill(TEXTURES_IMPORTED_UNCHANGED, {num(imported), num(unchanged)});
+struct ImportCount {
+  std::size_t done = 0;
+  std::size_t unchanged = 0;
+  std::size_t failed = 0;
+  Lines lines;                      // what each import did
+  std::vector<std::string> inputs;  // every PNG read
+};
+
+void say_imported(Session& s, const ImportCount& n) {
+  const std::string imported = counted(n.done, "texture");
+  const std::string summary = n.unchanged == 0
+                                  ? texts::fill(TEXTURES_IMPORTED, {imported})
+                                  : texts::fill(TEXTURES_IMPORTED_UNCHANGED, {imported, num(n.unchanged)});
   s.say(str(texts::IMPORTED) + ": " + summary);
+}
+
+int save_imported(Session& s, const std::string& output, const ImportCount& n) {
+  if (!s.spares_inputs(output, n.inputs) || !s.save(output, n.lines)) return EXIT_REFUSED;
+  say_imported(s, n);
   return EXIT_DONE;
 }
 
@@ -123,7 +171,7 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
     if (!idx) {
       s.warn(texts::fill(UNUSED_NAME, {shown}));
     } else if (*idx >= count) {
-      s.warn(texts::fill(UNUSED_INDEX, {shown, num(count)}));
+      s.warn(texts::fill(UNUSED_INDEX, {shown, counted(count, "texture")}));
     } else if (const auto [it, fresh] = pngs.emplace(static_cast<std::size_t>(*idx), shown); !fresh) {
       s.fail(texts::fill(TWO_PNGS, {it->second, shown, num(*idx)}));
       clash = true;
@@ -133,36 +181,32 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
   return pngs;
 }
 
-// True when `png` holds exactly what the selected texture shows now.
-bool shows_the_texture(Session& s, const std::string& png) {
-  if (!s.refresh_quietly().ok() || !s.view.image) return false;
+// True when `png` holds exactly what texture `idx` shows now.
+bool shows_the_texture(Session& s, std::size_t idx, const std::string& png) {
+  const auto shown = s.doc().decode(idx);
+  if (!shown) return false;
   try {
     const RgbaImage image = decode_png(read_whole_file(png)).rgba;
-    return images_equal(&image, &*s.view.image);
+    return images_equal(&image, &*shown);
   } catch (const std::exception&) {
     return false;  // the import says what is wrong with the file
   }
 }
 
-struct ImportCount {
-  std::size_t done = 0;
-  std::size_t unchanged = 0;
-  std::size_t failed = 0;
-};
-
 // Imports each PNG into its texture of the open archive. Every import is tried, so one run
 // lists every PNG that needs fixing.
-ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pngs, bool original_palette) {
+ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pngs,
+                        const ImportOptions& options) {
   ImportCount n;
   for (const auto& [idx, png] : pngs) {
+    n.inputs.push_back(png);
     s.console().progress(n.done + n.unchanged + n.failed, pngs.size(), png);
-    s.select(idx);
     s.set_prefix(png + ": ");
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
-    if (shows_the_texture(s, png)) {
-      s.say(s.prefix + texts::fill(UNCHANGED, {num(idx)}));
+    if (shows_the_texture(s, idx, png)) {
+      n.lines.push_back(s.prefix + texts::fill(UNCHANGED, {num(idx)}));
       ++n.unchanged;
-    } else if (import_selected(s, png, original_palette)) {
+    } else if (import_one(s, idx, png, options, n.lines)) {
       ++n.done;
     } else {
       ++n.failed;
@@ -173,9 +217,18 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
   return n;
 }
 
+// When an import failed: what the others did, then how many failed; nothing is written.
+bool imports_failed(Session& s, const ImportCount& n) {
+  if (n.failed == 0) return false;
+  for (const auto& line : n.lines) s.say(line);
+  s.fail(texts::fill(IMPORTS_FAILED, {num(n.failed), num(n.done + n.failed)}));
+  return true;
+}
+
 // import-all of a whole NARC: folder/NNNN/texture_NN.png into member NNNN, where folder is
 // DIR/<narc name> (as export-all writes it) or else DIR itself. Written only when all succeed.
-int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir, const Invocation& inv) {
+int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir, const std::string& output,
+                    const ImportOptions& options) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     s.fail(texts::fill(NOT_A_FOLDER, {dir}));
@@ -183,7 +236,9 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
   }
   fs::path root = fs::path(dir) / fs::path(narc.path).stem();
   if (!fs::is_directory(root, ec)) root = dir;
-  std::map<std::size_t, Bytes> changes;
+  // The members are edited one after another in the document, each opened from the NARC as
+  // the one before left it, so the last one's Save writes them all.
+  NarcOperand edited = narc;
   std::size_t particle_archives = 0;
   std::size_t folders = 0;
   ImportCount total;
@@ -194,34 +249,78 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     if (!fs::is_directory(folder, ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
-    if (s.open_member(narc, member.index)) {
-      pngs = texture_pngs(s, folder, s.editor.document().records().size());
-    }
+    if (s.open_member(edited, member.index)) pngs = texture_pngs(s, folder, s.records().size());
     if (!pngs) {
       ++total.failed;
       continue;
     }
-    const ImportCount n = import_pngs(s, *pngs, inv.has(opt::ORIGINAL_PALETTE));
+    const ImportCount n = import_pngs(s, *pngs, options);
     total.done += n.done;
     total.unchanged += n.unchanged;
     total.failed += n.failed;
-    changes[member.index] = s.editor.document().bytes();
+    total.lines.insert(total.lines.end(), n.lines.begin(), n.lines.end());
+    total.inputs.insert(total.inputs.end(), n.inputs.begin(), n.inputs.end());
+    edited.file = s.doc().saved_file();
+    edited.layout = read_narc(edited.file);
   }
   if (folders == 0) {
-    s.fail(texts::fill(NO_MEMBER_FOLDER, {num(particle_archives), narc.path, root.string()}));
+    s.fail(texts::fill(NO_MEMBER_FOLDER,
+                       {counted(particle_archives, "particle archive"), narc.path, root.string()}));
     return EXIT_REFUSED;
   }
-  if (total.failed > 0) {
-    s.fail(texts::fill(IMPORTS_FAILED, {num(total.failed), num(total.done + total.failed)}));
+  return imports_failed(s, total) ? EXIT_REFUSED : save_imported(s, output, total);
+}
+
+// import-all of a whole ROM image: DIR/<path>[/NNNN]/texture_NN.png into that particle archive,
+// as export-all writes them. Each archive is put back into the image as it is done; the image is
+// written only when every import succeeded and no archive grew.
+int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const std::string& output,
+                   const ImportOptions& options) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    s.fail(texts::fill(NOT_A_FOLDER, {dir}));
     return EXIT_REFUSED;
   }
-  write_whole_file(inv.output(), write_narc(narc.file, narc.layout, changes));
-  s.dialogs.message(MessageKind::information, str(texts::SAVED),
-                    texts::fill(texts::NARC_SAVED, {inv.output()}));
-  s.say(str(texts::IMPORTED) + ": " +
-        (total.unchanged == 0
-             ? texts::fill(TEXTURES_IMPORTED, {num(total.done)})
-             : texts::fill(TEXTURES_IMPORTED_UNCHANGED, {num(total.done), num(total.unchanged)})));
+  std::size_t folders = 0;
+  ImportCount total;
+  for (const RomArchive& archive : rom.archives) {
+    const auto sub = rom_archive_folder(archive);
+    if (!sub || !fs::is_directory(fs::path(dir) / *sub, ec)) continue;
+    ++folders;
+    std::optional<std::map<std::size_t, std::string>> pngs;
+    if (open_in_rom(s, rom, archive))
+      pngs = texture_pngs(s, (fs::path(dir) / *sub).string(), s.records().size());
+    if (!pngs) {
+      ++total.failed;
+      continue;
+    }
+    const ImportCount n = import_pngs(s, *pngs, options);
+    total.done += n.done;
+    total.unchanged += n.unchanged;
+    total.failed += n.failed;
+    total.lines.insert(total.lines.end(), n.lines.begin(), n.lines.end());
+    total.inputs.insert(total.inputs.end(), n.inputs.begin(), n.inputs.end());
+    try {
+      write_rom_archive(rom.image, rom.layout, archive, s.doc().bytes());
+    } catch (const Failure& e) {
+      s.fail(e.what());
+      ++total.failed;
+    }
+  }
+  if (folders == 0) {
+    s.fail(texts::fill(NO_ARCHIVE_FOLDER, {counted(rom.archives.size(), "particle archive"), rom.path, dir}));
+    return EXIT_REFUSED;
+  }
+  if (imports_failed(s, total) || !s.spares_inputs(output, total.inputs)) return EXIT_REFUSED;
+  try {
+    write_whole_file(output, rom.image);
+  } catch (const Failure& e) {
+    s.fail(e.what());
+    return EXIT_REFUSED;
+  }
+  for (const auto& line : total.lines) s.say(line);
+  s.say(str(texts::SAVED) + ": " + output);
+  say_imported(s, total);
   return EXIT_DONE;
 }
 
@@ -230,13 +329,14 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
 int run_import_all(Session& s, const Invocation& inv) {
   const std::string& archive = inv.operands[0];
   const std::string& folder = inv.operands[1];
-  take_dither(s, inv);
+  const ImportOptions options = import_options(inv);
+  if (auto rom = read_rom_operand(archive)) return import_all_rom(s, *rom, folder, inv.output(), options);
   if (const auto narc = read_narc_operand(parse_archive_operand(archive)))
-    return import_all_narc(s, *narc, folder, inv);
+    return import_all_narc(s, *narc, folder, inv.output(), options);
   if (!s.open(archive)) return EXIT_REFUSED;
-  const std::size_t count = s.editor.document().records().size();
+  const std::size_t count = s.records().size();
   // export-all makes no folder for an archive without textures; a batch still gets its archive.
-  if (count == 0) return save_imported(s, inv.output(), 0);
+  if (count == 0) return save_imported(s, inv.output(), {});
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     s.fail(texts::fill(NOT_A_FOLDER, {folder}));
@@ -245,15 +345,11 @@ int run_import_all(Session& s, const Invocation& inv) {
   const auto pngs = texture_pngs(s, folder, count);
   if (!pngs) return EXIT_REFUSED;
   if (pngs->empty()) {
-    s.fail(texts::fill(NO_PNG_FOUND, {num(count), archive, folder}));
+    s.fail(texts::fill(NO_PNG_FOUND, {counted(count, "texture"), archive, folder}));
     return EXIT_REFUSED;
   }
-  const ImportCount n = import_pngs(s, *pngs, inv.has(opt::ORIGINAL_PALETTE));
-  if (n.failed > 0) {
-    s.fail(texts::fill(IMPORTS_FAILED, {num(n.failed), num(n.done + n.failed)}));
-    return EXIT_REFUSED;
-  }
-  return save_imported(s, inv.output(), n.done, n.unchanged);
+  const ImportCount n = import_pngs(s, *pngs, options);
+  return imports_failed(s, n) ? EXIT_REFUSED : save_imported(s, inv.output(), n);
 }
 
 }  // namespace quibor::cli

@@ -1,5 +1,6 @@
 #include "cli/info_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -14,7 +15,9 @@
 #include "cli/commands.h"
 #include "cli/rom_operand.h"
 #include "cli/session.h"
-#include "editor/editor.h"
+#include "cli/texture_text.h"
+#include "editor/display.h"
+#include "editor/document.h"
 #include "editor/texts.h"
 #include "exchange/contact_sheet.h"
 #include "exchange/png_io.h"
@@ -25,42 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view NOT_SHOWN_COMPRESSED = "COMP4x4 with compression data";
-
-constexpr std::string_view SHEET_SAVED = "Sheet: {} of {} saved as {}";
-constexpr std::string_view SHEETS_SAVED = "Sheet: {} saved in {}";
-constexpr std::string_view SHEET_TOO_LARGE_HINT =
-    " Give -o a folder for one sheet per archive, or a smaller --scale.";
-constexpr std::string_view SAME_SHEET = "{} and {} would both be drawn on {}";
-constexpr std::string_view NOT_A_SCALE = "'{}' is not a scale: give a whole number from 1 to {}";
-
-// "1 texture", "2 textures".
-std::string counted(std::size_t n, std::string_view thing) {
-  return num(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
-}
-
-const std::string& not_shown_too_large() {
-  static const std::string text =
-      "over the size limit (" + num(MAX_IMAGE_SIDE) + "x" + num(MAX_IMAGE_SIDE) + " pixels)";
-  return text;
-}
-
-// Why the editor would refuse to show a texture, read from its header alone (no decode).
-std::optional<std::string_view> not_shown_because(const TextureRecord& rec) {
-  const TexParam p = parse_tex_param(rec.tex_param);
-  if (p.format == TextureFormat::comp4x4 && rec.t44_len > 0) return NOT_SHOWN_COMPRESSED;
-  if (!within_image_limit(p.width, p.height)) return not_shown_too_large();
-  return std::nullopt;
-}
-
-std::string format_name(const TextureRecord& rec) {
-  return get_format_name(static_cast<int>(parse_tex_param(rec.tex_param).format));
-}
-
-std::string size_text(const TextureRecord& rec) {
-  const TexParam p = parse_tex_param(rec.tex_param);
-  return num(p.width) + "x" + num(p.height);
-}
+constexpr std::string_view PALETTE_CUT_SHORT = "palette cut short: the header says {}";
 
 // ---- info ----
 
@@ -74,14 +42,30 @@ std::string info_header() {
   return "index  format   size         texel bytes  palette slots  colour 0     offset   note";
 }
 
+// The palette slots the swatches show and set-color edits: a palette that runs past the end of
+// the file holds only those inside it.
+std::size_t palette_slots(const TextureRecord& rec) {
+  return rec.pal_data.size() / 2;
+}
+
+// What info notes about a texture: why the editor cannot show it, a palette cut short.
+std::string info_note(const TextureRecord& rec) {
+  std::string note;
+  if (const auto why = not_shown_because(rec)) note = "not shown: " + not_shown_text(*why);
+  if (palette_slots(rec) < rec.pal_len / 2) {
+    note += (note.empty() ? "" : "; ") + texts::fill(PALETTE_CUT_SHORT, {counted(rec.pal_len / 2, "slot")});
+  }
+  return note;
+}
+
 std::string info_line(const TextureRecord& rec) {
   std::string line =
       padded(num(rec.id), 5, true) + "  " + padded(format_name(rec), 8, false) + " " +
       padded(size_text(rec), 13, false) + padded(num(rec.tex_len), 11, true) + "  " +
-      padded(num(rec.pal_len / 2), 13, true) + "  " +
+      padded(num(palette_slots(rec)), 13, true) + "  " +
       padded(parse_tex_param(rec.tex_param).color0_transparent ? "transparent" : "opaque", 11, false) + "  " +
       hex_text(rec.offset, 5);
-  if (const auto why = not_shown_because(rec)) line += "  not shown: " + std::string(*why);
+  if (const std::string note = info_note(rec); !note.empty()) line += "  " + note;
   return line;
 }
 
@@ -136,47 +120,49 @@ std::string info_json(const TextureRecord& rec) {
   std::string out = "{\"index\": " + num(rec.id) + ", \"format\": " + json_string(format_name(rec)) +
                     ", \"width\": " + num(p.width) + ", \"height\": " + num(p.height) +
                     ", \"texel_bytes\": " + num(rec.tex_len) +
-                    ", \"palette_slots\": " + num(rec.pal_len / 2) +
+                    ", \"palette_slots\": " + num(palette_slots(rec)) +
                     ", \"color0_transparent\": " + (p.color0_transparent ? "true" : "false") +
                     ", \"offset\": " + num(rec.offset) + ", \"palette\": [";
   const auto swatches = palette_swatches(rec.pal_data);
   for (std::size_t i = 0; i < swatches.size(); ++i)
     out += (i > 0 ? ", " : "") + json_string(swatches[i].text);
   out += "]";
-  if (const auto why = not_shown_because(rec))
-    out += ", \"note\": " + json_string("not shown: " + std::string(*why));
+  if (const std::string note = info_note(rec); !note.empty()) out += ", \"note\": " + json_string(note);
   return out + "}";
 }
 
 struct InfoRequest {
   std::vector<std::string> archives;
-  std::vector<std::uint64_t> indices;
+  std::vector<std::string> indices;  // as written, digits only
 };
 
+// The first operand is an archive; after it, one of digits only is an INDEX, unless it names a
+// file (HeartGold's files are named 9, 29...).
 InfoRequest split_info_operands(const std::vector<std::string>& operands) {
   InfoRequest request;
   for (const auto& operand : operands) {
-    if (const auto index = parse_decimal(operand)) {
-      request.indices.push_back(*index);
+    std::error_code ec;
+    if (!request.archives.empty() && parse_decimal(operand) && !fs::exists(operand, ec)) {
+      request.indices.push_back(operand);
     } else {
       request.archives.push_back(operand);
     }
   }
-  if (request.archives.empty()) throw UsageError("no archive given");
   return request;
 }
 
 // The records asked for, or nothing after the message about an index past the last texture.
 std::optional<std::vector<const TextureRecord*>> chosen_records(Session& s,
-                                                                const std::vector<std::uint64_t>& indices) {
-  const auto& records = s.editor.document().records();
+                                                                const std::vector<std::string>& indices) {
+  const auto& records = s.records();
   std::vector<const TextureRecord*> chosen;
   if (indices.empty()) {
     for (const auto& rec : records) chosen.push_back(&rec);
     return chosen;
   }
-  for (const std::uint64_t index : indices) {
-    if (!s.select(index)) return std::nullopt;
+  for (const std::string& written : indices) {
+    const std::uint64_t index = number_operand(written, "texture number");
+    if (!s.has_texture(index, written)) return std::nullopt;
     chosen.push_back(&records[static_cast<std::size_t>(index)]);
   }
   return chosen;
@@ -217,7 +203,7 @@ int run_list(Session& s, const Invocation& inv) {
     return EXIT_DONE;
   }
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
-  for (const auto& row : s.view.rows) s.say(row);
+  for (const auto& rec : s.records()) s.say(summary_line(rec));
   return EXIT_DONE;
 }
 
@@ -287,12 +273,65 @@ int run_info(Session& s, const Invocation& inv) {
 
 // ---- diff ----
 
+namespace {
+
+constexpr std::string_view MEMBER_COUNTS = "member count: {} and {}";
+constexpr std::string_view MEMBER_ONLY_IN = "member {}: only in {}";
+constexpr std::string_view MEMBER_KIND = "member {}: a particle archive in {} only";
+constexpr std::string_view MEMBER_BYTES = "member {}: {} bytes and {}, not a particle archive";
+constexpr std::string_view MEMBER_DIFFERS = "member {}: differs, not a particle archive";
+constexpr std::string_view ONE_NARC = "{} is a NARC and {} is not: compare a member, as {}#N";
+
+// diff of two NARCs named whole, member by member: the particle archives as diff compares two
+// archives, the other members by their bytes. diff's exit status.
+int diff_narcs(Session& s, const NarcOperand& a, const NarcOperand& b) {
+  bool identical = a.members.size() == b.members.size();
+  if (!identical) s.say(texts::fill(MEMBER_COUNTS, {num(a.members.size()), num(b.members.size())}));
+  for (std::size_t i = 0; i < std::max(a.members.size(), b.members.size()); ++i) {
+    if (i >= a.members.size() || i >= b.members.size()) {
+      s.say(texts::fill(MEMBER_ONLY_IN, {num(i), i < a.members.size() ? a.path : b.path}));
+      continue;
+    }
+    const bool particles_a = a.members[i].textures.has_value(),
+               particles_b = b.members[i].textures.has_value();
+    if (particles_a && particles_b) {
+      Session other(s.console());
+      if (!s.open_member(a, i) || !other.open_member(b, i)) return EXIT_DIFF_TROUBLE;
+      const ArchiveDiff diff =
+          compare_archives(s.doc().bytes(), s.records(), other.doc().bytes(), other.records());
+      for (const auto& line : describe_diff(diff)) s.say("member " + num(i) + ": " + line);
+      identical = identical && diff.identical;
+    } else if (particles_a != particles_b) {
+      s.say(texts::fill(MEMBER_KIND, {num(i), particles_a ? a.path : b.path}));
+      identical = false;
+    } else if (narc_member(a.file, a.layout, i) != narc_member(b.file, b.layout, i)) {
+      s.say(a.members[i].size == b.members[i].size
+                ? texts::fill(MEMBER_DIFFERS, {num(i)})
+                : texts::fill(MEMBER_BYTES, {num(i), num(a.members[i].size), num(b.members[i].size)}));
+      identical = false;
+    }
+  }
+  return identical ? EXIT_DONE : EXIT_REFUSED;
+}
+
+}  // namespace
+
 int run_diff(Session& s, const Invocation& inv) {
   try {
+    const std::string& first = inv.operands[0];
+    const std::string& second = inv.operands[1];
+    const auto narc_a = read_narc_operand(parse_archive_operand(first));
+    const auto narc_b = read_narc_operand(parse_archive_operand(second));
+    if (narc_a && narc_b) return diff_narcs(s, *narc_a, *narc_b);
+    if (narc_a || narc_b) {
+      const std::string& narc = narc_a ? first : second;
+      s.fail(texts::fill(ONE_NARC, {narc, narc_a ? second : first, narc}));
+      return EXIT_DIFF_TROUBLE;
+    }
     Session other(s.console());
-    if (!s.open(inv.operands[0]) || !other.open(inv.operands[1])) return EXIT_DIFF_TROUBLE;
-    const Document& a = s.editor.document();
-    const Document& b = other.editor.document();
+    if (!s.open(first) || !other.open(second)) return EXIT_DIFF_TROUBLE;
+    const Document& a = s.doc();
+    const Document& b = other.doc();
     const ArchiveDiff diff = compare_archives(a.bytes(), a.records(), b.bytes(), b.records());
     for (const auto& line : describe_diff(diff)) s.say(line);
     return diff.identical ? EXIT_DONE : EXIT_REFUSED;
@@ -301,123 +340,6 @@ int run_diff(Session& s, const Invocation& inv) {
     s.fail(e.what());
     return EXIT_DIFF_TROUBLE;
   }
-}
-
-// ---- sheet ----
-
-namespace {
-
-std::string heading(const std::string& archive, std::size_t count) {
-  const std::string name = fs::path(archive).filename().string();
-  return name + ": " + (count == 0 ? std::string("no textures") : counted(count, "texture"));
-}
-
-// The open archive's textures as a sheet section: each decoded by the selection refresh, as the
-// window would show it, except those the editor cannot show, which are not decoded at all.
-SheetSection sheet_section(Session& s, const std::string& archive) {
-  const auto& records = s.editor.document().records();
-  SheetSection section{heading(archive, records.size()), {}};
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const TextureRecord& rec = records[i];
-    SheetTexture tex{std::nullopt, {num(i) + " " + format_name(rec), size_text(rec)}};
-    if (const auto why = not_shown_because(rec)) {
-      tex.label.push_back(*why == NOT_SHOWN_COMPRESSED ? "compressed" : "too large");
-    } else {
-      s.select(i);
-      s.refresh_quietly();
-      if (s.view.image) {
-        tex.image = std::move(*s.view.image);
-        s.view.image.reset();
-      } else {
-        tex.label.push_back("not shown");
-      }
-    }
-    section.textures.push_back(std::move(tex));
-  }
-  return section;
-}
-
-std::uint32_t scale_option(const Invocation& inv) {
-  const auto text = inv.value(opt::SCALE);
-  if (!text) return 0;
-  const auto value = parse_decimal(*text);
-  if (!value || *value < 1 || *value > SHEET_MAX_SCALE) {
-    throw UsageError(texts::fill(NOT_A_SCALE, {*text, num(SHEET_MAX_SCALE)}));
-  }
-  return static_cast<std::uint32_t>(*value);
-}
-
-bool names_folder(const std::string& output) {
-  std::error_code ec;
-  return output.ends_with('/') || fs::is_directory(output, ec);
-}
-
-void write_sheet(const std::string& path, const std::vector<SheetSection>& sections, std::uint32_t scale) {
-  ContactSheet sheet;
-  try {
-    sheet = make_contact_sheet(sections, scale);
-  } catch (const Failure& e) {  // a sheet past the size limit
-    throw Failure(std::string(e.what()) + std::string(SHEET_TOO_LARGE_HINT));
-  }
-  write_png_file(path, sheet.image);
-}
-
-// Each archive's sheet in `folder`; refuses two archives of the same name.
-int sheets_into_folder(Session& s, const std::vector<std::string>& archives, const std::string& folder,
-                       std::uint32_t scale) {
-  std::map<std::string, std::string> owner;
-  for (const auto& archive : archives) {
-    const std::string target = (fs::path(folder) / fs::path(archive).stem()).string() + ".png";
-    const auto [it, fresh] = owner.emplace(target, archive);
-    if (!fresh) {
-      s.fail(texts::fill(SAME_SHEET, {it->second, archive, target}));
-      return EXIT_REFUSED;
-    }
-  }
-  make_folders(folder);
-  std::size_t written = 0, failed = 0;
-  for (std::size_t i = 0; i < archives.size(); ++i) {
-    s.console().progress(i, archives.size(), archives[i]);
-    s.set_prefix(archives[i] + ": ");
-    if (!s.open(archives[i])) {
-      ++failed;
-      continue;
-    }
-    write_sheet((fs::path(folder) / fs::path(archives[i]).stem()).string() + ".png",
-                {sheet_section(s, archives[i])}, scale);
-    ++written;
-  }
-  s.set_prefix("");
-  s.console().end_progress();
-  s.say(texts::fill(SHEETS_SAVED, {counted(written, "sheet"), folder}));
-  return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
-}
-
-}  // namespace
-
-int run_sheet(Session& s, const Invocation& inv) {
-  const std::uint32_t scale = scale_option(inv);
-  const std::string& output = inv.output();
-  if (names_folder(output)) return sheets_into_folder(s, inv.operands, output, scale);
-  std::vector<SheetSection> sections;
-  std::size_t textures = 0, failed = 0;
-  for (std::size_t i = 0; i < inv.operands.size(); ++i) {
-    s.console().progress(i, inv.operands.size(), inv.operands[i]);
-    s.set_prefix(inv.operands[i] + ": ");
-    if (!s.open(inv.operands[i])) {
-      ++failed;
-      continue;
-    }
-    sections.push_back(sheet_section(s, inv.operands[i]));
-    textures += sections.back().textures.size();
-  }
-  s.set_prefix("");
-  s.console().end_progress();
-  if (sections.empty()) return EXIT_REFUSED;
-  write_sheet(output, sections, scale);
-  s.say(
-      texts::fill(SHEET_SAVED, {counted(textures, "texture"), counted(sections.size(), "archive"), output}));
-  return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
 }
 
 }  // namespace quibor::cli

@@ -1,5 +1,6 @@
 #include "cli/palette_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -8,10 +9,15 @@
 
 #include "archive/file_io.h"
 #include "archive/text_format.h"
+#include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/output_guard.h"
 #include "cli/session.h"
+#include "cli/texture_text.h"
 #include "codec/rgb555.h"
+#include "editor/display.h"
+#include "editor/document.h"
 #include "editor/texts.h"
 #include "exchange/palette_files.h"
 #include "exchange/recolor.h"
@@ -23,20 +29,21 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view NO_PALETTE = "texture {} ({}) has no palette";
-constexpr std::string_view TOO_MANY_COLOURS =
-    "{} holds {} colours but texture {} has {} palette slots; nothing was written";
-constexpr std::string_view PALETTE_WRITTEN = "Palette: {} colours of texture {} written to {}";
-constexpr std::string_view PALETTE_SET = "Palette: texture {}: {} colours set from {} ({} slots changed)";
+constexpr std::string_view TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
+constexpr std::string_view TABLE_USED =
+    "Palette: {} is a table of {} that does not count them; its first {} were used";
+constexpr std::string_view PALETTE_WRITTEN = "Palette: {} of texture {} written to {}";
+constexpr std::string_view PALETTE_SET = "Palette: texture {}: {} set from {} ({} changed)";
 constexpr std::string_view PALETTE_SET_SHORT =
-    "Palette: texture {}: {} colours set from {} into slots {} of {}; slots {} keep theirs ({} slots "
-    "changed)";
-constexpr std::string_view PALETTE_COPIED =
-    "Palette: texture {}: {} colours copied from texture {} ({} slots changed)";
+    "Palette: texture {}: {} set from {} into slots {} of {}; slots {} keep theirs ({} changed)";
+constexpr std::string_view PALETTE_COPIED = "Palette: texture {}: {} copied from texture {} ({} changed)";
 constexpr std::string_view PALETTE_COPIED_PART =
-    "Palette: texture {}: slots {} of {} copied from the {} of texture {} ({} slots changed)";
+    "Palette: texture {}: slots {} of {} copied from the {} of texture {} ({} changed)";
 constexpr std::string_view RECOLOR_SKIPPED = "Recolor: texture {} ({}) has no palette; skipped";
 constexpr std::string_view RECOLOR_SLOTS = "Recolor: texture {}: {}";
-constexpr std::string_view RECOLOR_TOTAL = "Recolor: {} slots changed in {} textures";
+constexpr std::string_view MAP_NOT_FOUND = "--map {} matched no slot";
+constexpr std::string_view NOTHING_CHANGED = "no slot changed; nothing was written";
+constexpr std::string_view RECOLOR_TOTAL = "Recolor: {} changed in {}";
 constexpr std::string_view ACT_NEEDS_FILE = "--format act writes binary: give -o FILE";
 constexpr std::string_view UNKNOWN_FORMAT = "'{}' is not a palette format: write hex, gpl, pal or act";
 constexpr std::string_view NOTHING_TO_DO = "nothing to do: give --hue, --saturation, --lightness or --map";
@@ -44,47 +51,26 @@ constexpr std::string_view NOT_A_REAL = "'{}' is not a number for {}";
 constexpr std::string_view NOT_A_FACTOR = "{} takes a factor of 0 or more, not '{}'";
 constexpr std::string_view NOT_A_MAPPING = "'{}' is not a mapping: write '#RRGGBB=#RRGGBB'";
 constexpr std::string_view NOT_A_LIST = "'{}' is not a texture list: write numbers and ranges, e.g. 1,3-5";
-constexpr std::string_view NO_SUCH_SLOT = "slot {} does not exist: texture {} has {} palette slots";
+constexpr std::string_view NO_SUCH_SLOT = "slot {} does not exist: texture {} has {}";
 constexpr std::string_view NOT_A_COLOUR = "'{}' is not a colour: write #RRGGBB";
 constexpr std::string_view COLOUR_SET = "Colour: slot {} of texture {} is now {}";
 
-// The editor's palette edit, its refresh kept quiet: a command prints its own lines.
-CommandResult set_quietly(Session& s, const std::vector<SlotColor>& edits) {
-  s.dialogs.set_quiet(true);
-  const CommandResult result = s.editor.set_palette_colors(edits);
-  s.dialogs.set_quiet(false);
-  return result;
-}
-
 // A texture header counts at most this many textures; a longer range is a typo.
 constexpr std::uint64_t MAX_LIST_RANGE = 0xFFFF;
-
-std::string format_name(const TextureRecord& rec) {
-  return get_format_name(static_cast<int>(rec.tex_param & 7u));
-}
 
 std::size_t slot_count(const TextureRecord& rec) {
   return rec.pal_data.size() / 2;
 }
 
 // The record of texture `index` of the open archive, or nothing after saying why.
-const TextureRecord* palette_record(Session& s, std::uint64_t index) {
-  if (!s.select(index)) return nullptr;
-  const TextureRecord& rec = s.editor.document().records()[static_cast<std::size_t>(index)];
+const TextureRecord* palette_record(Session& s, std::uint64_t index, std::string_view written) {
+  if (!s.has_texture(index, written)) return nullptr;
+  const TextureRecord& rec = s.records()[static_cast<std::size_t>(index)];
   if (!is_paletted(parse_tex_param(rec.tex_param).format) || slot_count(rec) == 0) {
     s.fail(texts::fill(NO_PALETTE, {num(index), format_name(rec)}));
     return nullptr;
   }
   return &rec;
-}
-
-// Slots 0..n-1 of texture idx set to `colors` through the editor; the slots it changed.
-std::optional<std::size_t> set_colours(Session& s, std::size_t idx, const PaletteRgb& colors) {
-  std::vector<SlotColor> edits;
-  for (std::size_t slot = 0; slot < colors.size(); ++slot) edits.push_back({idx, slot, colors[slot]});
-  const CommandResult result = set_quietly(s, edits);
-  if (!result.ok()) return std::nullopt;
-  return result.slots_changed;
 }
 
 double real_option(const Invocation& inv, const OptionId& option, double fallback, bool factor) {
@@ -141,6 +127,25 @@ std::set<std::uint64_t> texture_list(const std::string& text) {
   return out;
 }
 
+// Warns about each --map whose colour no slot of the recolour showed (as written in `written`);
+// true when every one was found.
+bool mappings_all_found(Session& s, const std::vector<std::string>& written, const RecolorOptions& options,
+                        const std::vector<Bytes>& before, const CommandResult& result) {
+  std::vector<bool> found(options.map.size());
+  for (const SlotRef& changed : result.changed_slots) {
+    const std::uint16_t word = read_u16le(before[changed.texture], 2 * changed.slot);
+    for (std::size_t m = 0; m < options.map.size(); ++m)
+      found[m] = found[m] || mapping_matches(options.map[m].first, word);
+  }
+  bool all = true;
+  for (std::size_t m = 0; m < options.map.size(); ++m) {
+    if (found[m]) continue;
+    s.warn(texts::fill(MAP_NOT_FOUND, {written[m]}));
+    all = false;
+  }
+  return all;
+}
+
 }  // namespace
 
 int run_palette_out(Session& s, const Invocation& inv) {
@@ -150,52 +155,68 @@ int run_palette_out(Session& s, const Invocation& inv) {
   if (!format) throw UsageError(texts::fill(UNKNOWN_FORMAT, {format_text}));
   const auto output = inv.value(opt::OUTPUT);
   if (*format == PaletteFileFormat::act && !output) throw UsageError(str(ACT_NEEDS_FILE));
-  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
-  if (!s.editor.update_preview().ok()) return EXIT_REFUSED;  // the decoder refused and has said why
+  if (output && !s.spares_inputs(*output, {operand_file(inv.operands[0])})) return EXIT_REFUSED;
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
+  // The palette of a texture the window can show, as its swatches show it.
+  if (!s.decode_shown(static_cast<std::size_t>(idx))) return EXIT_REFUSED;
+  const TextureRecord& rec = s.records()[static_cast<std::size_t>(idx)];
   PaletteRgb colors;
-  for (const auto& swatch : s.view.swatches) colors.push_back(swatch.color);
+  for (const auto& swatch : palette_swatches(rec.pal_data)) colors.push_back(swatch.color);
   const std::string title = fs::path(inv.operands[0]).stem().string() + " texture " + num(idx);
-  const Bytes file = write_palette_file(colors, *format, title);
+  const auto clear = slot0_drawn_clear(rec) ? std::optional<std::size_t>(0) : std::nullopt;
+  const Bytes file = write_palette_file(colors, *format, title, clear);
   if (!output) {
     std::string text(file.begin(), file.end());
     while (!text.empty() && text.back() == '\n') text.pop_back();
     if (!text.empty()) s.say(text);
     return EXIT_DONE;
   }
+  if (*output == STANDARD_OUTPUT) {
+    s.console().out_bytes(file);
+    return EXIT_DONE;
+  }
   write_whole_file(*output, file);
-  s.say(texts::fill(PALETTE_WRITTEN, {num(colors.size()), num(idx), *output}));
+  s.say(texts::fill(PALETTE_WRITTEN, {counted(colors.size(), "colour"), num(idx), *output}));
   return EXIT_DONE;
 }
 
 int run_set_palette(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   const std::string& path = inv.operands[2];
+  if (!s.spares_inputs(inv.output(), {path})) return EXIT_REFUSED;
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
-  const TextureRecord* rec = palette_record(s, idx);
+  const TextureRecord* rec = palette_record(s, idx, inv.operands[1]);
   if (!rec) return EXIT_REFUSED;
-  const Bytes file = read_whole_file(path);  // a file that cannot be read stops the command
-  PaletteRgb colors;
+  PaletteFileColors file;
   try {
-    colors = read_palette_file(file);
+    file = read_palette_file_colors(read_whole_file(path));
   } catch (const Failure& e) {
     s.fail(path + ": " + e.what());
     return EXIT_REFUSED;
   }
+  PaletteRgb& colors = file.colors;
   const std::size_t slots = slot_count(*rec);
+  Lines lines;
+  if (file.uncounted_table && colors.size() > slots) {
+    // A table that does not say how many colours it holds: the palette saved in it comes first.
+    lines.push_back(texts::fill(TABLE_USED, {path, counted(colors.size(), "colour"), num(slots)}));
+    colors.resize(slots);
+  }
   if (colors.size() > slots) {
-    s.fail(texts::fill(TOO_MANY_COLOURS, {path, num(colors.size()), num(idx), num(slots)}));
+    s.fail(texts::fill(TOO_MANY_COLOURS,
+                       {path, counted(colors.size(), "colour"), num(idx), counted(slots, "palette slot")}));
     return EXIT_REFUSED;
   }
-  const auto changed = set_colours(s, static_cast<std::size_t>(idx), colors);
-  if (!changed) return EXIT_REFUSED;
-  if (colors.size() == slots) {
-    s.say(texts::fill(PALETTE_SET, {num(idx), num(colors.size()), path, num(*changed)}));
-  } else {
-    s.say(
-        texts::fill(PALETTE_SET_SHORT, {num(idx), num(colors.size()), path, slot_range(0, colors.size() - 1),
-                                        num(slots), slot_range(colors.size(), slots - 1), num(*changed)}));
-  }
-  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
+  const CommandResult result = s.doc().set_palette(static_cast<std::size_t>(idx), colors);
+  if (!result.ok()) return EXIT_REFUSED;
+  const std::string changed = counted(result.slots_changed, "slot");
+  const std::string set = counted(colors.size(), "colour");
+  lines.push_back(
+      colors.size() == slots
+          ? texts::fill(PALETTE_SET, {num(idx), set, path, changed})
+          : texts::fill(PALETTE_SET_SHORT, {num(idx), set, path, slot_range(0, colors.size() - 1), num(slots),
+                                            slot_range(colors.size(), slots - 1), changed}));
+  return s.save(inv.output(), lines) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 int run_copy_palette(Session& s, const Invocation& inv) {
@@ -203,33 +224,38 @@ int run_copy_palette(Session& s, const Invocation& inv) {
   const auto to = number_operand(inv.operands[2], "texture number");
   PaletteRgb source;
   if (const auto other = inv.value(opt::FROM_ARCHIVE)) {
+    // The archive edited may be its own output, also when it gives the colours.
+    if (!same_file(operand_file(*other), operand_file(inv.operands[0])) &&
+        !s.spares_inputs(inv.output(), {operand_file(*other)})) {
+      return EXIT_REFUSED;
+    }
     Session donor(s.console());
     if (!donor.open(*other)) return EXIT_REFUSED;
-    const TextureRecord* rec = palette_record(donor, from);
+    const TextureRecord* rec = palette_record(donor, from, inv.operands[1]);
     if (!rec) return EXIT_REFUSED;
     source = parse_palette_rgb(rec->pal_data);
   }
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
   if (!inv.value(opt::FROM_ARCHIVE)) {
-    const TextureRecord* rec = palette_record(s, from);
+    const TextureRecord* rec = palette_record(s, from, inv.operands[1]);
     if (!rec) return EXIT_REFUSED;
     source = parse_palette_rgb(rec->pal_data);
   }
-  const TextureRecord* target = palette_record(s, to);
+  const TextureRecord* target = palette_record(s, to, inv.operands[2]);
   if (!target) return EXIT_REFUSED;
   const std::size_t slots = slot_count(*target);
   const std::size_t shared = std::min(slots, source.size());
   const std::size_t from_slots = source.size();
   source.resize(shared);
-  const auto changed = set_colours(s, static_cast<std::size_t>(to), source);
-  if (!changed) return EXIT_REFUSED;
-  if (from_slots == slots) {
-    s.say(texts::fill(PALETTE_COPIED, {num(to), num(shared), num(from), num(*changed)}));
-  } else {
-    s.say(texts::fill(PALETTE_COPIED_PART, {num(to), slot_range(0, shared - 1), num(slots), num(from_slots),
-                                            num(from), num(*changed)}));
-  }
-  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
+  const CommandResult result = s.doc().copy_palette(static_cast<std::size_t>(to), source);
+  if (!result.ok()) return EXIT_REFUSED;
+  const std::string changed = counted(result.slots_changed, "slot");
+  const std::string line =
+      from_slots == slots
+          ? texts::fill(PALETTE_COPIED, {num(to), counted(shared, "colour"), num(from), changed})
+          : texts::fill(PALETTE_COPIED_PART, {num(to), slot_range(0, shared - 1), num(slots),
+                                              counted(from_slots, "slot"), num(from), changed});
+  return s.save(inv.output(), {line}) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 int run_recolor(Session& s, const Invocation& inv) {
@@ -237,44 +263,41 @@ int run_recolor(Session& s, const Invocation& inv) {
   const auto list = inv.value(opt::TEXTURES);
   const std::set<std::uint64_t> chosen = list ? texture_list(*list) : std::set<std::uint64_t>{};
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
-  const auto& records = s.editor.document().records();
   std::vector<std::size_t> targets;
-  if (list) {
-    for (const std::uint64_t i : chosen) {
-      if (!s.select(i)) return EXIT_REFUSED;  // names the missing texture before anything changes
-      targets.push_back(static_cast<std::size_t>(i));
-    }
-  } else {
-    for (std::size_t i = 0; i < records.size(); ++i) targets.push_back(i);
+  for (const std::uint64_t i : chosen) {
+    if (!s.has_texture(i)) return EXIT_REFUSED;  // names the missing texture before anything changes
+    targets.push_back(static_cast<std::size_t>(i));
   }
-
-  std::vector<SlotColor> edits;
-  std::size_t textures_changed = 0;
+  std::vector<Bytes> before;  // each palette as it was, to tell which mappings found their colour
+  for (const auto& rec : s.records()) before.push_back(rec.pal_data);
+  const CommandResult result = s.doc().recolor(targets, options);
+  if (!result.ok()) return EXIT_REFUSED;
+  if (!mappings_all_found(s, inv.all_values(opt::MAP), options, before, result) &&
+      result.slots_changed == 0) {
+    s.fail(str(NOTHING_CHANGED));
+    return EXIT_REFUSED;
+  }
+  if (targets.empty()) {
+    for (std::size_t i = 0; i < s.records().size(); ++i) targets.push_back(i);
+  }
+  Lines lines;
   for (const std::size_t idx : targets) {
-    const TextureRecord& rec = records[idx];
-    const TexParam param = parse_tex_param(rec.tex_param);
-    if (!is_paletted(param.format) || slot_count(rec) == 0) {
-      s.say(texts::fill(RECOLOR_SKIPPED, {num(idx), format_name(rec)}));
+    if (std::find(result.skipped.begin(), result.skipped.end(), idx) != result.skipped.end()) {
+      lines.push_back(texts::fill(RECOLOR_SKIPPED, {num(idx), format_name(s.records()[idx])}));
       continue;
     }
-    // A clear colour 0 is no colour the user sees.
-    const bool clear0 = color0_clear(param);
-    const auto changes = recolor_palette(rec.pal_data, options, clear0 ? 1 : 0);
     std::vector<std::size_t> slots;
-    for (const SlotChange& c : changes) {
-      slots.push_back(c.slot);
-      edits.push_back({idx, c.slot, rgb555_to_rgb(static_cast<std::uint16_t>(c.bytes[0] | c.bytes[1] << 8))});
+    for (const SlotRef& changed : result.changed_slots) {
+      if (changed.texture == idx) slots.push_back(changed.slot);
     }
-    if (!slots.empty()) ++textures_changed;
     const std::string what = slots.empty()       ? "no slot changed"
                              : slots.size() == 1 ? "slot " + slot_list(slots)
                                                  : "slots " + slot_list(slots);
-    s.say(texts::fill(RECOLOR_SLOTS, {num(idx), what}));
+    lines.push_back(texts::fill(RECOLOR_SLOTS, {num(idx), what}));
   }
-  const CommandResult result = set_quietly(s, edits);
-  if (!result.ok()) return EXIT_REFUSED;
-  s.say(texts::fill(RECOLOR_TOTAL, {num(result.slots_changed), num(textures_changed)}));
-  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
+  lines.push_back(texts::fill(RECOLOR_TOTAL, {counted(result.slots_changed, "slot"),
+                                              counted(result.textures_changed.size(), "texture")}));
+  return s.save(inv.output(), lines) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 int run_set_color(Session& s, const Invocation& inv) {
@@ -282,19 +305,24 @@ int run_set_color(Session& s, const Invocation& inv) {
   const auto slot = number_operand(inv.operands[2], "palette slot");
   const auto color = parse_color(inv.operands[3]);
   if (!color) throw UsageError(texts::fill(NOT_A_COLOUR, {inv.operands[3]}));
-  if (!s.open(inv.operands[0]) || !s.select(idx)) return EXIT_REFUSED;
-  if (!s.editor.update_preview().ok()) return EXIT_REFUSED;  // the decoder refused and has said why
-  if (slot >= s.view.swatches.size()) {
-    s.fail(texts::fill(NO_SUCH_SLOT, {num(slot), num(idx), num(s.view.swatches.size())}));
+  if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
+  const auto texture = static_cast<std::size_t>(idx);
+  // A swatch of a texture the window can show, as a click on it would change it.
+  if (!s.decode_shown(texture)) return EXIT_REFUSED;
+  const std::size_t slots = palette_swatches(s.records()[texture].pal_data).size();
+  if (slot >= slots) {
+    s.fail(texts::fill(NO_SUCH_SLOT, {num(slot), num(idx), counted(slots, "palette slot")}));
     return EXIT_REFUSED;
   }
   const auto slot_index = static_cast<std::size_t>(slot);
-  s.dialogs.color_answer = *color;
-  if (!s.editor.edit_color(*s.view.binding, slot_index).ok()) return EXIT_REFUSED;
-  if (slot_index < s.view.swatches.size()) {
-    s.say(texts::fill(COLOUR_SET, {num(slot), num(idx), s.view.swatches[slot_index].text}));
+  const RgbTriple rgb{static_cast<std::uint8_t>(color->r), static_cast<std::uint8_t>(color->g),
+                      static_cast<std::uint8_t>(color->b)};
+  if (!s.doc().set_slot_colors({{texture, slot_index, rgb}}, Document::SameColor::rewrite).ok()) {
+    return EXIT_REFUSED;
   }
-  return s.save(inv.output()) ? EXIT_DONE : EXIT_REFUSED;
+  const auto swatches = palette_swatches(s.records()[texture].pal_data);
+  const std::string line = texts::fill(COLOUR_SET, {num(slot), num(idx), swatches[slot_index].text});
+  return s.save(inv.output(), {line}) ? EXIT_DONE : EXIT_REFUSED;
 }
 
 }  // namespace quibor::cli

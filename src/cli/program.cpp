@@ -20,11 +20,15 @@ constexpr std::string_view DESCRIPTION =
     "editor's own texts: each message box is printed as \"Title: text\", information on standard\n"
     "output, warnings and errors on standard error. A file is written only where -o names it, and\n"
     "never when the command is refused. INDEX and SLOT count from 0. An ARCHIVE may be FILE#N,\n"
-    "member N of a NARC; with -o the whole NARC is written, with only that member changed.\n"
+    "member N of a NARC; with -o the whole NARC is written, with only that member changed. In a DS\n"
+    "ROM image, GAME.nds#PATH names the particle archive at PATH in its file system and\n"
+    "GAME.nds#PATH#N member N of the NARC at PATH (quibor-spa list GAME.nds shows them all); with\n"
+    "-o the whole ROM image is written, with only that archive's bytes changed.\n"
     "\n"
     "An option's value may follow it as the next word or after \"=\": -o FILE, --output FILE and\n"
-    "--output=FILE are the same. On a terminal, the commands that work through many files\n"
-    "(export-all, import-all, sheet) draw a progress bar on standard error.";
+    "--output=FILE are the same. An output named - is standard output, which then holds that file\n"
+    "and nothing else. On a terminal, the commands that work through many files (export-all,\n"
+    "import-all, sheet) draw a progress bar on standard error.";
 constexpr std::string_view EXIT_STATUS =
     "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";
 constexpr std::string_view HELP_OPTION = "this help; COMMAND --help explains one command";
@@ -57,6 +61,9 @@ const std::vector<ManualExample>& examples() {
       {"A particle archive inside a NARC: member 31, and every member at once.",
        {"quibor-spa list a029.narc", "quibor-spa set-color a029.narc#31 2 0 '#FF8000' -o a029.narc",
         "quibor-spa export-all a029.narc -o pngs", "quibor-spa import-all a029.narc pngs -o a029.narc"}},
+      {"Particle archives inside a DS ROM image: one of them, and every one at once.",
+       {"quibor-spa list hg.nds", "quibor-spa set-color hg.nds#a/0/2/9#12 0 1 '#00FF00' -o edited.nds",
+        "quibor-spa export-all hg.nds -o pngs", "quibor-spa import-all hg.nds pngs -o edited.nds"}},
   };
   return list;
 }

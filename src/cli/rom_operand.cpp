@@ -6,6 +6,9 @@
 #include <fstream>
 
 #include "archive/file_io.h"
+#include "cli/archive_operand.h"
+#include "cli/session.h"
+#include "editor/texts.h"
 
 namespace quibor::cli {
 namespace {
@@ -57,9 +60,32 @@ std::vector<std::string> rom_listing_lines(const RomOperand& rom) {
   for (const RomArchive& a : rom.archives) {
     lines.push_back(padded(a.operand, width, false) + "    " +
                     padded(std::to_string(a.size), BYTES_COLUMN, true) + " bytes    " +
-                    std::to_string(a.textures) + " textures");
+                    std::to_string(a.textures) + (a.textures == 1 ? " texture" : " textures"));
   }
   return lines;
+}
+
+std::optional<std::string> rom_archive_folder(const RomArchive& archive) {
+  const std::string path = rom_archive_path(archive);
+  std::filesystem::path folder;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t slash = std::min(path.find('/', from), path.size());
+    const std::string name = path.substr(from, slash - from);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    folder /= name;
+    if (slash == path.size()) break;
+    from = slash + 1;
+  }
+  if (archive.member) folder /= member_folder(*archive.member);
+  return folder.string();
+}
+
+bool open_in_rom(Session& s, const RomOperand& rom, const RomArchive& archive) {
+  const ByteView bytes = rom_archive_bytes(rom.image, rom.layout, archive);
+  s.opened = s.doc().open_bytes(FileSource{rom.path}, Bytes(bytes.begin(), bytes.end()));
+  if (!s.opened.ok()) s.show({MessageKind::error, std::string(texts::OPEN_ERROR), s.opened.failure});
+  return s.opened.ok();
 }
 
 }  // namespace quibor::cli

@@ -3,84 +3,130 @@
 #include <algorithm>
 #include <utility>
 
-#include "archive/file_io.h"
-#include "cli/archive_operand.h"
+#include "cli/output_guard.h"
+#include "cli/rom_operand.h"
 #include "editor/texts.h"
 
 namespace quibor::cli {
 
 namespace {
 
-constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the archive has {} textures";
+constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the archive has {}";
 constexpr std::string_view NARC_NEEDS_MEMBER =
     "{} is a NARC: name one of its particle archives as {}#N (quibor-spa list {} shows them)";
-constexpr std::string_view NOT_AN_ARCHIVE = "warning: {} holds no texture block; is it a .spa archive?";
+constexpr std::string_view OVERWRITES_INPUT = "refusing to write {}: it is the input {}";
+constexpr std::string_view NOT_AN_ARCHIVE = "{} is not a particle archive";
+constexpr std::string_view CUT_SHORT = "{}: the header says {}, {} found; the file may be cut short";
+constexpr std::string_view RUNS_PAST_END =
+    "{}: texture {} runs past the end of the file ({} of its {} missing)";
+constexpr std::string_view ROM_NEEDS_ARCHIVE =
+    "{} is a ROM image: name one of its particle archives as {}#PATH (quibor-spa list {} shows them)";
 }  // namespace
 
-bool Session::open(const std::string& path) {
-  dialogs.set_quiet(true);
-  // Open selects row 0 and refreshes; left unselected, the refresh decodes nothing, so a texture
-  // the command never touches (one too large, say) cannot get in its way.
-  view.take_program_selection = false;
-  opened = open_archive_operand(editor, parse_archive_operand(path));
-  view.take_program_selection = true;
-  dialogs.set_quiet(false);
-  // Open cancels only at the member chooser, which no argument answers.
-  if (opened.status == CommandStatus::cancelled) fail(texts::fill(NARC_NEEDS_MEMBER, {path, path, path}));
-  if (!opened.ok()) return false;
-  const Document& doc = editor.document();
-  if (doc.records().empty() && !is_particle_archive(doc.bytes())) {
-    console_.err_line(texts::fill(NOT_AN_ARCHIVE, {path}));
+bool Session::open(const std::string& operand) {
+  const auto result = open_archive_operand(doc_, parse_archive_operand(operand));
+  if (!result) {
+    opened = CommandResult::cancel();
+    const bool rom = is_rom_image_file(operand);
+    fail(texts::fill(rom ? ROM_NEEDS_ARCHIVE : NARC_NEEDS_MEMBER, {operand, operand, operand}));
+    return false;
   }
+  opened = *result;
+  if (!opened.ok()) {
+    show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
+    return false;
+  }
+  if (records().empty() && !is_particle_archive(doc_.bytes())) {
+    fail(texts::fill(NOT_AN_ARCHIVE, {operand}));
+    return false;
+  }
+  warn_if_damaged(operand);
   return true;
+}
+
+void Session::warn_if_damaged(const std::string& operand) {
+  const std::size_t count = header_texture_count(doc_.bytes());
+  const std::size_t found = records().size();
+  if (count > found) {
+    warn(texts::fill(CUT_SHORT,
+                     {operand, counted(count, "texture"), num(found) + (found == 1 ? " was" : " were")}));
+  }
+  const std::uint64_t size = doc_.bytes().size();
+  for (const TextureRecord& rec : records()) {
+    const std::uint64_t end = pos_add(rec.further_start(), rec.t44_len);
+    if (end <= size) continue;
+    const std::uint64_t length = end - rec.offset;
+    warn(texts::fill(RUNS_PAST_END,
+                     {operand, num(rec.id), num(end - std::max(size, rec.offset)), counted(length, "byte")}));
+  }
 }
 
 bool Session::open_member(const NarcOperand& narc, std::size_t member) {
-  dialogs.set_quiet(true);
-  view.take_program_selection = false;
-  opened = editor.open_member(narc.path, narc.file, narc.layout, member);
-  view.take_program_selection = true;
-  dialogs.set_quiet(false);
+  opened = doc_.open_member(narc.path, narc.file, narc.layout, member);
+  if (!opened.ok()) show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
   return opened.ok();
 }
 
-bool Session::select(std::uint64_t index) {
-  const std::size_t count = editor.document().records().size();
-  if (index >= count) {
-    fail(texts::fill(NO_SUCH_TEXTURE, {std::to_string(index), std::to_string(count)}));
+bool Session::spares_inputs(const std::string& output, const std::vector<std::string>& inputs) {
+  const auto input = overwritten_input(output, inputs);
+  if (!input) return true;
+  fail(texts::fill(OVERWRITES_INPUT, {output, *input}));
+  return false;
+}
+
+bool Session::has_texture(std::uint64_t index, std::string_view written) {
+  const std::size_t count = records().size();
+  if (index < count) return true;
+  fail(texts::fill(NO_SUCH_TEXTURE,
+                   {written.empty() ? num(index) : std::string(written), counted(count, "texture")}));
+  return false;
+}
+
+Outcome<RgbaImage> Session::decode_shown(std::size_t index) {
+  auto image = doc_.decode(index);
+  if (!image) show(image.refusal());
+  return image;
+}
+
+bool Session::save(const std::string& path, const Lines& done) {
+  if (path == STANDARD_OUTPUT) {
+    console_.out_bytes(doc_.saved_file());
+    return true;
+  }
+  const CommandResult result = doc_.save(path);
+  if (result.status == CommandStatus::failed) {
+    fail(result.failure);
     return false;
   }
-  view.select_row(static_cast<std::size_t>(index));
-  return true;
-}
-
-CommandResult Session::refresh_quietly() {
-  dialogs.set_quiet(true);
-  const CommandResult result = editor.update_preview();
-  dialogs.set_quiet(false);
-  return result;
-}
-
-bool Session::save(const std::string& path) {
-  const CommandResult result = editor.change([&path](Document& doc) { return doc.save(path); });
-  if (result.status == CommandStatus::failed) throw Failure(result.failure);
   if (!result.ok()) {
     show(*result.refusal);
     return false;
   }
-  const bool in_narc = std::holds_alternative<NarcMemberSource>(*editor.document().source());
-  dialogs.message(MessageKind::information, str(texts::SAVED),
-                  texts::fill(in_narc ? texts::NARC_SAVED : texts::SPA_SAVED, {path}));
+  for (const auto& line : done) say(line);
+  say(str(texts::SAVED) + ": " + path);
   return true;
 }
 
-void Session::show(const Refusal& refusal) {
-  if (const auto box = refusal_message(refusal)) dialogs.message(box->kind, box->title, box->text);
+std::string Session::line_of(const Message& box) const {
+  std::string text = box.text;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return prefix + box.title + ": " + text;
 }
 
-void Session::set_prefix(std::string value) {
-  prefix = value;
-  dialogs.set_prefix(std::move(value));
+void Session::show(const Message& box) {
+  if (box.kind == MessageKind::information) {
+    console_.out_line(line_of(box));
+  } else {
+    console_.err_line(line_of(box));
+  }
+}
+
+void Session::show(const Refusal& refusal) {
+  if (const auto box = refusal_message(refusal)) show(*box);
+}
+
+void Session::show_notices(const CommandResult& result) {
+  for (const Refusal& notice : result.notices) show(notice);
 }
 
 }  // namespace quibor::cli

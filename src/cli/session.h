@@ -1,19 +1,22 @@
 #pragma once
-// One run of the editor without a window: the archive a command works on, opened through the
-// editor, with the dialogs answered from the command line.
+// One archive a command works on: the editor's Document, opened from an operand, and the lines
+// that tell a person what happened, in the editor's own texts.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/archive_operand.h"
-#include "cli/cli_dialogs.h"
-#include "cli/cli_view.h"
 #include "cli/console.h"
-#include "editor/editor.h"
+#include "editor/command_result.h"
+#include "editor/display.h"
+#include "editor/document.h"
 
 namespace quibor::cli {
 
 inline constexpr std::string_view PROGRAM = "quibor-spa";
+// An output named so is standard output.
+inline constexpr std::string_view STANDARD_OUTPUT = "-";
 
 inline std::string str(std::string_view v) {
   return std::string(v);
@@ -21,33 +24,56 @@ inline std::string str(std::string_view v) {
 inline std::string num(std::uint64_t v) {
   return std::to_string(v);
 }
+// "1 texture", "2 textures".
+inline std::string counted(std::uint64_t n, std::string_view thing) {
+  return num(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
+// Lines for standard output that say what a command did, held until its file is written.
+using Lines = std::vector<std::string>;
 
 class Session {
  public:
-  explicit Session(Console& console) : dialogs(console), editor(dialogs, view), console_(console) {}
+  explicit Session(Console& console) : console_(console) {}
 
-  // Opens `path` through the editor, its Ready box kept quiet and no texture decoded (a command
-  // decodes only the textures it acts on). False after the "Open error" box; `opened` keeps the
-  // editor's result. Warns about a file that holds no texture block and does not begin like a
-  // particle archive.
-  // `path` may name member N of a NARC as FILE#N; a NARC named whole is refused with a hint.
-  bool open(const std::string& path);
-  // Opens member `member` of a NARC already read, quietly as open() does.
+  Document& doc() { return doc_; }
+  const Document& doc() const { return doc_; }
+  const std::vector<TextureRecord>& records() const { return doc_.records(); }
+
+  // Opens `operand`: FILE, or FILE#N for member N of a NARC. False after "Open error: ...", after
+  // the hint to name a member of a NARC named whole, or after "x.png is not a particle archive"
+  // for a file that holds no texture block and does not begin like one; `opened` keeps the
+  // Document's result. Warns about an archive cut short.
+  bool open(const std::string& operand);
+  // Opens member `member` of a NARC already read; false after "Open error: ...".
   bool open_member(const NarcOperand& narc, std::size_t member);
 
-  // Selects row `index` as a user's click would; false, with a message, past the last texture.
-  bool select(std::uint64_t index);
+  // True when writing `output` overwrites none of `inputs`; false after saying which it would.
+  bool spares_inputs(const std::string& output, const std::vector<std::string>& inputs);
 
-  // The selection refresh of a click, its boxes kept quiet (the command shows its own); its result.
-  CommandResult refresh_quietly();
+  // True when the open archive has texture `index`; false after saying it has not, with the
+  // number as `written` when given (one past 64 bits is saturated in `index`).
+  bool has_texture(std::uint64_t index, std::string_view written = {});
 
-  // Saves to `path` and says "Saved". Throws Failure when the file cannot be written.
-  bool save(const std::string& path);
-  // The box of a refusal, if it has one.
+  // The image of texture `index` (which exists), after the decoder's box when it refuses.
+  Outcome<RgbaImage> decode_shown(std::size_t index);
+
+  // Saves to `path`, then prints `done` (what the command did) and "Saved: PATH"; false after
+  // the line that says why it could not, with nothing of `done` printed. "-" writes the file to
+  // standard output, and nothing else.
+  bool save(const std::string& path, const Lines& done = {});
+
+  // A box of the editor as a line "Title: text" after the prefix: information on standard
+  // output, warnings and errors on standard error.
+  void show(const Message& box);
+  // The same line, for a box that is held in Lines.
+  std::string line_of(const Message& box) const;
+  // The box of a refusal, if it has one; and those of the refusals a command passed over.
   void show(const Refusal& refusal);
+  void show_notices(const CommandResult& result);
 
   // Put before every line about one file of a batch, boxes included ("a.spa: ").
-  void set_prefix(std::string value);
+  void set_prefix(std::string value) { prefix = std::move(value); }
 
   void say(std::string_view text) { console_.out_line(text); }
   void warn(std::string_view text) { console_.err_line("warning: " + std::string(text)); }
@@ -55,13 +81,15 @@ class Session {
   Console& console() { return console_; }
 
   std::string prefix;
-  CliDialogs dialogs;
-  CliView view;
-  Editor editor;
   CommandResult opened;  // of the last open
 
  private:
+  // Warnings about an archive whose header counts more textures than were found, and about each
+  // texture whose areas run past the end of the file.
+  void warn_if_damaged(const std::string& operand);
+
   Console& console_;
+  Document doc_;
 };
 
 }  // namespace quibor::cli

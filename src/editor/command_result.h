@@ -39,9 +39,11 @@ struct CommandResult {
   std::size_t files_written = 0;       // exports: the PNG files written
   std::size_t slots_changed = 0;       // palette changes: the slots whose bytes changed
   std::vector<SlotRef> changed_slots;  // recolour: the slots changed, in texture then slot order
-  std::vector<std::size_t> skipped;    // recolour: the textures left alone for want of a palette
-  bool archive_changed = false;        // the archive's bytes changed (and an undo step was recorded)
-  bool image_unchanged = false;        // an import of an image equal to the texture: nothing written
+  // recolour: the textures left alone for want of a palette; export_all: the textures the
+  // decoder refused, one for each notice
+  std::vector<std::size_t> skipped;
+  bool archive_changed = false;  // the archive's bytes changed (and an undo step was recorded)
+  bool image_unchanged = false;  // an import of an image equal to the texture: nothing written
   // The textures whose bytes the change (or its undo or redo) touched, in index order.
   std::vector<std::size_t> textures_changed;
   std::string step;  // undo and redo: the name of the step undone or redone

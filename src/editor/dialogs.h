@@ -1,7 +1,9 @@
 #pragma once
-// How the editor's commands reach the user. The Qt shell, the command-line tool and the tests
-// each implement it; every method is modal and returns once the user has answered.
+// How the editor's commands reach the user. The Qt shell and the tests each implement it; every
+// method is modal and returns once the user has answered.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +42,51 @@ struct MemberChoiceRequest {
   friend bool operator==(const MemberChoiceRequest&, const MemberChoiceRequest&) = default;
 };
 
+// A file chosen in a save dialog, and the filter (an index into the request's filters) it was
+// chosen under.
+struct ChosenFile {
+  std::string path;
+  std::size_t filter = 0;
+  friend bool operator==(const ChosenFile&, const ChosenFile&) = default;
+};
+
+// The chooser of another texture ("Copy palette from"): one row per texture offered.
+struct TextureChoiceRequest {
+  std::string title;
+  std::string label;
+  std::vector<std::string> rows;  // list rows: "Texture 05      512 bytes    PLTT16      0x01C40"
+  friend bool operator==(const TextureChoiceRequest&, const TextureChoiceRequest&) = default;
+};
+
+// What the "Recolour" dialog gives: the hue turn and the factors of recolor, and which textures.
+struct RecolorChoice {
+  double hue_degrees = 0.0;   // -180 to 180
+  double saturation = 1.0;    // factor on the chroma
+  double lightness = 1.0;     // factor on the lightness
+  bool all_textures = false;  // false: the selected texture alone
+  friend bool operator==(const RecolorChoice&, const RecolorChoice&) = default;
+};
+
+// How a PNG dropped on a texture is imported.
+enum class ImportAnswer { new_palette, original_palette, cancel };
+
+// One particle archive of a ROM image, as its chooser shows it.
+struct ArchiveChoice {
+  std::string operand;  // "a/0/2/9#12"
+  std::uint64_t size = 0;
+  std::size_t textures = 0;
+  friend bool operator==(const ArchiveChoice&, const ArchiveChoice&) = default;
+};
+
+// The chooser that File > Open shows for a ROM image: every particle archive it holds, filtered
+// as the user types (a game holds hundreds).
+struct ArchiveChoiceRequest {
+  std::string title;  // "Select a particle archive"
+  std::string label;  // the ROM image's file name
+  std::vector<ArchiveChoice> rows;
+  friend bool operator==(const ArchiveChoiceRequest&, const ArchiveChoiceRequest&) = default;
+};
+
 // A colour from the chooser: components 0..255 and the chooser's own colour text.
 struct ChosenColor {
   int r = 0;
@@ -60,6 +107,9 @@ class Dialogs {
   virtual std::optional<std::string> choose_folder() = 0;
   // The index of the row chosen, or nothing when cancelled.
   virtual std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) = 0;
+  // The index of the row chosen, or nothing when cancelled. Where there is no one to choose (a
+  // batch), the chooser is cancelled.
+  virtual std::optional<std::size_t> choose_archive(const ArchiveChoiceRequest&) { return std::nullopt; }
   // A colour, or nothing when cancelled. Opens on `preset` (the swatch's own colour, so that
   // answering at once keeps it), with the toolkit's default title.
   virtual std::optional<ChosenColor> choose_color(RgbTriple preset) = 0;
@@ -67,6 +117,18 @@ class Dialogs {
   virtual void message(MessageKind kind, const std::string& title, const std::string& text) = 0;
   // A question box with the buttons Discard and Cancel; closing it answers cancel.
   virtual DiscardAnswer ask_discard(const std::string& title, const std::string& text) = 0;
+
+  // save_file, and the filter the file was chosen under.
+  virtual std::optional<ChosenFile> save_file_typed(const SaveFileRequest& request) = 0;
+  // The index of the row chosen, or nothing when cancelled.
+  virtual std::optional<std::size_t> choose_texture(const TextureChoiceRequest& request) = 0;
+  // The "Recolour" dialog for `texture` ("Texture 03"): calls `preview` with the values after
+  // each change while it is open; the values of OK, or nothing after Cancel or Escape.
+  virtual std::optional<RecolorChoice> choose_recolor(
+      const std::string& texture, const std::function<void(const RecolorChoice&)>& preview) = 0;
+  // A question box with the buttons for a new palette, the original palette and Cancel;
+  // closing it answers cancel.
+  virtual ImportAnswer ask_import(const std::string& title, const std::string& text) = 0;
 };
 
 }  // namespace quibor

@@ -54,6 +54,10 @@ std::string member_line(const NarcMemberSummary& member) {
                      {zero_padded(member.index, 4), right_aligned(std::to_string(member.size), 6), holds});
 }
 
+std::string texture_label(std::size_t idx) {
+  return "Texture " + zero_padded(idx, 2);
+}
+
 std::vector<Swatch> palette_swatches(ByteView pal_data) {
   std::vector<Swatch> swatches;
   swatches.reserve(pal_data.size() / 2);

@@ -23,6 +23,9 @@ std::string row_details(const TextureRecord& rec);
 // textures", "... 1 texture", or "Member 0002       512 bytes    not a particle archive".
 std::string member_line(const NarcMemberSummary& member);
 
+// How a box names texture `idx`: "Texture 03", "Texture 123".
+std::string texture_label(std::size_t idx);
+
 // The swatches of a palette: one per pair of bytes, a lone last byte ignored.
 std::vector<Swatch> palette_swatches(ByteView pal_data);
 

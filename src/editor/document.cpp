@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -31,12 +30,22 @@ CommandResult guarded(Body&& body) {
   }
 }
 
-bool slot0_clear(const TextureRecord& rec) {
-  return color0_clear(parse_tex_param(rec.tex_param));
-}
-
 std::string str(std::string_view v) {
   return std::string(v);
+}
+
+// The archive written into the ROM image in place (no second copy of a large image), then the
+// image written out; a failed write puts the bytes it replaced back.
+void save_into_rom(RomArchiveSource& rom, const Bytes& archive, const std::string& path) {
+  const ByteView current = rom_archive_bytes(rom.image, rom.layout, rom.where);
+  const Bytes before(current.begin(), current.end());
+  write_rom_archive(rom.image, rom.layout, rom.where, archive);
+  try {
+    write_whole_file(path, rom.image);
+  } catch (...) {
+    write_rom_archive(rom.image, rom.layout, rom.where, before);
+    throw;
+  }
 }
 
 }  // namespace
@@ -93,6 +102,40 @@ CommandResult Document::open_member(const std::string& path, Bytes file, Narc la
   return open_bytes(NarcMemberSource{path, std::move(file), std::move(layout), member}, std::move(data));
 }
 
+CommandResult Document::open_rom_archive(const std::string& path, Bytes image, RomImage layout,
+                                         RomArchive where) {
+  Bytes data;
+  try {
+    const ByteView bytes = rom_archive_bytes(image, layout, where);
+    data.assign(bytes.begin(), bytes.end());
+  } catch (const std::exception& e) {
+    return CommandResult::fail(e.what());
+  }
+  // Files that are no particle archive are never opened, so never written.
+  if (!is_particle_archive(data)) {
+    const bool narc = !where.member && begins_with_narc(data);
+    return CommandResult::fail(
+        texts::fill(narc ? texts::ROM_NARC_NEEDS_MEMBER : texts::ROM_FILE_NOT_PARTICLE_ARCHIVE,
+                    {where.operand, where.operand}));
+  }
+  return open_bytes(RomArchiveSource{path, std::move(image), std::move(layout), std::move(where)},
+                    std::move(data));
+}
+
+CommandResult Document::open_rom_archive(const std::string& path, const std::string& operand) {
+  Bytes image;
+  RomImage layout;
+  RomArchive where;
+  try {
+    image = read_whole_file(path);
+    layout = read_rom_image(image);
+    where = find_rom_archive(image, layout, operand);
+  } catch (const std::exception& e) {
+    return CommandResult::fail(e.what());
+  }
+  return open_rom_archive(path, std::move(image), std::move(layout), std::move(where));
+}
+
 CommandResult Document::open_bytes(Source source, Bytes data) {
   std::vector<TextureRecord> records;
   try {
@@ -114,7 +157,11 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
 CommandResult Document::save(const std::string& path) {
   if (!source_ || bytes_.empty()) return CommandResult::refuse({RefusalKind::no_archive});
   return guarded([&] {
-    write_whole_file(path, saved_file());
+    if (auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
+      save_into_rom(*rom, bytes_, path);
+    } else {
+      write_whole_file(path, saved_file());
+    }
     saved_at_ = position_;
     return CommandResult::done();
   });
@@ -125,6 +172,11 @@ Bytes Document::saved_file() const {
   if (const auto* narc = std::get_if<NarcMemberSource>(&*source_)) {
     return write_narc(narc->file, narc->layout, {{narc->member, bytes_}});
   }
+  if (const auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
+    Bytes image = rom->image;
+    write_rom_archive(image, rom->layout, rom->where, bytes_);
+    return image;
+  }
   return bytes_;
 }
 
@@ -133,8 +185,13 @@ Bytes Document::saved_file() const {
 
 Outcome<RgbaImage> Document::decode(std::size_t texture) const {
   if (texture >= records_.size()) throw PreconditionError("decode: no texture " + std::to_string(texture));
+  return decode(texture, records_[texture].pal_data);
+}
+
+Outcome<RgbaImage> Document::decode(std::size_t texture, ByteView pal_data) const {
+  if (texture >= records_.size()) throw PreconditionError("decode: no texture " + std::to_string(texture));
   const TextureRecord& rec = records_[texture];
-  return decode_to_image(read_texel_area(bytes_, rec), rec.pal_data, rec.tex_param, rec.tex_len, rec.pal_len,
+  return decode_to_image(read_texel_area(bytes_, rec), pal_data, rec.tex_param, rec.tex_len, rec.pal_len,
                          rec.t44_len);
 }
 
@@ -155,6 +212,7 @@ CommandResult Document::export_all(const std::string& folder) const {
       const auto image = decode(idx);
       if (!image) {
         result.notices.push_back(image.refusal());
+        result.skipped.push_back(idx);
         continue;
       }
       write_png_file((std::filesystem::path(folder) / texture_file_name(idx)).string(), *image);
@@ -167,115 +225,6 @@ CommandResult Document::export_all(const std::string& folder) const {
     result.failure = e.what();
   }
   return result;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Palette changes.
-
-std::size_t Document::slot_writes(const std::vector<SlotColor>& colors, SameColor same, Edit& edit) const {
-  std::map<std::size_t, Bytes> palettes;  // the new pal_data of each texture touched
-  std::size_t changed = 0;
-  for (const SlotColor& c : colors) {
-    const TextureRecord& rec = records_[c.texture];
-    Bytes& pal = palettes.try_emplace(c.texture, rec.pal_data).first->second;
-    const auto word = rgba_to_rgb555_bytes(c.color.r, c.color.g, c.color.b);
-    const bool holds = pal[2 * c.slot] == word[0] && (pal[2 * c.slot + 1] & 0x7F) == word[1];
-    if (holds && same == SameColor::keep_bytes) continue;
-    edit.writes.push_back({pos_add(rec.palette_start(), 2 * static_cast<std::uint64_t>(c.slot)),
-                           Bytes(word.begin(), word.end())});
-    pal[2 * c.slot] = word[0];
-    pal[2 * c.slot + 1] = word[1];
-    ++changed;
-  }
-  for (auto& [idx, pal] : palettes) {
-    if (same == SameColor::keep_bytes && pal == records_[idx].pal_data) continue;
-    edit.palettes.emplace_back(idx, std::move(pal));
-    edit.textures.push_back(idx);
-  }
-  return changed;
-}
-
-CommandResult Document::apply_slots(const std::string& name, const std::vector<SlotColor>& colors,
-                                    SameColor same) {
-  for (const SlotColor& c : colors) {
-    if (c.texture >= records_.size() || c.slot >= records_[c.texture].pal_data.size() / 2) {
-      return CommandResult::refuse({RefusalKind::stale_swatch});
-    }
-  }
-  Edit edit;
-  const std::size_t changed = slot_writes(colors, same, edit);
-  if (changed == 0) return CommandResult::done();
-  apply(name, edit);
-  return CommandResult::done().slots_set(changed).changed(edit.textures);
-}
-
-CommandResult Document::set_slot_colors(const std::vector<SlotColor>& colors, SameColor same) {
-  return apply_slots(str(texts::STEP_COLOUR_EDIT), colors, same);
-}
-
-namespace {
-std::vector<SlotColor> palette_slots(std::size_t texture, const PaletteRgb& colors) {
-  std::vector<SlotColor> slots;
-  for (std::size_t slot = 0; slot < colors.size(); ++slot) slots.push_back({texture, slot, colors[slot]});
-  return slots;
-}
-}  // namespace
-
-CommandResult Document::set_palette(std::size_t texture, const PaletteRgb& colors) {
-  return apply_slots(str(texts::STEP_SET_PALETTE), palette_slots(texture, colors));
-}
-
-CommandResult Document::copy_palette(std::size_t to, const PaletteRgb& colors) {
-  return apply_slots(str(texts::STEP_COPY_PALETTE), palette_slots(to, colors));
-}
-
-CommandResult Document::copy_palette(std::size_t to, std::size_t from) {
-  if (to >= records_.size() || from >= records_.size())
-    return CommandResult::refuse({RefusalKind::stale_swatch});
-  PaletteRgb colors = parse_palette_rgb(records_[from].pal_data);
-  colors.resize(std::min(colors.size(), records_[to].pal_data.size() / 2));
-  return copy_palette(to, colors);
-}
-
-CommandResult Document::recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options) {
-  std::vector<std::size_t> targets;
-  for (const std::size_t idx : textures) {
-    if (std::find(targets.begin(), targets.end(), idx) == targets.end()) targets.push_back(idx);
-  }
-  if (targets.empty()) {
-    for (std::size_t i = 0; i < records_.size(); ++i) targets.push_back(i);
-  }
-  for (const std::size_t idx : targets) {
-    if (idx >= records_.size()) return CommandResult::refuse({RefusalKind::stale_swatch});
-  }
-  CommandResult result = CommandResult::done();
-  Edit edit;
-  for (const std::size_t idx : targets) {
-    const TextureRecord& rec = records_[idx];
-    if (!is_paletted(parse_tex_param(rec.tex_param).format) || rec.pal_data.size() < 2) {
-      result.skipped.push_back(idx);
-      continue;
-    }
-    // A clear colour 0 is no colour the user sees.
-    const auto changes = recolor_palette(rec.pal_data, options, slot0_clear(rec) ? 1 : 0);
-    if (changes.empty()) continue;
-    Bytes pal = rec.pal_data;
-    for (const SlotChange& c : changes) {
-      edit.writes.push_back({pos_add(rec.palette_start(), 2 * static_cast<std::uint64_t>(c.slot)),
-                             Bytes(c.bytes.begin(), c.bytes.end())});
-      pal[2 * c.slot] = c.bytes[0];
-      pal[2 * c.slot + 1] = c.bytes[1];
-      result.changed_slots.push_back({idx, c.slot});
-    }
-    edit.palettes.emplace_back(idx, std::move(pal));
-    edit.textures.push_back(idx);
-  }
-  if (result.changed_slots.empty()) return result;
-  std::sort(edit.textures.begin(), edit.textures.end());
-  edit.textures.erase(std::unique(edit.textures.begin(), edit.textures.end()), edit.textures.end());
-  apply(str(texts::STEP_RECOLOUR), edit);
-  result.slots_changed = result.changed_slots.size();
-  return result.changed(edit.textures);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,7 +9,8 @@
 //
 // Contracts, in short (details at each declaration):
 //   open / open_member / open_bytes   path or bytes in; done with textures_loaded, or failed.
-//   save                              writes the archive (a NARC member: the whole NARC) to a path.
+//   save                              writes the archive (a NARC member: the whole NARC; in a ROM
+//                                     image: the whole ROM image) to a path.
 //   decode                            the RGBA image of texture i, as the preview shows it.
 //   set_slot_colors, set_palette,
 //   copy_palette, recolor             palette slots; colours are 8-bit RGB stored as RGB555.
@@ -28,6 +29,7 @@
 
 #include "archive/archive.h"
 #include "archive/narc.h"
+#include "archive/rom_image.h"
 #include "codec/image.h"
 #include "codec/outcome.h"
 #include "editor/command_result.h"
@@ -49,7 +51,15 @@ struct NarcMemberSource {
   Narc layout;
   std::size_t member = 0;
 };
-using Source = std::variant<FileSource, NarcMemberSource>;
+// Particle archive `where` (a file, or a member of a NARC file) of the ROM image at `path`:
+// Save writes this ROM image whole, with only the bytes of that file or member as edited.
+struct RomArchiveSource {
+  std::string path;
+  Bytes image;  // the ROM image as read at open, with the archive as last saved
+  RomImage layout;
+  RomArchive where;
+};
+using Source = std::variant<FileSource, NarcMemberSource, RomArchiveSource>;
 
 // The file a source was read from.
 const std::string& source_path(const Source& source);
@@ -108,23 +118,31 @@ class Document {
   // Member `member` of the NARC at `path`, or of the NARC already read into `file` with `layout`.
   CommandResult open_member(const std::string& path, std::size_t member);
   CommandResult open_member(const std::string& path, Bytes file, Narc layout, std::size_t member);
+  // The particle archive `where` of the ROM image read into `image` from `path` (find_rom_archive
+  // or list_rom_archives gave it); or the one `operand` names ("a/0/2/9#12") in the ROM image at
+  // `path`. Failed for a ROM that does not read, an operand it lacks, or no particle archive.
+  CommandResult open_rom_archive(const std::string& path, Bytes image, RomImage layout, RomArchive where);
+  CommandResult open_rom_archive(const std::string& path, const std::string& operand);
   // Bytes already read, from `source`.
   CommandResult open_bytes(Source source, Bytes data);
 
-  // --- Save to `path`: the archive, or the whole NARC it is a member of. Refused no_archive
+  // --- Save to `path`: the archive, or the whole NARC or ROM image it lies in (a ROM image is
+  // written in place: an archive that grew is failed with the writer's sentence). Refused no_archive
   // when none is open; failed with the writer's sentence (it names the path and the reason),
   // nothing else changed; done: unsaved() is false. The source is kept: a later save of the
   // same kind writes the same way.
   CommandResult save(const std::string& path);
-  // The file save() writes: the archive's bytes, or the whole NARC it is a member of with the
-  // member as edited (so a caller can open the NARC's next member with this one's edits kept).
-  // Empty when none is open.
+  // The file save() writes: the archive's bytes, or the whole NARC or ROM image it lies in with
+  // the archive as edited (so a caller can open the next member with this one's edits kept).
+  // Empty when none is open. Throws Failure for an archive that grew inside a ROM image.
   Bytes saved_file() const;
 
   // --- The image of texture `texture` with its current palette, as the preview and exports show
   // it. Refused as the decoder refuses (compressed_4x4), too_large past the size limit.
   // Precondition: texture < records().size().
   Outcome<RgbaImage> decode(std::size_t texture) const;
+  // The same drawn with `pal_data` in place of the texture's palette (a preview of a change).
+  Outcome<RgbaImage> decode(std::size_t texture, ByteView pal_data) const;
 
   // --- Palette changes. A colour is stored as the colour chooser stores it (RGB555, bit 15
   // clear); a slot that already shows its new colour keeps its bytes, bit 15 too. Refused
@@ -144,6 +162,9 @@ class Document {
   // `changed_slots` lists every slot changed. One undo step "Recolour". Refused stale_swatch when a
   // texture does not exist.
   CommandResult recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options);
+  // The pal_data recolor would give texture `texture`; its own for a texture it skips.
+  // Precondition: texture < records().size().
+  Bytes recolored_palette(std::size_t texture, const RecolorOptions& options) const;
 
   // --- Import the PNG at `png_path` into `texture`. Refused wrong_size (checked from the header,
   // before any pixel is decoded), no_palette, or the encoder's no_texel_layout (NONE, COMP4x4);
@@ -165,8 +186,9 @@ class Document {
   // exist) to `path`:
   // done with files_written 1; refused as decode refuses; failed with the writer's sentence.
   // export_all makes `folder` (parents too) and writes every texture the decoder shows as
-  // texture_NN.png; the others are notices. Done with files_written; failed with the sentence
-  // at the first folder or file that cannot be written (files_written says how many were).
+  // texture_NN.png; the others are notices, and their numbers are in `skipped`, in the same order. Done with
+  // files_written; failed with the sentence at the first folder or file that cannot be written (files_written
+  // says how many were).
   CommandResult export_png(std::size_t texture, const std::string& path) const;
   CommandResult export_all(const std::string& folder) const;
 

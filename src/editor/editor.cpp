@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -16,6 +17,13 @@ namespace {
 
 std::string str(std::string_view v) {
   return std::string(v);
+}
+
+bool named_nds(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == texts::ROM_DEFAULT_EXTENSION;
 }
 
 const OpenFileRequest& png_open_request() {
@@ -37,12 +45,13 @@ bool Editor::confirm_discard() {
 
 CommandResult Editor::open_file() {
   if (!confirm_discard()) return CommandResult::cancel();
-  const OpenFileRequest request{
-      str(texts::OPEN_TITLE),
-      {{str(texts::ALL_SUPPORTED_LABEL), {"*.spa", "*.bin", str(texts::NARC_PATTERN)}},
-       {str(texts::SPA_FILTER_LABEL), {"*.spa", "*.bin"}},
-       {str(texts::NARC_FILTER_LABEL), {str(texts::NARC_PATTERN)}},
-       {str(texts::ALL_FILES_LABEL), {"*"}}}};
+  const OpenFileRequest request{str(texts::OPEN_TITLE),
+                                {{str(texts::ALL_SUPPORTED_LABEL),
+                                  {"*.spa", "*.bin", str(texts::NARC_PATTERN), str(texts::ROM_PATTERN)}},
+                                 {str(texts::SPA_FILTER_LABEL), {"*.spa", "*.bin"}},
+                                 {str(texts::NARC_FILTER_LABEL), {str(texts::NARC_PATTERN)}},
+                                 {str(texts::ROM_FILTER_LABEL), {str(texts::ROM_PATTERN)}},
+                                 {str(texts::ALL_FILES_LABEL), {"*"}}}};
   const auto path = dialogs_.open_file(request);
   if (!path) return CommandResult::cancel();
   return open_path(*path);
@@ -55,14 +64,17 @@ CommandResult Editor::open_path(const std::string& path) {
   } catch (const std::exception& e) {
     return open_failed(e.what());
   }
+  if (looks_like_rom_image(data) || named_nds(path)) return open_chosen_rom_archive(path, std::move(data));
   if (begins_with_narc(data)) {
     std::optional<Narc> layout;
     try {
       layout = read_narc(data);
-    } catch (const Failure&) {
-      // Not a NARC after all: the file opens as any other does.
+    } catch (const Failure& e) {
+      // A NARC cut short or broken; opened as a plain file it would only show no textures.
+      const std::string name = std::filesystem::path(path).filename().string();
+      return open_failed(texts::fill(texts::DAMAGED_NARC, {name, e.what()}));
     }
-    if (layout) return open_chosen_member(path, std::move(data), std::move(*layout));
+    return open_chosen_member(path, std::move(data), std::move(*layout));
   }
   return show_opened(doc_.open_bytes(FileSource{path}, std::move(data)));
 }
@@ -92,6 +104,26 @@ CommandResult Editor::open_chosen_member(const std::string& path, Bytes file, Na
   return open_member(path, std::move(file), std::move(layout), members[*row]);
 }
 
+CommandResult Editor::open_chosen_rom_archive(const std::string& path, Bytes image) {
+  RomImage layout;
+  std::vector<RomArchive> archives;
+  try {
+    layout = read_rom_image(image);
+    archives = list_rom_archives(image, layout);
+  } catch (const Failure& e) {
+    return open_failed(e.what());
+  }
+  if (archives.empty()) return open_failed(str(texts::ROM_WITHOUT_PARTICLES));
+  ArchiveChoiceRequest request{
+      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+  request.rows.reserve(archives.size());
+  for (const RomArchive& a : archives) request.rows.push_back({a.operand, a.size, a.textures});
+  const auto row = dialogs_.choose_archive(request);
+  if (!row || *row >= archives.size()) return CommandResult::cancel();
+  return show_opened(
+      doc_.open_rom_archive(path, std::move(image), std::move(layout), std::move(archives[*row])));
+}
+
 CommandResult Editor::open_failed(const std::string& why) {
   dialogs_.message(MessageKind::error, str(texts::OPEN_ERROR), why);
   return CommandResult::fail(why);
@@ -112,6 +144,11 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     view_.set_loaded_state(true);
     if (!rows.empty()) view_.select_row(0);
     update_preview();
+    if (records.empty() && !is_particle_archive(doc_.bytes())) {
+      const std::string name = std::filesystem::path(doc_.path()).filename().string();
+      dialogs_.message(MessageKind::warning, str(texts::ATTENTION),
+                       texts::fill(texts::NOT_AN_ARCHIVE, {name}));
+    }
     dialogs_.message(MessageKind::information, str(texts::READY),
                      texts::fill(texts::TEXTURES_LOADED, {std::to_string(records.size())}));
     return opened;
@@ -126,16 +163,24 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
 CommandResult Editor::save() {
   if (!doc_.is_open() || doc_.bytes().empty()) return refused({RefusalKind::no_archive});
   const bool in_narc = std::holds_alternative<NarcMemberSource>(*doc_.source());
+  const bool in_rom = std::holds_alternative<RomArchiveSource>(*doc_.source());
   const SaveFileRequest request{"",
                                 {},
-                                str(in_narc ? texts::NARC_DEFAULT_EXTENSION : texts::SAVE_DEFAULT_EXTENSION),
-                                str(in_narc ? texts::NARC_INITIAL_NAME : texts::SAVE_INITIAL_NAME)};
+                                str(in_rom    ? texts::ROM_DEFAULT_EXTENSION
+                                    : in_narc ? texts::NARC_DEFAULT_EXTENSION
+                                              : texts::SAVE_DEFAULT_EXTENSION),
+                                str(in_rom    ? texts::ROM_INITIAL_NAME
+                                    : in_narc ? texts::NARC_INITIAL_NAME
+                                              : texts::SAVE_INITIAL_NAME)};
   const auto path = dialogs_.save_file(request);
   if (!path) return CommandResult::cancel();
   const CommandResult result = doc_.save(*path);
   if (!result.ok()) return failed(texts::SAVE_ERROR, result);
   dialogs_.message(MessageKind::information, str(texts::SAVED),
-                   texts::fill(in_narc ? texts::NARC_SAVED : texts::SPA_SAVED, {*path}));
+                   texts::fill(in_rom    ? texts::ROM_SAVED
+                               : in_narc ? texts::NARC_SAVED
+                                         : texts::SPA_SAVED,
+                               {*path}));
   return result;
 }
 
@@ -243,33 +288,46 @@ CommandResult Editor::export_all() {
   const auto folder = dialogs_.choose_folder();
   if (!folder) return CommandResult::cancel();
   const CommandResult result = doc_.export_all(*folder);
-  show_notices(result);
+  // Each box names its texture: the reasons differ from one texture to the next.
+  std::string left_out;
+  for (std::size_t i = 0; i < result.notices.size() && i < result.skipped.size(); ++i) {
+    const std::string name = texture_label(result.skipped[i]);
+    if (auto box = refusal_message(result.notices[i])) {
+      dialogs_.message(box->kind, box->title, name + ": " + box->text);
+    }
+    left_out += (left_out.empty() ? "" : ", ") + name;
+  }
   if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
-  dialogs_.message(MessageKind::information, str(texts::EXPORTED),
-                   texts::fill(texts::TEXTURES_SAVED, {std::to_string(result.files_written)}));
+  std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {std::to_string(result.files_written), *folder});
+  if (!left_out.empty()) text += texts::fill(texts::LEFT_OUT, {left_out});
+  dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
   return result;
 }
 
 CommandResult Editor::import_png() {
-  return run_import(ImportPalette::new_palette);
+  return run_import({ImportPalette::new_palette, ErrorDiffusion::off});
 }
 
 CommandResult Editor::import_with_original_palette() {
-  return run_import(ImportPalette::original_palette);
+  return run_import({ImportPalette::original_palette, ErrorDiffusion::off});
 }
 
-CommandResult Editor::run_import(ImportPalette palette) {
+CommandResult Editor::run_import(const ImportOptions& options) {
   const auto idx = selected_texture();
   if (!idx) return CommandResult::refuse(idx.refusal());
   const auto path = dialogs_.open_file(png_open_request());
   if (!path) return CommandResult::cancel();
-  const CommandResult result = doc_.import_png(*idx, *path, {palette, diffusion_});
+  return import_file(*idx, *path, options);
+}
+
+CommandResult Editor::import_file(std::size_t idx, const std::string& path, const ImportOptions& options) {
+  const CommandResult result = doc_.import_png(idx, path, options);
   show_notices(result);
   if (result.status == CommandStatus::refused) return refused(*result.refusal);
   if (!result.ok()) return failed(texts::ERROR, result);
   const auto text =
-      palette == ImportPalette::original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
-  dialogs_.message(MessageKind::information, str(texts::IMPORTED), texts::fill(text, {std::to_string(*idx)}));
+      options.palette == ImportPalette::original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
+  dialogs_.message(MessageKind::information, str(texts::IMPORTED), texts::fill(text, {std::to_string(idx)}));
   if (result.archive_changed) update_preview();
   return result;
 }

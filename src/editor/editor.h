@@ -40,13 +40,16 @@ class Editor {
   // list and views): failed.
   // A file that begins with "NARC" and reads as one first shows the chooser of its particle
   // archives (cancelled when it is cancelled), then opens the member chosen as open_member does.
+  // So does a ROM image (a header whose CRC holds, or a name ending in ".nds") with the chooser
+  // of every particle archive in it; one whose file system does not read: "Open error".
   CommandResult open_path(const std::string& path);
   // Opens member `member` of the NARC at `path` as the archive; Save then writes the whole NARC.
   // A NARC that does not read, a member it lacks or one that is no particle archive: "Open error".
   CommandResult open_member(const std::string& path, std::size_t member);
   // The same for a NARC already read: `file` holds the bytes of `path`, `layout` is read_narc's.
   CommandResult open_member(const std::string& path, Bytes file, Narc layout, std::size_t member);
-  // File > Save: asks for a path and writes the archive, or the whole NARC it came from. Refused
+  // File > Save: asks for a path and writes the archive, or the whole NARC or ROM image it came
+  // from (offered as "edited.narc", "edited.nds"). Refused
   // no_archive ("Open a file first"), cancelled, failed after the "Save error" box (the
   // document as it was, unsaved state included), or done after "Saved".
   CommandResult save();
@@ -78,14 +81,39 @@ class Editor {
   // selected one is not among them, and the views are refreshed. Refused no_step without a box.
   CommandResult undo();
   CommandResult redo();
-  // Error diffusion for both imports from now on; off until set (the window never sets it).
-  void set_error_diffusion(ErrorDiffusion diffusion) { diffusion_ = diffusion; }
+
+  // --- The window's palette tools and drops (palette_tools.cpp). Each works on the selected
+  // texture: refused no_selection or no_palette after its box, cancelled with a dialog.
+  // "Export palette...": the palette to a file in the format of the save dialog's filter (hex,
+  // GIMP, JASC-PAL, ACT); "Exported" names the file, "Export error" a write that failed.
+  CommandResult export_palette();
+  // "Load palette...": a palette file of any of the four formats, read by its content, into the
+  // first slots; one undo step. A file that does not read or holds more colours than the
+  // texture has slots: "Error", nothing changed.
+  CommandResult load_palette();
+  // "Copy palette from...": the colours of another texture of the archive, chosen from a list,
+  // into the first slots; one undo step.
+  CommandResult copy_palette_from();
+  // "Recolour...": the dialog, with the texture and its swatches showing each change of its
+  // values; OK recolours (this texture or all) as one undo step, Cancel puts the views back.
+  CommandResult recolor();
+  // "Import with dithering..." and "Import (original palette) with dithering...": the imports
+  // with Floyd-Steinberg error diffusion.
+  CommandResult import_png_dithered();
+  CommandResult import_with_original_palette_dithered();
+  // An archive dropped on the window: the unsaved-changes question, then open_path.
+  CommandResult open_dropped(const std::string& path);
+  // A PNG dropped on row `row`: selects and shows that texture, asks for a new or the original
+  // palette, then imports as the buttons do.
+  CommandResult import_dropped(std::size_t row, const std::string& png_path);
 
  private:
   // Open's steps after the document has the new archive: the list, row 0 and "Ready".
   CommandResult show_opened(const CommandResult& opened);
   // Open of a file that reads as a NARC: the chooser, then the member chosen.
   CommandResult open_chosen_member(const std::string& path, Bytes file, Narc layout);
+  // Open of a ROM image: the chooser of its particle archives, then the one chosen.
+  CommandResult open_chosen_rom_archive(const std::string& path, Bytes image);
   CommandResult open_failed(const std::string& why);
   // The selected record's index, or no_selection after the "Select a texture" warning.
   Outcome<std::size_t> selected_texture();
@@ -96,15 +124,22 @@ class Editor {
   void show_notices(const CommandResult& result);
   CommandResult refused(const Refusal& refusal);
   CommandResult failed(std::string_view title, const CommandResult& result);
-  // The shared frame of both imports: selection, dialog, the operation, boxes, refresh.
-  CommandResult run_import(ImportPalette palette);
+  // The shared frame of the imports: selection, dialog, then import_file.
+  CommandResult run_import(const ImportOptions& options);
+  // The import of the PNG at `path` into texture `idx`: the operation, boxes, refresh.
+  CommandResult import_file(std::size_t idx, const std::string& path, const ImportOptions& options);
+  // The recolour dialog's live preview: texture `idx` and its swatches as `choice` would leave
+  // them; the document is not touched.
+  void preview_recolor(std::size_t idx, const RecolorChoice& choice);
+  // The selected texture when it has a palette; after the box of no_selection or no_palette,
+  // the refusal.
+  Outcome<std::size_t> selected_palette_texture();
   // After undo or redo: a changed texture on show.
   void show_changed(const CommandResult& result);
 
   Dialogs& dialogs_;
   EditorView& view_;
   Document doc_;
-  ErrorDiffusion diffusion_ = ErrorDiffusion::off;
 };
 
 }  // namespace quibor

@@ -40,6 +40,8 @@ class EditorView {
   virtual void select_row(std::size_t row) = 0;
   // Shows an image in the preview at zoom 1.0 and no pan.
   virtual void show_image(const RgbaImage& image) = 0;
+  // Shows an image in place of the one on show, keeping zoom and pan (a live preview).
+  virtual void update_image(const RgbaImage& image) = 0;
   virtual void clear_image() = 0;
   // Rebuilds the swatches, slot i = swatches[i]; a click on slot i calls
   // Editor::edit_color(binding, i).

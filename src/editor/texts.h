@@ -22,6 +22,13 @@ inline constexpr std::string_view NARC_WITHOUT_PARTICLES =
     "The NARC holds {} members, and none is a particle archive.";
 inline constexpr std::string_view NO_SUCH_MEMBER = "The NARC has {} members; there is no member {}.";
 inline constexpr std::string_view NOT_A_PARTICLE_ARCHIVE = "Member {} of the NARC is not a particle archive.";
+inline constexpr std::string_view ROM_FILTER_LABEL = "DS ROM images";
+inline constexpr std::string_view ROM_PATTERN = "*.nds";
+inline constexpr std::string_view ROM_WITHOUT_PARTICLES = "The ROM image holds no particle archive.";
+inline constexpr std::string_view ROM_FILE_NOT_PARTICLE_ARCHIVE =
+    "{} in the ROM image is not a particle archive.";
+inline constexpr std::string_view ROM_NARC_NEEDS_MEMBER =
+    "{} in the ROM image is a NARC: name one of its particle archives as {}#N.";
 
 inline constexpr std::string_view ATTENTION = "Attention";
 inline constexpr std::string_view OPEN_A_FILE_FIRST = "Open a file first";
@@ -35,6 +42,9 @@ inline constexpr std::string_view DISCARD_CHANGES = "The changes to {} have not 
 inline constexpr std::string_view NARC_SAVED = ".narc saved:\n{}";
 inline constexpr std::string_view NARC_DEFAULT_EXTENSION = ".narc";
 inline constexpr std::string_view NARC_INITIAL_NAME = "edited.narc";
+inline constexpr std::string_view ROM_SAVED = ".nds saved:\n{}";
+inline constexpr std::string_view ROM_DEFAULT_EXTENSION = ".nds";
+inline constexpr std::string_view ROM_INITIAL_NAME = "edited.nds";
 
 inline constexpr std::string_view COMP4X4 = "COMP4x4";
 inline constexpr std::string_view COMPRESSED_FORMAT = "Compressed format -> use NitroPaint.";
@@ -48,6 +58,8 @@ inline constexpr std::string_view PNG_PATTERN = "*.png";
 inline constexpr std::string_view EXPORTED = "Exported";
 inline constexpr std::string_view SAVED_AS_PNG = "Saved as a PNG.";
 inline constexpr std::string_view TEXTURES_SAVED = "{} textures saved";
+inline constexpr std::string_view TEXTURES_SAVED_IN = "{} textures saved in:\n{}";
+inline constexpr std::string_view LEFT_OUT = "\n\nLeft out: {}.";
 
 inline constexpr std::string_view IMPORTED = "Imported";
 inline constexpr std::string_view TEXTURE_UPDATED = "Texture {} updated.";
@@ -65,6 +77,33 @@ inline constexpr std::string_view STEP_RECOLOUR = "Recolour";
 inline constexpr std::string_view STEP_IMPORT_PNG = "Import PNG";
 inline constexpr std::string_view STEP_IMPORT_ORIGINAL = "Import (Original Palette)";
 inline constexpr std::string_view STEP_IMPORT_ALL = "Import all";
+
+// The window's palette tools and drops.
+inline constexpr std::string_view PALETTE_FILES_LABEL = "Palette files";
+inline constexpr std::string_view HEX_PALETTE_LABEL = "Hex colours";
+inline constexpr std::string_view GPL_PALETTE_LABEL = "GIMP palette";
+inline constexpr std::string_view PAL_PALETTE_LABEL = "JASC-PAL palette";
+inline constexpr std::string_view ACT_PALETTE_LABEL = "Adobe colour table";
+inline constexpr std::string_view PALETTE_SAVED = "{} colours of texture {} saved:\n{}";
+inline constexpr std::string_view PALETTE = "Palette";
+inline constexpr std::string_view PALETTE_SET = "Texture {}: {} colours set from {} ({} slots changed).";
+inline constexpr std::string_view PALETTE_SET_PART =
+    "Texture {}: slots {} of its {} set from {}; the others keep theirs ({} slots changed).";
+inline constexpr std::string_view TOO_MANY_COLOURS =
+    "{} holds {} colours but texture {} has {} palette slots; nothing was changed.";
+inline constexpr std::string_view PALETTE_COPIED =
+    "Texture {}: {} colours copied from texture {} ({} slots changed).";
+inline constexpr std::string_view PALETTE_COPIED_PART =
+    "Texture {}: slots {} of its {} copied from texture {} ({} slots changed).";
+inline constexpr std::string_view COPY_PALETTE_TITLE = "Copy palette from";
+inline constexpr std::string_view COPY_PALETTE_LABEL = "The texture whose colours texture {} takes:";
+inline constexpr std::string_view NO_OTHER_PALETTE = "No other texture of the archive has a palette.";
+inline constexpr std::string_view IMPORT_QUESTION_TITLE = "Import PNG";
+inline constexpr std::string_view IMPORT_QUESTION =
+    "Import {} into texture {} with a new palette taken from the image, or with the texture's original "
+    "palette?";
+inline constexpr std::string_view NOT_AN_ARCHIVE = "{} holds no texture block; is it a .spa archive?";
+inline constexpr std::string_view DAMAGED_NARC = "{} is a damaged NARC. {}";
 
 inline constexpr std::string_view SAVE_ERROR = "Save error";
 inline constexpr std::string_view EXPORT_ERROR = "Export error";

@@ -104,45 +104,170 @@ std::uint32_t default_sheet_scale(std::uint32_t width, std::uint32_t height) {
   return std::clamp<std::uint32_t>(wanted, 1, SHEET_MAX_AUTO_SCALE);
 }
 
-ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::uint32_t scale) {
-  if (scale > SHEET_MAX_SCALE) {
-    throw PreconditionError("The sheet's scale must be 1 to " + std::to_string(SHEET_MAX_SCALE) + ".");
-  }
-  std::vector<std::vector<CellSize>> sizes(sections.size());
-  for (std::size_t s = 0; s < sections.size(); ++s) {
-    for (const auto& tex : sections[s].textures) sizes[s].push_back(measure(tex, scale));
-  }
-  const std::uint64_t width = content_width(sections, sizes);
+namespace {
 
-  // Place everything in 64-bit positions first, so the size check comes before any allocation.
+// Where everything goes, in 64-bit positions, so a size check can come before any allocation.
+struct Layout {
   struct Placed {
     std::uint64_t x, y;
   };
-  std::vector<std::vector<Placed>> places(sections.size());
-  std::vector<std::uint64_t> heading_y(sections.size());
+  std::vector<std::vector<CellSize>> sizes;
+  std::vector<std::vector<Placed>> places;
+  std::vector<std::uint64_t> heading_y;
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+};
+
+Layout lay_out(const std::vector<SheetSection>& sections, std::uint32_t scale) {
+  if (scale > SHEET_MAX_SCALE) {
+    throw PreconditionError("The sheet's scale must be 1 to " + std::to_string(SHEET_MAX_SCALE) + ".");
+  }
+  Layout l;
+  l.sizes.resize(sections.size());
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    for (const auto& tex : sections[s].textures) l.sizes[s].push_back(measure(tex, scale));
+  }
+  l.places.resize(sections.size());
+  l.heading_y.resize(sections.size());
   std::uint64_t y = SHEET_MARGIN;
   for (std::size_t s = 0; s < sections.size(); ++s) {
     if (s > 0) y += SHEET_SECTION_GAP;
-    heading_y[s] = y;
+    l.heading_y[s] = y;
     y += SHEET_LINE_HEIGHT;
-    if (!sizes[s].empty()) y += SHEET_HEADING_GAP;
+    if (!l.sizes[s].empty()) y += SHEET_HEADING_GAP;
     std::uint64_t x = 0, row_height = 0;
-    for (std::size_t t = 0; t < sizes[s].size(); ++t) {
-      const CellSize& c = sizes[s][t];
+    for (std::size_t t = 0; t < l.sizes[s].size(); ++t) {
+      const CellSize& c = l.sizes[s][t];
       if (t > 0 && t % SHEET_ROW_CELLS == 0) {
         y += row_height + SHEET_CELL_GAP;
         x = 0;
         row_height = 0;
       }
-      places[s].push_back({SHEET_MARGIN + x, y});
+      l.places[s].push_back({SHEET_MARGIN + x, y});
       x += c.width + SHEET_CELL_GAP;
       row_height = std::max(row_height, c.height);
     }
     y += row_height;
   }
-  const std::uint64_t sheet_width = width + 2 * SHEET_MARGIN;
-  const std::uint64_t sheet_height = y + SHEET_MARGIN;
-  check_image_size(sheet_width, sheet_height);
+  l.width = content_width(sections, l.sizes) + 2 * SHEET_MARGIN;
+  l.height = y + SHEET_MARGIN;
+  return l;
+}
+
+bool fits(const std::vector<SheetSection>& sections, std::uint32_t scale) {
+  const SheetSize size = contact_sheet_size(sections, scale);
+  return size.width <= MAX_IMAGE_PIXELS && size.height <= MAX_IMAGE_PIXELS &&
+         size.width * size.height <= MAX_IMAGE_PIXELS;
+}
+
+}  // namespace
+
+SheetSize contact_sheet_size(const std::vector<SheetSection>& sections, std::uint32_t scale) {
+  const Layout l = lay_out(sections, scale);
+  return {l.width, l.height};
+}
+
+namespace {
+
+// A texture as the layout sees it: its size and label, without its pixels, so trying pages is cheap.
+SheetTexture outline(const SheetTexture& tex) {
+  SheetTexture shape{std::nullopt, tex.label};
+  if (tex.image) {
+    shape.image.emplace();
+    shape.image->width = tex.image->width;
+    shape.image->height = tex.image->height;
+  }
+  return shape;
+}
+
+// One section's part on a page: textures [begin, end) of section `section`.
+struct Part {
+  std::size_t section = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool continued = false;
+};
+
+}  // namespace
+
+std::vector<std::vector<SheetSection>> paginate_contact_sheet(const std::vector<SheetSection>& sections,
+                                                              std::uint32_t scale,
+                                                              std::string_view continued) {
+  std::vector<std::vector<Part>> plan;
+  std::vector<Part> page;
+  std::vector<SheetSection> shapes;  // `page` as the layout sees it
+  const auto shape_of = [&](const Part& part) {
+    const SheetSection& section = sections[part.section];
+    SheetSection shape{section.heading, {}};
+    for (std::size_t t = part.begin; t < part.end; ++t)
+      shape.textures.push_back(outline(section.textures[t]));
+    return shape;
+  };
+  const auto fits_with = [&](const Part& part) {
+    shapes.push_back(shape_of(part));
+    const bool ok = fits(shapes, scale);
+    shapes.pop_back();
+    return ok;
+  };
+  const auto close_page = [&] {
+    if (!page.empty()) plan.push_back(std::move(page));
+    page.clear();
+    shapes.clear();
+  };
+  const auto keep = [&](const Part& part) {
+    page.push_back(part);
+    shapes.push_back(shape_of(part));
+  };
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    const std::size_t count = sections[s].textures.size();
+    Part part{s, 0, 0, false};
+    if (count == 0 && !fits_with(part)) close_page();
+    // Textures go on by rows, so a section that runs on keeps its rows; one by one once a row is
+    // too large for a page of its own.
+    std::size_t step = SHEET_ROW_CELLS;
+    while (part.end < count) {
+      Part wider = part;
+      wider.end = std::min(part.end + step, count);
+      if (fits_with(wider)) {
+        part = wider;
+      } else if (part.end > part.begin) {
+        keep(part);
+        close_page();
+        part = {s, part.end, part.end, true};
+      } else if (!page.empty()) {
+        close_page();
+      } else if (step > 1) {
+        step = 1;
+      } else {
+        // Too large for any page: alone on one, which make_contact_sheet refuses.
+        part.end = wider.end;
+      }
+    }
+    keep(part);
+  }
+  close_page();
+
+  std::vector<std::vector<SheetSection>> pages;
+  for (const auto& parts : plan) {
+    auto& out = pages.emplace_back();
+    for (const Part& part : parts) {
+      const SheetSection& section = sections[part.section];
+      out.push_back({part.continued ? section.heading + std::string(continued) : section.heading,
+                     {section.textures.begin() + static_cast<std::ptrdiff_t>(part.begin),
+                      section.textures.begin() + static_cast<std::ptrdiff_t>(part.end)}});
+    }
+  }
+  return pages;
+}
+
+ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::uint32_t scale) {
+  const Layout layout = lay_out(sections, scale);
+  check_image_size(layout.width, layout.height);
+  const auto& sizes = layout.sizes;
+  const auto& places = layout.places;
+  const auto& heading_y = layout.heading_y;
+  const std::uint64_t sheet_width = layout.width;
+  const std::uint64_t sheet_height = layout.height;
 
   ContactSheet out;
   out.image =

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/precondition.h"
@@ -64,6 +65,22 @@ struct ContactSheet {
 // The default scale of a width x height image: the smallest whole number that shows its shorter
 // side at SHEET_MIN_SHOWN_SIDE or more, clamped to 1..SHEET_MAX_AUTO_SCALE.
 std::uint32_t default_sheet_scale(std::uint32_t width, std::uint32_t height);
+
+// The size make_contact_sheet gives the sections, found without drawing anything.
+struct SheetSize {
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+};
+SheetSize contact_sheet_size(const std::vector<SheetSection>& sections, std::uint32_t scale = 0);
+
+// The sections spread over as few pages in a row as keep each page within MAX_IMAGE_PIXELS. A
+// page ends between sections or, for a section too large for the rest of the page, between
+// rows of it (or between textures, where one row is too large for a page); the section goes
+// on at the top of the next page under its heading with `continued` added (" (continued)").
+// A texture too large for any page goes on a page of its own, which make_contact_sheet refuses.
+std::vector<std::vector<SheetSection>> paginate_contact_sheet(const std::vector<SheetSection>& sections,
+                                                              std::uint32_t scale,
+                                                              std::string_view continued);
 
 // Lays the sections out top to bottom, each heading above rows of SHEET_ROW_CELLS cells, and
 // draws them on an opaque image as wide as the widest heading or row, plus the margins. scale 0 gives every

@@ -132,11 +132,17 @@ PaletteRgb read_jasc(const std::vector<Line>& lines) {
   return colors;
 }
 
-// Nothing when the first non-blank line is no colour (the file is some other format).
+// "# made by hand", "; fire": a line for people. "#FF8400" is a colour.
+bool comment_line(std::string_view text) {
+  return text.starts_with(';') || text == "#" || text.starts_with("# ") || text.starts_with("#\t");
+}
+
+// Nothing when the first line that is neither blank nor a comment is no colour (the file is some
+// other format).
 std::optional<PaletteRgb> read_hex(const std::vector<Line>& lines, std::string& error) {
   PaletteRgb colors;
   for (const Line& line : lines) {
-    if (line.text.empty()) continue;
+    if (line.text.empty() || comment_line(line.text)) continue;
     const auto c = parse_color_text(line.text);
     if (!c) {
       if (colors.empty()) return std::nullopt;
@@ -188,7 +194,8 @@ std::optional<PaletteFileFormat> palette_file_format_named(std::string_view name
   return std::nullopt;
 }
 
-Bytes write_palette_file(const PaletteRgb& colors, PaletteFileFormat format, std::string_view title) {
+Bytes write_palette_file(const PaletteRgb& colors, PaletteFileFormat format, std::string_view title,
+                         std::optional<std::size_t> transparent) {
   Bytes out;
   switch (format) {
     case PaletteFileFormat::hex:
@@ -213,18 +220,18 @@ Bytes write_palette_file(const PaletteRgb& colors, PaletteFileFormat format, std
         throw Failure("An ACT colour table holds at most 256 colours; this palette has " +
                       std::to_string(colors.size()) + ".");
       }
-      out.assign(colors.size() == ACT_MAX_COLORS ? ACT_TABLE_BYTES : ACT_COUNTED_BYTES, 0);
+      out.assign(colors.size() == ACT_MAX_COLORS && !transparent ? ACT_TABLE_BYTES : ACT_COUNTED_BYTES, 0);
       for (std::size_t i = 0; i < colors.size(); ++i) {
         out[3 * i] = colors[i].r;
         out[3 * i + 1] = colors[i].g;
         out[3 * i + 2] = colors[i].b;
       }
-      if (colors.size() < ACT_MAX_COLORS) {
+      if (out.size() == ACT_COUNTED_BYTES) {
+        const std::size_t index = transparent.value_or(0xFFFF);  // 0xFFFF: no slot is clear
         out[ACT_TABLE_BYTES] = static_cast<std::uint8_t>(colors.size() >> 8);
         out[ACT_TABLE_BYTES + 1] = static_cast<std::uint8_t>(colors.size() & 0xFF);
-        // No transparent index.
-        out[ACT_TABLE_BYTES + 2] = 0xFF;
-        out[ACT_TABLE_BYTES + 3] = 0xFF;
+        out[ACT_TABLE_BYTES + 2] = static_cast<std::uint8_t>(index >> 8);
+        out[ACT_TABLE_BYTES + 3] = static_cast<std::uint8_t>(index & 0xFF);
       }
       break;
   }
@@ -232,6 +239,10 @@ Bytes write_palette_file(const PaletteRgb& colors, PaletteFileFormat format, std
 }
 
 PaletteRgb read_palette_file(ByteView bytes) {
+  return read_palette_file_colors(bytes).colors;
+}
+
+PaletteFileColors read_palette_file_colors(ByteView bytes) {
   if (bytes.empty()) throw Failure("The palette file is empty.");
   if (bytes.size() > MAX_PALETTE_FILE_BYTES) {
     throw Failure("The file is " + std::to_string(bytes.size()) +
@@ -242,14 +253,14 @@ PaletteRgb read_palette_file(ByteView bytes) {
   if (!binary) {
     const std::string text = text_of(bytes);
     const std::vector<Line> lines = lines_of(text);
-    if (!lines.empty() && lines[0].text == GPL_MAGIC) return read_gpl(lines);
-    if (!lines.empty() && lines[0].text == JASC_MAGIC) return read_jasc(lines);
+    if (!lines.empty() && lines[0].text == GPL_MAGIC) return {read_gpl(lines)};
+    if (!lines.empty() && lines[0].text == JASC_MAGIC) return {read_jasc(lines)};
     std::string error;
-    if (auto colors = read_hex(lines, error)) return *colors;
+    if (auto colors = read_hex(lines, error)) return {*colors};
     // A colour table can look like text by chance; its size decides then.
     if (!error.empty() && !table_size) throw Failure(error);
   }
-  if (table_size) return read_act(bytes);
+  if (table_size) return {read_act(bytes), bytes.size() == ACT_TABLE_BYTES};
   throw Failure(
       "The file is not a palette: expected a GIMP palette, a JASC-PAL file, #RRGGBB lines or a "
       "768- or 772-byte colour table.");

@@ -86,6 +86,10 @@ std::uint16_t rgb15_of(RgbTriple c) {
 
 }  // namespace
 
+bool mapping_matches(RgbTriple color, std::uint16_t word) {
+  return rgb15_of(color) == rgb15(word);
+}
+
 RgbTriple recolor_color(RgbTriple color, const RecolorOptions& options) {
   if (is_identity(options)) return color;
   const Lab lab = to_oklab({to_linear(color.r), to_linear(color.g), to_linear(color.b)});
@@ -120,7 +124,7 @@ std::vector<SlotChange> recolor_palette(ByteView pal_data, const RecolorOptions&
     const std::uint16_t word = read_u16le(pal_data, 2 * slot);
     const RgbTriple shown = rgb555_to_rgb(word);
     const auto mapped = std::find_if(options.map.begin(), options.map.end(),
-                                     [&](const auto& m) { return rgb15_of(m.first) == rgb15(word); });
+                                     [&](const auto& m) { return mapping_matches(m.first, word); });
     const RgbTriple target = mapped != options.map.end() ? mapped->second : recolor_color(shown, options);
     const std::uint16_t next = rgb15_of(target);
     if (next == rgb15(word)) continue;

@@ -27,6 +27,10 @@ struct RecolorOptions {
 // change gives the colour back.
 RgbTriple recolor_color(RgbTriple color, const RecolorOptions& options);
 
+// True when a slot holding colour word `word` shows `color` as a mapping of RecolorOptions::map
+// matches it: by RGB555 colour, bit 15 left out.
+bool mapping_matches(RgbTriple color, std::uint16_t word);
+
 // One changed slot of a palette: its index and its new two bytes (bit 15 clear).
 struct SlotChange {
   std::size_t slot = 0;

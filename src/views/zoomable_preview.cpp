@@ -15,6 +15,12 @@ ZoomablePreview::ZoomablePreview(QWidget* parent) : QWidget(parent) {
 }
 
 void ZoomablePreview::set_image(const RgbaImage& image) {
+  replace_image(image);
+  state_.reset_view();
+  update();
+}
+
+void ZoomablePreview::replace_image(const RgbaImage& image) {
   if (image.width == 0 || image.height == 0 || image.pixels.size() < 4ull * image.width * image.height) {
     clear_image();
     return;
@@ -23,7 +29,6 @@ void ZoomablePreview::set_image(const RgbaImage& image) {
                     static_cast<qsizetype>(image.width) * 4, QImage::Format_RGBA8888);
   // Converted once here, so each paint only copies 32-bit pixels.
   source_ = rgba.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  state_.reset_view();
   update();
 }
 

@@ -19,6 +19,8 @@ class ZoomablePreview : public QWidget {
 
   // Shows `image` at zoom 1.0 and no pan. An empty image (0 x 0) counts as no image.
   void set_image(const RgbaImage& image);
+  // Shows `image` in place of the one on show with zoom and pan as they are (a live preview).
+  void replace_image(const RgbaImage& image);
   // Shows nothing; the canvas is blank.
   void clear_image();
   // Whether an image is on show.

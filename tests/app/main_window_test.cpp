@@ -26,6 +26,7 @@
 #include "support/archive_builder.h"
 #include "support/editor_fakes.h"
 #include "support/narc_builder.h"
+#include "support/rom_builder.h"
 #include "views/palette_panel.h"
 #include "views/qt_app.h"
 #include "views/qt_theme.h"
@@ -402,7 +403,9 @@ TEST_F(WindowWithEditor, ATooLargeTextureEmptiesBothViewsAndTheOldSwatchesEditNo
   dialogs.folder_answers.push_back((dir.path / "out").string());
   w.btn_export_all->click();
   EXPECT_TRUE(fs::exists(dir.path / "out" / "texture_00.png"));
-  EXPECT_EQ(dialogs.boxes.back(), (Box{MessageKind::information, "Exported", "1 textures saved"}));
+  EXPECT_EQ(dialogs.boxes.back(),
+            (Box{MessageKind::information, "Exported",
+                 "1 textures saved in:\n" + (dir.path / "out").string() + "\n\nLeft out: Texture 01."}));
 }
 
 TEST_F(WindowWithEditor, ASwatchClickStoresTheRoundedColour) {
@@ -472,6 +475,36 @@ TEST_F(WindowWithEditor, AMemberOfANarcOpensAndSavesAsTheWholeNarcWithOnlyTheCol
   ASSERT_EQ(saved.size(), narc.size());
   int differing = 0;
   for (std::size_t i = 0; i < saved.size(); ++i) differing += saved[i] != narc[i] ? 1 : 0;
+  EXPECT_EQ(differing, 2);
+}
+
+TEST_F(WindowWithEditor, AnArchiveInARomImageOpensAndSavesAsTheWholeRomWithOnlyTheColourChanged) {
+  const Bytes rom = testing::RomBuilder()
+                        .overlay(Bytes(40, 0xA0))
+                        .file("a/1/8/8", testing::NarcBuilder()
+                                             .member(Bytes(9, 0x44))
+                                             .member(testing::as_particle_archive(two_texture_archive()))
+                                             .build())
+                        .file("msg/notes.txt", Bytes(12, 'x'))
+                        .build();
+  write_whole_file((dir.path / "game.nds").string(), rom);
+  dialogs.open_answers.push_back((dir.path / "game.nds").string());
+  dialogs.archive_answers.push_back(0);  // the only particle archive: a/1/8/8#1
+  w.open_action->trigger();
+  ASSERT_EQ(dialogs.archive_requests.size(), 1u);
+  EXPECT_EQ(dialogs.archive_requests[0].rows.at(0).operand, "a/1/8/8#1");
+  ASSERT_EQ(w.listbox->count(), 2);
+
+  dialogs.color_answers.push_back(ChosenColor{0, 255, 0, "#00ff00"});
+  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier,
+                    w.palette_inner->swatch_rect(2).center());
+  dialogs.save_answers.push_back((dir.path / "edited.nds").string());
+  w.save_action->trigger();
+  EXPECT_EQ(dialogs.save_requests.back().initial_name, "edited.nds");
+  const Bytes saved = read_whole_file((dir.path / "edited.nds").string());
+  ASSERT_EQ(saved.size(), rom.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < saved.size(); ++i) differing += saved[i] != rom[i] ? 1 : 0;
   EXPECT_EQ(differing, 2);
 }
 

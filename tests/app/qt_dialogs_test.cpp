@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,7 +17,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/member_chooser.h"
+#include "app/archive_chooser.h"
+#include "app/row_chooser.h"
 #include "views/qt_app.h"
 
 namespace quibor {
@@ -142,7 +144,7 @@ TEST(QtDialogs, MemberChooserShowsWholeRowsWithTheFirstSelectedAndGivesTheOneCho
                         Case{{Qt::Key_Down, Qt::Key_Escape}, std::nullopt}}) {
     bool seen = false;
     QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<MemberChooser*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<RowChooser*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       seen = true;
       EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select a particle archive"));
@@ -180,6 +182,74 @@ TEST(QtDialogs, TheColourChooserOpensOnThePresetSoEnterKeepsItAndEscapeCancels) 
     } else {
       EXPECT_FALSE(chosen.has_value());
     }
+  }
+}
+
+TEST(QtDialogs, TheImportQuestionOffersANewPaletteTheOriginalOneAndCancel) {
+  qt_app();
+  struct Case {
+    const char* button;  // the text of the button pressed; none: Escape
+    ImportAnswer answer;
+  };
+  for (const Case c :
+       {Case{"&New palette", ImportAnswer::new_palette},
+        Case{"&Original palette", ImportAnswer::original_palette}, Case{nullptr, ImportAnswer::cancel}}) {
+    QTimer::singleShot(0, [c] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("Import PNG"));
+      EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("&New palette"));
+      if (c.button == nullptr) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        return;
+      }
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == QString::fromLatin1(c.button)) b->click();
+      }
+    });
+    EXPECT_EQ(QtDialogs().ask_import("Import PNG", "Import red.png into texture 1?"), c.answer);
+  }
+}
+
+TEST(QtDialogs, TheTypedSaveDialogGivesTheFilterChosenAndItsExtension) {
+  qt_app();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const SaveFileRequest request{
+      "", {{"Hex colours", {"*.hex", "*.txt"}}, {"GIMP palette", {"*.gpl"}}}, ".hex", "texture_0.hex"};
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* kinds = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(kinds, nullptr);
+    QTest::keyClick(kinds, Qt::Key_Down);  // the user picks the second kind
+    dialog->selectFile(QStringLiteral("fire"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  const auto chosen = QtDialogs(nullptr, folder.path()).save_file_typed(request);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->filter, 1u);
+  EXPECT_EQ(chosen->path, folder.filePath(QStringLiteral("fire.gpl")).toStdString());
+}
+
+TEST(QtDialogs, ArchiveChooserGivesTheRowChosenUnderAFilter) {
+  qt_app();
+  const ArchiveChoiceRequest request{"Select a particle archive",
+                                     "game.nds",
+                                     {{"a/0/2/9#0", 16, 1}, {"a/0/2/9#7", 24, 3}, {"data/x.spa", 8, 2}}};
+  for (const bool accept : {true, false}) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<ArchiveChooserDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      seen = true;
+      EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select a particle archive"));
+      dialog->set_filter(QStringLiteral("x.spa"));
+      accept ? dialog->accept() : dialog->reject();
+    });
+    const auto row = QtDialogs().choose_archive(request);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(row, accept ? std::optional<std::size_t>(2) : std::nullopt);
   }
 }
 

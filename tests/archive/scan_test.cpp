@@ -33,6 +33,16 @@ std::string scan_error_of(ByteView data) {
   return "";
 }
 
+TEST(Scan, HeaderCountIsTheLittleEndianWordAtByteTen) {
+  Bytes twelve(12, 0);
+  twelve[10] = 0x02;
+  twelve[11] = 0x01;
+  EXPECT_EQ(header_texture_count(twelve), 0x0102u);
+  EXPECT_EQ(header_texture_count(Bytes(11, 0xFF)), 0u);
+  EXPECT_EQ(header_texture_count(Bytes{}), 0u);
+  EXPECT_EQ(header_texture_count(ArchiveBuilder().count(4).build()), 4u);
+}
+
 TEST(Scan, BufferUnderTwelveBytesFailsWithItsLength) {
   EXPECT_EQ(scan_error_of(Bytes(11, 0)), "The file has 11 bytes, but an archive header needs 12.");
   EXPECT_EQ(scan_error_of(Bytes{}), "The file has 0 bytes, but an archive header needs 12.");

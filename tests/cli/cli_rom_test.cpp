@@ -1,8 +1,17 @@
-// quibor-spa on DS ROM images: a ROM named whole is listed, particle archive by particle
-// archive, loose ones and NARC members alike.
+// quibor-spa on DS ROM images: GAME.nds#PATH and GAME.nds#PATH#N wherever an archive is taken,
+// -o writing the whole ROM image; a ROM image named whole is listed, exported and imported
+// particle archive by particle archive, loose ones and NARC members alike.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
+
+#include "archive/file_io.h"
+#include "archive/rom_image.h"
+#include "exchange/png_io.h"
+#include "support/image_helpers.h"
 
 #include "cli/cli_support.h"
 #include "cli/run_program.h"
@@ -12,6 +21,9 @@
 
 namespace quibor::testing {
 namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
 
 Bytes particle_archive(std::size_t textures) {
   ArchiveBuilder builder;
@@ -39,7 +51,7 @@ TEST(CliRom, ListAndInfoOfAWholeRomNameEveryParticleArchive) {
   write_file(rom, game());
   const std::string lines =
       "a/0/2/9#0                  208 bytes    2 textures\n"
-      "a/0/2/9#2                  112 bytes    1 textures\n"
+      "a/0/2/9#2                  112 bytes    1 texture\n"
       "data/effect/fire.spa       304 bytes    3 textures\n";
   for (const char* command : {"list", "info"}) {
     SCOPED_TRACE(command);
@@ -72,6 +84,187 @@ TEST(CliRom, ARomWhoseFileSystemCannotBeReadIsNamedInASentence) {
   EXPECT_EQ(run.err,
             "quibor-spa: The ROM's file name table (bytes 512 to 16777727) runs past the end of the image (" +
                 std::to_string(broken.size()) + " bytes).\n");
+}
+
+// The bytes of the particle archive `operand` names in the ROM image at `path`.
+Bytes archive_in(const std::string& path, const std::string& operand) {
+  const Bytes image = read_whole_file(path);
+  const RomImage layout = read_rom_image(image);
+  const ByteView bytes = rom_archive_bytes(image, layout, find_rom_archive(image, layout, operand));
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.insert(fs::relative(entry.path(), folder).string());
+  return names;
+}
+
+struct RomWorkspace {
+  TempDir dir;
+  Bytes rom_bytes = game();
+  std::string rom = dir / "game.nds";
+  RomWorkspace() {
+    write_file(rom, rom_bytes);
+    write_file(dir / "in.png", encode_png_rgba(solid_image(8, 8, {0, 0, 255, 255})));
+  }
+};
+
+// Each command on GAME.nds#PATH[#N] does what it does on the archive cut out as a file: the same
+// output, and a written ROM image that differs from the original only inside that archive, which
+// is the archive the plain command wrote.
+TEST(CliRom, AnArchiveNamedInTheRomActsAsTheArchiveItself) {
+  enum class Writes { nothing, sheet, archive };
+  struct Case {
+    std::vector<std::string> args;  // "ARCHIVE" and "OUT" are filled in
+    Writes writes;
+  };
+  const Case cases[] = {
+      {{"list", "ARCHIVE"}, Writes::nothing},
+      {{"info", "ARCHIVE", "0"}, Writes::nothing},
+      {{"palette", "ARCHIVE", "0"}, Writes::nothing},
+      {{"diff", "ARCHIVE", "ARCHIVE"}, Writes::nothing},
+      {{"sheet", "ARCHIVE", "-o", "OUT"}, Writes::sheet},
+      {{"set-color", "ARCHIVE", "0", "1", "#00FF00", "-o", "OUT"}, Writes::archive},
+      {{"import", "ARCHIVE", "0", "IN", "-o", "OUT", "--original-palette"}, Writes::archive},
+      {{"recolor", "ARCHIVE", "-o", "OUT", "--hue", "90"}, Writes::archive},
+  };
+  for (const std::string operand : {"a/0/2/9#2", "data/effect/fire.spa"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(operand + " " + ::testing::PrintToString(c.args));
+      RomWorkspace ws;
+      const std::string plain = ws.dir / "plain.spa";
+      write_file(plain, archive_in(ws.rom, operand));
+      const auto args_for = [&](const std::string& archive, const std::string& out) {
+        std::vector<std::string> args;
+        for (const auto& a : c.args)
+          args.push_back(a == "ARCHIVE" ? archive : a == "OUT" ? out : a == "IN" ? ws.dir / "in.png" : a);
+        return args;
+      };
+      const ProgramRun by_hand = spa(args_for(plain, ws.dir / "plain.out"));
+      const ProgramRun in_rom = spa(args_for(ws.rom + "#" + operand, ws.dir / "rom.out"));
+      ASSERT_EQ(by_hand.exit_code, 0) << by_hand.err;
+      EXPECT_EQ(in_rom.exit_code, 0) << in_rom.err;
+      if (c.writes == Writes::nothing) {
+        EXPECT_EQ(in_rom.out, by_hand.out);
+        continue;
+      }
+      if (c.writes == Writes::sheet) {
+        // The headings name the archive ("game.nds#a/0/2/9#2: 1 texture"), so the sheets differ there.
+        EXPECT_EQ(decode_png(read_whole_file(ws.dir / "rom.out")).rgba.height,
+                  decode_png(read_whole_file(ws.dir / "plain.out")).rgba.height);
+        continue;
+      }
+      const Bytes written = read_whole_file(ws.dir / "rom.out");
+      const Bytes archive = read_whole_file(ws.dir / "plain.out");
+      ASSERT_EQ(written.size(), ws.rom_bytes.size());
+      EXPECT_EQ(archive_in(ws.dir / "rom.out", operand), archive);
+      const ByteView inside =
+          rom_archive_bytes(ws.rom_bytes, read_rom_image(ws.rom_bytes),
+                            find_rom_archive(ws.rom_bytes, read_rom_image(ws.rom_bytes), operand));
+      const auto begin = static_cast<std::size_t>(inside.data() - ws.rom_bytes.data());
+      for (std::size_t i = 0; i < written.size(); ++i) {
+        if (i < begin || i >= begin + inside.size()) {
+          ASSERT_EQ(written[i], ws.rom_bytes[i]) << "byte " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(CliRom, WhatCannotBeOpenedInARomIsRefusedAndNothingIsWritten) {
+  RomWorkspace ws;
+  const std::string out = ws.dir / "out.nds";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"palette", ws.rom, "0"}, "is a ROM image: name one of its particle archives as " + ws.rom + "#PATH"},
+      {{"set-color", ws.rom + "#a/0/2/9#1", "0", "1", "#FF0000", "-o", out},
+       "a/0/2/9#1 in the ROM image is not a particle archive."},
+      {{"list", ws.rom + "#a/0/2/9"},
+       "a/0/2/9 in the ROM image is a NARC: name one of its particle archives as a/0/2/9#N."},
+      {{"list", ws.rom + "#a/0/2/9#3"}, "The NARC a/0/2/9 has 3 members, so it has no member 3."},
+      {{"list", ws.rom + "#msg/none.txt"}, "The ROM has no file msg/none.txt."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramRun run = spa(c.args);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST(CliRom, ExportAllThenImportAllOfAWholeRomGivesTheSameBytes) {
+  RomWorkspace ws;
+  const ProgramRun exported = spa({"export-all", ws.rom, "-o", ws.dir / "pngs"});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  EXPECT_EQ(names_in(ws.dir / "pngs"),
+            (std::set<std::string>{
+                "a", "a/0", "a/0/2", "a/0/2/9", "a/0/2/9/0000", "a/0/2/9/0000/texture_00.png",
+                "a/0/2/9/0000/texture_01.png", "a/0/2/9/0002", "a/0/2/9/0002/texture_00.png", "data",
+                "data/effect", "data/effect/fire.spa", "data/effect/fire.spa/texture_00.png",
+                "data/effect/fire.spa/texture_01.png", "data/effect/fire.spa/texture_02.png"}));
+  EXPECT_THAT(exported.out, HasSubstr("Exported: 6 textures saved"));
+  const ProgramRun imported = spa({"import-all", ws.rom, ws.dir / "pngs", "-o", ws.dir / "back.nds"});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  EXPECT_THAT(imported.out, HasSubstr("Imported: 0 textures imported, 6 unchanged"));
+  EXPECT_EQ(read_whole_file(ws.dir / "back.nds"), ws.rom_bytes);
+}
+
+TEST(CliRom, ImportAllOfAWholeRomChangesOnlyTheArchivesItsPngsChange) {
+  RomWorkspace ws;
+  ASSERT_EQ(spa({"export-all", ws.rom, "-o", ws.dir / "pngs"}).exit_code, 0);
+  write_file(ws.dir / "pngs/a/0/2/9/0002/texture_00.png",
+             encode_png_rgba(solid_image(8, 8, {0, 255, 0, 255})));
+  const ProgramRun run = spa({"import-all", ws.rom, ws.dir / "pngs", "-o", ws.dir / "out.nds"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Imported: 1 texture imported, 5 unchanged"));
+  const std::string out = ws.dir / "out.nds";
+  EXPECT_EQ(archive_in(out, "a/0/2/9#0"), particle_archive(2));
+  EXPECT_EQ(archive_in(out, "data/effect/fire.spa"), particle_archive(3));
+  EXPECT_NE(archive_in(out, "a/0/2/9#2"), particle_archive(1));
+  ASSERT_EQ(spa({"export", out + "#a/0/2/9#2", "0", ws.dir / "check.png"}).exit_code, 0);
+  EXPECT_EQ(decode_png(read_whole_file(ws.dir / "check.png")).rgba.pixels,
+            solid_image(8, 8, {0, 255, 0, 255}).pixels);
+}
+
+TEST(CliRom, ImportAllOfAWholeRomIsAllOrNothing) {
+  RomWorkspace ws;
+  ASSERT_EQ(spa({"export-all", ws.rom, "-o", ws.dir / "pngs"}).exit_code, 0);
+  write_file(ws.dir / "pngs/data/effect/fire.spa/texture_01.png",
+             encode_png_rgba(solid_image(16, 8, {1, 2, 3, 255})));
+  write_file(ws.dir / "pngs/a/0/2/9/0000/texture_00.png",
+             encode_png_rgba(solid_image(8, 8, {0, 255, 0, 255})));
+  const std::string out = ws.dir / "out.nds";
+  const ProgramRun run = spa({"import-all", ws.rom, ws.dir / "pngs", "-o", out});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, HasSubstr("1 of 2 imports failed; nothing was written"));
+  EXPECT_FALSE(fs::exists(out));
+
+  const ProgramRun none = spa({"import-all", ws.rom, ws.dir / "in.png", "-o", out});
+  EXPECT_THAT(none.err, HasSubstr("is not a folder"));
+  fs::create_directory(ws.dir / "empty");
+  const ProgramRun no_folder = spa({"import-all", ws.rom, ws.dir / "empty", "-o", out});
+  EXPECT_EQ(no_folder.exit_code, 1);
+  EXPECT_THAT(no_folder.err, HasSubstr("no folder for any of the 3 particle archives of " + ws.rom));
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// A ROM image whose paths climb out of the folder must not write there.
+TEST(CliRom, ExportAllWritesNothingOutsideItsFolder) {
+  TempDir dir;
+  const std::string rom = dir / "odd.nds";
+  write_file(rom,
+             RomBuilder().file("../up.spa", particle_archive(1)).file("ok.spa", particle_archive(1)).build());
+  const ProgramRun run = spa({"export-all", rom, "-o", dir / "out/pngs"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, HasSubstr("../up.spa: its path in the ROM image cannot be a folder"));
+  EXPECT_EQ(names_in(dir / "out"),
+            (std::set<std::string>{"pngs", "pngs/ok.spa", "pngs/ok.spa/texture_00.png"}));
 }
 
 }  // namespace

@@ -333,7 +333,7 @@ TEST(CliImport, TheExportedImageComesBackUnchangedAndExact) {
   ASSERT_EQ(spa({"export", ws.archive, "0", png}).exit_code, 0);
   const ProgramRun run = spa({"import", ws.archive, "0", png, "-o", out});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "Imported: Texture 0 updated.\nQuality: exact\nSaved: .spa saved:\n" + out + "\n");
+  EXPECT_EQ(run.out, "Imported: Texture 0 updated.\nQuality: exact\nSaved: " + out + "\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(file_bytes(out), ws.sample);
 }
@@ -438,8 +438,8 @@ TEST(CliImport, ARefusedImportWritesNothing) {
   write_bytes_file(text, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
   const std::string out = ws.dir / "out.spa";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"0", big}, "Size error: The PNG must be exactly 8x8\n"},
-      {{"0", big, "--original-palette"}, "Size error: The PNG must be exactly 8x8\n"},
+      {{"0", big}, "Size error: the PNG is 16x8, texture 0 is 8x8\n"},
+      {{"0", big, "--original-palette"}, "Size error: the PNG is 16x8, texture 0 is 8x8\n"},
       {{"0", text}, "Error: "},
       {{"0", ws.dir / "missing.png"}, "Error: "},
       {{"3", big}, "quibor-spa: texture 3 does not exist"},
@@ -498,7 +498,7 @@ TEST(CliImportAll, PutsEveryPngBackInOrderAndSaves) {
               HasSubstr(dir + "/texture_00.png: Unchanged: texture 0 already shows this image; skipped\n" +
                         dir + "/texture_01.png: Imported: Texture 1 updated.\n" + dir +
                         "/texture_01.png: Quality: PSNR RGB 36.09 dB, alpha exact\n"));
-  EXPECT_THAT(run.out, EndsWith("Imported: 1 textures imported, 1 unchanged\n"));
+  EXPECT_THAT(run.out, EndsWith("Imported: 1 texture imported, 1 unchanged\n"));
   const Bytes written = file_bytes(out);
   ASSERT_EQ(written.size(), ws.sample.size());
   EXPECT_EQ(written[TEXELS1_AT + 1], 0x80);
@@ -569,7 +569,7 @@ TEST(CliImportAll, ReadsBothNamesExportWritesAndWarnsAboutEveryFileLeftUnused) {
        {"texture_01.png", "notes.txt", "texture_001.png", "Texture_00.png", "texture_3.png",
         "texture_12.png"},
        0,
-       {"texture_01.png: Imported: Texture 1 updated.", "Imported: 1 textures imported\n"},
+       {"texture_01.png: Imported: Texture 1 updated.", "Imported: 1 texture imported\n"},
        {"warning: PNGS/notes.txt was not used: the name is not texture_NN.png",
         "warning: PNGS/texture_001.png was not used: the name is not texture_NN.png",
         "warning: PNGS/Texture_00.png was not used: the name is not texture_NN.png",
@@ -608,7 +608,7 @@ TEST(CliImportAll, OneRefusedPngFailsTheBatchAndNothingIsWritten) {
 
   const ProgramRun run = spa({"import-all", ws.archive, dir, "-o", out});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_THAT(run.err, HasSubstr(dir + "/texture_00.png: Size error: The PNG must be exactly 8x8\n"));
+  EXPECT_THAT(run.err, HasSubstr(dir + "/texture_00.png: Size error: the PNG is 16x16, texture 0 is 8x8\n"));
   EXPECT_THAT(run.err, HasSubstr("1 of 2 imports failed; nothing was written"));
   EXPECT_THAT(run.out, HasSubstr("Imported: Texture 1 updated."));  // the later PNG was still tried
   EXPECT_FALSE(fs::exists(out));
@@ -647,7 +647,7 @@ TEST(CliSetColor, StoresTheColourRoundedToRgb555AndSaves) {
     const std::string out = ws.dir / "out.spa";
     const ProgramRun run = spa({"set-color", ws.archive, "0", "1", colour, "-o", out});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "Colour: slot 1 of texture 0 is now #FF8400\nSaved: .spa saved:\n" + out + "\n");
+    EXPECT_EQ(run.out, "Colour: slot 1 of texture 0 is now #FF8400\nSaved: " + out + "\n");
     Bytes expected = ws.sample;
     expected[PALETTE0_AT + 2] = 0x1F;
     expected[PALETTE0_AT + 3] = 0x02;

@@ -364,7 +364,7 @@ TEST(CliBatch, AFileThatIsNotAnArchiveSaysSo) {
   const std::string readme = dir / "README.md";
   write_file(readme,
              Bytes{'#', ' ', 'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v', 'e', '\n'});
-  const std::string warning = "warning: " + readme + " holds no texture block; is it a .spa archive?\n";
+  const std::string refusal = "quibor-spa: " + readme + " is not a particle archive\n";
   // An archive without textures that begins like one says nothing.
   Bytes empty = {' ', 'A', 'P', 'S', '1', '2', '_', '1', 0, 0, 0, 0, 0, 0, 0, 0};
   const std::string valid = dir / "empty.spa";
@@ -375,8 +375,8 @@ TEST(CliBatch, AFileThatIsNotAnArchiveSaysSo) {
     std::vector<std::string> args = command;
     args.insert(args.begin() + 1, readme);
     const ProgramRun run = spa(args);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.err, warning);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, refusal);
 
     args[1] = valid;
     const ProgramRun quiet = spa(args);

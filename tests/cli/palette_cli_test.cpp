@@ -307,7 +307,7 @@ TEST(CliRecolor, PrintsTheTexturesAndSlotsItChangedAndKeepsToTheList) {
   EXPECT_EQ(run.out.substr(0, run.out.find("Saved:")),
             "Recolor: texture 1 (DIRECT) has no palette; skipped\n"
             "Recolor: texture 2: slot 2\n"
-            "Recolor: 1 slots changed in 1 textures\n");
+            "Recolor: 1 slot changed in 1 texture\n");
   auto expected = ws.palette_words(ws.archive_bytes, 2);
   expected[2] = 0x03FF;
   EXPECT_EQ(ws.palette_words(ws.out_bytes(), 2), expected);

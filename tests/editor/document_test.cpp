@@ -444,6 +444,7 @@ TEST_F(DocumentTest, ExportsWriteTheDecodedTexturesAndChangeNothing) {
   ASSERT_TRUE(doc.open_bytes(FileSource{"c.spa"}, comp4x4_archive()).ok());
   CommandResult skipped = DONE;
   skipped.notices = {{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}};
+  skipped.skipped = {0};
   EXPECT_EQ(doc.export_all(path("none")), skipped);
   EXPECT_EQ(doc.export_png(0, path("c.png")),
             CommandResult::refuse({RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}));

@@ -91,8 +91,13 @@ TEST_F(ExchangeTest, ExportAllNamesFilesWithTwoDigitsAndWarnsOncePerRefusedTextu
   dialogs.folder_answers.push_back(folder);
   CommandResult exported = DONE.written(4);
   exported.notices = {Refusal{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}};
+  exported.skipped = {4};
   EXPECT_EQ(editor.export_all(), exported);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{COMP4X4_WARNING, info("Exported", "4 textures saved")}));
+  // Each refusal names its texture; the closing box says where the files went and what is missing.
+  EXPECT_EQ(
+      dialogs.boxes,
+      (std::vector<Box>{warning("COMP4x4", "Texture 04: Compressed format -> use NitroPaint."),
+                        info("Exported", "4 textures saved in:\n" + folder + "\n\nLeft out: Texture 04.")}));
   for (const char* name : {"texture_00.png", "texture_01.png", "texture_02.png", "texture_03.png"}) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
   }

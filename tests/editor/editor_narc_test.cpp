@@ -105,15 +105,25 @@ TEST_F(EditorNarcTest, APlainArchiveOpenedAfterwardsSavesAsItself) {
   EXPECT_EQ(read_whole_file(path("out.spa")), plain);
 }
 
-TEST_F(EditorNarcTest, AFileThatOnlyBeginsWithNarcOpensAsAnyOther) {
-  Bytes file = three_members().build();
-  file[8] ^= 1;  // the stated size no longer matches, so it does not read as a NARC
-  dialogs.open_answers.push_back(write("odd.spa", file));
-  const CommandResult result = editor.open_file();
-  EXPECT_TRUE(dialogs.member_requests.empty());
-  EXPECT_TRUE(result.ok());
-  EXPECT_EQ(doc().bytes(), file);
-  EXPECT_FALSE(is_narc_member());
+TEST_F(EditorNarcTest, ANarcCutShortOrBrokenIsCalledADamagedNarcAndTheOpenArchiveStays) {
+  open(particle_archive(0x001F));
+  const Bytes before = doc().bytes();
+  const Bytes whole = three_members().build();
+  Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+  Bytes wrong_size = whole;
+  wrong_size[8] ^= 1;
+  for (const Bytes& file : {cut, wrong_size}) {
+    dialogs.open_answers.push_back(write("b.narc", file));
+    EXPECT_EQ(editor.open_file().status, CommandStatus::failed);
+    EXPECT_TRUE(dialogs.member_requests.empty());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Open error");
+    // The reader's sentence says what is wrong: here, sizes that do not agree.
+    EXPECT_EQ(dialogs.boxes[0].text.rfind("b.narc is a damaged NARC. The NARC says it has ", 0), 0u)
+        << dialogs.boxes[0].text;
+    EXPECT_EQ(doc().bytes(), before);
+    dialogs.boxes.clear();
+  }
 }
 
 TEST_F(EditorNarcTest, MembersThatCannotBeOpenedSayWhy) {

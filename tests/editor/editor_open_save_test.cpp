@@ -3,6 +3,7 @@
 
 #include "archive/file_io.h"
 #include "support/editor_fixture.h"
+#include "support/narc_builder.h"
 
 namespace quibor::testing {
 namespace {
@@ -52,11 +53,13 @@ TEST_F(EditorTest, OpenAsksForAnArchiveAndShowsTheFirstTexture) {
   EXPECT_EQ(editor.open_file(), DONE.loaded(2));
 
   ASSERT_EQ(dialogs.open_requests.size(), 1u);
-  EXPECT_EQ(dialogs.open_requests[0], (OpenFileRequest{"Select a .spa file",
-                                                       {{"All supported", {"*.spa", "*.bin", "*.narc"}},
-                                                        {"SPA files", {"*.spa", "*.bin"}},
-                                                        {"NARC files", {"*.narc"}},
-                                                        {"All files", {"*"}}}}));
+  EXPECT_EQ(dialogs.open_requests[0],
+            (OpenFileRequest{"Select a .spa file",
+                             {{"All supported", {"*.spa", "*.bin", "*.narc", "*.nds"}},
+                              {"SPA files", {"*.spa", "*.bin"}},
+                              {"NARC files", {"*.narc"}},
+                              {"DS ROM images", {"*.nds"}},
+                              {"All files", {"*"}}}}));
   EXPECT_EQ(doc().bytes(), bytes);
   EXPECT_EQ(doc().path(), path("a.spa"));
   ASSERT_EQ(view.rows.size(), 2u);
@@ -84,7 +87,7 @@ TEST_F(EditorTest, OpenCancelledChangesNothing) {
 
 TEST_F(EditorTest, ArchiveWithoutTexturesAfterOneWithTexturesEmptiesBothViews) {
   open(two_textures());
-  dialogs.open_answers.push_back(write("empty.spa", ArchiveBuilder().count(0).build()));
+  dialogs.open_answers.push_back(write("empty.spa", as_particle_archive(ArchiveBuilder().count(0).build())));
   editor.open_file();
   EXPECT_TRUE(view.rows.empty());
   EXPECT_FALSE(view.selection.has_value());
@@ -92,6 +95,15 @@ TEST_F(EditorTest, ArchiveWithoutTexturesAfterOneWithTexturesEmptiesBothViews) {
   EXPECT_TRUE(view.swatches.empty());
   EXPECT_TRUE(view.loaded);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Ready", "0 textures loaded")}));
+}
+
+TEST_F(EditorTest, AFileThatIsNoArchiveOpensWithAWarningThatSaysSo) {
+  const std::string text = "# Notes\nNothing here is a particle archive.\n";
+  dialogs.open_answers.push_back(write("README.md", Bytes(text.begin(), text.end())));
+  EXPECT_EQ(editor.open_file(), DONE.loaded(0));
+  EXPECT_EQ(dialogs.boxes,
+            (std::vector<Box>{warning("Attention", "README.md holds no texture block; is it a .spa archive?"),
+                              info("Ready", "0 textures loaded")}));
 }
 
 TEST_F(EditorTest, OneTextureStillSaysTexturesLoaded) {

@@ -172,8 +172,9 @@ TEST_F(OversizeTest, ExportPngShowsTheBoxAndExportAllGoesPastIt) {
 
   dialogs.folder_answers.push_back(path("out"));
   editor.export_all();
-  EXPECT_EQ(dialogs.boxes,
-            (std::vector<Box>{error("Error", TOO_LARGE), info("Exported", "2 textures saved")}));
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{error("Error", "Texture 01: " + TOO_LARGE),
+                                             info("Exported", "2 textures saved in:\n" + path("out") +
+                                                                  "\n\nLeft out: Texture 01.")}));
   EXPECT_TRUE(std::filesystem::exists(path("out/texture_00.png")));
   EXPECT_FALSE(std::filesystem::exists(path("out/texture_01.png")));
   EXPECT_TRUE(std::filesystem::exists(path("out/texture_02.png")));

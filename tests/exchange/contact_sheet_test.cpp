@@ -176,5 +176,51 @@ TEST(ContactSheet, RefusesAScaleOrSizePastItsLimits) {
   EXPECT_THROW(make_contact_sheet({{"a.spa", {{RgbaImage::blank(2048, 2048), {}}}}}, 3), Failure);
 }
 
+// A section of `n` textures of side x side, labelled with their running number.
+SheetSection many(const std::string& heading, std::size_t n, std::uint32_t side) {
+  SheetSection section{heading, {}};
+  for (std::size_t i = 0; i < n; ++i)
+    section.textures.push_back({solid_image(side, side, RED), {std::to_string(i)}});
+  return section;
+}
+
+TEST(ContactSheet, PagesKeepEverySectionAndTextureInOrderWithinTheSizeLimit) {
+  struct Case {
+    std::vector<SheetSection> sections;
+    std::size_t pages;
+  };
+  const std::vector<Case> cases = {
+      {{many("a.spa", 3, 8), many("b.spa", 0, 8)}, 1},
+      // Whole sections: two of 300 textures fill a page.
+      {{many("a.spa", 300, 64), many("b.spa", 300, 64), many("c.spa", 300, 64)}, 2},
+      {{many("big.spa", 2000, 64)}, 3},  // one section runs on, by rows
+      {{many("wide.spa", 8, 1024)}, 3},  // a row too large for a page: three textures a page
+  };
+  for (const Case& c : cases) {
+    const auto pages = paginate_contact_sheet(c.sections, 0, " (continued)");
+    EXPECT_EQ(pages.size(), c.pages);
+    std::vector<std::string> seen;  // heading and label of every texture, in page order
+    for (const auto& page : pages) {
+      const SheetSize size = contact_sheet_size(page);
+      EXPECT_LE(size.width * size.height, MAX_IMAGE_PIXELS);
+      for (const auto& section : page) {
+        std::string heading = section.heading;
+        if (const auto cut = heading.find(" (continued)"); cut != std::string::npos) {
+          EXPECT_FALSE(seen.empty());
+          heading.erase(cut);
+        }
+        if (section.textures.empty()) seen.push_back(heading);
+        for (const auto& tex : section.textures) seen.push_back(heading + " " + tex.label.front());
+      }
+    }
+    std::vector<std::string> expected;
+    for (const auto& section : c.sections) {
+      if (section.textures.empty()) expected.push_back(section.heading);
+      for (const auto& tex : section.textures) expected.push_back(section.heading + " " + tex.label.front());
+    }
+    EXPECT_EQ(seen, expected);
+  }
+}
+
 }  // namespace
 }  // namespace quibor::testing

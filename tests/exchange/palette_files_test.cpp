@@ -39,6 +39,13 @@ TEST(PaletteFiles, EachFormatWritesItsKnownLayout) {
   EXPECT_EQ(Bytes(act.begin(), act.begin() + 7), (Bytes{255, 132, 0, 0, 8, 255, 0}));
   EXPECT_EQ(Bytes(act.begin() + 768, act.end()), (Bytes{0, 2, 0xFF, 0xFF}));
   EXPECT_EQ(write_palette_file(ramp(256), PaletteFileFormat::act).size(), 768u);
+  // Where slot 0 is drawn clear, the table says so; 256 colours then need the counted form too.
+  const Bytes clear = write_palette_file(TWO, PaletteFileFormat::act, "", 0);
+  EXPECT_EQ(Bytes(clear.begin() + 768, clear.end()), (Bytes{0, 2, 0, 0}));
+  const Bytes clear256 = write_palette_file(ramp(256), PaletteFileFormat::act, "", 0);
+  ASSERT_EQ(clear256.size(), 772u);
+  EXPECT_EQ(Bytes(clear256.begin() + 768, clear256.end()), (Bytes{1, 0, 0, 0}));
+  EXPECT_EQ(read_palette_file(clear256), ramp(256));
 }
 
 TEST(PaletteFiles, EveryFormatReadsBackWhatItWrote) {
@@ -69,12 +76,17 @@ TEST(PaletteFiles, ReadsWhatOtherToolsWrite) {
        "GIMP Palette\nName: fire\nColumns: 4\n# made by hand\n255\t132\t0\tOrange\n0 8 255\n\n", TWO},
       {"JASC-PAL with LF line ends and an alpha column", "JASC-PAL\n0100\n2\n255 132 0 255\n0 8 255 255\n",
        TWO},
+      {"hex with comment lines", "; exported by hand\n# fire, slot 0 first\n#FF8400\n\n#\n#\tblue\n0008ff\n",
+       TWO},
   };
   for (const auto& c : cases) EXPECT_EQ(read_palette_file(bytes_of(c.text)), c.expected) << c.name;
 
   Bytes act(768, 0);
   act[0] = 7;
   EXPECT_EQ(read_palette_file(act).size(), 256u) << "a table without its count holds 256 colours";
+  EXPECT_TRUE(read_palette_file_colors(act).uncounted_table);
+  EXPECT_FALSE(read_palette_file_colors(write_palette_file(TWO, PaletteFileFormat::act)).uncounted_table);
+  EXPECT_FALSE(read_palette_file_colors(write_palette_file(TWO, PaletteFileFormat::hex)).uncounted_table);
   // A colour table whose bytes happen to read as text, even a first line like a colour, is
   // still a colour table.
   Bytes texty = bytes_of("ABCDEF\n");
@@ -99,6 +111,8 @@ TEST(PaletteFiles, BrokenFilesAreRefusedWithASentence) {
       {"empty file", {}, "The palette file is empty."},
       {"hex with a bad second line", bytes_of("#112233\n#12345\n"),
        "Line 2 of the palette file is not a colour (#RRGGBB): '#12345'"},
+      {"hex with a bad line after comments", bytes_of("; mine\n#112233\n\n#GG0000\n"),
+       "Line 4 of the palette file is not a colour (#RRGGBB): '#GG0000'"},
       {"GIMP line out of range", bytes_of("GIMP Palette\n1 2 3\n1 2 300 big\n"),
        "Line 3 of the GIMP palette is not a colour (three numbers from 0 to 255): '1 2 300 big'"},
       {"GIMP without colours", bytes_of("GIMP Palette\nName: x\n"), "The GIMP palette holds no colour."},

@@ -132,7 +132,9 @@ TEST_F(HostileTest, HugeTextureIsRefusedWithItsSizeByEveryCommand) {
   dialogs.open_answers.push_back(png_file("in.png"));
   editor.import_png();
   EXPECT_TRUE(dialogs.save_requests.empty());
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{too_large, too_large, info("Exported", "0 textures saved"),
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{too_large, error("Error", "Texture 00: " + too_large.text),
+                                             info("Exported", "0 textures saved in:\n" + path("out") +
+                                                                  "\n\nLeft out: Texture 00."),
                                              error("Size error", "The PNG must be exactly 262144x262144")}));
   EXPECT_EQ(snapshot().bytes, before.bytes);
 }

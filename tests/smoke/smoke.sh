@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb, waits for its window, captures the screen and checks what
 # was drawn: with the sample archive the texture list and the preview canvas, then with a tiny
-# archive of one red texture that the preview shows it; last, that after a colour edit File >
-# Exit asks first and Cancel keeps the window.
-#   smoke.sh <program> <archive> [<sample generator, used when the archive is missing>]
+# archive of one red texture that the preview shows it; that after a colour edit File > Exit
+# asks first and Cancel keeps the window; last, a recolour from the right-click menu undone with
+# Ctrl+Z and redone with Ctrl+Y, each state saved, against the bytes the command line writes.
+#   smoke.sh <program> <archive> <sample generator, used when the archive is missing> <quibor-spa>
 set -euo pipefail
 
 program=$(realpath "$1")
 archive=$(realpath -m "$2")
 generator=${3:+$(realpath "$3")}
+cli=${4:+$(realpath "$4")}
 unset QT_QPA_PLATFORM  # the program must draw on the X server
 work=$(mktemp -d)
 pid=
@@ -136,7 +138,7 @@ swatch=$(convert "$work/shot.png" -crop "$palette_geometry" +repage txt:- | awk 
 read -r sx sy <<<"$swatch"
 xdotool mousemove "$((x + w * 2 / 5 + 6 + sx + 4))" "$((y + 20 + sy + 4))" click 1
 wait_for_window "Select Color" 100
-key_to "Select Color" Return  # the chooser's own colour, white
+key_to "Select Color" Return  # the swatch's own colour, written again
 sleep 0.3
 xdotool mousemove "$((x + 20))" "$((y + 8))" click 1  # File
 sleep 0.5
@@ -150,5 +152,47 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended after Cancel"
 xwininfo -root -tree | grep -q '"Quibor Spa Editor"' || fail "the window closed after Cancel"
 stop_program
 
+# 4. Recolour texture 0 from the right-click menu (hue 120), Ctrl+Z, save; Ctrl+Y, save.
+[ -n "$cli" ] && [ -x "$cli" ] || fail "no command-line tool to compare with"
+"$cli" recolor "$work/pal.spa" --textures 0 --hue 120 -o "$work/expected.spa" >/dev/null
+start_and_capture "$work/pal.spa"
+key_to "Ready" Return
+row=$(convert "$work/shot.png" -crop "$((w * 4 / 10 - 20))x$((h - 20))+$((x + 8))+$((y + 10))" +repage txt:- |
+  awk -F'[,:]' '/#0078D7/ && !found {print $1, $2; found = 1}')
+[ -n "$row" ] || fail "no selected row to right-click"
+read -r rx ry <<<"$row"
+xdotool mousemove "$((x + 8 + rx + 10))" "$((y + 10 + ry + 4))" click 3
+sleep 0.5
+xdotool key c  # the open menu takes the keys: Re&colour...
+wait_for_window "Recolour" 100
+key_to "Recolour" 1
+key_to "Recolour" 2
+key_to "Recolour" 0
+key_to "Recolour" Return
+sleep 0.5
+! xwininfo -root -tree | grep -q '"Recolour"' || fail "Enter did not close the Recolour dialog"
+# Saves under the name $1 through File > Save.
+save_as() {
+  xdotool mousemove "$((x + 20))" "$((y + 8))" click 1  # File
+  sleep 0.5
+  xdotool key Down Down Return  # Open, then Save
+  wait_for_window "Save As" 100
+  key_to "Save As" ctrl+a
+  id=$(xdotool search --name "^Save As\$" | head -1)
+  xdotool type --window "$id" "$1"
+  key_to "Save As" Return
+  wait_for_window "Saved" 100
+  key_to "Saved" Return
+  sleep 0.3
+}
+key_to "Quibor Spa Editor" ctrl+z
+save_as undone.spa
+key_to "Quibor Spa Editor" ctrl+y
+save_as redone.spa
+stop_program
+cmp -s "$work/undone.spa" "$work/pal.spa" || fail "after Ctrl+Z the saved archive is not the one opened"
+cmp -s "$work/redone.spa" "$work/expected.spa" || fail "after Ctrl+Y the saved archive differs from quibor-spa recolor's"
+cmp -s "$work/redone.spa" "$work/pal.spa" && fail "the recolour changed nothing"
+
 echo "smoke: ${w}x${h} window; list and canvas drawn; the red texture shows its 1024 pixels;" \
-  "Exit after an edit asks and Cancel keeps the window"
+  "Exit after an edit asks and Cancel keeps the window; recolour, undo, redo and save give the command line's bytes"

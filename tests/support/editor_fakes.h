@@ -1,6 +1,7 @@
 #pragma once
 // Scripted dialogs and a recording view, so editor commands run headless in tests.
 #include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -33,6 +34,7 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<ChosenColor>> color_answers;
   std::deque<DiscardAnswer> discard_answers;  // empty: cancel
   std::deque<std::optional<std::size_t>> member_answers;
+  std::deque<std::optional<std::size_t>> archive_answers;
 
   std::vector<OpenFileRequest> open_requests;
   std::vector<SaveFileRequest> save_requests;
@@ -40,8 +42,24 @@ class ScriptedDialogs : public Dialogs {
   int color_requests = 0;
   std::vector<RgbTriple> color_presets;  // the colour each chooser opened on
   std::vector<MemberChoiceRequest> member_requests;
+  std::vector<ArchiveChoiceRequest> archive_requests;
   std::vector<Box> boxes;
   std::vector<Box> questions;  // the question boxes, kind information
+
+  // The window's palette tools and drops.
+  std::deque<std::optional<ChosenFile>> typed_save_answers;
+  std::deque<std::optional<std::size_t>> texture_answers;
+  // The recolour dialog reports each of `recolor_steps` in turn (running `during_recolor` after
+  // each), then answers with the front of `recolor_answers`.
+  std::vector<RecolorChoice> recolor_steps;
+  std::function<void()> during_recolor;
+  std::deque<std::optional<RecolorChoice>> recolor_answers;
+  std::deque<ImportAnswer> import_answers;  // empty: cancel
+
+  std::vector<SaveFileRequest> typed_save_requests;
+  std::vector<TextureChoiceRequest> texture_requests;
+  std::vector<std::string> recolor_requests;  // the texture each dialog was for
+  std::vector<Box> import_questions;
 
   std::optional<std::string> open_file(const OpenFileRequest& request) override {
     open_requests.push_back(request);
@@ -64,8 +82,36 @@ class ScriptedDialogs : public Dialogs {
     member_requests.push_back(request);
     return next(member_answers);
   }
+  std::optional<std::size_t> choose_archive(const ArchiveChoiceRequest& request) override {
+    archive_requests.push_back(request);
+    return next(archive_answers);
+  }
   void message(MessageKind kind, const std::string& title, const std::string& text) override {
     boxes.push_back({kind, title, text});
+  }
+  std::optional<ChosenFile> save_file_typed(const SaveFileRequest& request) override {
+    typed_save_requests.push_back(request);
+    return next(typed_save_answers);
+  }
+  std::optional<std::size_t> choose_texture(const TextureChoiceRequest& request) override {
+    texture_requests.push_back(request);
+    return next(texture_answers);
+  }
+  std::optional<RecolorChoice> choose_recolor(
+      const std::string& texture, const std::function<void(const RecolorChoice&)>& preview) override {
+    recolor_requests.push_back(texture);
+    for (const RecolorChoice& step : recolor_steps) {
+      preview(step);
+      if (during_recolor) during_recolor();
+    }
+    return next(recolor_answers);
+  }
+  ImportAnswer ask_import(const std::string& title, const std::string& text) override {
+    import_questions.push_back({MessageKind::information, title, text});
+    if (import_answers.empty()) return ImportAnswer::cancel;
+    const ImportAnswer answer = import_answers.front();
+    import_answers.pop_front();
+    return answer;
   }
   DiscardAnswer ask_discard(const std::string& title, const std::string& text) override {
     questions.push_back({MessageKind::information, title, text});
@@ -98,6 +144,7 @@ class FakeView : public EditorView {
   bool loaded = false;
   int loaded_calls = 0;
   int show_image_calls = 0;
+  int update_image_calls = 0;  // images shown keeping zoom and pan
 
   void set_rows(const std::vector<std::string>& new_rows) override {
     rows = new_rows;
@@ -110,6 +157,10 @@ class FakeView : public EditorView {
   void show_image(const RgbaImage& img) override {
     image = img;
     ++show_image_calls;
+  }
+  void update_image(const RgbaImage& img) override {
+    image = img;
+    ++update_image_calls;
   }
   void clear_image() override { image.reset(); }
   void show_palette(const PaletteBinding& b, const std::vector<Swatch>& s) override {

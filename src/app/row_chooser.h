@@ -1,21 +1,23 @@
 #pragma once
-// The chooser File > Open shows for a NARC: one row per particle archive it holds.
+// A chooser of one row of a list: the particle archives of a NARC at Open, the textures a
+// palette can be copied from.
 #include <QDialog>
 #include <optional>
-
-#include "editor/dialogs.h"
+#include <string>
+#include <vector>
 
 class QListWidget;
 
 namespace quibor {
 
-class MemberChooser : public QDialog {
+class RowChooser : public QDialog {
   Q_OBJECT
 
  public:
-  // A list of `request.rows` in the list font, wide enough for the widest row (within the
+  // `label` above a list of `rows` in the list font, wide enough for the widest row (within the
   // screen), the first row selected; a double-click or Enter accepts it.
-  MemberChooser(const MemberChoiceRequest& request, QWidget* parent = nullptr);
+  RowChooser(const std::string& title, const std::string& label, const std::vector<std::string>& rows,
+             QWidget* parent = nullptr);
 
   // The row chosen: the selected row once accepted; nothing when rejected or nothing is selected.
   std::optional<std::size_t> chosen() const;

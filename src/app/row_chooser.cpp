@@ -1,4 +1,4 @@
-#include "app/member_chooser.h"
+#include "app/row_chooser.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -14,21 +14,22 @@ namespace quibor {
 
 namespace {
 
-constexpr int VISIBLE_ROWS = 12;  // a NARC can hold hundreds: more rows scroll
+constexpr int VISIBLE_ROWS = 12;  // a NARC can hold hundreds of archives: more rows scroll
 
 }  // namespace
 
-MemberChooser::MemberChooser(const MemberChoiceRequest& request, QWidget* parent)
+RowChooser::RowChooser(const std::string& title, const std::string& label,
+                       const std::vector<std::string>& rows, QWidget* parent)
     : QDialog(parent), list_(new QListWidget(this)) {
-  setWindowTitle(QString::fromStdString(request.title));
+  setWindowTitle(QString::fromStdString(title));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QString::fromStdString(request.label), this));
+  layout->addWidget(new QLabel(QString::fromStdString(label), this));
 
   // The rows are columns padded with spaces: a fixed-pitch font keeps them aligned.
   list_->setFont(list_font());
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setUniformItemSizes(true);
-  for (const auto& row : request.rows) list_->addItem(QString::fromStdString(row));
+  for (const auto& row : rows) list_->addItem(QString::fromStdString(row));
   if (list_->count() > 0) list_->setCurrentRow(0);
   layout->addWidget(list_);
 
@@ -50,7 +51,7 @@ MemberChooser::MemberChooser(const MemberChoiceRequest& request, QWidget* parent
   list_->setFocus();
 }
 
-std::optional<std::size_t> MemberChooser::chosen() const {
+std::optional<std::size_t> RowChooser::chosen() const {
   if (result() != QDialog::Accepted) return std::nullopt;
   const int row = list_->currentRow();
   if (row < 0 || list_->selectedItems().isEmpty()) return std::nullopt;

@@ -1,0 +1,227 @@
+// sheet: every texture of the archives on contact sheets, a page more wherever one would pass
+// the image size limit.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archive/file_io.h"
+#include "cli/archive_operand.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/info_commands.h"
+#include "cli/rom_operand.h"
+#include "cli/session.h"
+#include "cli/texture_text.h"
+#include "editor/texts.h"
+#include "exchange/contact_sheet.h"
+#include "exchange/png_io.h"
+
+namespace quibor::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view SHEET_SAVED = "Sheet: {} of {} saved as {}";
+constexpr std::string_view SHEET_PAGES_SAVED = "Sheet: {} of {} saved as {} pages, {} to {}";
+constexpr std::string_view SHEETS_SAVED = "Sheet: {} saved in {}";
+constexpr std::string_view SHEET_TOO_LARGE_HINT = " Give a smaller --scale.";
+constexpr std::string_view SAME_SHEET = "{} and {} would both be drawn on {}";
+constexpr std::string_view NOT_A_SCALE = "'{}' is not a scale: give a whole number from 1 to {}";
+constexpr std::string_view PAGES_ON_OUTPUT =
+    "the sheet takes {} pages, and standard output holds one: give -o FILE";
+constexpr std::string_view CONTINUED = " (continued)";
+
+std::string heading(const std::string& name, std::size_t count) {
+  return name + ": " + (count == 0 ? std::string("no textures") : counted(count, "texture"));
+}
+
+// The open archive's textures as a sheet section under `name`: each decoded as the window would
+// show it, except those the editor cannot show, which are not decoded at all.
+SheetSection sheet_section(Session& s, const std::string& name) {
+  const auto& records = s.records();
+  SheetSection section{heading(name, records.size()), {}};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TextureRecord& rec = records[i];
+    SheetTexture tex{std::nullopt, {num(i) + " " + format_name(rec), size_text(rec)}};
+    if (const auto why = not_shown_because(rec)) {
+      tex.label.push_back(*why == NotShown::compressed ? "compressed" : "too large");
+    } else if (auto image = s.doc().decode(i)) {
+      tex.image = std::move(*image);
+    } else {
+      tex.label.push_back("not shown");
+    }
+    section.textures.push_back(std::move(tex));
+  }
+  return section;
+}
+
+// The sections of one operand, added to `sections`: a NARC named whole gives one per particle
+// archive. False when it, or one of its members, could not be opened (already said).
+bool add_sections(Session& s, const std::string& operand, std::vector<SheetSection>& sections) {
+  if (const auto rom = read_rom_operand(operand)) {
+    const std::string name = fs::path(rom->path).filename().string();
+    bool all = true;
+    for (const RomArchive& archive : rom->archives) {
+      if (open_in_rom(s, *rom, archive)) {
+        sections.push_back(sheet_section(s, name + "#" + archive.operand));
+      } else {
+        all = false;
+      }
+    }
+    return all;
+  }
+  if (const auto narc = read_narc_operand(parse_archive_operand(operand))) {
+    const std::string name = fs::path(narc->path).filename().string();
+    bool all = true;
+    for (const auto& member : narc->members) {
+      if (!member.textures) continue;
+      if (s.open_member(*narc, member.index)) {
+        sections.push_back(sheet_section(s, member_operand(name, member.index)));
+      } else {
+        all = false;
+      }
+    }
+    return all;
+  }
+  if (!s.open(operand)) return false;
+  // An archive in a ROM image is named by its path there, which holds slashes of its own.
+  const ArchiveOperand named = parse_archive_operand(operand);
+  sections.push_back(sheet_section(s, named.in_rom
+                                          ? fs::path(named.path).filename().string() + "#" + *named.in_rom
+                                          : fs::path(operand).filename().string()));
+  return true;
+}
+
+std::uint32_t scale_option(const Invocation& inv) {
+  const auto text = inv.value(opt::SCALE);
+  if (!text) return 0;
+  const auto value = parse_decimal(*text);
+  if (!value || *value < 1 || *value > SHEET_MAX_SCALE) {
+    throw UsageError(texts::fill(NOT_A_SCALE, {*text, num(SHEET_MAX_SCALE)}));
+  }
+  return static_cast<std::uint32_t>(*value);
+}
+
+bool names_folder(const std::string& output) {
+  std::error_code ec;
+  return output.ends_with('/') || fs::is_directory(output, ec);
+}
+
+// The files of `pages` pages written as `output`: that name for one, "sheet-1.png",
+// "sheet-2.png"... beside it for more.
+std::vector<std::string> page_files(const std::string& output, std::size_t pages) {
+  if (pages == 1) return {output};
+  const fs::path path(output);
+  std::vector<std::string> files;
+  for (std::size_t i = 1; i <= pages; ++i) {
+    files.push_back(
+        (path.parent_path() / (path.stem().string() + "-" + num(i) + path.extension().string())).string());
+  }
+  return files;
+}
+
+// The pages written to `files`; false, with nothing written, when one would overwrite an input.
+bool write_pages(Session& s, const std::vector<std::vector<SheetSection>>& pages,
+                 const std::vector<std::string>& files, const std::vector<std::string>& inputs,
+                 std::uint32_t scale) {
+  for (const auto& file : files) {
+    if (!s.spares_inputs(file, inputs)) return false;
+  }
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    ContactSheet sheet;
+    try {
+      sheet = make_contact_sheet(pages[i], scale);
+    } catch (const Failure& e) {  // a page past the size limit
+      throw Failure(std::string(e.what()) + std::string(SHEET_TOO_LARGE_HINT));
+    }
+    if (files[i] == STANDARD_OUTPUT) {
+      s.console().out_bytes(encode_png_rgba(sheet.image));
+    } else {
+      write_png_file(files[i], sheet.image);
+    }
+  }
+  return true;
+}
+
+std::size_t texture_count(const std::vector<SheetSection>& sections) {
+  std::size_t n = 0;
+  for (const auto& section : sections) n += section.textures.size();
+  return n;
+}
+
+// Each archive's sheet in `folder`, named after it; refuses two archives of the same name.
+int sheets_into_folder(Session& s, const std::vector<std::string>& archives, const std::string& folder,
+                       std::uint32_t scale) {
+  const std::vector<std::string> inputs = operand_files(archives);
+  std::map<std::string, std::string> owner;
+  for (const auto& archive : archives) {
+    const std::string target = (fs::path(folder) / fs::path(archive).stem()).string() + ".png";
+    const auto [it, fresh] = owner.emplace(target, archive);
+    if (!fresh) {
+      s.fail(texts::fill(SAME_SHEET, {it->second, archive, target}));
+      return EXIT_REFUSED;
+    }
+    if (!s.spares_inputs(target, inputs)) return EXIT_REFUSED;
+  }
+  make_folders(folder);
+  std::size_t written = 0, failed = 0;
+  for (std::size_t i = 0; i < archives.size(); ++i) {
+    s.console().progress(i, archives.size(), archives[i]);
+    s.set_prefix(archives[i] + ": ");
+    std::vector<SheetSection> sections;
+    if (!add_sections(s, archives[i], sections)) ++failed;
+    if (sections.empty()) continue;
+    const auto pages = paginate_contact_sheet(sections, scale, CONTINUED);
+    const auto files =
+        page_files((fs::path(folder) / fs::path(archives[i]).stem()).string() + ".png", pages.size());
+    if (!write_pages(s, pages, files, inputs, scale)) return EXIT_REFUSED;
+    written += files.size();
+  }
+  s.set_prefix("");
+  s.console().end_progress();
+  s.say(texts::fill(SHEETS_SAVED, {counted(written, "sheet"), folder}));
+  return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
+}
+
+}  // namespace
+
+int run_sheet(Session& s, const Invocation& inv) {
+  const std::uint32_t scale = scale_option(inv);
+  const std::string& output = inv.output();
+  if (names_folder(output)) return sheets_into_folder(s, inv.operands, output, scale);
+  const std::vector<std::string> inputs = operand_files(inv.operands);
+  if (!s.spares_inputs(output, inputs)) return EXIT_REFUSED;
+  std::vector<SheetSection> sections;
+  std::size_t failed = 0, archives = 0;
+  for (std::size_t i = 0; i < inv.operands.size(); ++i) {
+    s.console().progress(i, inv.operands.size(), inv.operands[i]);
+    s.set_prefix(inv.operands[i] + ": ");
+    const std::size_t before = sections.size();
+    if (!add_sections(s, inv.operands[i], sections)) ++failed;
+    archives += sections.size() - before;
+  }
+  s.set_prefix("");
+  s.console().end_progress();
+  if (sections.empty()) return EXIT_REFUSED;
+  const auto pages = paginate_contact_sheet(sections, scale, CONTINUED);
+  if (output == STANDARD_OUTPUT && pages.size() > 1) {
+    s.fail(texts::fill(PAGES_ON_OUTPUT, {num(pages.size())}));
+    return EXIT_REFUSED;
+  }
+  const auto files = page_files(output, pages.size());
+  if (!write_pages(s, pages, files, inputs, scale)) return EXIT_REFUSED;
+  if (output != STANDARD_OUTPUT) {
+    const std::string textures = counted(texture_count(sections), "texture");
+    const std::string of = counted(archives, "archive");
+    s.say(files.size() == 1 ? texts::fill(SHEET_SAVED, {textures, of, output})
+                            : texts::fill(SHEET_PAGES_SAVED,
+                                          {textures, of, num(files.size()), files.front(), files.back()}));
+  }
+  return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
+}
+
+}  // namespace quibor::cli

@@ -1,0 +1,151 @@
+// The Document's palette changes: slot colours, palettes set or copied, and recolouring.
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/precondition.h"
+#include "codec/rgb555.h"
+#include "codec/texel_codec.h"
+#include "editor/document.h"
+#include "editor/texts.h"
+
+namespace quibor {
+
+namespace {
+
+bool slot0_clear(const TextureRecord& rec) {
+  return color0_clear(parse_tex_param(rec.tex_param));
+}
+
+// The slots recolor changes in `rec`, or nothing for a texture it skips for want of a palette.
+std::optional<std::vector<SlotChange>> recolor_changes(const TextureRecord& rec,
+                                                       const RecolorOptions& options) {
+  if (!is_paletted(parse_tex_param(rec.tex_param).format) || rec.pal_data.size() < 2) return std::nullopt;
+  // A clear colour 0 is no colour the user sees.
+  return recolor_palette(rec.pal_data, options, slot0_clear(rec) ? 1 : 0);
+}
+
+std::vector<SlotColor> palette_slots(std::size_t texture, const PaletteRgb& colors) {
+  std::vector<SlotColor> slots;
+  for (std::size_t slot = 0; slot < colors.size(); ++slot) slots.push_back({texture, slot, colors[slot]});
+  return slots;
+}
+
+std::string str(std::string_view v) {
+  return std::string(v);
+}
+
+}  // namespace
+
+std::size_t Document::slot_writes(const std::vector<SlotColor>& colors, SameColor same, Edit& edit) const {
+  std::map<std::size_t, Bytes> palettes;  // the new pal_data of each texture touched
+  std::size_t changed = 0;
+  for (const SlotColor& c : colors) {
+    const TextureRecord& rec = records_[c.texture];
+    Bytes& pal = palettes.try_emplace(c.texture, rec.pal_data).first->second;
+    const auto word = rgba_to_rgb555_bytes(c.color.r, c.color.g, c.color.b);
+    const bool holds = pal[2 * c.slot] == word[0] && (pal[2 * c.slot + 1] & 0x7F) == word[1];
+    if (holds && same == SameColor::keep_bytes) continue;
+    edit.writes.push_back({pos_add(rec.palette_start(), 2 * static_cast<std::uint64_t>(c.slot)),
+                           Bytes(word.begin(), word.end())});
+    pal[2 * c.slot] = word[0];
+    pal[2 * c.slot + 1] = word[1];
+    ++changed;
+  }
+  for (auto& [idx, pal] : palettes) {
+    if (same == SameColor::keep_bytes && pal == records_[idx].pal_data) continue;
+    edit.palettes.emplace_back(idx, std::move(pal));
+    edit.textures.push_back(idx);
+  }
+  return changed;
+}
+
+CommandResult Document::apply_slots(const std::string& name, const std::vector<SlotColor>& colors,
+                                    SameColor same) {
+  for (const SlotColor& c : colors) {
+    if (c.texture >= records_.size() || c.slot >= records_[c.texture].pal_data.size() / 2) {
+      return CommandResult::refuse({RefusalKind::stale_swatch});
+    }
+  }
+  Edit edit;
+  const std::size_t changed = slot_writes(colors, same, edit);
+  if (changed == 0) return CommandResult::done();
+  apply(name, edit);
+  return CommandResult::done().slots_set(changed).changed(edit.textures);
+}
+
+CommandResult Document::set_slot_colors(const std::vector<SlotColor>& colors, SameColor same) {
+  return apply_slots(str(texts::STEP_COLOUR_EDIT), colors, same);
+}
+
+CommandResult Document::set_palette(std::size_t texture, const PaletteRgb& colors) {
+  return apply_slots(str(texts::STEP_SET_PALETTE), palette_slots(texture, colors));
+}
+
+CommandResult Document::copy_palette(std::size_t to, const PaletteRgb& colors) {
+  return apply_slots(str(texts::STEP_COPY_PALETTE), palette_slots(to, colors));
+}
+
+CommandResult Document::copy_palette(std::size_t to, std::size_t from) {
+  if (to >= records_.size() || from >= records_.size())
+    return CommandResult::refuse({RefusalKind::stale_swatch});
+  PaletteRgb colors = parse_palette_rgb(records_[from].pal_data);
+  colors.resize(std::min(colors.size(), records_[to].pal_data.size() / 2));
+  return copy_palette(to, colors);
+}
+
+CommandResult Document::recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options) {
+  std::vector<std::size_t> targets;
+  for (const std::size_t idx : textures) {
+    if (std::find(targets.begin(), targets.end(), idx) == targets.end()) targets.push_back(idx);
+  }
+  if (targets.empty()) {
+    for (std::size_t i = 0; i < records_.size(); ++i) targets.push_back(i);
+  }
+  for (const std::size_t idx : targets) {
+    if (idx >= records_.size()) return CommandResult::refuse({RefusalKind::stale_swatch});
+  }
+  CommandResult result = CommandResult::done();
+  Edit edit;
+  for (const std::size_t idx : targets) {
+    const TextureRecord& rec = records_[idx];
+    const auto changes = recolor_changes(rec, options);
+    if (!changes) {
+      result.skipped.push_back(idx);
+      continue;
+    }
+    if (changes->empty()) continue;
+    Bytes pal = rec.pal_data;
+    for (const SlotChange& c : *changes) {
+      edit.writes.push_back({pos_add(rec.palette_start(), 2 * static_cast<std::uint64_t>(c.slot)),
+                             Bytes(c.bytes.begin(), c.bytes.end())});
+      pal[2 * c.slot] = c.bytes[0];
+      pal[2 * c.slot + 1] = c.bytes[1];
+      result.changed_slots.push_back({idx, c.slot});
+    }
+    edit.palettes.emplace_back(idx, std::move(pal));
+    edit.textures.push_back(idx);
+  }
+  if (result.changed_slots.empty()) return result;
+  std::sort(edit.textures.begin(), edit.textures.end());
+  edit.textures.erase(std::unique(edit.textures.begin(), edit.textures.end()), edit.textures.end());
+  apply(str(texts::STEP_RECOLOUR), edit);
+  result.slots_changed = result.changed_slots.size();
+  return result.changed(edit.textures);
+}
+
+Bytes Document::recolored_palette(std::size_t texture, const RecolorOptions& options) const {
+  if (texture >= records_.size())
+    throw PreconditionError("recolored_palette: no texture " + std::to_string(texture));
+  const TextureRecord& rec = records_[texture];
+  Bytes pal = rec.pal_data;
+  for (const SlotChange& c : recolor_changes(rec, options).value_or(std::vector<SlotChange>{})) {
+    pal[2 * c.slot] = c.bytes[0];
+    pal[2 * c.slot + 1] = c.bytes[1];
+  }
+  return pal;
+}
+
+}  // namespace quibor
