@@ -30,13 +30,15 @@ struct Dropped {
   QString path;
 };
 
-// The first local file of a drag that the window takes: an archive, or a PNG.
+// The first local file of a drag that the window takes: an archive, a NARC or a ROM image (each
+// opened as File > Open opens it), or a PNG.
 Dropped dropped_file(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return {};
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) continue;
     const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
-    if (suffix == QLatin1String("spa") || suffix == QLatin1String("bin") || suffix == QLatin1String("narc")) {
+    if (suffix == QLatin1String("spa") || suffix == QLatin1String("bin") || suffix == QLatin1String("narc") ||
+        suffix == QLatin1String("nds")) {
       return {DropKind::archive, url.toLocalFile()};
     }
     if (suffix == QLatin1String("png")) return {DropKind::png, url.toLocalFile()};
