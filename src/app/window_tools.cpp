@@ -18,6 +18,7 @@
 #include "app/style.h"
 #include "editor/editor.h"
 #include "views/palette_panel.h"
+#include "views/qt_theme.h"
 
 namespace quibor {
 
@@ -92,7 +93,9 @@ void MainWindow::show_tools_menu(const QPoint& global_pos) {
   const bool palette = texture && doc.records()[*row].pal_data.size() >= 2;
 
   QMenu menu(this);
-  menu.setStyleSheet(menu_style());
+  // The File menu's look, with an edge: this menu opens over the white list and palette.
+  menu.setStyleSheet(menu_style() +
+                     QStringLiteral(" QMenu { border: 1px solid %1; }").arg(theme_text(theme().frame_bd)));
   const auto entry = [&menu, this](const QString& text, bool enabled, CommandResult (Editor::*command)()) {
     QAction* action = menu.addAction(text);
     action->setEnabled(enabled);
