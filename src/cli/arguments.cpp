@@ -32,6 +32,10 @@ std::uint64_t number_operand(const std::string& text, std::string_view what) {
 
 std::optional<ChosenColor> parse_color(std::string_view text) {
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  // "#f80" is "#ff8800", as in CSS.
+  std::string digits(text);
+  if (digits.size() == 3) digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
+  text = digits;
   const char* const end = text.data() + text.size();
   std::uint32_t rgb = 0;
   // Six digits fit the value, so from_chars never overflows here.

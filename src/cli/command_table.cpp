@@ -189,7 +189,7 @@ const Command COMMANDS[] = {
      .summary = "the colour edit of one palette slot, then Save",
      .help = "Sets palette slot SLOT of texture INDEX to the colour, as a click on the swatch does\n"
              "(stored as RGB555, so rounded to 5 bits a component), and saves the archive as OUT.spa.\n"
-             "The '#' may be left out.",
+             "The '#' may be left out, and #RGB stands for #RRGGBB ('#f80' is '#ff8800').",
      .min_operands = 4,
      .max_operands = 4,
      .options = WRITES_ARCHIVE,
