@@ -179,6 +179,7 @@ TEST(CliRom, WhatCannotBeOpenedInARomIsRefusedAndNothingIsWritten) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    int exit_code = 1;
   };
   const Case cases[] = {
       {{"palette", ws.rom, "0"}, "is a ROM image: name one of its particle archives as " + ws.rom + "#PATH"},
@@ -187,12 +188,16 @@ TEST(CliRom, WhatCannotBeOpenedInARomIsRefusedAndNothingIsWritten) {
       {{"list", ws.rom + "#a/0/2/9"},
        "a/0/2/9 in the ROM image is a NARC: name one of its particle archives as a/0/2/9#N."},
       {{"list", ws.rom + "#a/0/2/9#3"}, "The NARC a/0/2/9 has 3 members, so it has no member 3."},
-      {{"list", ws.rom + "#msg/none.txt"}, "The ROM has no file msg/none.txt."},
+      {{"list", ws.rom + "#msg/none.txt"}, "Open error: " + ws.rom + ": The ROM has no file msg/none.txt.\n"},
+      {{"list", ws.rom + "#"},
+       ws.rom + "#: name a particle archive after the #, as " + ws.rom + "#PATH (quibor-spa list " + ws.rom +
+           " shows them)",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const ProgramRun run = spa(c.args);
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_THAT(run.err, HasSubstr(c.message));
     EXPECT_FALSE(fs::exists(out));
   }
