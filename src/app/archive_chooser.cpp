@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,7 +33,12 @@ ArchiveChooserDialog::ArchiveChooserDialog(const QString& title, const QString& 
       table_(new QTableWidget(static_cast<int>(choices.size()), 3, this)),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
   setWindowTitle(title);
-  resize(CHOOSER_WIDTH, CHOOSER_HEIGHT);
+  // Within the screen, as the row chooser: at a scale factor of 2 a 1280 x 800 screen offers 640 x 400.
+  QSize size(CHOOSER_WIDTH, CHOOSER_HEIGHT);
+  if (const QScreen* screen = parent != nullptr ? parent->screen() : QDialog::screen()) {
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  }
+  resize(size);
   filter_->setPlaceholderText(tr("Type to filter"));
   filter_->setClearButtonEnabled(true);
   filter_->installEventFilter(this);

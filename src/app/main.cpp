@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "app/command_guard.h"
-#include "app/main_window.h"
-#include "app/qt_dialogs.h"
+#include "app/program_window.h"
 #include "app/style.h"
 #include "app/usage.h"
-#include "editor/editor.h"
 
 int main(int argc, char** argv) {
   // Answered before QApplication exists, which would need a display.
@@ -25,13 +23,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setFont(quibor::default_font());
 
-  quibor::MainWindow window;
   // The first file dialog starts beside the archive given, else in the working directory.
   const QString start_folder =
       argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absolutePath() : QString();
-  quibor::QtDialogs dialogs(&window, start_folder);
-  quibor::Editor editor(dialogs, window);
-  window.attach(editor);
+  quibor::ProgramWindow program(start_folder);
+  quibor::MainWindow& window = program.window;
+  quibor::Editor& editor = program.editor;
   window.show();
 
   if (argc > 1) {

@@ -107,8 +107,8 @@ class MainWindow : public QMainWindow, public EditorView {
   // and Cancel keeps the window open.
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  // An archive (.spa, .bin, .narc) dropped anywhere opens; a PNG dropped on a texture row is
-  // imported into it (window_tools.cpp).
+  // An archive (.spa, .bin, .narc, or a ROM image .nds) dropped anywhere opens as File > Open
+  // opens it; a PNG dropped on a texture row is imported into it (window_tools.cpp).
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

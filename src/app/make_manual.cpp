@@ -21,7 +21,7 @@ std::string manual_page(std::string_view date) {
   text.summary = SUMMARY;
   text.usage = {ARGUMENTS, "--help | --version"};
   text.description = DESCRIPTION;
-  text.sections = {{"THE WINDOW", WINDOW}, {"KEYS AND MOUSE", KEYS}};
+  text.sections = {{"THE WINDOW", WINDOW}, {"KEYS AND MOUSE", KEYS}, {"THE RIGHT-CLICK MENU", MENU_ITEMS}};
   text.options = OPTIONS;
   text.see_also = {"quibor-spa"};
   return quibor::cli::render_manual(text);

@@ -16,7 +16,11 @@ const std::string_view DESCRIPTION =
     "\n"
     "An ARCHIVE named on the command line opens as File > Open would open it. A NARC file (one that\n"
     "begins with \"NARC\") offers the particle archives it holds; the one chosen opens, and Save\n"
-    "writes the whole NARC back.";
+    "writes the whole NARC back.\n"
+    "\n"
+    "A DS ROM image (.nds) offers every particle archive in its file system, loose ones and NARC\n"
+    "members, in a list that narrows as you type; the one chosen opens, and Save writes the whole\n"
+    "ROM image (\"edited.nds\" at first), changing only the bytes edited.";
 
 const std::vector<Entry> OPTIONS = {
     {"-h, --help", "this help, then exit"},
@@ -24,8 +28,11 @@ const std::vector<Entry> OPTIONS = {
 };
 
 const std::vector<Entry> WINDOW = {
-    {"File > Open", "asks for an archive (.spa, any other file, or a NARC) and lists its textures."},
-    {"File > Save", "writes the archive under a name you choose (edited.spa or edited.narc at first)."},
+    {"File > Open",
+     "asks for an archive (.spa, any other file, a NARC or a ROM image) and lists its textures."},
+    {"File > Save",
+     "writes the archive, or the whole NARC or ROM image it came from, under a name you choose\n"
+     "(edited.spa, edited.narc or edited.nds at first)."},
     {"File > Exit", "closes the window; when there are unsaved changes it asks first."},
     {"Texture list (left)",
      "one row per texture: its number, format and size. A row chosen with the mouse or the arrow\n"
@@ -39,10 +46,31 @@ const std::vector<Entry> WINDOW = {
 };
 
 const std::vector<Entry> KEYS = {
+    {"Ctrl+Z", "undo the last change; the texture it changed is selected and shown."},
+    {"Ctrl+Shift+Z, Ctrl+Y", "redo the change last undone."},
     {"Up, Down", "in the texture list: the texture above or below."},
     {"Left, Right", "in the texture list: scroll rows too wide for the panel sideways."},
     {"Mouse wheel", "over the preview: zoom in and out."},
     {"Left button drag", "over the preview: move the texture."},
+    {"Right button", "on a texture row (which it selects first) or on the palette: the menu below."},
+    {"Drop an archive",
+     "a .spa, .bin, .narc or .nds file dropped on the window opens as File > Open would open it,\n"
+     "after the question about unsaved changes."},
+    {"Drop a PNG", "on a texture row: asks for a new or the original palette, then imports it there."},
+};
+
+const std::vector<Entry> MENU_ITEMS = {
+    {"Undo, Redo", "as Ctrl+Z and Ctrl+Y; each names the change it undoes or redoes."},
+    {"Export palette\u2026",
+     "writes the texture's palette as hex, GIMP (GPL), JASC-PAL or ACT, by the chosen filter."},
+    {"Load palette\u2026",
+     "reads a palette file of one of those formats into the texture's first palette slots."},
+    {"Copy palette from\u2026", "gives the texture the colours of another texture of the archive."},
+    {"Recolour\u2026",
+     "turns the hue (degrees) and scales the saturation and lightness of this texture's palette or\n"
+     "of every one; the preview follows the values, OK is one undo step, Cancel changes nothing."},
+    {"Import with dithering\u2026", "Import PNG with Floyd-Steinberg dithering."},
+    {"Import (original palette) with dithering\u2026", "Import (Original Palette) with dithering."},
 };
 
 std::string_view version() {
@@ -57,7 +85,7 @@ std::string help() {
   for (const auto& [names, what] : OPTIONS) {
     text += "  " + std::string(names) + std::string(width - names.size() + 3, ' ') + std::string(what) + "\n";
   }
-  text += "\nThe window and its shortcuts: man " + std::string(PROGRAM) + "\n";
+  text += "\nThe window, its shortcuts and its right-click menu: man " + std::string(PROGRAM) + "\n";
   return text;
 }
 

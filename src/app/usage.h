@@ -17,8 +17,9 @@ inline constexpr std::string_view SUMMARY = "edit the textures inside Nintendo D
 inline constexpr std::string_view ARGUMENTS = "[ARCHIVE]";
 extern const std::string_view DESCRIPTION;
 extern const std::vector<Entry> OPTIONS;
-extern const std::vector<Entry> WINDOW;  // menus, panels and buttons
-extern const std::vector<Entry> KEYS;    // keyboard shortcuts and mouse actions
+extern const std::vector<Entry> WINDOW;      // menus, panels and buttons
+extern const std::vector<Entry> KEYS;        // keyboard shortcuts, mouse actions and drops
+extern const std::vector<Entry> MENU_ITEMS;  // the right-click menu
 
 // The version this build was made from.
 std::string_view version();

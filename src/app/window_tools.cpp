@@ -18,6 +18,7 @@
 #include "app/style.h"
 #include "editor/editor.h"
 #include "views/palette_panel.h"
+#include "views/qt_theme.h"
 
 namespace quibor {
 
@@ -30,13 +31,15 @@ struct Dropped {
   QString path;
 };
 
-// The first local file of a drag that the window takes: an archive, or a PNG.
+// The first local file of a drag that the window takes: an archive, a NARC or a ROM image (each
+// opened as File > Open opens it), or a PNG.
 Dropped dropped_file(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return {};
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) continue;
     const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
-    if (suffix == QLatin1String("spa") || suffix == QLatin1String("bin") || suffix == QLatin1String("narc")) {
+    if (suffix == QLatin1String("spa") || suffix == QLatin1String("bin") || suffix == QLatin1String("narc") ||
+        suffix == QLatin1String("nds")) {
       return {DropKind::archive, url.toLocalFile()};
     }
     if (suffix == QLatin1String("png")) return {DropKind::png, url.toLocalFile()};
@@ -90,7 +93,9 @@ void MainWindow::show_tools_menu(const QPoint& global_pos) {
   const bool palette = texture && doc.records()[*row].pal_data.size() >= 2;
 
   QMenu menu(this);
-  menu.setStyleSheet(menu_style());
+  // The File menu's look, with an edge: this menu opens over the white list and palette.
+  menu.setStyleSheet(menu_style() +
+                     QStringLiteral(" QMenu { border: 1px solid %1; }").arg(theme_text(theme().frame_bd)));
   const auto entry = [&menu, this](const QString& text, bool enabled, CommandResult (Editor::*command)()) {
     QAction* action = menu.addAction(text);
     action->setEnabled(enabled);

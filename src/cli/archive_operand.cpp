@@ -19,6 +19,8 @@ namespace quibor::cli {
 namespace {
 
 constexpr std::string_view NO_MEMBER_NUMBER = "{}: name a member after the #, as {}";
+constexpr std::string_view NO_ROM_PATH =
+    "{}: name a particle archive after the #, as {}PATH (quibor-spa list {} shows them)";
 constexpr std::string_view PAST_ANY_MEMBER = "{}: no NARC has that many members";
 constexpr std::string_view NOT_A_MEMBER_NUMBER =
     "{}: '{}' is not a member of {} (digits only, counted from 0)";
@@ -48,6 +50,8 @@ ArchiveOperand parse_archive_operand(const std::string& text) {
   std::error_code ec;
   if (std::filesystem::exists(text, ec)) return {text, std::nullopt, std::nullopt};
   const std::string path = text.substr(0, hash);
+  if (hash + 1 == text.size() && is_rom_image_file(path))
+    throw UsageError(texts::fill(NO_ROM_PATH, {text, text, path}));
   const std::string number = text.substr(hash + 1);
   const auto member = parse_decimal(number);
   if (member == std::numeric_limits<std::uint64_t>::max())
@@ -72,7 +76,13 @@ std::vector<std::string> operand_files(const std::vector<std::string>& texts) {
 }
 
 std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOperand& operand) {
-  if (operand.in_rom) return doc.open_rom_archive(operand.path, *operand.in_rom);
+  if (operand.in_rom) {
+    CommandResult opened = doc.open_rom_archive(operand.path, *operand.in_rom);
+    // The ROM's sentences say what is wrong inside it, not in which file.
+    if (!opened.ok() && opened.failure.find(operand.path) == std::string::npos)
+      opened.failure = operand.path + ": " + opened.failure;
+    return opened;
+  }
   if (operand.member) {
     const auto member = static_cast<std::size_t>(*operand.member);
     CommandResult opened = doc.open_member(operand.path, member);

@@ -23,8 +23,9 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text);
 // An operand that must be such a number; `what` names it in the UsageError ("texture number").
 std::uint64_t number_operand(const std::string& text, std::string_view what);
 
-// "#RRGGBB" or "RRGGBB" (the "#" starts a shell comment when unquoted), hex digits of either
-// case, as the colour chooser would give it: components 0..255 and the text "#rrggbb".
+// "#RRGGBB" or "RRGGBB" (the "#" starts a shell comment when unquoted), or "#RGB" for
+// "#RRGGBB", hex digits of either case, as the colour chooser would give it: components 0..255
+// and the text "#rrggbb".
 // Nothing for any other text.
 std::optional<ChosenColor> parse_color(std::string_view text);
 

@@ -189,7 +189,7 @@ const Command COMMANDS[] = {
      .summary = "the colour edit of one palette slot, then Save",
      .help = "Sets palette slot SLOT of texture INDEX to the colour, as a click on the swatch does\n"
              "(stored as RGB555, so rounded to 5 bits a component), and saves the archive as OUT.spa.\n"
-             "The '#' may be left out.",
+             "The '#' may be left out, and #RGB stands for #RRGGBB ('#f80' is '#ff8800').",
      .min_operands = 4,
      .max_operands = 4,
      .options = WRITES_ARCHIVE,
@@ -219,7 +219,10 @@ const Command COMMANDS[] = {
              "header and further data, the bytes outside every texture block, and the texture count.\n"
              "Prints nothing when the files are identical. Two NARCs named without #N are compared\n"
              "member by member, each line after its member (\"member 3: texture 1: ...\"); members that\n"
-             "are no particle archive are compared by their bytes.",
+             "are no particle archive are compared by their bytes. Two DS ROM images named without\n"
+             "#PATH are compared particle archive by particle archive, matched by operand, each line\n"
+             "after it (\"a/0/2/9#12: texture 1: ...\"); one more line says when the images differ\n"
+             "anywhere else.",
      .min_operands = 2,
      .max_operands = 2,
      .run = run_diff,
@@ -234,9 +237,10 @@ const Command COMMANDS[] = {
              "and size. Each texture is scaled up by a whole number: by default so that its shorter side\n"
              "is at least 64 pixels, at most 8x; --scale N (1 to 64) scales every texture by N. A texture\n"
              "the editor cannot show gets a labelled empty cell. A NARC named without #N gives a heading\n"
-             "per particle archive it holds. When -o names a folder (one that exists, or a path ending\n"
-             "in /), each archive gets its own sheet there, named after the archive. A sheet larger than\n"
-             "an image may be (2048x2048 pixels in all) goes on pages: SHEET-1.png, SHEET-2.png...",
+             "per particle archive it holds, and so does a DS ROM image named without #PATH. When -o\n"
+             "names a folder (one that exists, or a path ending in /), each archive gets its own sheet\n"
+             "there, named after the archive. A sheet larger than an image may be (2048x2048 pixels in\n"
+             "all) goes on pages: SHEET-1.png, SHEET-2.png...",
      .min_operands = 1,
      .max_operands = MANY,
      .options = SHEET_OPTIONS,

@@ -12,19 +12,30 @@ constexpr std::string_view HEAD =
     R"(# bash completion for quibor-spa, written from the program's command table when it was built.
 # Works with or without the bash-completion package.
 
-# The particle archives of the NARC named before the last "#" of $cur, as FILE#N.
+# The particle archives of the NARC or ROM image named before a "#" of $cur: FILE#N for a member
+# of a NARC, GAME.nds#PATH or GAME.nds#PATH#N for an archive of a ROM image, as list names them.
 _quibor_spa_members() {
-  local file=${cur%#*} line number
+  local file=${cur%#*} line operand
+  while [[ ! -f $file && $file == *'#'* ]]; do file=${file%#*}; done
   [[ -f $file ]] || return
   while read -r line; do
-    [[ $line == Member\ * && $line != *'not a particle archive' ]] || continue
-    number=${line#Member }
-    number=$((10#${number%% *}))
-    [[ $file#$number == "$cur"* ]] && COMPREPLY+=("$file#$number")
+    if [[ $line =~ ^Member\ ([0-9]+)\ .*\ bytes\ +[0-9]+\ textures?$ ]]; then
+      operand=$((10#${BASH_REMATCH[1]}))
+    elif [[ $line =~ ^(.*[^\ ])\ +[0-9]+\ bytes\ +[0-9]+\ textures?$ ]]; then
+      operand=${BASH_REMATCH[1]}
+    else
+      continue
+    fi
+    [[ $file#$operand == "$cur"* ]] && COMPREPLY+=("$file#$operand")
   done < <("$program" list -- "$file" 2>/dev/null)
 }
 
+# Files (-f) or folders (-d); after a "#", the particle archives of the file before it, if any.
 _quibor_spa_files() {
+  if [[ $1 == -f && $cur == *'#'* ]]; then
+    _quibor_spa_members
+    ((${#COMPREPLY[@]})) && return
+  fi
   compopt -o filenames 2>/dev/null
   mapfile -t COMPREPLY < <(compgen "$1" -- "$cur")
 }
@@ -43,8 +54,6 @@ _quibor_spa() {
 
 constexpr std::string_view TAIL = R"(  if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
-  elif [[ $cur == *'#'* ]]; then
-    _quibor_spa_members
   else
     _quibor_spa_files -f
   fi

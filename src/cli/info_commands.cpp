@@ -281,6 +281,10 @@ constexpr std::string_view MEMBER_KIND = "member {}: a particle archive in {} on
 constexpr std::string_view MEMBER_BYTES = "member {}: {} bytes and {}, not a particle archive";
 constexpr std::string_view MEMBER_DIFFERS = "member {}: differs, not a particle archive";
 constexpr std::string_view ONE_NARC = "{} is a NARC and {} is not: compare a member, as {}#N";
+constexpr std::string_view ARCHIVE_ONLY_IN = "{}: only in {}";
+constexpr std::string_view ROM_REST_DIFFERS = "the ROM images differ outside their particle archives";
+constexpr std::string_view ONE_ROM =
+    "{} is a ROM image and {} is not: compare one of its particle archives, as {}#PATH";
 
 // diff of two NARCs named whole, member by member: the particle archives as diff compares two
 // archives, the other members by their bytes. diff's exit status.
@@ -314,12 +318,90 @@ int diff_narcs(Session& s, const NarcOperand& a, const NarcOperand& b) {
   return identical ? EXIT_DONE : EXIT_REFUSED;
 }
 
+// The bytes of a ROM image outside its particle archives, as the pieces between them.
+std::vector<ByteView> outside_archives(const RomOperand& rom) {
+  std::vector<std::pair<std::size_t, std::size_t>> taken;
+  for (const RomArchive& archive : rom.archives) {
+    const ByteView bytes = rom_archive_bytes(rom.image, rom.layout, archive);
+    const auto begin = static_cast<std::size_t>(bytes.data() - rom.image.data());
+    taken.emplace_back(begin, begin + bytes.size());
+  }
+  std::sort(taken.begin(), taken.end());
+  std::vector<ByteView> pieces;
+  std::size_t at = 0;
+  for (const auto& [begin, end] : taken) {
+    if (begin > at) pieces.push_back(ByteView(rom.image).subspan(at, begin - at));
+    at = std::max(at, end);
+  }
+  pieces.push_back(ByteView(rom.image).subspan(at));
+  return pieces;
+}
+
+// True when two lists of pieces hold the same bytes end to end, wherever the pieces break.
+bool same_bytes(const std::vector<ByteView>& a, const std::vector<ByteView>& b) {
+  std::size_t ia = 0, ib = 0, oa = 0, ob = 0;
+  for (;;) {
+    while (ia < a.size() && oa == a[ia].size()) ++ia, oa = 0;
+    while (ib < b.size() && ob == b[ib].size()) ++ib, ob = 0;
+    if (ia == a.size() || ib == b.size()) return ia == a.size() && ib == b.size();
+    const std::size_t n = std::min(a[ia].size() - oa, b[ib].size() - ob);
+    if (!std::equal(a[ia].begin() + static_cast<std::ptrdiff_t>(oa),
+                    a[ia].begin() + static_cast<std::ptrdiff_t>(oa + n),
+                    b[ib].begin() + static_cast<std::ptrdiff_t>(ob))) {
+      return false;
+    }
+    oa += n, ob += n;
+  }
+}
+
+// diff of two ROM images named whole, particle archive by particle archive, matched by operand,
+// each line after its operand ("a/0/2/9#12: texture 1: ..."); every other byte of the images is
+// compared as a whole. diff's exit status.
+int diff_roms(Session& s, const RomOperand& a, const RomOperand& b) {
+  std::map<std::string, const RomArchive*> in_b;
+  for (const RomArchive& archive : b.archives) in_b.emplace(archive.operand, &archive);
+  bool identical = true;
+  for (const RomArchive& archive : a.archives) {
+    const auto match = in_b.find(archive.operand);
+    if (match == in_b.end()) {
+      s.say(texts::fill(ARCHIVE_ONLY_IN, {archive.operand, a.path}));
+      identical = false;
+      continue;
+    }
+    Session other(s.console());
+    if (!open_in_rom(s, a, archive) || !open_in_rom(other, b, *match->second)) return EXIT_DIFF_TROUBLE;
+    const ArchiveDiff diff =
+        compare_archives(s.doc().bytes(), s.records(), other.doc().bytes(), other.records());
+    for (const auto& line : describe_diff(diff)) s.say(archive.operand + ": " + line);
+    identical = identical && diff.identical;
+    in_b.erase(match);
+  }
+  for (const RomArchive& archive : b.archives) {
+    if (!in_b.contains(archive.operand)) continue;
+    s.say(texts::fill(ARCHIVE_ONLY_IN, {archive.operand, b.path}));
+    identical = false;
+  }
+  if (!same_bytes(outside_archives(a), outside_archives(b))) {
+    s.say(ROM_REST_DIFFERS);
+    identical = false;
+  }
+  return identical ? EXIT_DONE : EXIT_REFUSED;
+}
+
 }  // namespace
 
 int run_diff(Session& s, const Invocation& inv) {
   try {
     const std::string& first = inv.operands[0];
     const std::string& second = inv.operands[1];
+    const auto rom_a = read_rom_operand(first);
+    const auto rom_b = read_rom_operand(second);
+    if (rom_a && rom_b) return diff_roms(s, *rom_a, *rom_b);
+    if (rom_a || rom_b) {
+      const std::string& rom = rom_a ? first : second;
+      s.fail(texts::fill(ONE_ROM, {rom, rom_a ? second : first, rom}));
+      return EXIT_DIFF_TROUBLE;
+    }
     const auto narc_a = read_narc_operand(parse_archive_operand(first));
     const auto narc_b = read_narc_operand(parse_archive_operand(second));
     if (narc_a && narc_b) return diff_narcs(s, *narc_a, *narc_b);

@@ -52,7 +52,7 @@ constexpr std::string_view NOT_A_FACTOR = "{} takes a factor of 0 or more, not '
 constexpr std::string_view NOT_A_MAPPING = "'{}' is not a mapping: write '#RRGGBB=#RRGGBB'";
 constexpr std::string_view NOT_A_LIST = "'{}' is not a texture list: write numbers and ranges, e.g. 1,3-5";
 constexpr std::string_view NO_SUCH_SLOT = "slot {} does not exist: texture {} has {}";
-constexpr std::string_view NOT_A_COLOUR = "'{}' is not a colour: write #RRGGBB";
+constexpr std::string_view NOT_A_COLOUR = "'{}' is not a colour: write #RRGGBB or #RGB";
 constexpr std::string_view COLOUR_SET = "Colour: slot {} of texture {} is now {}";
 
 // A texture header counts at most this many textures; a longer range is a typo.

@@ -1,10 +1,17 @@
 // The window on a 1280 x 800 screen at a scale factor of 2, where the screen offers 640 x 400.
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QScreen>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/archive_chooser.h"
 #include "app/main_window.h"
+#include "app/recolour_dialog.h"
+#include "app/row_chooser.h"
 #include "views/qt_app.h"
 
 namespace quibor {
@@ -48,6 +55,42 @@ TEST(HiDpi, AtScaleTwoTheWholeWindowFitsTheScreenWithItsBottomButtons) {
   EXPECT_EQ(w.btn_import_png->text(), QStringLiteral("Import PNG"));
   EXPECT_EQ(w.btn_export_png->text(), QStringLiteral("Export PNG"));
   EXPECT_LT(in_window(w.btn_import_original, &window).right(), in_window(w.btn_export_png, &window).left());
+}
+
+// The dialogs the window opens, each with hundreds of rows where it lists any, fit the same
+// screen with their OK and Cancel buttons.
+TEST(HiDpi, AtScaleTwoTheChoosersAndTheRecolourDialogFitTheScreen) {
+  testing::qt_app();
+  MainWindow window;
+  window.show();
+  QCoreApplication::processEvents();
+  const QRect room = window.screen()->availableGeometry();
+  std::vector<ArchiveChoice> archives;
+  std::vector<std::string> rows;
+  for (int i = 0; i < 300; ++i) {
+    archives.push_back({"a/0/2/9#" + std::to_string(i), 16844, 2});
+    rows.push_back("Member " + std::to_string(i) + "    16844 bytes    2 textures");
+  }
+  std::vector<std::pair<const char*, std::unique_ptr<QDialog>>> dialogs;
+  dialogs.emplace_back("ROM archives",
+                       std::make_unique<ArchiveChooserDialog>(QStringLiteral("Select a particle archive"),
+                                                              QStringLiteral("game.nds"), archives, &window));
+  dialogs.emplace_back("NARC members",
+                       std::make_unique<RowChooser>("Select a particle archive", "a.narc", rows, &window));
+  dialogs.emplace_back("Recolour", std::make_unique<RecolourDialog>(
+                                       QStringLiteral("Texture 00"), [](const RecolorChoice&) {}, &window));
+  for (const auto& [name, dialog] : dialogs) {
+    SCOPED_TRACE(name);
+    dialog->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(room.contains(dialog->frameGeometry()))
+        << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height();
+    const auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    for (const QAbstractButton* b : buttons->buttons())
+      EXPECT_TRUE(dialog->rect().contains(in_window(b, dialog.get()))) << b->text().toStdString();
+    dialog->hide();
+  }
 }
 
 }  // namespace

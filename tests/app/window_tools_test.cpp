@@ -31,6 +31,8 @@
 #include "support/archive_builder.h"
 #include "support/editor_fakes.h"
 #include "support/image_helpers.h"
+#include "support/narc_builder.h"
+#include "support/rom_builder.h"
 #include "views/palette_panel.h"
 #include "views/qt_app.h"
 #include "views/zoomable_preview.h"
@@ -403,6 +405,43 @@ TEST_F(ToolsWindow, AnArchiveDroppedAnywhereOpensAfterTheUnsavedQuestion) {
   EXPECT_EQ(editor.document().path(), (dir.path / "b.spa").string());
   EXPECT_EQ(w.listbox->count(), 1);
   EXPECT_TRUE(dialogs.open_requests.empty());
+}
+
+TEST_F(ToolsWindow, ARomImageDroppedOffersItsParticleArchivesAfterTheUnsavedQuestion) {
+  const Bytes fire = testing::as_particle_archive(
+      ArchiveBuilder().block(make_tex_param(TextureFormat::pltt4, 8, 8), repeat(16, 0)).build());
+  const std::string game = (dir.path / "game.nds").string();
+  write_whole_file(game, testing::RomBuilder()
+                             .file("a/1/8/8", testing::NarcBuilder()
+                                                  .member(repeat(9, 0x44))
+                                                  .member(testing::as_particle_archive(two_textures()))
+                                                  .build())
+                             .file("data/fire.spa", fire)
+                             .build());
+  dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
+  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier,
+                    w.palette_inner->swatch_rect(0).center());
+  const Bytes edited = bytes();
+  const QPoint over_preview = w.preview->mapTo(&window, w.preview->rect().center());
+
+  EXPECT_TRUE(drop(window, {game}, over_preview));  // Cancel at the question: no chooser
+  EXPECT_EQ(bytes(), edited);
+  EXPECT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_TRUE(dialogs.archive_requests.empty());
+
+  dialogs.discard_answers.push_back(DiscardAnswer::discard);
+  dialogs.archive_answers.push_back(1);
+  EXPECT_TRUE(drop(window, {game}, over_preview));
+  ASSERT_EQ(dialogs.archive_requests.size(), 1u);
+  std::vector<std::string> operands;
+  for (const auto& row : dialogs.archive_requests[0].rows) operands.push_back(row.operand);
+  EXPECT_EQ(operands, (std::vector<std::string>{"a/1/8/8#1", "data/fire.spa"}));
+  EXPECT_EQ(bytes(), fire);
+  EXPECT_EQ(w.listbox->count(), 1);
+  EXPECT_TRUE(dialogs.open_requests.empty());
+  w.save_action->trigger();  // cancelled: only what it offers matters here
+  ASSERT_EQ(dialogs.save_requests.size(), 1u);
+  EXPECT_EQ(dialogs.save_requests[0].initial_name, "edited.nds");
 }
 
 TEST_F(ToolsWindow, APngDroppedOnARowAsksWhichPaletteAndImportsIntoThatRow) {

@@ -224,6 +224,13 @@ TEST(CliOperands, AsPeopleWriteThem) {
        "quibor-spa: fx.narc#99999999999999999999: no NARC has that many members\n"
        "usage: quibor-spa list ARCHIVE\n"},
       {"info 9 5", 1, "", "quibor-spa: texture 5 does not exist: the archive has 2 textures\n"},
+      {"set-color 9 0 1 '#fff' -o out.spa", 0, "slot 1 of texture 0 is now #FFFFFF\n", ""},
+      {"set-color 9 0 1 '#0F0' -o out.spa", 0, "slot 1 of texture 0 is now #00FF00\n", ""},
+      {"set-color 9 0 2 00f -o out.spa", 0, "slot 2 of texture 0 is now #0000FF\n", ""},
+      {"recolor 9 --map '#f00=#0f0' -o out.spa", 0, "Recolor: texture 0: slot 1\n", ""},
+      {"set-color 9 0 1 '#ffff' -o out.spa", 2, "",
+       "quibor-spa: '#ffff' is not a colour: write #RRGGBB or #RGB\n"
+       "usage: quibor-spa set-color ARCHIVE INDEX SLOT '#RRGGBB' -o OUT.spa\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -32,17 +32,17 @@ Bytes particle_archive(std::size_t textures) {
   return as_particle_archive(builder.build());
 }
 
-Bytes game() {
-  return RomBuilder()
-      .overlay(repeat(100, 0xA0))
+// `notes` fills msg/notes.txt; without `fire` there is no data/effect/fire.spa.
+Bytes game(char notes = 'x', bool fire = true) {
+  RomBuilder rom;
+  rom.overlay(repeat(100, 0xA0))
       .file("a/0/2/9", NarcBuilder()
                            .member(particle_archive(2))
                            .member(repeat(7, 0x44))
                            .member(particle_archive(1))
-                           .build())
-      .file("data/effect/fire.spa", particle_archive(3))
-      .file("msg/notes.txt", repeat(20, 'x'))
-      .build();
+                           .build());
+  if (fire) rom.file("data/effect/fire.spa", particle_archive(3));
+  return rom.file("msg/notes.txt", repeat(20, static_cast<std::uint8_t>(notes))).build();
 }
 
 TEST(CliRom, ListAndInfoOfAWholeRomNameEveryParticleArchive) {
@@ -179,6 +179,7 @@ TEST(CliRom, WhatCannotBeOpenedInARomIsRefusedAndNothingIsWritten) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    int exit_code = 1;
   };
   const Case cases[] = {
       {{"palette", ws.rom, "0"}, "is a ROM image: name one of its particle archives as " + ws.rom + "#PATH"},
@@ -187,15 +188,70 @@ TEST(CliRom, WhatCannotBeOpenedInARomIsRefusedAndNothingIsWritten) {
       {{"list", ws.rom + "#a/0/2/9"},
        "a/0/2/9 in the ROM image is a NARC: name one of its particle archives as a/0/2/9#N."},
       {{"list", ws.rom + "#a/0/2/9#3"}, "The NARC a/0/2/9 has 3 members, so it has no member 3."},
-      {{"list", ws.rom + "#msg/none.txt"}, "The ROM has no file msg/none.txt."},
+      {{"list", ws.rom + "#msg/none.txt"}, "Open error: " + ws.rom + ": The ROM has no file msg/none.txt.\n"},
+      {{"list", ws.rom + "#"},
+       ws.rom + "#: name a particle archive after the #, as " + ws.rom + "#PATH (quibor-spa list " + ws.rom +
+           " shows them)",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const ProgramRun run = spa(c.args);
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_THAT(run.err, HasSubstr(c.message));
     EXPECT_FALSE(fs::exists(out));
   }
+}
+
+TEST(CliRom, DiffComparesTwoRomsArchiveByArchive) {
+  RomWorkspace ws;
+  const std::string same = ws.dir / "same.nds", edited = ws.dir / "edited.nds", notes = ws.dir / "notes.nds",
+                    fewer = ws.dir / "fewer.nds", fire = ws.dir / "fire.spa";
+  write_file(same, game());
+  ASSERT_EQ(spa({"set-color", ws.rom + "#a/0/2/9#2", "0", "1", "#00FF00", "-o", edited}).exit_code, 0);
+  write_file(notes, game('y'));
+  write_file(fewer, game('x', false));
+  write_file(fire, particle_archive(3));
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"diff", ws.rom, same}, 0, "", ""},
+      {{"diff", ws.rom, edited}, 1, "a/0/2/9#2: texture 0: palette slot 1\n", ""},
+      {{"diff", ws.rom, notes}, 1, "the ROM images differ outside their particle archives\n", ""},
+      {{"diff", fewer, ws.rom},
+       1,
+       "data/effect/fire.spa: only in " + ws.rom +
+           "\nthe ROM images differ outside their particle archives\n",
+       ""},
+      {{"diff", ws.rom + "#data/effect/fire.spa", fire}, 0, "", ""},
+      {{"diff", edited + "#a/0/2/9#2", ws.rom + "#a/0/2/9#2"}, 1, "texture 0: palette slot 1\n", ""},
+      {{"diff", ws.rom, fire},
+       2,
+       "",
+       "quibor-spa: " + ws.rom + " is a ROM image and " + fire +
+           " is not: compare one of its particle archives, as " + ws.rom + "#PATH\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProgramRun run = spa(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(CliRom, SheetOfAWholeRomDrawsEveryParticleArchive) {
+  RomWorkspace ws;
+  const ProgramRun one = spa({"sheet", ws.rom, "-o", ws.dir / "all.png"});
+  EXPECT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(one.out, "Sheet: 6 textures of 3 archives saved as " + (ws.dir / "all.png") + "\n");
+  const ProgramRun folder = spa({"sheet", ws.rom, "-o", ws.dir / "sheets/"});
+  EXPECT_EQ(folder.exit_code, 0) << folder.err;
+  EXPECT_EQ(names_in(ws.dir / "sheets"), std::set<std::string>{"game.png"});
 }
 
 TEST(CliRom, ExportAllThenImportAllOfAWholeRomGivesTheSameBytes) {

@@ -15,6 +15,7 @@
 #include "cli/run_program.h"
 #include "support/archive_builder.h"
 #include "support/narc_builder.h"
+#include "support/rom_builder.h"
 
 namespace quibor::testing {
 namespace {
@@ -114,10 +115,13 @@ TEST_F(Installed, TheManualHasTheSectionsOfAManualPageAndTheReadmesRecipes) {
 }
 
 // What the completion offers for a command line whose last word is being typed.
-std::string complete(const std::string& script, const std::vector<std::string>& words) {
+// The words offered are joined by `separator`.
+std::string complete(const std::string& script, const std::vector<std::string>& words,
+                     const std::string& separator = " ") {
   std::string line = "source '" + script + "'; COMP_WORDS=('" + std::string(QUIBOR_SPA_EXE) + "'";
   for (const auto& w : words) line += " '" + w + "'";
-  line += "); COMP_CWORD=" + std::to_string(words.size()) + "; _quibor_spa; echo \"${COMPREPLY[*]}\"";
+  line += "); COMP_CWORD=" + std::to_string(words.size()) + "; _quibor_spa; IFS='" + separator +
+          "'; echo \"${COMPREPLY[*]}\"";
   return run_program("/bin/bash", {"--norc", "-c", line}).out;
 }
 
@@ -190,7 +194,7 @@ TEST_F(Installed, BashCompletionOffersOneNameOfEachOptionHelpLists) {
   }
 }
 
-TEST_F(Installed, BashCompletionOffersTheParticleArchivesOfANarcAfterItsHash) {
+TEST_F(Installed, BashCompletionOffersTheParticleArchivesOfANarcOrRomAfterItsHash) {
   ASSERT_EQ(run_->exit_code, 0) << run_->err;
   const std::string script = file("share/bash-completion/completions/quibor-spa");
   TempDir dir;
@@ -199,11 +203,31 @@ TEST_F(Installed, BashCompletionOffersTheParticleArchivesOfANarcAfterItsHash) {
   NarcBuilder narc;
   narc.member(particles).member(repeat(7, 0x44)).member(particles);
   for (int i = 3; i < 11; ++i) narc.member(repeat(3, 0x44));
-  write_file(dir / "fx.narc", narc.member(particles).build());
-  const std::string fx = dir / "fx.narc";
-  EXPECT_EQ(complete(script, {"list", fx + "#"}), fx + "#0 " + fx + "#2 " + fx + "#11\n");
-  EXPECT_EQ(complete(script, {"info", fx + "#1"}), fx + "#11\n");
-  EXPECT_EQ(complete(script, {"info", dir / "none.narc#"}), "\n");
+  const Bytes narc_bytes = narc.member(particles).build();
+  write_file(dir / "fx.narc", narc_bytes);
+  write_file(dir / "game.nds", RomBuilder()
+                                   .file("a/0/2/9", narc_bytes)
+                                   .file("data/fire #2.spa", particles)
+                                   .file("msg/notes.txt", repeat(20, 'x'))
+                                   .build());
+  const std::string fx = dir / "fx.narc", game = dir / "game.nds";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"list", fx + "#"}, fx + "#0|" + fx + "#2|" + fx + "#11"},
+      {{"info", fx + "#1"}, fx + "#11"},
+      {{"info", dir / "none.narc#"}, ""},
+      {{"list", game + "#"},
+       game + "#a/0/2/9#0|" + game + "#a/0/2/9#2|" + game + "#a/0/2/9#11|" + game + "#data/fire #2.spa"},
+      {{"sheet", game + "#a/0/2/9#1"}, game + "#a/0/2/9#11"},
+      {{"diff", game + "#d"}, game + "#data/fire #2.spa"},
+      {{"list", game + "#msg"}, ""},
+      // An option that takes an archive offers them too.
+      {{"copy-palette", "x.spa", "0", "0", "--from-archive", fx + "#1"}, fx + "#11"},
+  };
+  for (const auto& [words, expected] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    std::string offered = complete(script, words, "|");
+    EXPECT_EQ(offered, expected + "\n");
+  }
 }
 
 }  // namespace
