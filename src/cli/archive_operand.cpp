@@ -34,6 +34,12 @@ bool file_begins_with_narc(const std::string& path) {
   return begins_with_narc(ByteView(bytes, sizeof magic));
 }
 
+// True when a sentence names the file, as one that could not be read does ("Cannot read "9": ...");
+// a file named 9 is not named by "there is no member 9".
+bool names_file(const std::string& sentence, const std::string& path) {
+  return sentence.find('"' + path + '"') != std::string::npos;
+}
+
 }  // namespace
 
 ArchiveOperand parse_archive_operand(const std::string& text) {
@@ -79,7 +85,7 @@ std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOp
   if (operand.in_rom) {
     CommandResult opened = doc.open_rom_archive(operand.path, *operand.in_rom);
     // The ROM's sentences say what is wrong inside it, not in which file.
-    if (!opened.ok() && opened.failure.find(operand.path) == std::string::npos)
+    if (!opened.ok() && !names_file(opened.failure, operand.path))
       opened.failure = operand.path + ": " + opened.failure;
     return opened;
   }
@@ -87,7 +93,7 @@ std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOp
     const auto member = static_cast<std::size_t>(*operand.member);
     CommandResult opened = doc.open_member(operand.path, member);
     // The NARC's sentences say what is wrong, not with which file.
-    if (!opened.ok() && opened.failure.find(operand.path) == std::string::npos) {
+    if (!opened.ok() && !names_file(opened.failure, operand.path)) {
       opened.failure = member_operand(operand.path, member) + ": " + opened.failure;
     }
     return opened;

@@ -146,14 +146,14 @@ int export_all_one(Session& s, const std::string& archive, const std::string& fo
   if (const auto rom = read_rom_operand(archive)) {
     const BatchCount count = export_rom_into(s, *rom, folder, {rom->path});
     if (count.stopped) return EXIT_REFUSED;
-    s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {num(count.written)}));
+    s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
   if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
     const BatchCount count =
         export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string(), {narc->path});
     if (count.stopped) return EXIT_REFUSED;
-    s.say(str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {num(count.written)}));
+    s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
   if (!s.open(archive)) return EXIT_REFUSED;

@@ -61,9 +61,10 @@ const std::vector<ManualExample>& examples() {
       {"A particle archive inside a NARC: member 31, and every member at once.",
        {"quibor-spa list a029.narc", "quibor-spa set-color a029.narc#31 2 0 '#FF8000' -o a029.narc",
         "quibor-spa export-all a029.narc -o pngs", "quibor-spa import-all a029.narc pngs -o a029.narc"}},
-      {"Particle archives inside a DS ROM image: one of them, and every one at once.",
+      {"Particle archives inside a DS ROM image: one of them, every one at once, and what an edit changed.",
        {"quibor-spa list hg.nds", "quibor-spa set-color hg.nds#a/0/2/9#12 0 1 '#00FF00' -o edited.nds",
-        "quibor-spa export-all hg.nds -o pngs", "quibor-spa import-all hg.nds pngs -o edited.nds"}},
+        "quibor-spa export-all hg.nds -o pngs", "quibor-spa import-all hg.nds pngs -o edited.nds",
+        "quibor-spa diff hg.nds edited.nds"}},
   };
   return list;
 }

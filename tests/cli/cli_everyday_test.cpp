@@ -196,6 +196,7 @@ TEST(CliOperands, AsPeopleWriteThem) {
   write_file(f.dir / "9", two_textures());
   write_file(f.dir / "29", two_textures());
   write_file(f.dir / "fx.narc", NarcBuilder().member(as_particle_archive(two_textures())).build());
+  write_file(f.dir / "1", NarcBuilder().member(as_particle_archive(two_textures())).build());
   struct Case {
     std::string arguments;
     int exit_code;
@@ -216,6 +217,7 @@ TEST(CliOperands, AsPeopleWriteThem) {
        "quibor-spa: fx.narc#abc: 'abc' is not a member of fx.narc (digits only, counted from 0)\n"
        "usage: quibor-spa export ARCHIVE INDEX FILE.png\n"},
       {"list fx.narc#1", 1, "", "Open error: fx.narc#1: The NARC has 1 members; there is no member 1.\n"},
+      {"list 1#1", 1, "", "Open error: 1#1: The NARC has 1 members; there is no member 1.\n"},
       {"export 9 99999999999999999999 x.png", 1, "",
        "quibor-spa: texture 99999999999999999999 does not exist: the archive has 2 textures\n"},
       {"info 9 99999999999999999999", 1, "",

@@ -319,6 +319,7 @@ TEST(CliRom, ExportAllWritesNothingOutsideItsFolder) {
   const ProgramRun run = spa({"export-all", rom, "-o", dir / "out/pngs"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(run.err, HasSubstr("../up.spa: its path in the ROM image cannot be a folder"));
+  EXPECT_THAT(run.out, ::testing::EndsWith("\nExported: 1 texture saved\n"));
   EXPECT_EQ(names_in(dir / "out"),
             (std::set<std::string>{"pngs", "pngs/ok.spa", "pngs/ok.spa/texture_00.png"}));
 }
