@@ -142,7 +142,7 @@ int reserve(int fd, std::uint64_t size, const struct stat& old) {
 
 // Rewrites a regular file through its own inode, so that its other names, its owner and its
 // permission bits stay as they are.
-void rewrite_in_place(const std::string& shown, const std::string& path, ByteView bytes) {
+void rewrite_in_place(const std::string& shown, const std::string& path, ByteView bytes, Sync sync) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
   if (fd.get() < 0) fail("write", shown, errno);
   struct stat old {};
@@ -150,12 +150,12 @@ void rewrite_in_place(const std::string& shown, const std::string& path, ByteVie
   if (const int err = reserve(fd.get(), bytes.size(), old)) fail("write", shown, err);
   if (const int err = write_all(fd.get(), bytes)) fail_damaged(shown, err);
   if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) fail_damaged(shown, errno);
-  if (::fsync(fd.get()) != 0) fail_damaged(shown, errno);
+  if (sync == Sync::now && ::fsync(fd.get()) != 0) fail_damaged(shown, errno);
   if (const int err = fd.close_now()) fail_damaged(shown, err);
 }
 
 // Writes the temporary file completely; 0 or an errno value.
-int fill_temp(Fd& fd, ByteView bytes, const struct stat* old) {
+int fill_temp(Fd& fd, ByteView bytes, const struct stat* old, Sync sync) {
   if (old != nullptr) {
     if (::fchmod(fd.get(), old->st_mode & 07777) != 0) return errno;
     // The group may differ from the one a new file gets (a set-group-ID folder).
@@ -164,7 +164,7 @@ int fill_temp(Fd& fd, ByteView bytes, const struct stat* old) {
     return errno;
   }
   if (const int err = write_all(fd.get(), bytes)) return err;
-  if (::fsync(fd.get()) != 0) return errno;
+  if (sync == Sync::now && ::fsync(fd.get()) != 0) return errno;
   return fd.close_now();
 }
 
@@ -183,21 +183,21 @@ bool is_refusal(int err) {
 // nothing, when the folder refuses the temporary file or the rename and `old` is an existing
 // file that can be written in place instead.
 bool replace_by_rename(const std::string& shown, const std::string& path, ByteView bytes,
-                       const struct stat* old) {
+                       const struct stat* old, Sync sync) {
   std::string temp_name = parent_of(path) + "/." + name_of(path) + ".XXXXXX";
   Fd fd(::mkostemp(temp_name.data(), O_CLOEXEC));
   if (fd.get() < 0) {
     if (old != nullptr && is_refusal(errno)) return false;
     fail("write", shown, errno);
   }
-  int err = fill_temp(fd, bytes, old);
+  int err = fill_temp(fd, bytes, old, sync);
   if (err == 0 && ::rename(temp_name.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temp_name.c_str());
     if (old != nullptr && is_refusal(err)) return false;
     fail("write", shown, err);
   }
-  sync_folder(parent_of(path));
+  if (sync == Sync::now) sync_folder(parent_of(path));
   return true;
 }
 
@@ -227,13 +227,13 @@ Bytes read_whole_file(const std::string& path) {
   return data;
 }
 
-void write_whole_file(const std::string& path, ByteView bytes) {
+void write_whole_file(const std::string& path, ByteView bytes, Sync sync) {
   if (path.empty()) fail("write", path, ENOENT);
   const std::string real = follow_links(path);
   struct stat st {};
   if (::stat(real.c_str(), &st) != 0) {
     if (errno != ENOENT) fail("write", path, errno);
-    replace_by_rename(path, real, bytes, nullptr);
+    replace_by_rename(path, real, bytes, nullptr, sync);
     return;
   }
   if (S_ISDIR(st.st_mode)) fail("write", path, EISDIR);
@@ -243,7 +243,8 @@ void write_whole_file(const std::string& path, ByteView bytes) {
   }
   // A new inode would part the file from its other names and take it from its owner.
   const bool replaceable = st.st_nlink == 1 && st.st_uid == ::geteuid();
-  if (!replaceable || !replace_by_rename(path, real, bytes, &st)) rewrite_in_place(path, real, bytes);
+  if (!replaceable || !replace_by_rename(path, real, bytes, &st, sync))
+    rewrite_in_place(path, real, bytes, sync);
 }
 
 void make_folders(const std::string& path) {
@@ -251,6 +252,13 @@ void make_folders(const std::string& path) {
   std::filesystem::create_directories(path, ec);
   if (ec) throw Failure("Cannot create the folder \"" + path + "\": " + ec.message() + ".");
   if (!std::filesystem::is_directory(path, ec)) fail("create the folder", path, ENOTDIR);
+}
+
+void sync_written(const std::string& folder) {
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) fail("write", folder, errno);
+  // One flush of the whole file system: far cheaper than one per file on a busy disk.
+  if (::syncfs(fd.get()) != 0) fail("write", folder, errno);
 }
 
 }  // namespace quibor

@@ -10,6 +10,10 @@ namespace quibor {
 // All bytes of the file at `path`. Throws Failure.
 Bytes read_whole_file(const std::string& path);
 
+// When a written file is flushed to the disk: before write_whole_file returns, or by one
+// sync_written after a batch of files (a file cut short by a crash before it is then possible).
+enum class Sync { now, later };
+
 // Replaces the contents of `path` by `bytes`. A new file, or a plain file of our own with no
 // other hard link in a folder we may write, is replaced by a temporary file in the same folder,
 // flushed, then renamed over it, keeping its permission bits; on failure the old file is as it
@@ -19,7 +23,11 @@ Bytes read_whole_file(const std::string& path);
 // that a full disk fails before the old bytes are touched. A symbolic link is followed (its
 // target is written, the link stays). Throws Failure naming the path and the reason, ending
 // in "the file may be damaged" when an in-place write stopped part-way.
-void write_whole_file(const std::string& path, ByteView bytes);
+void write_whole_file(const std::string& path, ByteView bytes, Sync sync = Sync::now);
+
+// Flushes to the disk everything written with Sync::later on the file system that holds
+// `folder`. Throws Failure naming the folder when the disk reports an error.
+void sync_written(const std::string& folder);
 
 // Creates `path` and its missing parents; an existing folder is no error. Throws Failure.
 void make_folders(const std::string& path);

@@ -74,7 +74,7 @@ CommandResult export_all_into(Session& s, const std::string& folder, const std::
     s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
     return CommandResult::done();
   }
-  const CommandResult result = s.doc().export_all(folder);
+  const CommandResult result = s.doc().export_all(folder, Sync::later);  // run_export_all flushes
   s.show_notices(result);
   if (result.status == CommandStatus::failed) {
     s.console().end_progress();
@@ -249,8 +249,18 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
 
 int run_export_all(Session& s, const Invocation& inv) {
   if (inv.output() == STANDARD_OUTPUT) throw UsageError(str(NO_FOLDER_ON_OUTPUT));
-  if (inv.operands.size() == 1) return export_all_one(s, inv.operands[0], inv.output());
-  return export_all_many(s, inv.operands, inv.output());
+  const int status = inv.operands.size() == 1 ? export_all_one(s, inv.operands[0], inv.output())
+                                              : export_all_many(s, inv.operands, inv.output());
+  // Every PNG was written unflushed: one flush for all of them (a NARC holds thousands).
+  std::error_code ec;
+  if (!fs::is_directory(inv.output(), ec)) return status;
+  try {
+    sync_written(inv.output());
+  } catch (const Failure& e) {
+    s.fail(e.what());
+    return EXIT_REFUSED;
+  }
+  return status;
 }
 
 }  // namespace quibor::cli

@@ -204,7 +204,7 @@ CommandResult Document::export_png(std::size_t texture, const std::string& path)
   });
 }
 
-CommandResult Document::export_all(const std::string& folder) const {
+CommandResult Document::export_all(const std::string& folder, Sync sync) const {
   CommandResult result = CommandResult::done();
   try {
     make_folders(folder);
@@ -215,9 +215,10 @@ CommandResult Document::export_all(const std::string& folder) const {
         result.skipped.push_back(idx);
         continue;
       }
-      write_png_file((std::filesystem::path(folder) / texture_file_name(idx)).string(), *image);
+      write_png_file((std::filesystem::path(folder) / texture_file_name(idx)).string(), *image, Sync::later);
       ++result.files_written;
     }
+    if (sync == Sync::now) sync_written(folder);
   } catch (const PreconditionError&) {
     throw;
   } catch (const std::exception& e) {

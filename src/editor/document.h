@@ -188,9 +188,10 @@ class Document {
   // export_all makes `folder` (parents too) and writes every texture the decoder shows as
   // texture_NN.png; the others are notices, and their numbers are in `skipped`, in the same order. Done with
   // files_written; failed with the sentence at the first folder or file that cannot be written (files_written
-  // says how many were).
+  // says how many were). The files reach the disk with one flush at the end; with Sync::later
+  // not even that, for a caller that exports many archives and flushes once (sync_written).
   CommandResult export_png(std::size_t texture, const std::string& path) const;
-  CommandResult export_all(const std::string& folder) const;
+  CommandResult export_all(const std::string& folder, Sync sync = Sync::now) const;
 
   // --- Undo and redo: exact, bytes and records. Done with step (its name) and
   // textures_changed; refused no_step when there is none.

@@ -269,8 +269,8 @@ Bytes encode_png_rgba(const RgbaImage& img) {
   return Bytes(state.out_data, state.out_data + state.out_size);
 }
 
-void write_png_file(const std::string& path, const RgbaImage& img) {
-  write_whole_file(path, encode_png_rgba(img));
+void write_png_file(const std::string& path, const RgbaImage& img, Sync sync) {
+  write_whole_file(path, encode_png_rgba(img), sync);
 }
 
 }  // namespace quibor

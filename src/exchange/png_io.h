@@ -6,6 +6,7 @@
 
 #include "archive/bytes.h"
 #include "archive/failure.h"
+#include "archive/file_io.h"
 #include "codec/image.h"
 
 namespace quibor {
@@ -49,6 +50,6 @@ SourceImage decode_png(ByteView file);
 Bytes encode_png_rgba(const RgbaImage& img);
 
 // Writes `img` as a PNG through write_whole_file. Throws Failure.
-void write_png_file(const std::string& path, const RgbaImage& img);
+void write_png_file(const std::string& path, const RgbaImage& img, Sync sync = Sync::now);
 
 }  // namespace quibor

@@ -132,6 +132,23 @@ TEST_F(FileIo, FailuresNameThePathAndReasonAndLeaveNothingBehind) {
   EXPECT_EQ(names(), (std::set<std::string>{"plain", "folder"}));
 }
 
+TEST_F(FileIo, FilesWrittenForOneLaterFlushReplaceAsOthersDoAndTheFlushNamesAMissingFolder) {
+  put("old.png", OLD, 0600);
+  write_whole_file(path("old.png"), NEW, Sync::later);
+  write_whole_file(path("new.png"), NEW, Sync::later);
+  sync_written(dir_);
+  EXPECT_EQ(read_whole_file(path("old.png")), NEW);
+  EXPECT_EQ(mode_of("old.png"), 0600u);
+  EXPECT_EQ(read_whole_file(path("new.png")), NEW);
+  EXPECT_EQ(names(), (std::set<std::string>{"old.png", "new.png"}));
+  try {
+    sync_written(path("gone"));
+    ADD_FAILURE() << "a missing folder flushed";
+  } catch (const Failure& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot write \"" + path("gone") + "\": No such file or directory.");
+  }
+}
+
 TEST_F(FileIo, HardLinkedFilesAreWrittenInPlaceForEveryName) {
   put("a.spa", OLD, 0640);
   fs::create_hard_link(path("a.spa"), path("b.spa"));
