@@ -139,6 +139,14 @@ struct ImportCount {
   std::size_t failed = 0;
   Lines lines;                      // what each import did
   std::vector<std::string> inputs;  // every PNG read
+
+  void add(const ImportCount& n) {
+    done += n.done;
+    unchanged += n.unchanged;
+    failed += n.failed;
+    lines.insert(lines.end(), n.lines.begin(), n.lines.end());
+    inputs.insert(inputs.end(), n.inputs.begin(), n.inputs.end());
+  }
 };
 
 void say_imported(Session& s, const ImportCount& n) {
@@ -254,12 +262,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
       ++total.failed;
       continue;
     }
-    const ImportCount n = import_pngs(s, *pngs, options);
-    total.done += n.done;
-    total.unchanged += n.unchanged;
-    total.failed += n.failed;
-    total.lines.insert(total.lines.end(), n.lines.begin(), n.lines.end());
-    total.inputs.insert(total.inputs.end(), n.inputs.begin(), n.inputs.end());
+    total.add(import_pngs(s, *pngs, options));
     edited.file = s.doc().saved_file();
     edited.layout = read_narc(edited.file);
   }
@@ -294,12 +297,7 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
       ++total.failed;
       continue;
     }
-    const ImportCount n = import_pngs(s, *pngs, options);
-    total.done += n.done;
-    total.unchanged += n.unchanged;
-    total.failed += n.failed;
-    total.lines.insert(total.lines.end(), n.lines.begin(), n.lines.end());
-    total.inputs.insert(total.inputs.end(), n.inputs.begin(), n.inputs.end());
+    total.add(import_pngs(s, *pngs, options));
     try {
       write_rom_archive(rom.image, rom.layout, archive, s.doc().bytes());
     } catch (const Failure& e) {
