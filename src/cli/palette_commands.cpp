@@ -163,7 +163,8 @@ int run_palette_out(Session& s, const Invocation& inv) {
   PaletteRgb colors;
   for (const auto& swatch : palette_swatches(rec.pal_data)) colors.push_back(swatch.color);
   const std::string title = fs::path(inv.operands[0]).stem().string() + " texture " + num(idx);
-  const auto clear = slot0_drawn_clear(rec) ? std::optional<std::size_t>(0) : std::nullopt;
+  const auto clear =
+      color0_clear(parse_tex_param(rec.tex_param)) ? std::optional<std::size_t>(0) : std::nullopt;
   const Bytes file = write_palette_file(colors, *format, title, clear);
   if (!output) {
     std::string text(file.begin(), file.end());

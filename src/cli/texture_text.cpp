@@ -15,12 +15,6 @@ std::string size_text(const TextureRecord& rec) {
   return std::to_string(p.width) + "x" + std::to_string(p.height);
 }
 
-bool slot0_drawn_clear(const TextureRecord& rec) {
-  const TexParam p = parse_tex_param(rec.tex_param);
-  return p.color0_transparent && (p.format == TextureFormat::pltt4 || p.format == TextureFormat::pltt16 ||
-                                  p.format == TextureFormat::pltt256);
-}
-
 std::optional<NotShown> not_shown_because(const TextureRecord& rec) {
   const TexParam p = parse_tex_param(rec.tex_param);
   if (p.format == TextureFormat::comp4x4 && rec.t44_len > 0) return NotShown::compressed;

@@ -17,10 +17,6 @@ enum class NotShown {
   compressed,  // COMP4x4 with compression data
   too_large,   // past the size limit
 };
-// True when palette slot 0 is drawn clear: the colour-0 flag of a PLTT4, PLTT16 or PLTT256
-// texture (A3I5 and A5I3 carry their own alpha).
-bool slot0_drawn_clear(const TextureRecord& rec);
-
 // Why the editor would refuse to show a texture, read from its header (no decode).
 std::optional<NotShown> not_shown_because(const TextureRecord& rec);
 // "COMP4x4 with compression data", "over the size limit (2048x2048 pixels)".
