@@ -249,6 +249,8 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
 
 int run_export_all(Session& s, const Invocation& inv) {
   if (inv.output() == STANDARD_OUTPUT) throw UsageError(str(NO_FOLDER_ON_OUTPUT));
+  // The folder itself may not be an input either: the file would stop the export half-way.
+  if (!s.spares_inputs(inv.output(), operand_files(inv.operands))) return EXIT_REFUSED;
   const int status = inv.operands.size() == 1 ? export_all_one(s, inv.operands[0], inv.output())
                                               : export_all_many(s, inv.operands, inv.output());
   // Every PNG was written unflushed: one flush for all of them (a NARC holds thousands).

@@ -77,6 +77,7 @@ TEST(CliOutputs, NoOutputMayBeAnInput) {
       {{"sheet", f.fx, other, "-o", other}, other},
       {{"sheet", f.dir / "sheets/fx.png", "-o", sheets}, f.dir / "sheets/fx.png"},
       {{"export-all", in_folder, "-o", f.dir / "out"}, in_folder},
+      {{"export-all", f.fx, "-o", f.fx}, f.fx},
       {{"import", f.fx, "0", png_link, "-o", f.png}, png_link},
       {{"set-palette", f.fx, "0", f.gpl, "-o", f.gpl}, f.gpl},
       {{"copy-palette", f.fx, "0", "0", "--from-archive", other, "-o", other}, other},
