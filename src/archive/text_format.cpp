@@ -33,4 +33,8 @@ std::string slot_list(const std::vector<std::size_t>& slots) {
   return out;
 }
 
+std::string counted(std::uint64_t n, std::string_view thing) {
+  return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
 }  // namespace quibor

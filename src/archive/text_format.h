@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quibor {
@@ -13,6 +14,9 @@ std::string zero_padded(std::uint64_t value, std::size_t width, int base = 10);
 
 // "0x" and at least `width` upper-case hexadecimal digits: hex_text(6720, 5) is "0x01A40".
 std::string hex_text(std::uint64_t value, std::size_t width);
+
+// "1 texture", "2 textures": `thing` in the singular, an "s" added for any other count.
+std::string counted(std::uint64_t n, std::string_view thing);
 
 // "3" for one slot, "1-3" for slots first to last.
 std::string slot_range(std::size_t first, std::size_t last);

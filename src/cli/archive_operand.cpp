@@ -118,7 +118,7 @@ std::optional<CommandResult> open_archive_operand(Document& doc, const ArchiveOp
       }
       return CommandResult::fail(
           operand.path + ": " +
-          texts::fill(texts::NARC_WITHOUT_PARTICLES, {std::to_string(layout.members.size())}));
+          texts::fill(texts::NARC_WITHOUT_PARTICLES, {counted(layout.members.size(), "member")}));
     } catch (const std::runtime_error& e) {
       // A NARC cut short, say: its members cannot be found, so neither can a particle archive.
       return CommandResult::fail(operand.path + ": " + e.what());

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "archive/file_io.h"
+#include "archive/text_format.h"
 #include "cli/archive_operand.h"
 #include "cli/session.h"
 #include "editor/texts.h"
@@ -60,7 +61,7 @@ std::vector<std::string> rom_listing_lines(const RomOperand& rom) {
   for (const RomArchive& a : rom.archives) {
     lines.push_back(padded(a.operand, width, false) + "    " +
                     padded(std::to_string(a.size), BYTES_COLUMN, true) + " bytes    " +
-                    std::to_string(a.textures) + (a.textures == 1 ? " texture" : " textures"));
+                    counted(a.textures, "texture"));
   }
   return lines;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/text_format.h"
 #include "cli/archive_operand.h"
 #include "cli/console.h"
 #include "editor/command_result.h"
@@ -23,10 +24,6 @@ inline std::string str(std::string_view v) {
 }
 inline std::string num(std::uint64_t v) {
   return std::to_string(v);
-}
-// "1 texture", "2 textures".
-inline std::string counted(std::uint64_t n, std::string_view thing) {
-  return num(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
 }
 
 // Lines for standard output that say what a command did, held until its file is written.

@@ -47,9 +47,7 @@ std::string row_details(const TextureRecord& rec) {
 }
 
 std::string member_line(const NarcMemberSummary& member) {
-  std::string holds = "not a particle archive";
-  if (member.textures)
-    holds = std::to_string(*member.textures) + (*member.textures == 1 ? " texture" : " textures");
+  const std::string holds = member.textures ? counted(*member.textures, "texture") : "not a particle archive";
   return texts::fill("Member {}    {} bytes    {}",
                      {zero_padded(member.index, 4), right_aligned(std::to_string(member.size), 6), holds});
 }

@@ -92,7 +92,7 @@ CommandResult Document::open_member(const std::string& path, Bytes file, Narc la
   const std::size_t count = layout.members.size();
   if (member >= count) {
     return CommandResult::fail(
-        texts::fill(texts::NO_SUCH_MEMBER, {std::to_string(count), std::to_string(member)}));
+        texts::fill(texts::NO_SUCH_MEMBER, {counted(count, "member"), std::to_string(member)}));
   }
   Bytes data = narc_member(file, layout, member);
   // Members that are no particle archive are never opened, so never written.

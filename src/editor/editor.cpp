@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "archive/file_io.h"
+#include "archive/text_format.h"
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
 #include "editor/texts.h"
@@ -97,7 +98,8 @@ CommandResult Editor::open_chosen_member(const std::string& path, Bytes file, Na
     request.rows.push_back(member_line(summary));
   }
   if (members.empty()) {
-    return open_failed(texts::fill(texts::NARC_WITHOUT_PARTICLES, {std::to_string(layout.members.size())}));
+    return open_failed(
+        texts::fill(texts::NARC_WITHOUT_PARTICLES, {counted(layout.members.size(), "member")}));
   }
   const auto row = dialogs_.choose_member(request);
   if (!row || *row >= members.size()) return CommandResult::cancel();

@@ -19,8 +19,8 @@ inline constexpr std::string_view ALL_SUPPORTED_LABEL = "All supported";
 inline constexpr std::string_view ALL_FILES_LABEL = "All files";
 inline constexpr std::string_view MEMBER_CHOOSER_TITLE = "Select a particle archive";
 inline constexpr std::string_view NARC_WITHOUT_PARTICLES =
-    "The NARC holds {} members, and none is a particle archive.";
-inline constexpr std::string_view NO_SUCH_MEMBER = "The NARC has {} members; there is no member {}.";
+    "The NARC holds {}, and none is a particle archive.";
+inline constexpr std::string_view NO_SUCH_MEMBER = "The NARC has {}; there is no member {}.";
 inline constexpr std::string_view NOT_A_PARTICLE_ARCHIVE = "Member {} of the NARC is not a particle archive.";
 inline constexpr std::string_view ROM_FILTER_LABEL = "DS ROM images";
 inline constexpr std::string_view ROM_PATTERN = "*.nds";

@@ -13,6 +13,12 @@ TEST(TextFormat, DigitsArePaddedButNeverCut) {
   EXPECT_EQ(hex_text(0x123456, 4), "0x123456");
 }
 
+TEST(TextFormat, CountsTakeThePluralForAnyNumberButOne) {
+  EXPECT_EQ(counted(0, "member"), "0 members");
+  EXPECT_EQ(counted(1, "member"), "1 member");
+  EXPECT_EQ(counted(2, "texture"), "2 textures");
+}
+
 TEST(TextFormat, SlotListsShowEachRunAsARange) {
   struct Case {
     std::vector<std::size_t> slots;

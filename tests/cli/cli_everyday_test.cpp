@@ -217,8 +217,8 @@ TEST(CliOperands, AsPeopleWriteThem) {
       {"export fx.narc#abc 0 x.png", 2, "",
        "quibor-spa: fx.narc#abc: 'abc' is not a member of fx.narc (digits only, counted from 0)\n"
        "usage: quibor-spa export ARCHIVE INDEX FILE.png\n"},
-      {"list fx.narc#1", 1, "", "Open error: fx.narc#1: The NARC has 1 members; there is no member 1.\n"},
-      {"list 1#1", 1, "", "Open error: 1#1: The NARC has 1 members; there is no member 1.\n"},
+      {"list fx.narc#1", 1, "", "Open error: fx.narc#1: The NARC has 1 member; there is no member 1.\n"},
+      {"list 1#1", 1, "", "Open error: 1#1: The NARC has 1 member; there is no member 1.\n"},
       {"export 9 99999999999999999999 x.png", 1, "",
        "quibor-spa: texture 99999999999999999999 does not exist: the archive has 2 textures\n"},
       {"info 9 99999999999999999999", 1, "",

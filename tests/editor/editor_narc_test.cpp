@@ -146,7 +146,7 @@ TEST_F(EditorNarcTest, MembersThatCannotBeOpenedSayWhy) {
   EXPECT_TRUE(dialogs.member_requests.empty());
   EXPECT_EQ(
       dialogs.boxes,
-      (std::vector<Box>{error("Open error", "The NARC holds 1 members, and none is a particle archive.")}));
+      (std::vector<Box>{error("Open error", "The NARC holds 1 member, and none is a particle archive.")}));
 }
 
 }  // namespace
