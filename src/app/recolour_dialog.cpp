@@ -66,6 +66,9 @@ RecolourDialog::Value RecolourDialog::add_value(QGridLayout& grid, const QString
   v.slider->setValue(static_cast<int>(std::lround(start * scale)));
   v.slider->setMinimumWidth(SLIDER_WIDTH);
   v.slider->setAccessibleName(label);
+  // Tab goes from number field to number field; a slider is for the mouse (its field takes the
+  // arrow keys).
+  v.slider->setFocusPolicy(Qt::ClickFocus);
   v.field = new QDoubleSpinBox(this);
   v.field->setRange(low, high);
   v.field->setDecimals(decimals);

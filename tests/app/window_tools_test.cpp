@@ -316,7 +316,12 @@ TEST_F(RecolourWindow, TypingInTheHueFieldPreviewsAndEnterAppliesOneUndoStep) {
     EXPECT_NE(w.palette_inner->fill(0), swatch_before);
     EXPECT_NE(w.preview->grab().toImage(), preview_before);
     EXPECT_EQ(real_editor.document().bytes(), opened);
-    QTest::keyClick(dialog.hue_field(), Qt::Key_Return);
+    // Tab goes from field to field, and typing there replaces the value.
+    QTest::keyClick(dialog.hue_field(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog.saturation_field()->hasFocus());
+    QTest::keyClick(dialog.saturation_field(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog.lightness_field()->hasFocus());
+    QTest::keyClick(dialog.lightness_field(), Qt::Key_Return);
   });
   RecolorOptions turn;
   turn.hue_degrees = 120.0;
