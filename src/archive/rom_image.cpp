@@ -357,6 +357,12 @@ RomArchive find_rom_archive(ByteView image, const RomImage& rom, std::string_vie
     if (where.member) {
       path = std::string(operand.substr(0, hash));
       file = find_rom_file(image, rom, path);
+    } else if (const std::string narc(operand.substr(0, hash)); find_rom_file(image, rom, narc)) {
+      // A file before the "#" means a member was meant: say what is wrong with it.
+      const std::string_view number = operand.substr(hash + 1);
+      if (number.empty()) throw Failure("Name a member of " + narc + " after the #.");
+      throw Failure("'" + std::string(number) + "' is not a member of " + narc +
+                    " (digits only, counted from 0).");
     }
   }
   if (!file) throw Failure("The ROM has no file " + path + ".");
@@ -369,8 +375,8 @@ RomArchive find_rom_archive(ByteView image, const RomImage& rom, std::string_vie
     }
     const Narc narc = read_narc_file(bytes, path);
     if (*where.member >= narc.members.size()) {
-      throw Failure("The NARC " + path + " has " + num(narc.members.size()) +
-                    " members, so it has no member " + num(*where.member) + ".");
+      throw Failure("The NARC " + path + " has " + counted(narc.members.size(), "member") +
+                    ", so it has no member " + num(*where.member) + ".");
     }
   }
   const ByteView archive = rom_archive_bytes(image, rom, where);

@@ -286,7 +286,10 @@ TEST(FindRomArchive, WhatAnOperandCannotNameIsASentence) {
 
   const std::pair<const char*, const char*> cases[] = {
       {"a/1/8/9", "The ROM has no file a/1/8/9."},
-      {"a/1/8/8#x", "The ROM has no file a/1/8/8#x."},
+      {"a/1/8/8#x", "'x' is not a member of a/1/8/8 (digits only, counted from 0)."},
+      {"a/1/8/8#-1", "'-1' is not a member of a/1/8/8 (digits only, counted from 0)."},
+      {"a/1/8/8#", "Name a member of a/1/8/8 after the #."},
+      {"a/1/8/9#x", "The ROM has no file a/1/8/9#x."},
       {"a/1/8/8#3", "The NARC a/1/8/8 has 3 members, so it has no member 3."},
       {"top.bin#0", "The ROM's file top.bin is no NARC, so it has no member 0."},
   };
