@@ -17,6 +17,7 @@ namespace {
 constexpr int OPERAND_COLUMN = 0;
 constexpr int CHOOSER_WIDTH = 480;
 constexpr int CHOOSER_HEIGHT = 420;
+constexpr int ROW_PADDING = 6;  // pixels above and below a row's text, together
 
 QTableWidgetItem* number_item(std::uint64_t value) {
   auto* item = new QTableWidgetItem(QString::number(value));
@@ -48,6 +49,9 @@ ArchiveChooserDialog::ArchiveChooserDialog(const QString& title, const QString& 
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
+  // Rows as tight as a list's: a game holds hundreds of archives, so many should show at once.
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + ROW_PADDING);
   table_->horizontalHeader()->setSectionResizeMode(OPERAND_COLUMN, QHeaderView::Stretch);
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const int row = static_cast<int>(i);

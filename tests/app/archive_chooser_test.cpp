@@ -36,6 +36,8 @@ TEST(ArchiveChooser, ShowsOperandSizeAndTexturesOfEveryArchive) {
   EXPECT_EQ(row_texts(dialog, 1), (std::vector<QString>{QStringLiteral("a/0/2/9#12"), QStringLiteral("9884"),
                                                         QStringLiteral("3")}));
   EXPECT_EQ(dialog.chosen(), 0u);  // Enter at once opens the first
+  // Rows as tight as a list's, so that a long list shows many at once.
+  EXPECT_LE(dialog.table()->rowHeight(3), dialog.table()->fontMetrics().height() + 8);
 }
 
 TEST(ArchiveChooser, TypingFiltersTheRowsAndKeepsAChoiceThatIsShown) {
