@@ -74,7 +74,7 @@ void archive_seeds() {
           .padding(7)
           .block(0, {})
           .build());
-  BlockSpec huge;
+  BlockLayout huge;
   huge.tex_param = make_tex_param(TextureFormat::direct, 8, 8);
   huge.texels = ramp(16);
   huge.tex_len = 0xFFFFFFFF;

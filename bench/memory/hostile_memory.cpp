@@ -132,7 +132,7 @@ void huge_texture() {
 }
 
 void lengths_all_ones() {
-  BlockSpec layout;
+  BlockLayout layout;
   layout.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
   layout.texels = repeat(32, 0x10);
   layout.tex_len = layout.pal_len = layout.t44_len = ALL_ONES;
@@ -170,7 +170,7 @@ void largest_accepted_texture() {
 // A tiny archive claiming a DIRECT side x side texture, and a PNG of that size: the header
 // lengths run past the small file, so the import grows the working copy to the texture's size.
 void claimed_texture_import(std::uint32_t side, const Bytes& png) {
-  BlockSpec layout;
+  BlockLayout layout;
   layout.tex_param = make_tex_param(TextureFormat::direct, side, side);
   layout.tex_len = static_cast<std::uint32_t>(2u * side * side);
   layout.pal_len = 32;

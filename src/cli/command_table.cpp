@@ -11,21 +11,21 @@ namespace {
 // The options each command takes, in the order of its usage line.
 constexpr std::string_view ARCHIVE_OUT = "the archive to write (it may be ARCHIVE itself)";
 
-constexpr OptionSpec WRITES_ARCHIVE[] = {
+constexpr OptionRule WRITES_ARCHIVE[] = {
     {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
 };
-constexpr OptionSpec PALETTE_OPTIONS[] = {
+constexpr OptionRule PALETTE_OPTIONS[] = {
     {opt::FORMAT, ValueKind::choice, "hex|gpl|pal|act", Presence::optional,
      "the palette file's format: hex (the default), gpl, pal or act"},
     {opt::OUTPUT, ValueKind::path, "FILE", Presence::optional,
      "write the palette there instead of printing it"},
 };
-constexpr OptionSpec COPY_PALETTE_OPTIONS[] = {
+constexpr OptionRule COPY_PALETTE_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
     {opt::FROM_ARCHIVE, ValueKind::path, "OTHER.spa", Presence::optional,
      "texture FROM is one of this archive"},
 };
-constexpr OptionSpec RECOLOR_OPTIONS[] = {
+constexpr OptionRule RECOLOR_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
     {opt::TEXTURES, ValueKind::text, "LIST", Presence::optional, "only these textures, as 1,3-5"},
     {opt::HUE, ValueKind::text, "DEG", Presence::optional, "turn the hue by DEG degrees"},
@@ -34,10 +34,10 @@ constexpr OptionSpec RECOLOR_OPTIONS[] = {
     {opt::MAP, ValueKind::text, "A=B", Presence::repeated,
      "replace colour A by B exactly: '#RRGGBB=#RRGGBB'"},
 };
-constexpr OptionSpec EXPORT_ALL_OPTIONS[] = {
+constexpr OptionRule EXPORT_ALL_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::folder, "DIR", Presence::required, "the folder the PNGs go into"},
 };
-constexpr OptionSpec IMPORT_OPTIONS[] = {
+constexpr OptionRule IMPORT_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
     {opt::ORIGINAL_PALETTE,
      ValueKind::none,
@@ -46,10 +46,10 @@ constexpr OptionSpec IMPORT_OPTIONS[] = {
      "keep the texture's palette: each pixel takes its nearest colour"},
     {opt::DITHER, ValueKind::none, {}, Presence::optional, "spread the rounding error (Floyd-Steinberg)"},
 };
-constexpr OptionSpec INFO_OPTIONS[] = {
+constexpr OptionRule INFO_OPTIONS[] = {
     {opt::JSON, ValueKind::none, {}, Presence::optional, "one JSON document per archive, palettes included"},
 };
-constexpr OptionSpec SHEET_OPTIONS[] = {
+constexpr OptionRule SHEET_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "SHEET.png", Presence::required,
      "the PNG to write, or a folder for one sheet per archive"},
     {opt::SCALE, ValueKind::number, "N", Presence::optional, "scale every texture by N, 1 to 64"},

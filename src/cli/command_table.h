@@ -21,7 +21,7 @@ struct Command {
   std::string_view help;      // what it does, shown by COMMAND --help
   std::size_t min_operands = 0;
   std::size_t max_operands = 0;
-  std::span<const OptionSpec> options = {};
+  std::span<const OptionRule> options = {};
   int (*run)(Session&, const Invocation&) = nullptr;
   std::string_view exit_status = {};  // when not the program's own
 };

@@ -69,14 +69,14 @@ std::string pattern(const OptionId& id) {
 }
 
 // What completes the value of an option: a line of shell, ending the completion.
-std::string value_action(const OptionSpec& spec) {
-  switch (spec.kind) {
+std::string value_action(const OptionRule& rule) {
+  switch (rule.kind) {
     case ValueKind::path:
       return "_quibor_spa_files -f; return ;;";
     case ValueKind::folder:
       return "_quibor_spa_files -d; return ;;";
     case ValueKind::choice: {
-      std::string words(spec.value_name);
+      std::string words(rule.value_name);
       for (char& c : words) c = c == '|' ? ' ' : c;
       return "mapfile -t COMPREPLY < <(compgen -W '" + words + "' -- \"$cur\"); return ;;";
     }
@@ -90,15 +90,15 @@ std::string value_action(const OptionSpec& spec) {
 
 std::string command_branch(const Command& command) {
   std::string options;
-  for (const OptionSpec& spec : command.options) options += std::string(spec.id.shown()) + " ";
+  for (const OptionRule& rule : command.options) options += std::string(rule.id.shown()) + " ";
   std::string branch = "    " + std::string(command.name) + ")\n      options='" + options + "--help'\n";
   bool any_value = false;
-  for (const OptionSpec& spec : command.options) any_value |= spec.kind != ValueKind::none;
+  for (const OptionRule& rule : command.options) any_value |= rule.kind != ValueKind::none;
   if (!any_value) return branch + "      ;;\n";
   branch += "      case $prev in\n";
-  for (const OptionSpec& spec : command.options) {
-    if (spec.kind == ValueKind::none) continue;
-    branch += "        " + pattern(spec.id) + ") " + value_action(spec) + "\n";
+  for (const OptionRule& rule : command.options) {
+    if (rule.kind == ValueKind::none) continue;
+    branch += "        " + pattern(rule.id) + ") " + value_action(rule) + "\n";
   }
   return branch + "      esac\n      ;;\n";
 }

@@ -11,10 +11,10 @@ namespace {
 
 constexpr std::string_view HELP_LINE = "this help";
 
-const OptionSpec* find_option(std::span<const OptionSpec> table, std::string_view name) {
-  for (const OptionSpec& spec : table) {
-    if (name == spec.id.long_name || (!spec.id.short_name.empty() && name == spec.id.short_name)) {
-      return &spec;
+const OptionRule* find_option(std::span<const OptionRule> table, std::string_view name) {
+  for (const OptionRule& rule : table) {
+    if (name == rule.id.long_name || (!rule.id.short_name.empty() && name == rule.id.short_name)) {
+      return &rule;
     }
   }
   return nullptr;
@@ -39,18 +39,18 @@ bool is_path(ValueKind kind) {
 }
 
 // "-o, --output OUT.spa", "--dither".
-std::string option_names(const OptionSpec& spec) {
-  std::string names = spec.id.short_name.empty() ? std::string() : std::string(spec.id.short_name) + ", ";
-  names += spec.id.long_name;
-  if (spec.kind != ValueKind::none) names += " " + std::string(spec.value_name);
+std::string option_names(const OptionRule& rule) {
+  std::string names = rule.id.short_name.empty() ? std::string() : std::string(rule.id.short_name) + ", ";
+  names += rule.id.long_name;
+  if (rule.kind != ValueKind::none) names += " " + std::string(rule.value_name);
   return names;
 }
 
 }  // namespace
 
 void Invocation::check_listed(const OptionId& option) const {
-  for (const OptionSpec& spec : table_) {
-    if (spec.id == option) return;
+  for (const OptionRule& rule : table_) {
+    if (rule.id == option) return;
   }
   throw PreconditionError("the command's option table has no " + std::string(option.long_name));
 }
@@ -86,7 +86,7 @@ const std::string& Invocation::output() const {
   throw PreconditionError("-o was not given");
 }
 
-Invocation parse_options(const std::vector<std::string>& words, std::span<const OptionSpec> table) {
+Invocation parse_options(const std::vector<std::string>& words, std::span<const OptionRule> table) {
   Invocation inv(table);
   bool options_ended = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -104,50 +104,50 @@ Invocation parse_options(const std::vector<std::string>& words, std::span<const 
       continue;
     }
     const auto [name, inline_value] = split_inline(word);
-    const OptionSpec* spec = find_option(table, name);
+    const OptionRule* rule = find_option(table, name);
     // A flag written with "=" is no option of the table.
-    if (!spec || (spec->kind == ValueKind::none && inline_value)) {
+    if (!rule || (rule->kind == ValueKind::none && inline_value)) {
       throw UsageError("unknown option '" + word + "'");
     }
-    const bool value_missing = spec->kind != ValueKind::none && !inline_value && i + 1 == words.size();
-    if (value_missing) throw UsageError(needs_value(word, spec->kind));
-    if (spec->presence != Presence::repeated && inv.has(spec->id)) {
-      throw UsageError(std::string(spec->id.shown()) + " is given twice");
+    const bool value_missing = rule->kind != ValueKind::none && !inline_value && i + 1 == words.size();
+    if (value_missing) throw UsageError(needs_value(word, rule->kind));
+    if (rule->presence != Presence::repeated && inv.has(rule->id)) {
+      throw UsageError(std::string(rule->id.shown()) + " is given twice");
     }
-    if (spec->kind == ValueKind::none) {
-      inv.add(spec->id, "");
+    if (rule->kind == ValueKind::none) {
+      inv.add(rule->id, "");
       continue;
     }
     std::string value = inline_value ? *inline_value : words[++i];
-    if (value.empty() && is_path(spec->kind)) throw UsageError(needs_value(spec->id.shown(), spec->kind));
-    inv.add(spec->id, std::move(value));
+    if (value.empty() && is_path(rule->kind)) throw UsageError(needs_value(rule->id.shown(), rule->kind));
+    inv.add(rule->id, std::move(value));
   }
   return inv;
 }
 
-void check_required(const Invocation& inv, std::span<const OptionSpec> table) {
-  for (const OptionSpec& spec : table) {
-    if (spec.presence == Presence::required && !inv.has(spec.id)) {
-      throw UsageError(std::string(spec.id.shown()) + " is required");
+void check_required(const Invocation& inv, std::span<const OptionRule> table) {
+  for (const OptionRule& rule : table) {
+    if (rule.presence == Presence::required && !inv.has(rule.id)) {
+      throw UsageError(std::string(rule.id.shown()) + " is required");
     }
   }
 }
 
-std::string options_usage(std::span<const OptionSpec> table) {
+std::string options_usage(std::span<const OptionRule> table) {
   std::string usage;
-  for (const OptionSpec& spec : table) {
-    std::string words(spec.id.shown());
-    if (spec.kind != ValueKind::none) words += " " + std::string(spec.value_name);
+  for (const OptionRule& rule : table) {
+    std::string words(rule.id.shown());
+    if (rule.kind != ValueKind::none) words += " " + std::string(rule.value_name);
     usage += " ";
-    usage += spec.presence == Presence::required ? words : "[" + words + "]";
-    if (spec.presence == Presence::repeated) usage += "...";
+    usage += rule.presence == Presence::required ? words : "[" + words + "]";
+    if (rule.presence == Presence::repeated) usage += "...";
   }
   return usage;
 }
 
-std::vector<std::string> option_lines(std::span<const OptionSpec> table) {
+std::vector<std::string> option_lines(std::span<const OptionRule> table) {
   std::vector<std::pair<std::string, std::string_view>> rows;
-  for (const OptionSpec& spec : table) rows.emplace_back(option_names(spec), spec.help);
+  for (const OptionRule& rule : table) rows.emplace_back(option_names(rule), rule.help);
   rows.emplace_back("-h, --help", HELP_LINE);
   std::size_t width = 0;
   for (const auto& row : rows) width = std::max(width, row.first.size());

@@ -47,7 +47,7 @@ enum class ValueKind {
 
 enum class Presence { optional, required, repeated };
 
-struct OptionSpec {
+struct OptionRule {
   OptionId id;
   ValueKind kind = ValueKind::none;
   std::string_view value_name = {};  // the value in the usage line: "OUT.spa", "hex|gpl|pal|act"
@@ -59,7 +59,7 @@ struct OptionSpec {
 class Invocation {
  public:
   Invocation() = default;
-  explicit Invocation(std::span<const OptionSpec> table) : table_(table) {}
+  explicit Invocation(std::span<const OptionRule> table) : table_(table) {}
 
   std::vector<std::string> operands;
   bool help = false;  // -h or --help anywhere before "--"
@@ -81,23 +81,23 @@ class Invocation {
   // Throws PreconditionError when the command's table has no such option.
   void check_listed(const OptionId& option) const;
 
-  std::span<const OptionSpec> table_;
+  std::span<const OptionRule> table_;
   std::vector<std::pair<std::string_view, std::string>> given_;  // long name, value ("" for a flag)
 };
 
 // Sorts the words after the command into operands and the options of `table`; "--" ends the
 // options, and a lone "-" is an operand. Values come as "--name VALUE", "--name=VALUE" and, for
 // a short name, "-o VALUE". Throws UsageError for an unknown or repeated option or a missing value.
-Invocation parse_options(const std::vector<std::string>& words, std::span<const OptionSpec> table);
+Invocation parse_options(const std::vector<std::string>& words, std::span<const OptionRule> table);
 
 // Throws UsageError ("-o is required") for the first required option of `table` not given.
-void check_required(const Invocation& inv, std::span<const OptionSpec> table);
+void check_required(const Invocation& inv, std::span<const OptionRule> table);
 
 // The options' part of a usage line: " -o OUT.spa [--original-palette] [--map A=B]...".
-std::string options_usage(std::span<const OptionSpec> table);
+std::string options_usage(std::span<const OptionRule> table);
 
 // The option list of a command's help, "-h, --help" last, one option per line, aligned:
 // "  -o, --output OUT.spa   the archive to write ...".
-std::vector<std::string> option_lines(std::span<const OptionSpec> table);
+std::vector<std::string> option_lines(std::span<const OptionRule> table);
 
 }  // namespace quibor::cli

@@ -113,7 +113,7 @@ TEST(ArchiveDiff, ADifferentTextureCountComparesTheTexturesBothHold) {
 }
 
 TEST(ArchiveDiff, AreasRunningPastTheEndCountWhatOnlyOneFileHolds) {
-  testing::BlockSpec block;
+  testing::BlockLayout block;
   block.tex_param = make_tex_param(TextureFormat::pltt256, 8, 8);
   block.texels = repeat(10, 5);
   block.tex_len = 64;  // runs past the end of both files

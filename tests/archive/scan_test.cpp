@@ -10,7 +10,7 @@ namespace quibor {
 namespace {
 
 using testing::ArchiveBuilder;
-using testing::BlockSpec;
+using testing::BlockLayout;
 using testing::make_tex_param;
 using testing::repeat;
 
@@ -106,7 +106,7 @@ TEST(Scan, MagicAtLengthMinus28HasEmptyAreas) {
 }
 
 TEST(Scan, RecordsCarryTheHeaderFieldsAndThePalette) {
-  BlockSpec layout;
+  BlockLayout layout;
   layout.tex_param = 0x10373;
   layout.texels = repeat(16, 0xAB);
   layout.palette = {1, 2, 3, 4, 5};
@@ -193,7 +193,7 @@ TEST(Scan, HugeLengthsAreKeptClippedAndEndTheScan) {
   constexpr std::uint32_t HUGE = std::numeric_limits<std::uint32_t>::max();
   for (int field = 0; field < 3; ++field) {
     SCOPED_TRACE(::testing::Message() << "length field " << field);
-    BlockSpec layout;
+    BlockLayout layout;
     layout.texels = repeat(8, 1);
     layout.palette = repeat(4, 2);
     (field == 0 ? layout.tex_len : field == 1 ? layout.pal_len : layout.t44_len) = HUGE;
@@ -213,7 +213,7 @@ TEST(Scan, HugeLengthsAreKeptClippedAndEndTheScan) {
 }
 
 TEST(Scan, AllLengthsHugeDoNotWrapThePosition) {
-  BlockSpec layout;
+  BlockLayout layout;
   layout.tex_len = layout.pal_len = layout.t44_len = std::numeric_limits<std::uint32_t>::max();
   ArchiveBuilder builder;
   builder.count(9).block(layout).padding(64, 0x20);

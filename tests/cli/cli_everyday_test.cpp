@@ -140,7 +140,7 @@ TEST(CliExits, AFileThatIsNoParticleArchiveIsRefused) {
 TEST(CliDamage, ArchivesCutShortSaySo) {
   TempDir dir;
   // The header counts 4 textures; 2 are there, the second's palette runs 8 bytes past the end.
-  BlockSpec clipped;
+  BlockLayout clipped;
   clipped.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
   clipped.texels = repeat(32, 0x11);
   clipped.palette =

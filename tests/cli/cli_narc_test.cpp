@@ -29,7 +29,7 @@ using ::testing::HasSubstr;
 Bytes particle_archive(std::uint16_t second_colour) {
   const Bytes palette =
       words({0x0000, 0x001F, 0x7FFF, second_colour, 0x03E0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  BlockSpec grows;
+  BlockLayout grows;
   grows.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
   grows.texels = repeat(32, 0x21);
   grows.palette = Bytes(palette.begin(), palette.begin() + 8);

@@ -11,7 +11,7 @@
 namespace quibor::cli {
 namespace {
 
-constexpr OptionSpec TABLE[] = {
+constexpr OptionRule TABLE[] = {
     {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, "the archive to write"},
     {opt::DITHER, ValueKind::none, {}, Presence::optional, "dither"},
     {opt::SCALE, ValueKind::number, "N", Presence::optional, "scale"},

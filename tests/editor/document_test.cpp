@@ -29,7 +29,7 @@ const std::uint32_t DIRECT_8 = make_tex_param(TextureFormat::direct, 8, 8);
 // t0 PLTT16 with 4 slots (slot 1 stored with bit 15 set), t1 PLTT4 drawing colour 0 clear, t2
 // DIRECT without palette, t3 PLTT4 whose 8-byte palette area runs 6 bytes past the end.
 Bytes four_textures() {
-  BlockSpec past_end{
+  BlockLayout past_end{
       make_tex_param(TextureFormat::pltt4, 8, 8), repeat(16, 0x55), words({0x7FFF}), {}, {}, 8u, {}, {}};
   return ArchiveBuilder()
       .block(PLTT16_8, repeat(32, 0x10), words({0x001F, 0x83E0, 0x7C00, 0x0000}))

@@ -19,7 +19,7 @@ Bytes particle_archive(std::uint16_t first_colour, std::size_t textures = 1) {
 
 // Its palette runs past the end, so an import into it grows the archive.
 Bytes archive_that_grows() {
-  BlockSpec grows;
+  BlockLayout grows;
   grows.tex_param = PLTT16_8;
   grows.texels = repeat(32, 0x21);
   grows.palette = words({0x001F, 0x03E0});

@@ -50,7 +50,7 @@ namespace {
 
 // ---- a PNG writer of our own for the fixtures, over libpng's low-level API ---------------------
 
-struct PngSpec {
+struct PngLayout {
   std::uint32_t width = 9;  // odd on purpose: packed rows end part-way through a byte
   std::uint32_t height = 9;
   int color_type = PNG_COLOR_TYPE_RGB;
@@ -78,7 +78,7 @@ int channels_of(int color_type) {
 }
 
 // One stored row: samples packed most significant bits first, 16-bit samples big-endian.
-Bytes pack_row(const PngSpec& layout, std::uint32_t y) {
+Bytes pack_row(const PngLayout& layout, std::uint32_t y) {
   const std::size_t per_row = static_cast<std::size_t>(layout.width) * channels_of(layout.color_type);
   Bytes row((per_row * static_cast<std::size_t>(layout.bit_depth) + 7) / 8, 0);
   for (std::size_t i = 0; i < per_row; ++i) {
@@ -101,7 +101,7 @@ void append_bytes(png_structp png, png_bytep data, std::size_t size) {
 }
 
 // Plain data only in this frame: libpng may longjmp back here.
-bool write_with_libpng(const PngSpec* layout, png_bytepp rows, Bytes* out) {
+bool write_with_libpng(const PngLayout* layout, png_bytepp rows, Bytes* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
@@ -126,7 +126,7 @@ bool write_with_libpng(const PngSpec* layout, png_bytepp rows, Bytes* out) {
   return true;
 }
 
-Bytes write_png(const PngSpec& layout) {
+Bytes write_png(const PngLayout& layout) {
   std::vector<Bytes> stored;
   std::vector<png_bytep> rows;
   for (std::uint32_t y = 0; y < layout.height; ++y) stored.push_back(pack_row(layout, y));
@@ -143,7 +143,7 @@ std::uint8_t to_8_bits(std::uint16_t v, int depth) {
   return static_cast<std::uint8_t>(v * 255 / ((1 << depth) - 1));
 }
 
-Rgba expected_pixel(const PngSpec& layout, std::size_t i) {
+Rgba expected_pixel(const PngLayout& layout, std::size_t i) {
   const auto channels = static_cast<std::size_t>(channels_of(layout.color_type));
   const std::uint16_t* s = layout.samples.data() + i * channels;
   const auto c = [&](std::size_t k) { return to_8_bits(s[k], layout.bit_depth); };
@@ -169,7 +169,7 @@ Rgba expected_pixel(const PngSpec& layout, std::size_t i) {
   }
 }
 
-RgbaImage expected_rgba(const PngSpec& layout) {
+RgbaImage expected_rgba(const PngLayout& layout) {
   RgbaImage img = RgbaImage::blank(layout.width, layout.height);
   for (std::uint32_t y = 0; y < layout.height; ++y) {
     for (std::uint32_t x = 0; x < layout.width; ++x)
@@ -181,8 +181,8 @@ RgbaImage expected_rgba(const PngSpec& layout) {
 // ---- fixtures --------------------------------------------------------------------------------
 
 // Samples that walk the whole range of the depth, differently per channel.
-PngSpec spec_of(int color_type, int bit_depth, bool interlaced = false) {
-  PngSpec layout;
+PngLayout layout_of(int color_type, int bit_depth, bool interlaced = false) {
+  PngLayout layout;
   layout.color_type = color_type;
   layout.bit_depth = bit_depth;
   layout.interlaced = interlaced;
@@ -196,8 +196,8 @@ PngSpec spec_of(int color_type, int bit_depth, bool interlaced = false) {
   return layout;
 }
 
-PngSpec paletted(int bit_depth, std::size_t trns_entries, bool interlaced = false) {
-  PngSpec layout = spec_of(PNG_COLOR_TYPE_PALETTE, bit_depth, interlaced);
+PngLayout paletted(int bit_depth, std::size_t trns_entries, bool interlaced = false) {
+  PngLayout layout = layout_of(PNG_COLOR_TYPE_PALETTE, bit_depth, interlaced);
   const std::size_t entries = std::size_t{1} << bit_depth;
   for (std::size_t e = 0; e < entries; ++e) {
     layout.palette.push_back(
@@ -208,43 +208,43 @@ PngSpec paletted(int bit_depth, std::size_t trns_entries, bool interlaced = fals
   return layout;
 }
 
-PngSpec with_trns_colour(PngSpec layout, png_color_16 colour) {
+PngLayout with_trns_colour(PngLayout layout, png_color_16 colour) {
   layout.trns_colour = colour;
   return layout;
 }
 
 struct ReadCase {
   std::string name;
-  PngSpec layout;
+  PngLayout layout;
 };
 
 std::vector<ReadCase> read_cases() {
-  const PngSpec grey8 = spec_of(PNG_COLOR_TYPE_GRAY, 8);
-  const PngSpec rgb16 = spec_of(PNG_COLOR_TYPE_RGB, 16);
+  const PngLayout grey8 = layout_of(PNG_COLOR_TYPE_GRAY, 8);
+  const PngLayout rgb16 = layout_of(PNG_COLOR_TYPE_RGB, 16);
   return {
-      {"grey1", spec_of(PNG_COLOR_TYPE_GRAY, 1)},
-      {"grey2", spec_of(PNG_COLOR_TYPE_GRAY, 2)},
-      {"grey4", spec_of(PNG_COLOR_TYPE_GRAY, 4)},
+      {"grey1", layout_of(PNG_COLOR_TYPE_GRAY, 1)},
+      {"grey2", layout_of(PNG_COLOR_TYPE_GRAY, 2)},
+      {"grey4", layout_of(PNG_COLOR_TYPE_GRAY, 4)},
       {"grey8", grey8},
-      {"grey16", spec_of(PNG_COLOR_TYPE_GRAY, 16)},
-      {"grey2_trns", with_trns_colour(spec_of(PNG_COLOR_TYPE_GRAY, 2), {0, 0, 0, 0, 2})},
+      {"grey16", layout_of(PNG_COLOR_TYPE_GRAY, 16)},
+      {"grey2_trns", with_trns_colour(layout_of(PNG_COLOR_TYPE_GRAY, 2), {0, 0, 0, 0, 2})},
       {"grey8_trns", with_trns_colour(grey8, {0, 0, 0, 0, grey8.samples[5]})},
-      {"grey_alpha8", spec_of(PNG_COLOR_TYPE_GRAY_ALPHA, 8)},
-      {"grey_alpha16", spec_of(PNG_COLOR_TYPE_GRAY_ALPHA, 16)},
-      {"rgb8", spec_of(PNG_COLOR_TYPE_RGB, 8)},
+      {"grey_alpha8", layout_of(PNG_COLOR_TYPE_GRAY_ALPHA, 8)},
+      {"grey_alpha16", layout_of(PNG_COLOR_TYPE_GRAY_ALPHA, 16)},
+      {"rgb8", layout_of(PNG_COLOR_TYPE_RGB, 8)},
       {"rgb16", rgb16},
       {"rgb16_trns",
        with_trns_colour(rgb16, {0, rgb16.samples[12], rgb16.samples[13], rgb16.samples[14], 0})},
-      {"rgba8", spec_of(PNG_COLOR_TYPE_RGB_ALPHA, 8)},
-      {"rgba16", spec_of(PNG_COLOR_TYPE_RGB_ALPHA, 16)},
+      {"rgba8", layout_of(PNG_COLOR_TYPE_RGB_ALPHA, 8)},
+      {"rgba16", layout_of(PNG_COLOR_TYPE_RGB_ALPHA, 16)},
       {"palette1", paletted(1, 0)},
       {"palette2_trns", paletted(2, 3)},
       {"palette4", paletted(4, 0)},
       {"palette4_trns", paletted(4, 5)},
       {"palette8", paletted(8, 0)},
       {"palette8_trns", paletted(8, 200)},
-      {"rgba8_interlaced", spec_of(PNG_COLOR_TYPE_RGB_ALPHA, 8, true)},
-      {"grey4_interlaced", spec_of(PNG_COLOR_TYPE_GRAY, 4, true)},
+      {"rgba8_interlaced", layout_of(PNG_COLOR_TYPE_RGB_ALPHA, 8, true)},
+      {"grey4_interlaced", layout_of(PNG_COLOR_TYPE_GRAY, 4, true)},
       {"palette2_interlaced", paletted(2, 2, true)},
   };
 }
@@ -278,7 +278,7 @@ TEST(PngRead, PalettedPngKeepsItsPaletteAndOneIndexBytePerPixel) {
 }
 
 TEST(PngRead, TruecolourPngHasNoPaletteOrIndices) {
-  const SourceImage img = decode_png(write_png(spec_of(PNG_COLOR_TYPE_RGB, 8)));
+  const SourceImage img = decode_png(write_png(layout_of(PNG_COLOR_TYPE_RGB, 8)));
   EXPECT_FALSE(img.paletted());
   EXPECT_TRUE(img.palette_values.empty());
   EXPECT_TRUE(img.indices.empty());

@@ -82,7 +82,7 @@ TEST_F(HostileTest, LengthsOfAllOnesOpenAndBothImportsRefuse) {
   png_file("in.png");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BlockSpec layout;
+    BlockLayout layout;
     layout.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
     layout.texels = repeat(32, 0x10);
     layout.palette = words({0x001F, 0x03E0, 0x7C00, 0x7FFF});

@@ -38,7 +38,7 @@ ArchiveBuilder& ArchiveBuilder::count(std::uint16_t n) {
 }
 
 ArchiveBuilder& ArchiveBuilder::block(std::uint32_t tex_param, Bytes texels, Bytes palette, Bytes t44) {
-  BlockSpec layout;
+  BlockLayout layout;
   layout.tex_param = tex_param;
   layout.texels = std::move(texels);
   layout.palette = std::move(palette);
@@ -46,7 +46,7 @@ ArchiveBuilder& ArchiveBuilder::block(std::uint32_t tex_param, Bytes texels, Byt
   return block(std::move(layout));
 }
 
-ArchiveBuilder& ArchiveBuilder::block(BlockSpec layout) {
+ArchiveBuilder& ArchiveBuilder::block(BlockLayout layout) {
   parts_.push_back({true, std::move(layout), {}});
   return *this;
 }
@@ -86,7 +86,7 @@ Bytes ArchiveBuilder::build() const {
   return out;
 }
 
-Bytes block_bytes(const BlockSpec& layout) {
+Bytes block_bytes(const BlockLayout& layout) {
   Bytes out = {0x20, 0x54, 0x50, 0x53};
   out.reserve(BLOCK_HEADER_BYTES + layout.texels.size() + layout.palette.size() + layout.t44.size());
   put_u32(out, layout.tex_param);

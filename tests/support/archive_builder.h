@@ -18,7 +18,7 @@ std::uint32_t make_tex_param(TextureFormat format, std::uint32_t width, std::uin
 
 // One texture block. The header lengths are the sizes of the data unless overridden, so a test
 // can declare lengths that run past the end of the file (e.g. 0xFFFFFFFF).
-struct BlockSpec {
+struct BlockLayout {
   std::uint32_t tex_param = 0;
   Bytes texels;
   Bytes palette;
@@ -35,7 +35,7 @@ class ArchiveBuilder {
   ArchiveBuilder& count(std::uint16_t n);
   // Appends a block whose header lengths are the sizes of the given bytes.
   ArchiveBuilder& block(std::uint32_t tex_param, Bytes texels, Bytes palette = {}, Bytes t44 = {});
-  ArchiveBuilder& block(BlockSpec layout);
+  ArchiveBuilder& block(BlockLayout layout);
   // Appends bytes that are no texture block (padding, other sections).
   ArchiveBuilder& raw(Bytes bytes);
   ArchiveBuilder& padding(std::size_t n, std::uint8_t fill = 0);
@@ -47,7 +47,7 @@ class ArchiveBuilder {
  private:
   struct Part {
     bool is_block = false;
-    BlockSpec layout;
+    BlockLayout layout;
     Bytes bytes;
   };
   std::optional<std::uint16_t> count_;
@@ -55,7 +55,7 @@ class ArchiveBuilder {
 };
 
 // The 32-byte block header plus the block's data, as the builder writes it.
-Bytes block_bytes(const BlockSpec& layout);
+Bytes block_bytes(const BlockLayout& layout);
 
 // n bytes of value b.
 Bytes repeat(std::size_t n, std::uint8_t b);
