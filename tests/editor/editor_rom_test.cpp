@@ -10,13 +10,6 @@ namespace {
 
 const std::uint32_t PLTT16_8 = make_tex_param(TextureFormat::pltt16, 8, 8);
 
-Bytes particle_archive(std::uint16_t first_colour, std::size_t textures = 1) {
-  ArchiveBuilder builder;
-  for (std::size_t i = 0; i < textures; ++i)
-    builder.block(PLTT16_8, repeat(32, 0x10), words({first_colour, 0x03E0}));
-  return as_particle_archive(builder.build());
-}
-
 // Its palette runs past the end, so an import into it grows the archive.
 Bytes archive_that_grows() {
   BlockLayout grows;
