@@ -7,9 +7,9 @@
 #include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
-#include "cli/manual.h"
 #include "cli/options.h"
 #include "cli/session.h"
+#include "manual/manual.h"
 
 namespace quibor::cli {
 
