@@ -7,10 +7,10 @@
 #include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
-#include "cli/manual.h"
 #include "cli/options.h"
 #include "cli/session.h"
 #include "cli/suggest.h"
+#include "manual/manual.h"
 
 namespace quibor::cli {
 
