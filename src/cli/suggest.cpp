@@ -31,7 +31,8 @@ std::size_t edits_between(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<std::string> nearest_within_two(std::string_view typed, std::span<const std::string_view> candidates) {
+std::optional<std::string> nearest_within_two(std::string_view typed,
+                                              std::span<const std::string_view> candidates) {
   std::optional<std::string_view> best;
   std::size_t best_edits = MAX_EDITS + 1;
   bool tied = false;

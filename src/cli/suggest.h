@@ -10,7 +10,8 @@ namespace quibor::cli {
 // The candidate nearest to `typed` by edits (insert, delete, replace, swap of two neighbours),
 // when it is within two edits and nearer than every other candidate; nothing otherwise, or when
 // `typed` is itself a candidate.
-std::optional<std::string> nearest_within_two(std::string_view typed, std::span<const std::string_view> candidates);
+std::optional<std::string> nearest_within_two(std::string_view typed,
+                                              std::span<const std::string_view> candidates);
 
 // "; did you mean 'export'?" for a suggestion, "" for none.
 std::string did_you_mean(const std::optional<std::string>& suggestion);
