@@ -70,7 +70,7 @@ void MainWindow::attach_keys() {
 
 void MainWindow::set_tab_order() {
   // Reading order: the list and the button below it, the palette, the preview's buttons.
-  const std::array<QWidget*, 6> order{w_.listbox,      w_.btn_export_all,      w_.palette_inner,
+  const std::array<QWidget*, 6> order{w_.listbox,        w_.btn_export_all,      w_.palette_inner,
                                       w_.btn_import_png, w_.btn_import_original, w_.btn_export_png};
   for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
@@ -92,7 +92,8 @@ void MainWindow::show_preview_menu(const QPoint& global_pos) {
     action->setCheckable(true);
     action->setChecked(w_.preview->background() == background);
     group->addAction(action);
-    connect(action, &QAction::triggered, this, [this, kind = background] { w_.preview->set_background(kind); });
+    connect(action, &QAction::triggered, this,
+            [this, kind = background] { w_.preview->set_background(kind); });
   }
   menu.exec(global_pos);
 }

@@ -20,12 +20,12 @@
 
 #include "app/main_window.h"
 #include "archive/file_io.h"
+#include "codec/rgb555.h"
 #include "editor/editor.h"
 #include "support/archive_builder.h"
 #include "support/editor_fakes.h"
 #include "views/palette_panel.h"
 #include "views/qt_app.h"
-#include "codec/rgb555.h"
 #include "views/zoomable_preview.h"
 
 namespace quibor {
@@ -97,13 +97,21 @@ TEST_F(KeysWindow, EachFileKeyRunsItsCommandAndTheMenuShowsNoShortcut) {
   };
   const Case cases[] = {
       {"Ctrl+O", Qt::Key_O,
-       [&] { return dialogs.open_requests.size() == 1 && dialogs.open_requests[0].title == "Select a .spa file"; }},
+       [&] {
+         return dialogs.open_requests.size() == 1 && dialogs.open_requests[0].title == "Select a .spa file";
+       }},
       {"Ctrl+S", Qt::Key_S,
-       [&] { return dialogs.save_requests.size() == 1 && dialogs.save_requests[0].initial_name == "edited.spa"; }},
+       [&] {
+         return dialogs.save_requests.size() == 1 && dialogs.save_requests[0].initial_name == "edited.spa";
+       }},
       {"Ctrl+E", Qt::Key_E,
-       [&] { return dialogs.save_requests.size() == 1 && dialogs.save_requests[0].initial_name == "texture_0.png"; }},
+       [&] {
+         return dialogs.save_requests.size() == 1 && dialogs.save_requests[0].initial_name == "texture_0.png";
+       }},
       {"Ctrl+I", Qt::Key_I,
-       [&] { return dialogs.open_requests.size() == 1 && dialogs.open_requests[0].filters.at(0).label == "PNG"; }},
+       [&] {
+         return dialogs.open_requests.size() == 1 && dialogs.open_requests[0].filters.at(0).label == "PNG";
+       }},
   };
   for (const Case& c : cases) {
     dialogs.open_requests.clear();
@@ -120,7 +128,8 @@ TEST_F(KeysWindow, EachFileKeyRunsItsCommandAndTheMenuShowsNoShortcut) {
 
 TEST_F(KeysWindow, CtrlQAsksAboutUnsavedChangesAndCancelKeepsTheWindow) {
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
-  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier, w.palette_inner->swatch_rect(1).center());
+  QTest::mouseClick(w.palette_inner, Qt::LeftButton, Qt::NoModifier,
+                    w.palette_inner->swatch_rect(1).center());
   ASSERT_TRUE(editor.document().unsaved());
   key(Qt::Key_Q, Qt::ControlModifier);
   ASSERT_EQ(dialogs.questions.size(), 1u);
@@ -132,11 +141,13 @@ TEST_F(KeysWindow, CtrlQAsksAboutUnsavedChangesAndCancelKeepsTheWindow) {
 }
 
 TEST_F(KeysWindow, AltFAndF10OpenTheFileMenu) {
-  for (const auto& [k, mods] : {std::pair{Qt::Key_F10, Qt::NoModifier}, std::pair{Qt::Key_F, Qt::AltModifier}}) {
+  for (const auto& [k, mods] :
+       {std::pair{Qt::Key_F10, Qt::NoModifier}, std::pair{Qt::Key_F, Qt::AltModifier}}) {
     bool opened = false;
     QTimer::singleShot(0, [&] {
       opened = QApplication::activePopupWidget() == w.file_menu;
-      if (QApplication::activePopupWidget() != nullptr) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+      if (QApplication::activePopupWidget() != nullptr)
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     });
     key(k, mods);
     QTest::qWait(20);
@@ -150,7 +161,7 @@ TEST_F(KeysWindow, AltFAndF10OpenTheFileMenu) {
 }
 
 TEST_F(KeysWindow, TabGoesThroughListButtonsAndPaletteInReadingOrderAndShiftTabBack) {
-  const std::vector<QWidget*> order{w.btn_export_all, w.palette_inner, w.btn_import_png,
+  const std::vector<QWidget*> order{w.btn_export_all,      w.palette_inner,  w.btn_import_png,
                                     w.btn_import_original, w.btn_export_png, w.listbox};
   for (QWidget* next : order) {
     key(Qt::Key_Tab);
@@ -179,9 +190,9 @@ TEST_F(KeysWindow, ArrowKeysMoveTheCurrentSwatchAndEnterOrSpaceOpensItsChooser) 
   };
   const Step steps[] = {
       {Qt::Key_Left, 0},  // off the grid: stays
-      {Qt::Key_Up, 0},        {Qt::Key_Right, 1}, {Qt::Key_Down, 1 + cols}, {Qt::Key_Left, cols},
-      {Qt::Key_Up, 0},        {Qt::Key_End, 255}, {Qt::Key_Down, 255},      {Qt::Key_Right, 255},
-      {Qt::Key_Home, 0},
+      {Qt::Key_Up, 0},      {Qt::Key_Right, 1},   {Qt::Key_Down, 1 + cols},
+      {Qt::Key_Left, cols}, {Qt::Key_Up, 0},      {Qt::Key_End, 255},
+      {Qt::Key_Down, 255},  {Qt::Key_Right, 255}, {Qt::Key_Home, 0},
   };
   for (const Step& s : steps) {
     key(s.key);
@@ -213,8 +224,8 @@ TEST_F(KeysWindow, CtrlPlusMinusAndZeroZoomThePreviewAsTheWheelDoes) {
     double scale;
   };
   const Step steps[] = {
-      {Qt::CTRL | Qt::Key_Plus, 1.15},  {Qt::CTRL | Qt::Key_Equal, 1.3225}, {Qt::CTRL | Qt::Key_Minus, 1.15},
-      {Qt::CTRL | Qt::Key_0, 1.0},      {Qt::CTRL | Qt::Key_Minus, 0.8696},
+      {Qt::CTRL | Qt::Key_Plus, 1.15}, {Qt::CTRL | Qt::Key_Equal, 1.3225}, {Qt::CTRL | Qt::Key_Minus, 1.15},
+      {Qt::CTRL | Qt::Key_0, 1.0},     {Qt::CTRL | Qt::Key_Minus, 0.8696},
   };
   for (const Step& s : steps) {
     key(s.keys.key(), s.keys.keyboardModifiers());
