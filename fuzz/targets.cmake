@@ -15,7 +15,7 @@ if(QUIBOR_BUILD_FUZZ)
     message(FATAL_ERROR "QUIBOR_BUILD_FUZZ needs clang (libFuzzer): -DCMAKE_CXX_COMPILER=clang++-14")
   endif()
   # Coverage feedback from our own code; the system libpng is not instrumented.
-  foreach(lib quibor_core quibor_editor quibor_fuzz_support)
+  foreach(lib quibor_archive quibor_codec quibor_exchange quibor_editor quibor_fuzz_support)
     target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link ${QUIBOR_FUZZ_SANITIZERS})
   endforeach()
 endif()
