@@ -86,10 +86,18 @@ Error open_file(const std::string& path, Access access, File& out) {
   switch (access) {
     // Non-blocking opens so a pipe without a writer gives no bytes and a pipe without a
     // reader fails, instead of hanging; the flag is cleared once open.
-    case Access::read: flags |= O_RDONLY | O_NONBLOCK; break;
-    case Access::write: flags |= O_WRONLY; break;
-    case Access::write_truncated: flags |= O_WRONLY | O_TRUNC | O_NONBLOCK; break;
-    case Access::create_new: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+    case Access::read:
+      flags |= O_RDONLY | O_NONBLOCK;
+      break;
+    case Access::write:
+      flags |= O_WRONLY;
+      break;
+    case Access::write_truncated:
+      flags |= O_WRONLY | O_TRUNC | O_NONBLOCK;
+      break;
+    case Access::create_new:
+      flags |= O_WRONLY | O_CREAT | O_EXCL;
+      break;
   }
   const int fd = ::open(path.c_str(), flags, NEW_FILE_MODE);
   if (fd < 0) return last_error();
@@ -143,7 +151,8 @@ Error read_some(File& file, std::span<std::uint8_t> into, std::size_t& got) {
 Error read_at(File& file, std::uint64_t offset, std::span<std::uint8_t> into) {
   std::size_t done = 0;
   while (done < into.size()) {
-    const ssize_t n = ::pread(fd_of(file), into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(fd_of(file), into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -218,7 +227,8 @@ Error copy_permissions(File& file, const Status* old) {
   if (old != nullptr) {
     if (::fchmod(fd_of(file), static_cast<mode_t>(old->mode & 07777)) != 0) return last_error();
     // The group may differ from the one a new file gets (a set-group-ID folder).
-    [[maybe_unused]] const int ignored = ::fchown(fd_of(file), static_cast<uid_t>(-1), static_cast<gid_t>(old->group));
+    [[maybe_unused]] const int ignored =
+        ::fchown(fd_of(file), static_cast<uid_t>(-1), static_cast<gid_t>(old->group));
     return 0;
   }
   return ::fchmod(fd_of(file), NEW_FILE_MODE & ~current_umask()) == 0 ? 0 : last_error();

@@ -28,31 +28,44 @@ HANDLE handle_of(const File& file) {
 
 Error from_system(DWORD code) {
   switch (code) {
-    case ERROR_SUCCESS: return 0;
+    case ERROR_SUCCESS:
+      return 0;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return ENOENT;
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
-    case ERROR_PRIVILEGE_NOT_HELD: return EACCES;
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return EACCES;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE: return IN_USE;
+    case ERROR_USER_MAPPED_FILE:
+      return IN_USE;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_DIRECTORY: return ENOTDIR;
-    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
-    case ERROR_INVALID_NAME: return EINVAL;
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return ENOMEM;
-    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return EPIPE;
-    default: return SYSTEM_ERROR_BASE + static_cast<Error>(code & 0xffff);
+    case ERROR_NO_DATA:
+      return EPIPE;
+    default:
+      return SYSTEM_ERROR_BASE + static_cast<Error>(code & 0xffff);
   }
 }
 
@@ -63,12 +76,13 @@ Error last_error() {
 // The system's own sentence for one of its errors, without the closing full stop.
 std::string system_text(DWORD code) {
   wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring wide = n > 0 ? std::wstring(text, n) : std::wstring();
   if (text != nullptr) LocalFree(text);
-  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.' || wide.back() == L' '))
+  while (!wide.empty() &&
+         (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.' || wide.back() == L' '))
     wide.pop_back();
   if (wide.empty()) return "Windows error " + std::to_string(code);
   return utf8_from_wide(wide);
@@ -93,7 +107,8 @@ OVERLAPPED at(std::uint64_t offset) {
   return place;
 }
 
-Error open_wide(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags, File& out) {
+Error open_wide(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+                File& out) {
   HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_error();
   out = File(reinterpret_cast<std::intptr_t>(h));
@@ -106,23 +121,40 @@ std::string error_text(Error err) {
   if (err >= SYSTEM_ERROR_BASE) return system_text(static_cast<DWORD>(err - SYSTEM_ERROR_BASE));
   switch (err) {
     // The same words as on other systems, so a message reads alike everywhere.
-    case ENOENT: return "No such file or directory";
-    case EACCES: return "Permission denied";
-    case EPERM: return "Operation not permitted";
-    case IN_USE: return "The file is open in another program";
-    case EEXIST: return "File exists";
-    case ENOSPC: return "No space left on device";
-    case EISDIR: return "Is a directory";
-    case ENOTDIR: return "Not a directory";
-    case ENAMETOOLONG: return "File name too long";
-    case EINVAL: return "Invalid argument";
-    case ENOMEM: return "Cannot allocate memory";
-    case EMFILE: return "Too many open files";
-    case EPIPE: return "Broken pipe";
-    case EIO: return "Input/output error";
-    case EFBIG: return "File too large";
-    case ELOOP: return "Too many levels of symbolic links";
-    default: return std::strerror(err);
+    case ENOENT:
+      return "No such file or directory";
+    case EACCES:
+      return "Permission denied";
+    case EPERM:
+      return "Operation not permitted";
+    case IN_USE:
+      return "The file is open in another program";
+    case EEXIST:
+      return "File exists";
+    case ENOSPC:
+      return "No space left on device";
+    case EISDIR:
+      return "Is a directory";
+    case ENOTDIR:
+      return "Not a directory";
+    case ENAMETOOLONG:
+      return "File name too long";
+    case EINVAL:
+      return "Invalid argument";
+    case ENOMEM:
+      return "Cannot allocate memory";
+    case EMFILE:
+      return "Too many open files";
+    case EPIPE:
+      return "Broken pipe";
+    case EIO:
+      return "Input/output error";
+    case EFBIG:
+      return "File too large";
+    case ELOOP:
+      return "Too many levels of symbolic links";
+    default:
+      return std::strerror(err);
   }
 }
 
@@ -145,14 +177,17 @@ Error open_file(const std::string& path, Access access, File& out) {
     // Folders open too, so that reading one says what it is.
     case Access::read:
       return open_wide(wide, GENERIC_READ, SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, out);
-    case Access::write: return open_wide(wide, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, 0, out);
+    case Access::write:
+      return open_wide(wide, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, 0, out);
     case Access::write_truncated: {
-      if (const Error err = open_wide(wide, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, 0, out)) return err;
+      if (const Error err = open_wide(wide, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, 0, out))
+        return err;
       if (GetFileType(handle_of(out)) == FILE_TYPE_DISK && !SetEndOfFile(handle_of(out))) return last_error();
       return 0;
     }
     case Access::create_new:
-      return open_wide(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, out);
+      return open_wide(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       out);
   }
   return EINVAL;
 }
@@ -163,8 +198,8 @@ Error create_temp_beside(const std::string& target, File& out, std::string& name
   const std::string base = cut == std::string::npos ? target : target.substr(cut + 1);
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const unsigned long long tag =
-        (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ (GetTickCount64() * 2654435761u) ^ ++counter;
+    const unsigned long long tag = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                                   (GetTickCount64() * 2654435761u) ^ ++counter;
     name = folder + "." + base + "." + std::to_string(tag % 1000000007u);
     const Error err = open_wide(wide_from_utf8(name), GENERIC_READ | GENERIC_WRITE | DELETE,
                                 FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, out);
@@ -195,7 +230,8 @@ Error status_of(const File& file, Status& out) {
 
 Error status_of(const std::string& path, Status& out) {
   File file;
-  const Error err = open_wide(wide_from_utf8(path), 0, SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, file);
+  const Error err =
+      open_wide(wide_from_utf8(path), 0, SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, file);
   if (err == ENOENT) {
     out = Status{};
     return 0;
@@ -224,8 +260,8 @@ Error read_at(File& file, std::uint64_t offset, std::span<std::uint8_t> into) {
     OVERLAPPED place = at(offset + done);
     const std::size_t left = into.size() - done;
     DWORD n = 0;
-    if (!ReadFile(handle_of(file), into.data() + done, static_cast<DWORD>(left < MAX_CHUNK ? left : MAX_CHUNK), &n,
-                  &place)) {
+    if (!ReadFile(handle_of(file), into.data() + done,
+                  static_cast<DWORD>(left < MAX_CHUNK ? left : MAX_CHUNK), &n, &place)) {
       return GetLastError() == ERROR_HANDLE_EOF ? EIO : last_error();
     }
     if (n == 0) return EIO;
@@ -239,8 +275,8 @@ Error write_all(File& file, ByteView bytes) {
   while (done < bytes.size()) {
     const std::size_t left = bytes.size() - done;
     DWORD n = 0;
-    if (!WriteFile(handle_of(file), bytes.data() + done, static_cast<DWORD>(left < MAX_CHUNK ? left : MAX_CHUNK), &n,
-                   nullptr))
+    if (!WriteFile(handle_of(file), bytes.data() + done,
+                   static_cast<DWORD>(left < MAX_CHUNK ? left : MAX_CHUNK), &n, nullptr))
       return last_error();
     done += n;
   }
@@ -253,8 +289,8 @@ Error write_at(File& file, std::uint64_t offset, ByteView bytes) {
     OVERLAPPED place = at(offset + done);
     const std::size_t left = bytes.size() - done;
     DWORD n = 0;
-    if (!WriteFile(handle_of(file), bytes.data() + done, static_cast<DWORD>(left < MAX_CHUNK ? left : MAX_CHUNK), &n,
-                   &place))
+    if (!WriteFile(handle_of(file), bytes.data() + done,
+                   static_cast<DWORD>(left < MAX_CHUNK ? left : MAX_CHUNK), &n, &place))
       return last_error();
     done += n;
   }
@@ -306,7 +342,8 @@ Error replace(const std::string& from, const std::string& to) {
   // A read-only file is one the user asked us not to change.
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
   // ReplaceFileW keeps the target's attributes and permissions.
-  if (ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+  if (ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                   nullptr))
     return 0;
   const DWORD code = GetLastError();
   // The old file is gone but the new one kept its temporary name: move it into place.
