@@ -2,8 +2,19 @@
 
 #include <cctype>
 #include <charconv>
+#include <limits>
+#include <system_error>
 
 namespace quibor {
+
+std::optional<std::uint64_t> parse_decimal(std::string_view text) {
+  const char* const end = text.data() + text.size();
+  std::uint64_t value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || stop != end) return std::nullopt;
+  if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
+  return value;
+}
 
 std::string zero_padded(std::uint64_t value, std::size_t width, int base) {
   char buffer[24];

@@ -3,11 +3,16 @@
 // colour words, and lists of palette slots.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quibor {
+
+// A decimal number of digits only ("03" is 3), saturating at the largest 64-bit value so a huge
+// number stays out of range. Nothing for an empty text or any other character ("-1", "0x3", " 3").
+std::optional<std::uint64_t> parse_decimal(std::string_view text);
 
 // `value` in `base` (10 or 16), upper-case digits, zero-padded to at least `width`: "0003".
 std::string zero_padded(std::uint64_t value, std::size_t width, int base = 10);

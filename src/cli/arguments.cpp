@@ -15,15 +15,6 @@ constexpr std::string_view NOT_A_NUMBER = "'{}' is not a {} (digits only, counte
 
 }  // namespace
 
-std::optional<std::uint64_t> parse_decimal(std::string_view text) {
-  const char* const end = text.data() + text.size();
-  std::uint64_t value = 0;
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || stop != end) return std::nullopt;
-  if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
-  return value;
-}
-
 std::uint64_t number_operand(const std::string& text, std::string_view what) {
   const auto value = parse_decimal(text);
   if (!value) throw UsageError(texts::fill(NOT_A_NUMBER, {text, what}));

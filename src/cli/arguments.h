@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/text_format.h"
 #include "codec/image.h"
 
 namespace quibor::cli {
@@ -15,10 +16,6 @@ class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// A decimal number of digits only ("03" is 3), saturating at the largest 64-bit value so a huge
-// number stays out of range. Nothing for an empty text or any other character ("-1", "0x3", " 3").
-std::optional<std::uint64_t> parse_decimal(std::string_view text);
 
 // An operand that must be such a number; `what` names it in the UsageError ("texture number").
 std::uint64_t number_operand(const std::string& text, std::string_view what);

@@ -119,9 +119,9 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
 BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string& folder,
                            const std::vector<std::string>& inputs) {
   BatchCount count;
-  for (const RomArchive& archive : rom.archives) {
-    s.set_prefix(rom.path + "#" + archive.operand + ": ");
-    const auto sub = rom_archive_folder(archive);
+  for (const ListedArchive& archive : rom.archives) {
+    s.set_prefix(archive.location.text() + ": ");
+    const auto sub = rom_archive_folder(archive.location);
     if (!sub) {
       s.fail(s.prefix + str(UNSAFE_FOLDER));
       ++count.failed;
@@ -143,13 +143,13 @@ BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string&
 }
 
 int export_all_one(Session& s, const std::string& archive, const std::string& folder) {
-  if (const auto rom = read_rom_operand(archive)) {
+  if (const auto rom = read_rom_operand(s.workspace(), archive)) {
     const BatchCount count = export_rom_into(s, *rom, folder, {rom->path});
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
-  if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
+  if (const auto narc = read_narc_operand(s.workspace(), parse_archive_operand(archive))) {
     const BatchCount count =
         export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string(), {narc->path});
     if (count.stopped) return EXIT_REFUSED;
@@ -163,13 +163,12 @@ int export_all_one(Session& s, const std::string& archive, const std::string& fo
 // The folder of "a/0/2/9#12" or "data/fire.spa" in a ROM image, as the export of the whole ROM
 // image names it.
 std::optional<std::string> in_rom_folder(const std::string& in_rom) {
-  RomArchive archive{in_rom, 0, std::nullopt, 0, 0};
   const auto hash = in_rom.rfind('#');
   if (hash != std::string::npos) {
     if (const auto member = parse_decimal(std::string_view(in_rom).substr(hash + 1)))
-      archive.member = static_cast<std::size_t>(*member);
+      return rom_archive_folder(in_rom.substr(0, hash), member);
   }
-  return rom_archive_folder(archive);
+  return rom_archive_folder(in_rom, std::nullopt);
 }
 
 // Each archive's own folder under `folder`, named after the archive; refuses two that clash.
@@ -180,8 +179,8 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
   for (const auto& archive : archives) {
     // A member goes where the export of its whole NARC puts it: <narc name>/NNNN.
     // An archive in a ROM image goes where the export of the whole ROM image puts it, under its name.
-    const ArchiveOperand operand = parse_archive_operand(archive);
-    std::string name = fs::path(operand.path).stem().string();
+    const Location operand = parse_archive_operand(archive);
+    std::string name = fs::path(operand.file).stem().string();
     if (operand.member)
       name = (fs::path(name) / member_folder(static_cast<std::size_t>(*operand.member))).string();
     if (operand.in_rom) {
@@ -213,14 +212,14 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
     s.console().progress(i, archives.size(), archives[i]);
     s.set_prefix(archives[i] + ": ");
     try {
-      if (const auto rom = read_rom_operand(archives[i])) {
+      if (const auto rom = read_rom_operand(s.workspace(), archives[i])) {
         const BatchCount count = export_rom_into(s, *rom, (*folders)[i], inputs);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;
         continue;
       }
-      if (const auto narc = read_narc_operand(parse_archive_operand(archives[i]))) {
+      if (const auto narc = read_narc_operand(s.workspace(), parse_archive_operand(archives[i]))) {
         const BatchCount count = export_narc_into(s, *narc, (*folders)[i], inputs);
         total += count.written;
         failed += count.failed;

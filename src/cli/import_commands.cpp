@@ -263,8 +263,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
       continue;
     }
     total.add(import_pngs(s, *pngs, options));
-    edited.file = s.doc().saved_file();
-    edited.layout = read_narc(edited.file);
+    edited.container = std::make_shared<const Container>(make_container(narc.path, s.doc().saved_file()));
   }
   if (folders == 0) {
     s.fail(texts::fill(NO_MEMBER_FOLDER,
@@ -277,7 +276,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
 // import-all of a whole ROM image: DIR/<path>[/NNNN]/texture_NN.png into that particle archive,
 // as export-all writes them. Each archive is put back into the image as it is done; the image is
 // written only when every import succeeded and no archive grew.
-int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const std::string& output,
+int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, const std::string& output,
                    const ImportOptions& options) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
@@ -286,8 +285,9 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
   }
   std::size_t folders = 0;
   ImportCount total;
-  for (const RomArchive& archive : rom.archives) {
-    const auto sub = rom_archive_folder(archive);
+  Bytes image(rom.image().begin(), rom.image().end());
+  for (const ListedArchive& archive : rom.archives) {
+    const auto sub = rom_archive_folder(archive.location);
     if (!sub || !fs::is_directory(fs::path(dir) / *sub, ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
@@ -299,7 +299,8 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
     }
     total.add(import_pngs(s, *pngs, options));
     try {
-      write_rom_archive(rom.image, rom.layout, archive, s.doc().bytes());
+      const RomArchive& where = std::get<RomArchiveSource>(*s.doc().source()).where;
+      write_rom_archive(image, *rom.container->rom, where, s.doc().bytes());
     } catch (const Failure& e) {
       s.fail(e.what());
       ++total.failed;
@@ -311,7 +312,7 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
   }
   if (imports_failed(s, total) || !s.spares_inputs(output, total.inputs)) return EXIT_REFUSED;
   try {
-    write_whole_file(output, rom.image);
+    write_whole_file(output, image);
   } catch (const Failure& e) {
     s.fail(e.what());
     return EXIT_REFUSED;
@@ -328,8 +329,9 @@ int run_import_all(Session& s, const Invocation& inv) {
   const std::string& archive = inv.operands[0];
   const std::string& folder = inv.operands[1];
   const ImportOptions options = import_options(inv);
-  if (auto rom = read_rom_operand(archive)) return import_all_rom(s, *rom, folder, inv.output(), options);
-  if (const auto narc = read_narc_operand(parse_archive_operand(archive)))
+  if (const auto rom = read_rom_operand(s.workspace(), archive))
+    return import_all_rom(s, *rom, folder, inv.output(), options);
+  if (const auto narc = read_narc_operand(s.workspace(), parse_archive_operand(archive)))
     return import_all_narc(s, *narc, folder, inv.output(), options);
   if (!s.open(archive)) return EXIT_REFUSED;
   const std::size_t count = s.records().size();

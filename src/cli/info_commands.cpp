@@ -184,8 +184,8 @@ std::string narc_info_json(const NarcOperand& narc) {
 std::string rom_info_json(const RomOperand& rom) {
   std::string doc = "{\"archive\": " + json_string(rom.path) + ", \"particle_archives\": [";
   for (std::size_t i = 0; i < rom.archives.size(); ++i) {
-    const RomArchive& a = rom.archives[i];
-    doc += (i > 0 ? ",\n  " : "\n  ") + std::string("{\"operand\": ") + json_string(a.operand) +
+    const ListedArchive& a = rom.archives[i];
+    doc += (i > 0 ? ",\n  " : "\n  ") + std::string("{\"operand\": ") + json_string(a.location.inner()) +
            ", \"size\": " + num(a.size) + ", \"textures\": " + num(a.textures) + "}";
   }
   return doc + (rom.archives.empty() ? "]}" : "\n]}");
@@ -194,11 +194,11 @@ std::string rom_info_json(const RomOperand& rom) {
 }  // namespace
 
 int run_list(Session& s, const Invocation& inv) {
-  if (const auto rom = read_rom_operand(inv.operands[0])) {
+  if (const auto rom = read_rom_operand(s.workspace(), inv.operands[0])) {
     for (const auto& line : rom_listing_lines(*rom)) s.say(line);
     return EXIT_DONE;
   }
-  if (const auto narc = read_narc_operand(parse_archive_operand(inv.operands[0]))) {
+  if (const auto narc = read_narc_operand(s.workspace(), parse_archive_operand(inv.operands[0]))) {
     for (const auto& member : narc->members) s.say(member_line(member));
     return EXIT_DONE;
   }
@@ -214,7 +214,7 @@ int run_info(Session& s, const Invocation& inv) {
   bool all_done = true;
   for (std::size_t a = 0; a < request.archives.size(); ++a) {
     const std::string& archive = request.archives[a];
-    if (const auto rom = request.indices.empty() ? read_rom_operand(archive) : std::nullopt) {
+    if (const auto rom = request.indices.empty() ? read_rom_operand(s.workspace(), archive) : std::nullopt) {
       if (inv.has(opt::JSON)) {
         documents.push_back(rom_info_json(*rom));
         continue;
@@ -223,8 +223,9 @@ int run_info(Session& s, const Invocation& inv) {
       for (const auto& line : rom_listing_lines(*rom)) s.say(line);
       continue;
     }
-    if (const auto narc =
-            request.indices.empty() ? read_narc_operand(parse_archive_operand(archive)) : std::nullopt) {
+    if (const auto narc = request.indices.empty()
+                              ? read_narc_operand(s.workspace(), parse_archive_operand(archive))
+                              : std::nullopt) {
       if (inv.has(opt::JSON)) {
         documents.push_back(narc_info_json(*narc));
         continue;
@@ -299,7 +300,7 @@ int diff_narcs(Session& s, const NarcOperand& a, const NarcOperand& b) {
     const bool particles_a = a.members[i].textures.has_value(),
                particles_b = b.members[i].textures.has_value();
     if (particles_a && particles_b) {
-      Session other(s.console());
+      Session other(s.console(), s.shared_workspace());
       if (!s.open_member(a, i) || !other.open_member(b, i)) return EXIT_DIFF_TROUBLE;
       const ArchiveDiff diff =
           compare_archives(s.doc().bytes(), s.records(), other.doc().bytes(), other.records());
@@ -308,7 +309,7 @@ int diff_narcs(Session& s, const NarcOperand& a, const NarcOperand& b) {
     } else if (particles_a != particles_b) {
       s.say(texts::fill(MEMBER_KIND, {num(i), particles_a ? a.path : b.path}));
       identical = false;
-    } else if (narc_member(a.file, a.layout, i) != narc_member(b.file, b.layout, i)) {
+    } else if (narc_member(a.file(), a.layout(), i) != narc_member(b.file(), b.layout(), i)) {
       s.say(a.members[i].size == b.members[i].size
                 ? texts::fill(MEMBER_DIFFERS, {num(i)})
                 : texts::fill(MEMBER_BYTES, {num(i), num(a.members[i].size), num(b.members[i].size)}));
@@ -321,19 +322,18 @@ int diff_narcs(Session& s, const NarcOperand& a, const NarcOperand& b) {
 // The bytes of a ROM image outside its particle archives, as the pieces between them.
 std::vector<ByteView> outside_archives(const RomOperand& rom) {
   std::vector<std::pair<std::size_t, std::size_t>> taken;
-  for (const RomArchive& archive : rom.archives) {
-    const ByteView bytes = rom_archive_bytes(rom.image, rom.layout, archive);
-    const auto begin = static_cast<std::size_t>(bytes.data() - rom.image.data());
-    taken.emplace_back(begin, begin + bytes.size());
+  for (const ListedArchive& archive : rom.archives) {
+    taken.emplace_back(static_cast<std::size_t>(archive.location.range.begin),
+                       static_cast<std::size_t>(archive.location.range.end));
   }
   std::sort(taken.begin(), taken.end());
   std::vector<ByteView> pieces;
   std::size_t at = 0;
   for (const auto& [begin, end] : taken) {
-    if (begin > at) pieces.push_back(ByteView(rom.image).subspan(at, begin - at));
+    if (begin > at) pieces.push_back(rom.image().subspan(at, begin - at));
     at = std::max(at, end);
   }
-  pieces.push_back(ByteView(rom.image).subspan(at));
+  pieces.push_back(rom.image().subspan(at));
   return pieces;
 }
 
@@ -358,27 +358,29 @@ bool same_bytes(const std::vector<ByteView>& a, const std::vector<ByteView>& b) 
 // each line after its operand ("a/0/2/9#12: texture 1: ..."); every other byte of the images is
 // compared as a whole. diff's exit status.
 int diff_roms(Session& s, const RomOperand& a, const RomOperand& b) {
-  std::map<std::string, const RomArchive*> in_b;
-  for (const RomArchive& archive : b.archives) in_b.emplace(archive.operand, &archive);
+  std::map<std::string, const ListedArchive*> in_b;
+  for (const ListedArchive& archive : b.archives) in_b.emplace(archive.location.inner(), &archive);
   bool identical = true;
-  for (const RomArchive& archive : a.archives) {
-    const auto match = in_b.find(archive.operand);
+  for (const ListedArchive& archive : a.archives) {
+    const std::string operand = archive.location.inner();
+    const auto match = in_b.find(operand);
     if (match == in_b.end()) {
-      s.say(texts::fill(ARCHIVE_ONLY_IN, {archive.operand, a.path}));
+      s.say(texts::fill(ARCHIVE_ONLY_IN, {operand, a.path}));
       identical = false;
       continue;
     }
-    Session other(s.console());
+    Session other(s.console(), s.shared_workspace());
     if (!open_in_rom(s, a, archive) || !open_in_rom(other, b, *match->second)) return EXIT_DIFF_TROUBLE;
     const ArchiveDiff diff =
         compare_archives(s.doc().bytes(), s.records(), other.doc().bytes(), other.records());
-    for (const auto& line : describe_diff(diff)) s.say(archive.operand + ": " + line);
+    for (const auto& line : describe_diff(diff)) s.say(operand + ": " + line);
     identical = identical && diff.identical;
     in_b.erase(match);
   }
-  for (const RomArchive& archive : b.archives) {
-    if (!in_b.contains(archive.operand)) continue;
-    s.say(texts::fill(ARCHIVE_ONLY_IN, {archive.operand, b.path}));
+  for (const ListedArchive& archive : b.archives) {
+    const std::string operand = archive.location.inner();
+    if (!in_b.contains(operand)) continue;
+    s.say(texts::fill(ARCHIVE_ONLY_IN, {operand, b.path}));
     identical = false;
   }
   if (!same_bytes(outside_archives(a), outside_archives(b))) {
@@ -394,23 +396,23 @@ int run_diff(Session& s, const Invocation& inv) {
   try {
     const std::string& first = inv.operands[0];
     const std::string& second = inv.operands[1];
-    const auto rom_a = read_rom_operand(first);
-    const auto rom_b = read_rom_operand(second);
+    const auto rom_a = read_rom_operand(s.workspace(), first);
+    const auto rom_b = read_rom_operand(s.workspace(), second);
     if (rom_a && rom_b) return diff_roms(s, *rom_a, *rom_b);
     if (rom_a || rom_b) {
       const std::string& rom = rom_a ? first : second;
       s.fail(texts::fill(ONE_ROM, {rom, rom_a ? second : first, rom}));
       return EXIT_DIFF_TROUBLE;
     }
-    const auto narc_a = read_narc_operand(parse_archive_operand(first));
-    const auto narc_b = read_narc_operand(parse_archive_operand(second));
+    const auto narc_a = read_narc_operand(s.workspace(), parse_archive_operand(first));
+    const auto narc_b = read_narc_operand(s.workspace(), parse_archive_operand(second));
     if (narc_a && narc_b) return diff_narcs(s, *narc_a, *narc_b);
     if (narc_a || narc_b) {
       const std::string& narc = narc_a ? first : second;
       s.fail(texts::fill(ONE_NARC, {narc, narc_a ? second : first, narc}));
       return EXIT_DIFF_TROUBLE;
     }
-    Session other(s.console());
+    Session other(s.console(), s.shared_workspace());
     if (!s.open(first) || !other.open(second)) return EXIT_DIFF_TROUBLE;
     const Document& a = s.doc();
     const Document& b = other.doc();

@@ -1,11 +1,8 @@
 #include "cli/rom_operand.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <fstream>
 
-#include "archive/file_io.h"
 #include "archive/text_format.h"
 #include "cli/archive_operand.h"
 #include "cli/session.h"
@@ -14,23 +11,7 @@
 namespace quibor::cli {
 namespace {
 
-constexpr std::size_t HEADER_BYTES = 0x200;
 constexpr std::size_t BYTES_COLUMN = 6;
-
-bool named_nds(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".nds";
-}
-
-bool header_crc_matches(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  Bytes header(HEADER_BYTES);
-  if (!in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size())))
-    return false;
-  return looks_like_rom_image(header);
-}
 
 std::string padded(const std::string& text, std::size_t width, bool right) {
   if (text.size() >= width) return text;
@@ -40,34 +21,31 @@ std::string padded(const std::string& text, std::size_t width, bool right) {
 
 }  // namespace
 
-bool is_rom_image_file(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  return named_nds(path) || header_crc_matches(path);
-}
-
-std::optional<RomOperand> read_rom_operand(const std::string& path) {
-  if (!is_rom_image_file(path)) return std::nullopt;
-  RomOperand rom{path, read_whole_file(path), {}, {}};
-  rom.layout = read_rom_image(rom.image);
-  rom.archives = list_rom_archives(rom.image, rom.layout);
+std::optional<RomOperand> read_rom_operand(Workspace& workspace, const std::string& path) {
+  if (file_kind(path) != FileKind::rom_image) return std::nullopt;
+  RomOperand rom{path, workspace.read(path), {}};
+  if (!rom.container->rom) throw Failure(rom.container->failure);
+  rom.archives = list_archives(*rom.container);
   return rom;
 }
 
 std::vector<std::string> rom_listing_lines(const RomOperand& rom) {
   std::size_t width = 0;
-  for (const RomArchive& a : rom.archives) width = std::max(width, a.operand.size());
+  for (const ListedArchive& a : rom.archives) width = std::max(width, a.location.inner().size());
   std::vector<std::string> lines;
-  for (const RomArchive& a : rom.archives) {
-    lines.push_back(padded(a.operand, width, false) + "    " +
+  for (const ListedArchive& a : rom.archives) {
+    lines.push_back(padded(a.location.inner(), width, false) + "    " +
                     padded(std::to_string(a.size), BYTES_COLUMN, true) + " bytes    " +
                     counted(a.textures, "texture"));
   }
   return lines;
 }
 
-std::optional<std::string> rom_archive_folder(const RomArchive& archive) {
-  const std::string path = rom_archive_path(archive);
+std::optional<std::string> rom_archive_folder(const Location& archive) {
+  return rom_archive_folder(archive.in_rom.value_or(""), archive.member);
+}
+
+std::optional<std::string> rom_archive_folder(const std::string& path, std::optional<std::uint64_t> member) {
   std::filesystem::path folder;
   std::size_t from = 0;
   for (;;) {
@@ -78,13 +56,12 @@ std::optional<std::string> rom_archive_folder(const RomArchive& archive) {
     if (slash == path.size()) break;
     from = slash + 1;
   }
-  if (archive.member) folder /= member_folder(*archive.member);
+  if (member) folder /= member_folder(static_cast<std::size_t>(*member));
   return folder.string();
 }
 
-bool open_in_rom(Session& s, const RomOperand& rom, const RomArchive& archive) {
-  const ByteView bytes = rom_archive_bytes(rom.image, rom.layout, archive);
-  s.opened = s.doc().open_bytes(FileSource{rom.path}, Bytes(bytes.begin(), bytes.end()));
+bool open_in_rom(Session& s, const RomOperand& rom, const ListedArchive& archive) {
+  s.opened = s.doc().open_in(rom.container, archive.location);
   if (!s.opened.ok()) s.show({MessageKind::error, std::string(texts::OPEN_ERROR), s.opened.failure});
   return s.opened.ok();
 }

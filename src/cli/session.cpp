@@ -27,7 +27,7 @@ bool Session::open(const std::string& operand) {
   const auto result = open_archive_operand(doc_, parse_archive_operand(operand));
   if (!result) {
     opened = CommandResult::cancel();
-    const bool rom = is_rom_image_file(operand);
+    const bool rom = file_kind(operand) == FileKind::rom_image;
     fail(texts::fill(rom ? ROM_NEEDS_ARCHIVE : NARC_NEEDS_MEMBER, {operand, operand, operand}));
     return false;
   }
@@ -62,7 +62,7 @@ void Session::warn_if_damaged(const std::string& operand) {
 }
 
 bool Session::open_member(const NarcOperand& narc, std::size_t member) {
-  opened = doc_.open_member(narc.path, narc.file, narc.layout, member);
+  opened = doc_.open_in(narc.container, Location{narc.path, {}, member, {}});
   if (!opened.ok()) show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
   return opened.ok();
 }

@@ -2,6 +2,7 @@
 // One archive a command works on: the editor's Document, opened from an operand, and the lines
 // that tell a person what happened, in the editor's own texts.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,11 +32,15 @@ using Lines = std::vector<std::string>;
 
 class Session {
  public:
-  explicit Session(Console& console) : console_(console) {}
+  // Containers are read through `workspace`, which sessions of one command share.
+  explicit Session(Console& console, std::shared_ptr<Workspace> workspace = std::make_shared<Workspace>())
+      : console_(console), doc_(std::move(workspace)) {}
 
   Document& doc() { return doc_; }
   const Document& doc() const { return doc_; }
   const std::vector<TextureRecord>& records() const { return doc_.records(); }
+  Workspace& workspace() { return doc_.workspace(); }
+  const std::shared_ptr<Workspace>& shared_workspace() const { return doc_.shared_workspace(); }
 
   // Opens `operand`: FILE, or FILE#N for member N of a NARC. False after "Open error: ...", after
   // the hint to name a member of a NARC named whole, or after "x.png is not a particle archive"

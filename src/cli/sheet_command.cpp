@@ -62,19 +62,19 @@ SheetSection sheet_section(Session& s, const std::string& name) {
 // The sections of one operand, added to `sections`: a NARC named whole gives one per particle
 // archive. False when it, or one of its members, could not be opened (already said).
 bool add_sections(Session& s, const std::string& operand, std::vector<SheetSection>& sections) {
-  if (const auto rom = read_rom_operand(operand)) {
+  if (const auto rom = read_rom_operand(s.workspace(), operand)) {
     const std::string name = fs::path(rom->path).filename().string();
     bool all = true;
-    for (const RomArchive& archive : rom->archives) {
+    for (const ListedArchive& archive : rom->archives) {
       if (open_in_rom(s, *rom, archive)) {
-        sections.push_back(sheet_section(s, name + "#" + archive.operand));
+        sections.push_back(sheet_section(s, name + "#" + archive.location.inner()));
       } else {
         all = false;
       }
     }
     return all;
   }
-  if (const auto narc = read_narc_operand(parse_archive_operand(operand))) {
+  if (const auto narc = read_narc_operand(s.workspace(), parse_archive_operand(operand))) {
     const std::string name = fs::path(narc->path).filename().string();
     bool all = true;
     for (const auto& member : narc->members) {
@@ -89,9 +89,9 @@ bool add_sections(Session& s, const std::string& operand, std::vector<SheetSecti
   }
   if (!s.open(operand)) return false;
   // An archive in a ROM image is named by its path there, which holds slashes of its own.
-  const ArchiveOperand named = parse_archive_operand(operand);
+  const Location named = parse_archive_operand(operand);
   sections.push_back(sheet_section(s, named.in_rom
-                                          ? fs::path(named.path).filename().string() + "#" + *named.in_rom
+                                          ? fs::path(named.file).filename().string() + "#" + *named.in_rom
                                           : fs::path(operand).filename().string()));
   return true;
 }

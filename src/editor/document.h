@@ -22,6 +22,7 @@
 // Texture numbers are indices into records(); slots are palette entries (two bytes each).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -30,6 +31,7 @@
 #include "archive/archive.h"
 #include "archive/narc.h"
 #include "archive/rom_image.h"
+#include "archive/workspace.h"
 #include "codec/image.h"
 #include "codec/outcome.h"
 #include "editor/command_result.h"
@@ -47,16 +49,14 @@ struct FileSource {
 // Member `member` of the NARC at `path`: Save writes this NARC whole, with the member as edited.
 struct NarcMemberSource {
   std::string path;
-  Bytes file;  // the NARC as read at open
-  Narc layout;
+  std::shared_ptr<const Container> narc;  // as read at open, shared with every other opening of it
   std::size_t member = 0;
 };
 // Particle archive `where` (a file, or a member of a NARC file) of the ROM image at `path`:
 // Save writes this ROM image whole, with only the bytes of that file or member as edited.
 struct RomArchiveSource {
   std::string path;
-  Bytes image;  // the ROM image as read at open, with the archive as last saved
-  RomImage layout;
+  std::shared_ptr<const Container> rom;  // as read at open
   RomArchive where;
 };
 using Source = std::variant<FileSource, NarcMemberSource, RomArchiveSource>;
@@ -97,6 +97,12 @@ inline constexpr std::uint64_t MAX_UNDO_BYTES = 64ull << 20;
 
 class Document {
  public:
+  // Containers are read through `workspace`, which other documents of the process may share.
+  explicit Document(std::shared_ptr<Workspace> workspace = std::make_shared<Workspace>())
+      : workspace_(std::move(workspace)) {}
+  Workspace& workspace() { return *workspace_; }
+  const std::shared_ptr<Workspace>& shared_workspace() const { return workspace_; }
+
   // --- State. Before the first open everything is empty and is_open() is false.
   bool is_open() const { return source_.has_value(); }
   const Bytes& bytes() const { return bytes_; }
@@ -113,15 +119,17 @@ class Document {
   // the result is done with textures_loaded; on failure (unreadable file, scan error, a NARC
   // member that is missing or no particle archive) it is failed with the sentence, and the
   // document, the open archive included, is untouched.
-  // The file at `path` as a plain archive (no NARC probing).
+  // The archive `where` names: a plain file (no NARC probing), member N of a NARC, a file or
+  // member inside a ROM image. A NARC or ROM image is read through the workspace, so opening
+  // another of its archives reads it no more. Failed for a file or layout that does not read, a
+  // member or path it lacks, or one that is no particle archive.
+  CommandResult open(const Location& where);
+  // The same in a container already read (a chooser listed it).
+  CommandResult open_in(std::shared_ptr<const Container> container, Location where);
+  // The file at `path` as a plain archive; member `member` of the NARC at `path`; the particle
+  // archive `operand` names ("a/0/2/9#12") in the ROM image at `path`.
   CommandResult open(const std::string& path);
-  // Member `member` of the NARC at `path`, or of the NARC already read into `file` with `layout`.
   CommandResult open_member(const std::string& path, std::size_t member);
-  CommandResult open_member(const std::string& path, Bytes file, Narc layout, std::size_t member);
-  // The particle archive `where` of the ROM image read into `image` from `path` (find_rom_archive
-  // or list_rom_archives gave it); or the one `operand` names ("a/0/2/9#12") in the ROM image at
-  // `path`. Failed for a ROM that does not read, an operand it lacks, or no particle archive.
-  CommandResult open_rom_archive(const std::string& path, Bytes image, RomImage layout, RomArchive where);
   CommandResult open_rom_archive(const std::string& path, const std::string& operand);
   // Bytes already read, from `source`.
   CommandResult open_bytes(Source source, Bytes data);
@@ -250,6 +258,7 @@ class Document {
   CommandResult read_and_plan(std::size_t texture, const std::string& png_path, const ImportOptions& options,
                               Edit& edit) const;
 
+  std::shared_ptr<Workspace> workspace_;
   Bytes bytes_;
   std::vector<TextureRecord> records_;
   std::optional<Source> source_;

@@ -20,13 +20,6 @@ std::string str(std::string_view v) {
   return std::string(v);
 }
 
-bool named_nds(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == texts::ROM_DEFAULT_EXTENSION;
-}
-
 const OpenFileRequest& png_open_request() {
   static const OpenFileRequest request{"", {{str(texts::PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}}}};
   return request;
@@ -59,71 +52,58 @@ CommandResult Editor::open_file() {
 }
 
 CommandResult Editor::open_path(const std::string& path) {
-  Bytes data;
+  std::shared_ptr<const Container> container;
   try {
-    data = read_whole_file(path);
-  } catch (const std::exception& e) {
+    container = doc_.workspace().read(path);
+  } catch (const Failure& e) {
     return open_failed(e.what());
   }
-  if (looks_like_rom_image(data) || named_nds(path)) return open_chosen_rom_archive(path, std::move(data));
-  if (begins_with_narc(data)) {
-    std::optional<Narc> layout;
-    try {
-      layout = read_narc(data);
-    } catch (const Failure& e) {
+  if (container->kind == FileKind::rom_image) return open_chosen_rom_archive(std::move(container));
+  if (container->kind == FileKind::narc) {
+    if (!container->narc) {
       // A NARC cut short or broken; opened as a plain file it would only show no textures.
       const std::string name = std::filesystem::path(path).filename().string();
-      return open_failed(texts::fill(texts::DAMAGED_NARC, {name, e.what()}));
+      return open_failed(texts::fill(texts::DAMAGED_NARC, {name, container->failure}));
     }
-    return open_chosen_member(path, std::move(data), std::move(*layout));
+    return open_chosen_member(std::move(container));
   }
-  return show_opened(doc_.open_bytes(FileSource{path}, std::move(data)));
+  return show_opened(doc_.open_in(std::move(container), Location{path, {}, {}, {}}));
 }
 
 CommandResult Editor::open_member(const std::string& path, std::size_t member) {
   return show_opened(doc_.open_member(path, member));
 }
 
-CommandResult Editor::open_member(const std::string& path, Bytes file, Narc layout, std::size_t member) {
-  return show_opened(doc_.open_member(path, std::move(file), std::move(layout), member));
-}
-
-CommandResult Editor::open_chosen_member(const std::string& path, Bytes file, Narc layout) {
+CommandResult Editor::open_chosen_member(std::shared_ptr<const Container> narc) {
   std::vector<std::size_t> members;
   MemberChoiceRequest request{
-      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
-  for (const auto& summary : summarize_narc_members(file, layout)) {
+      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(narc->path).filename().string(), {}};
+  for (const auto& summary : summarize_narc_members(narc->bytes, *narc->narc)) {
     if (!summary.textures) continue;
     members.push_back(summary.index);
     request.rows.push_back(member_line(summary));
   }
   if (members.empty()) {
     return open_failed(
-        texts::fill(texts::NARC_WITHOUT_PARTICLES, {counted(layout.members.size(), "member")}));
+        texts::fill(texts::NARC_WITHOUT_PARTICLES, {counted(narc->narc->members.size(), "member")}));
   }
   const auto row = dialogs_.choose_member(request);
   if (!row || *row >= members.size()) return CommandResult::cancel();
-  return open_member(path, std::move(file), std::move(layout), members[*row]);
+  const Location where{narc->path, {}, members[*row], {}};
+  return show_opened(doc_.open_in(std::move(narc), where));
 }
 
-CommandResult Editor::open_chosen_rom_archive(const std::string& path, Bytes image) {
-  RomImage layout;
-  std::vector<RomArchive> archives;
-  try {
-    layout = read_rom_image(image);
-    archives = list_rom_archives(image, layout);
-  } catch (const Failure& e) {
-    return open_failed(e.what());
-  }
+CommandResult Editor::open_chosen_rom_archive(std::shared_ptr<const Container> rom) {
+  if (!rom->rom) return open_failed(rom->failure);
+  const std::vector<ListedArchive> archives = list_archives(*rom);
   if (archives.empty()) return open_failed(str(texts::ROM_WITHOUT_PARTICLES));
   ArchiveChoiceRequest request{
-      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(rom->path).filename().string(), {}};
   request.rows.reserve(archives.size());
-  for (const RomArchive& a : archives) request.rows.push_back({a.operand, a.size, a.textures});
+  for (const ListedArchive& a : archives) request.rows.push_back({a.location.inner(), a.size, a.textures});
   const auto row = dialogs_.choose_archive(request);
   if (!row || *row >= archives.size()) return CommandResult::cancel();
-  return show_opened(
-      doc_.open_rom_archive(path, std::move(image), std::move(layout), std::move(archives[*row])));
+  return show_opened(doc_.open_in(std::move(rom), archives[*row].location));
 }
 
 CommandResult Editor::open_failed(const std::string& why) {

@@ -3,6 +3,7 @@
 // operations and shows the boxes from their results, so each runs headless.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,14 +41,12 @@ class Editor {
   // list and views): failed.
   // A file that begins with "NARC" and reads as one first shows the chooser of its particle
   // archives (cancelled when it is cancelled), then opens the member chosen as open_member does.
-  // So does a ROM image (a header whose CRC holds, or a name ending in ".nds") with the chooser
+  // So does a ROM image (file_kind: a header whose CRC holds, or a name ending in .nds) with the chooser
   // of every particle archive in it; one whose file system does not read: "Open error".
   CommandResult open_path(const std::string& path);
   // Opens member `member` of the NARC at `path` as the archive; Save then writes the whole NARC.
   // A NARC that does not read, a member it lacks or one that is no particle archive: "Open error".
   CommandResult open_member(const std::string& path, std::size_t member);
-  // The same for a NARC already read: `file` holds the bytes of `path`, `layout` is read_narc's.
-  CommandResult open_member(const std::string& path, Bytes file, Narc layout, std::size_t member);
   // File > Save: asks for a path and writes the archive, or the whole NARC or ROM image it came
   // from (offered as "edited.narc", "edited.nds"). Refused
   // no_archive ("Open a file first"), cancelled, failed after the "Save error" box (the
@@ -111,9 +110,9 @@ class Editor {
   // Open's steps after the document has the new archive: the list, row 0 and "Ready".
   CommandResult show_opened(const CommandResult& opened);
   // Open of a file that reads as a NARC: the chooser, then the member chosen.
-  CommandResult open_chosen_member(const std::string& path, Bytes file, Narc layout);
+  CommandResult open_chosen_member(std::shared_ptr<const Container> narc);
   // Open of a ROM image: the chooser of its particle archives, then the one chosen.
-  CommandResult open_chosen_rom_archive(const std::string& path, Bytes image);
+  CommandResult open_chosen_rom_archive(std::shared_ptr<const Container> rom);
   CommandResult open_failed(const std::string& why);
   // The selected record's index, or no_selection after the "Select a texture" warning.
   Outcome<std::size_t> selected_texture();

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "archive/location.h"
+
 namespace quibor::texts {
 
 inline constexpr std::string_view APP_TITLE = "Quibor Spa Editor";
@@ -43,7 +45,7 @@ inline constexpr std::string_view NARC_SAVED = ".narc saved:\n{}";
 inline constexpr std::string_view NARC_DEFAULT_EXTENSION = ".narc";
 inline constexpr std::string_view NARC_INITIAL_NAME = "edited.narc";
 inline constexpr std::string_view ROM_SAVED = ".nds saved:\n{}";
-inline constexpr std::string_view ROM_DEFAULT_EXTENSION = ".nds";
+inline constexpr std::string_view ROM_DEFAULT_EXTENSION = ROM_EXTENSION;
 inline constexpr std::string_view ROM_INITIAL_NAME = "edited.nds";
 
 inline constexpr std::string_view COMP4X4 = "COMP4x4";

@@ -133,7 +133,11 @@ TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
   const std::vector<Case> cases = {
       {"a plain archive", [&] { return doc.open(path("a.spa")); }, DONE.loaded(4), 4},
       {"member 2 of a NARC", [&] { return doc.open_member(path("a.narc"), 2); }, DONE.loaded(1), 1},
-      {"a NARC already read", [&] { return doc.open_member(path("a.narc"), narc, read_narc(narc), 0); },
+      {"a NARC already read",
+       [&] {
+         return doc.open_in(std::make_shared<Container>(make_container(path("a.narc"), narc)),
+                            Location{path("a.narc"), {}, 0, {}});
+       },
        DONE.loaded(4), 4},
       {"bytes from a source", [&] { return doc.open_bytes(FileSource{"x.spa"}, comp4x4_archive()); },
        DONE.loaded(1), 1},

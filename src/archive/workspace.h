@@ -1,0 +1,45 @@
+#pragma once
+// The containers a process has read: a NARC or ROM image named by many operands is read once.
+// An entry holds while the file keeps its identity, size and time of change; a file this process
+// writes is forgotten, so the next read sees the new bytes.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "archive/file_io.h"
+#include "archive/location.h"
+
+namespace quibor {
+
+class Workspace {
+ public:
+  // How a file is read; tests count the reads through it.
+  using Reader = std::function<Bytes(const std::string&)>;
+  explicit Workspace(Reader read = read_whole_file) : read_(std::move(read)) {}
+
+  // The container at `path`. A NARC or ROM image is kept for the next call; a plain file is
+  // read each time (an archive is opened once, and thousands of them need not stay in memory).
+  // Throws Failure for a file that cannot be read.
+  std::shared_ptr<const Container> read(const std::string& path);
+
+  // Drops what is kept of `path`, after it was written.
+  void forget(const std::string& path);
+
+ private:
+  struct Stamp {
+    std::uint64_t size = 0;
+    std::int64_t changed = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Entry {
+    Stamp stamp;
+    std::shared_ptr<const Container> container;
+  };
+
+  Reader read_;
+  std::map<FileIdentity, Entry> kept_;
+};
+
+}  // namespace quibor

@@ -1,0 +1,136 @@
+// Opening a location and saving to a path.
+#include <utility>
+
+#include "archive/file_io.h"
+#include "archive/text_format.h"
+#include "editor/document.h"
+#include "editor/texts.h"
+
+namespace quibor {
+
+namespace {
+
+// The ROM image with the archive `where` as `archive`, written out; a ROM image is large, so the
+// copy is the one that is written.
+void save_into_rom(const RomArchiveSource& rom, const Bytes& archive, const std::string& path) {
+  Bytes image = rom.rom->bytes;
+  write_rom_archive(image, *rom.rom->rom, rom.where, archive);
+  write_whole_file(path, image);
+}
+
+// The sentence read_narc or read_rom_image gives for a container whose layout did not read (or
+// was never tried, a file of another kind).
+[[noreturn]] void throw_layout_failure(const Container& c, FileKind wanted) {
+  if (wanted == FileKind::narc) read_narc(c.bytes);
+  if (wanted == FileKind::rom_image) read_rom_image(c.bytes);
+  throw Failure(c.failure);
+}
+
+}  // namespace
+
+CommandResult Document::open(const Location& where) {
+  std::shared_ptr<const Container> container;
+  try {
+    container = workspace_->read(where.file);
+  } catch (const Failure& e) {
+    return CommandResult::fail(e.what());
+  }
+  return open_in(std::move(container), where);
+}
+
+CommandResult Document::open(const std::string& path) {
+  return open(Location{path, {}, {}, {}});
+}
+
+CommandResult Document::open_member(const std::string& path, std::size_t member) {
+  return open(Location{path, {}, member, {}});
+}
+
+CommandResult Document::open_rom_archive(const std::string& path, const std::string& operand) {
+  return open(Location{path, operand, {}, {}});
+}
+
+CommandResult Document::open_in(std::shared_ptr<const Container> container, Location where) {
+  const Container& c = *container;
+  if (!where.in_rom && !where.member) return open_bytes(FileSource{where.file}, c.bytes);
+  Bytes data;
+  RomArchive in_rom;
+  try {
+    if (where.in_rom) {
+      if (!c.rom) throw_layout_failure(c, FileKind::rom_image);
+      in_rom = resolve_in_rom(c, where);
+    } else {
+      if (!c.narc) throw_layout_failure(c, FileKind::narc);
+      const std::size_t count = c.narc->members.size();
+      if (*where.member >= count) {
+        return CommandResult::fail(
+            texts::fill(texts::NO_SUCH_MEMBER, {counted(count, "member"), std::to_string(*where.member)}));
+      }
+    }
+    const ByteView bytes = location_bytes(c, where);
+    data.assign(bytes.begin(), bytes.end());
+  } catch (const Failure& e) {
+    return CommandResult::fail(e.what());
+  }
+  // Archives that are no particle archive are never opened, so never written.
+  if (!is_particle_archive(data)) {
+    if (!where.in_rom)
+      return CommandResult::fail(texts::fill(texts::NOT_A_PARTICLE_ARCHIVE, {std::to_string(*where.member)}));
+    const bool narc = !where.member && file_kind("", data) == FileKind::narc;
+    return CommandResult::fail(texts::fill(
+        narc ? texts::ROM_NARC_NEEDS_MEMBER : texts::ROM_FILE_NOT_PARTICLE_ARCHIVE, {in_rom.operand, in_rom.operand}));
+  }
+  if (where.in_rom)
+    return open_bytes(RomArchiveSource{where.file, std::move(container), std::move(in_rom)}, std::move(data));
+  const auto member = static_cast<std::size_t>(*where.member);
+  return open_bytes(NarcMemberSource{where.file, std::move(container), member}, std::move(data));
+}
+
+CommandResult Document::open_bytes(Source source, Bytes data) {
+  std::vector<TextureRecord> records;
+  try {
+    // Scan before touching anything, so a broken file leaves the open archive whole.
+    records = scan_texture_blocks(data);
+  } catch (const Failure& e) {
+    return CommandResult::fail(e.what());
+  }
+  bytes_ = std::move(data);
+  records_ = std::move(records);
+  source_ = std::move(source);
+  ++generation_;
+  history_.clear();
+  position_ = 0;
+  saved_at_ = 0;
+  return CommandResult::done().loaded(records_.size());
+}
+
+CommandResult Document::save(const std::string& path) {
+  if (!source_ || bytes_.empty()) return CommandResult::refuse({RefusalKind::no_archive});
+  try {
+    if (const auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
+      save_into_rom(*rom, bytes_, path);
+    } else {
+      write_whole_file(path, saved_file());
+    }
+  } catch (const Failure& e) {
+    return CommandResult::fail(e.what());
+  }
+  workspace_->forget(path);
+  saved_at_ = position_;
+  return CommandResult::done();
+}
+
+Bytes Document::saved_file() const {
+  if (!source_) return {};
+  if (const auto* narc = std::get_if<NarcMemberSource>(&*source_)) {
+    return write_narc(narc->narc->bytes, *narc->narc->narc, {{narc->member, bytes_}});
+  }
+  if (const auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
+    Bytes image = rom->rom->bytes;
+    write_rom_archive(image, *rom->rom->rom, rom->where, bytes_);
+    return image;
+  }
+  return bytes_;
+}
+
+}  // namespace quibor
