@@ -12,6 +12,7 @@
 #include "editor/command_result.h"
 #include "editor/display.h"
 #include "editor/document.h"
+#include "editor/texts.h"
 
 namespace quibor::cli {
 
@@ -19,9 +20,7 @@ inline constexpr std::string_view PROGRAM = "quibor-spa";
 // An output named so is standard output.
 inline constexpr std::string_view STANDARD_OUTPUT = "-";
 
-inline std::string str(std::string_view v) {
-  return std::string(v);
-}
+using texts::str;
 inline std::string num(std::uint64_t v) {
   return std::to_string(v);
 }
