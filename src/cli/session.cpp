@@ -67,7 +67,7 @@ bool Session::open_member(const NarcOperand& narc, std::size_t member) {
   return opened.ok();
 }
 
-bool Session::spares_inputs(const std::string& output, const std::vector<std::string>& inputs) {
+bool Session::spares_inputs(const std::string& output, const InputFiles& inputs) {
   const auto input = overwritten_input(output, inputs);
   if (!input) return true;
   fail(texts::fill(OVERWRITES_INPUT, {output, *input}));
