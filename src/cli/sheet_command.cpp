@@ -126,8 +126,7 @@ std::vector<std::string> page_files(const std::string& output, std::size_t pages
 
 // The pages written to `files`; false, with nothing written, when one would overwrite an input.
 bool write_pages(Session& s, const std::vector<std::vector<SheetSection>>& pages,
-                 const std::vector<std::string>& files, const InputFiles& inputs,
-                 std::uint32_t scale) {
+                 const std::vector<std::string>& files, const InputFiles& inputs, std::uint32_t scale) {
   for (const auto& file : files) {
     if (!s.spares_inputs(file, inputs)) return false;
   }
