@@ -118,6 +118,32 @@ TEST(CliUsage, MalformedCommandLinesAreUsageErrorsThatWriteNothing) {
   EXPECT_EQ(file_bytes(ws.archive), ws.sample);
 }
 
+TEST(CliUsage, HelpCommandAndNearMisses) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out_starts, err_starts;
+  };
+  const std::vector<Case> cases = {
+      {{"help", "import"}, 0, "usage: quibor-spa import ARCHIVE INDEX IMAGE.png", ""},
+      {{"help"}, 0, "usage: quibor-spa COMMAND ARGUMENTS...", ""},
+      {{"exprt", "a.spa", "0", "a.png"},
+       2,
+       "",
+       "quibor-spa: 'exprt' is not a command; did you mean 'export'?\n"},
+      {{"help", "improt"}, 2, "", "quibor-spa: 'improt' is not a command; did you mean 'import'?\n"},
+      {{"frobnicate"}, 2, "", "quibor-spa: unknown command 'frobnicate'\n"},
+      {{"info", "a.spa", "--jsno"}, 2, "", "quibor-spa: unknown option '--jsno'; did you mean '--json'?\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProgramRun run = spa(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_THAT(run.out, StartsWith(c.out_starts));
+    EXPECT_THAT(run.err, StartsWith(c.err_starts));
+  }
+}
+
 TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
   const ProgramRun help = spa({"--help"});
   EXPECT_EQ(help.exit_code, 0);
