@@ -1,13 +1,15 @@
 #pragma once
 // No output of a command may be one of its inputs: a PNG exported over the archive it came from
 // would lose the archive.
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "archive/file_identity.h"
+#include "archive/file_io.h"
 
 namespace quibor::cli {
 
@@ -29,7 +31,12 @@ class InputFiles {
 
  private:
   void add(const std::string& path);
-  std::unordered_map<FileIdentity, std::string, FileIdentityHash> named_;
+  struct Hash {
+    std::size_t operator()(const FileIdentity& id) const {
+      return std::hash<std::uint64_t>()(id.file * 31u + id.device);
+    }
+  };
+  std::unordered_map<FileIdentity, std::string, Hash> named_;
 };
 
 // The first of `inputs` that writing `output` would overwrite, or nothing.
