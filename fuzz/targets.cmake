@@ -36,7 +36,7 @@ function(quibor_add_fuzz_target name)
   target_link_libraries(${target} PRIVATE quibor_fuzz_support ${ARG_LIBS} quibor_warnings)
 endfunction()
 
-quibor_add_fuzz_target(archive SOURCES archive_fuzzer.cpp)
+quibor_add_fuzz_target(archive SOURCES archive_fuzzer.cpp LIBS quibor_editor)
 quibor_add_fuzz_target(decode SOURCES decode_fuzzer.cpp)
 quibor_add_fuzz_target(png SOURCES png_fuzzer.cpp)
 quibor_add_fuzz_target(import SOURCES import_fuzzer.cpp LIBS quibor_editor)

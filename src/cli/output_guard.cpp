@@ -1,15 +1,13 @@
 #include "cli/output_guard.h"
 
-#include <filesystem>
-#include <system_error>
-
+#include "archive/file_io.h"
 #include "cli/session.h"
 
 namespace quibor::cli {
 
 bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
+  const auto first = file_identity(a);
+  return first && first == file_identity(b);
 }
 
 std::optional<std::string> overwritten_input(const std::string& output,

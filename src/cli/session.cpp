@@ -53,7 +53,7 @@ void Session::warn_if_damaged(const std::string& operand) {
   }
   const std::uint64_t size = doc_.bytes().size();
   for (const TextureRecord& rec : records()) {
-    const std::uint64_t end = pos_add(rec.further_start(), rec.t44_len);
+    const std::uint64_t end = rec.block_end();
     if (end <= size) continue;
     const std::uint64_t length = end - rec.offset;
     warn(texts::fill(RUNS_PAST_END,

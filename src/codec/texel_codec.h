@@ -46,13 +46,9 @@ int widen_alpha(TextureFormat format, int step);
 // The A3I5 or A5I3 texel byte: the alpha step above the low index_bits(format) bits of index.
 std::uint8_t alpha_index_texel(TextureFormat format, int step, std::size_t index);
 
-// Packs indices of bpp bits (2, 4 or 8) into bytes in texel order, the first texel of a byte in
-// its lowest bits, each index cut to its low bpp bits; a last partial byte is emitted too.
-// Throws PreconditionError for any other bpp.
+// Packs indices of bpp bits (2, 4 or 8, the format table's bits_per_texel) into bytes in texel
+// order, the first texel of a byte in its lowest bits, each index cut to its low bpp bits; a last partial
+// byte is emitted too. Throws PreconditionError for any other bpp.
 Bytes pack_indices(const std::vector<std::uint32_t>& indices, int bpp);
-
-// The bits of a texel's palette index: 2 (PLTT4), 4 (PLTT16), 5 (A3I5), 3 (A5I3), else 8.
-// A texture's index reaches 1 << index_bits(format) palette slots at most.
-int index_bits(TextureFormat format);
 
 }  // namespace quibor

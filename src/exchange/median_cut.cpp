@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/rgb555.h"
 #include "exchange/palette_sources.h"
 
 namespace quibor {
@@ -460,8 +461,7 @@ bool move_to_pixel_means(const std::vector<RgbTriple>& pixels, const std::vector
 
 constexpr std::array<std::uint8_t, 32> make_c8_table() {
   std::array<std::uint8_t, 32> t{};
-  for (int v = 0; v < 32; ++v)
-    t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>((510 * v + 31) / 62);
+  for (int v = 0; v < 32; ++v) t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(c5_to_c8(v));
   return t;
 }
 constexpr std::array<std::uint8_t, 32> C8 = make_c8_table();
