@@ -42,8 +42,7 @@ int run_export(Session& s, const Invocation& inv) {
   if (out == STANDARD_OUTPUT) {
     const auto image = s.decode_shown(static_cast<std::size_t>(idx));
     if (!image) return EXIT_REFUSED;
-    s.console().out_bytes(encode_png_rgba(*image));
-    return EXIT_DONE;
+    return s.console().out_binary(encode_png_rgba(*image)) ? EXIT_DONE : EXIT_REFUSED;
   }
   const CommandResult result = s.doc().export_png(static_cast<std::size_t>(idx), out);
   if (result.status == CommandStatus::failed) {

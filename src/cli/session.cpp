@@ -90,8 +90,7 @@ Outcome<RgbaImage> Session::decode_shown(std::size_t index) {
 
 bool Session::save(const std::string& path, const Lines& done) {
   if (path == STANDARD_OUTPUT) {
-    console_.out_bytes(doc_.saved_file());
-    return true;
+    return console_.out_binary(doc_.saved_file());
   }
   const CommandResult result = doc_.save(path);
   if (result.status == CommandStatus::failed) {

@@ -138,7 +138,7 @@ bool write_pages(Session& s, const std::vector<std::vector<SheetSection>>& pages
       throw Failure(std::string(e.what()) + std::string(SHEET_TOO_LARGE_HINT));
     }
     if (files[i] == STANDARD_OUTPUT) {
-      s.console().out_bytes(encode_png_rgba(sheet.image));
+      if (!s.console().out_binary(encode_png_rgba(sheet.image))) return false;
     } else {
       write_png_file(files[i], sheet.image);
     }
