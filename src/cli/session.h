@@ -9,6 +9,7 @@
 #include "archive/text_format.h"
 #include "cli/archive_operand.h"
 #include "cli/console.h"
+#include "cli/output_guard.h"
 #include "editor/command_result.h"
 #include "editor/display.h"
 #include "editor/document.h"
@@ -45,7 +46,7 @@ class Session {
   bool open_member(const NarcOperand& narc, std::size_t member);
 
   // True when writing `output` overwrites none of `inputs`; false after saying which it would.
-  bool spares_inputs(const std::string& output, const std::vector<std::string>& inputs);
+  bool spares_inputs(const std::string& output, const InputFiles& inputs);
 
   // True when the open archive has texture `index`; false after saying it has not, with the
   // number as `written` when given (one past 64 bits is saturated in `index`).
