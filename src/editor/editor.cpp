@@ -60,7 +60,7 @@ CommandResult Editor::open_path(const std::string& path) {
   Bytes data;
   try {
     data = read_whole_file(path);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return open_failed(e.what());
   }
   if (looks_like_rom_image(data) || named_nds(path)) return open_chosen_rom_archive(path, std::move(data));
@@ -152,7 +152,7 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     dialogs_.message(MessageKind::information, str(texts::READY),
                      texts::fill(texts::TEXTURES_LOADED, {std::to_string(records.size())}));
     return opened;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     // The list already shows the new archive: never leave the previous one's texture on show.
     view_.clear_image();
     view_.clear_palette();
@@ -161,7 +161,7 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
 }
 
 CommandResult Editor::save() {
-  if (!doc_.is_open() || doc_.bytes().empty()) return refused({RefusalKind::no_archive});
+  if (!doc_.is_open() || doc_.bytes().empty()) return refused(CommandRefusal::no_archive);
   const bool in_narc = std::holds_alternative<NarcMemberSource>(*doc_.source());
   const bool in_rom = std::holds_alternative<RomArchiveSource>(*doc_.source());
   const SaveFileRequest request{"",
@@ -192,7 +192,7 @@ CommandResult Editor::update_preview() {
   if (!row || *row >= doc_.records().size()) {
     view_.clear_image();
     view_.clear_palette();
-    return CommandResult::refuse({RefusalKind::no_selection});
+    return CommandResult::refuse(CommandRefusal::no_selection);
   }
   const auto image = decode_shown(*row);
   if (!image) {
@@ -212,7 +212,7 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
   if (binding.generation != doc_.generation() || binding.record_index >= records.size() ||
       slot >= records[binding.record_index].pal_data.size() / 2 ||
       view_.selected_row() != binding.record_index) {
-    return CommandResult::refuse({RefusalKind::stale_swatch});
+    return CommandResult::refuse(CommandRefusal::stale_swatch);
   }
   const ByteView pal = records[binding.record_index].pal_data;
   const auto chosen = dialogs_.choose_color(rgb555_to_rgb(read_u16le(pal, 2 * slot)));
@@ -272,7 +272,7 @@ CommandResult Editor::export_png() {
 }
 
 CommandResult Editor::export_all() {
-  if (doc_.records().empty()) return CommandResult::refuse({RefusalKind::no_textures});
+  if (doc_.records().empty()) return CommandResult::refuse(CommandRefusal::no_textures);
   const auto folder = dialogs_.choose_folder();
   if (!folder) return CommandResult::cancel();
   const CommandResult result = doc_.export_all(*folder);
@@ -323,12 +323,11 @@ CommandResult Editor::import_file(std::size_t idx, const std::string& path, cons
 // ---------------------------------------------------------------------------------------------
 // Boxes.
 
-Outcome<std::size_t> Editor::selected_texture() {
+Outcome<std::size_t, Refused> Editor::selected_texture() {
   const auto row = view_.selected_row();
   if (!row || *row >= doc_.records().size()) {
-    const Refusal refusal{RefusalKind::no_selection};
-    show_refusal(refusal);
-    return refusal;
+    show_refusal(CommandRefusal::no_selection);
+    return Refused(CommandRefusal::no_selection);
   }
   return *row;
 }
@@ -339,7 +338,7 @@ Outcome<RgbaImage> Editor::decode_shown(std::size_t texture) {
   return image;
 }
 
-CommandResult Editor::refused(const Refusal& refusal) {
+CommandResult Editor::refused(const Refused& refusal) {
   show_refusal(refusal);
   return CommandResult::refuse(refusal);
 }
@@ -353,7 +352,7 @@ void Editor::show_notices(const CommandResult& result) {
   for (const Refusal& notice : result.notices) show_refusal(notice);
 }
 
-void Editor::show_refusal(const Refusal& refusal) {
+void Editor::show_refusal(const Refused& refusal) {
   if (const auto box = refusal_message(refusal)) dialogs_.message(box->kind, box->title, box->text);
 }
 
