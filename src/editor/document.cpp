@@ -1,4 +1,5 @@
 #include "editor/document.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <exception>
@@ -215,7 +216,7 @@ CommandResult Document::export_all(const std::string& folder, Sync sync) const {
         result.skipped.push_back(idx);
         continue;
       }
-      write_png_file((std::filesystem::path(folder) / texture_file_name(idx)).string(), *image, Sync::later);
+      write_png_file(utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx))), *image, Sync::later);
       ++result.files_written;
     }
     if (sync == Sync::now) sync_written(folder);

@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +22,7 @@ std::string str(std::string_view v) {
 }
 
 bool named_nds(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
+  std::string extension = utf8_text(utf8_path(path).extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == texts::ROM_DEFAULT_EXTENSION;
@@ -36,7 +37,7 @@ const OpenFileRequest& png_open_request() {
 
 bool Editor::confirm_discard() {
   if (!doc_.unsaved()) return true;
-  const std::string name = std::filesystem::path(doc_.path()).filename().string();
+  const std::string name = utf8_text(utf8_path(doc_.path()).filename());
   return dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name})) ==
          DiscardAnswer::discard;
 }
@@ -72,7 +73,7 @@ CommandResult Editor::open_path(const std::string& path) {
       layout = read_narc(data);
     } catch (const Failure& e) {
       // A NARC cut short or broken; opened as a plain file it would only show no textures.
-      const std::string name = std::filesystem::path(path).filename().string();
+      const std::string name = utf8_text(utf8_path(path).filename());
       return open_failed(texts::fill(texts::DAMAGED_NARC, {name, e.what()}));
     }
     return open_chosen_member(path, std::move(data), std::move(*layout));
@@ -90,8 +91,7 @@ CommandResult Editor::open_member(const std::string& path, Bytes file, Narc layo
 
 CommandResult Editor::open_chosen_member(const std::string& path, Bytes file, Narc layout) {
   std::vector<std::size_t> members;
-  MemberChoiceRequest request{
-      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+  MemberChoiceRequest request{str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}};
   for (const auto& summary : summarize_narc_members(file, layout)) {
     if (!summary.textures) continue;
     members.push_back(summary.index);
@@ -116,8 +116,7 @@ CommandResult Editor::open_chosen_rom_archive(const std::string& path, Bytes ima
     return open_failed(e.what());
   }
   if (archives.empty()) return open_failed(str(texts::ROM_WITHOUT_PARTICLES));
-  ArchiveChoiceRequest request{
-      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+  ArchiveChoiceRequest request{str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}};
   request.rows.reserve(archives.size());
   for (const RomArchive& a : archives) request.rows.push_back({a.operand, a.size, a.textures});
   const auto row = dialogs_.choose_archive(request);
@@ -147,7 +146,7 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     if (!rows.empty()) view_.select_row(0);
     update_preview();
     if (records.empty() && !is_particle_archive(doc_.bytes())) {
-      const std::string name = std::filesystem::path(doc_.path()).filename().string();
+      const std::string name = utf8_text(utf8_path(doc_.path()).filename());
       dialogs_.message(MessageKind::warning, str(texts::ATTENTION),
                        texts::fill(texts::NOT_AN_ARCHIVE, {name}));
     }
