@@ -84,7 +84,8 @@ std::vector<Part> split_parts(const std::string& pattern) {
 
 // Adds to `found` every path that parts[i...] match below `prefix` (a folder's text with its
 // separator, or "" for the current folder).
-void walk(const std::vector<Part>& parts, std::size_t i, const std::string& prefix, std::vector<std::string>& found) {
+void walk(const std::vector<Part>& parts, std::size_t i, const std::string& prefix,
+          std::vector<std::string>& found) {
   const Part& part = parts[i];
   const bool last = i + 1 == parts.size();
   std::error_code ec;

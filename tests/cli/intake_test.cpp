@@ -30,7 +30,10 @@ TEST(ResponseFiles, EachLineIsOneArgument) {
       {"LF line ends", "a.spa\nb c.spa\n", {"a.spa", "b c.spa"}},
       {"CRLF line ends and no last break", "a.spa\r\nb.spa", {"a.spa", "b.spa"}},
       {"empty lines skipped", "\n\na.spa\n\n", {"a.spa"}},
-      {"byte order mark dropped", "\xEF\xBB\xBF" "caf\xC3\xA9.spa\n", {"caf\xC3\xA9.spa"}},
+      {"byte order mark dropped",
+       "\xEF\xBB\xBF"
+       "caf\xC3\xA9.spa\n",
+       {"caf\xC3\xA9.spa"}},
       {"@ inside is not read again", "@other.txt\n", {"@other.txt"}},
       {"empty file", "", {}},
   };
@@ -59,8 +62,8 @@ TEST(Wildcards, ExpandSortedAsAShellDoes) {
   testing::TempFolder dir("quibor-intake");
   make_folders(dir / "sub");
   make_folders(dir / "sub2");
-  for (const char* name : {"b.spa", "a.spa", "B.spa", "ab.narc", ".hidden.spa", "\xCE\xA9mega.spa", "sub/x.spa",
-                           "sub2/y.spa"})
+  for (const char* name :
+       {"b.spa", "a.spa", "B.spa", "ab.narc", ".hidden.spa", "\xCE\xA9mega.spa", "sub/x.spa", "sub2/y.spa"})
     write_text(dir / name, "x");
   const std::string d = dir / "";
   const struct {
@@ -74,10 +77,10 @@ TEST(Wildcards, ExpandSortedAsAShellDoes) {
       {d + "a*", {d + "a.spa", d + "ab.narc"}},
       {d + "sub*/*.spa", {d + "sub/x.spa", d + "sub2/y.spa"}},
       {d + "sub*/", {d + "sub/", d + "sub2/"}},
-      {d + "*.png", {d + "*.png"}},                    // nothing matches: the text as it is
-      {d + "a.spa", {d + "a.spa"}},                    // no wildcard
-      {"--scale=*", {"--scale=*"}},                    // options stay
-      {d + "a.spa#*", {d + "a.spa#*"}},                // a member glob is the program's own
+      {d + "*.png", {d + "*.png"}},      // nothing matches: the text as it is
+      {d + "a.spa", {d + "a.spa"}},      // no wildcard
+      {"--scale=*", {"--scale=*"}},      // options stay
+      {d + "a.spa#*", {d + "a.spa#*"}},  // a member glob is the program's own
   };
   for (const auto& c : cases) EXPECT_EQ(expand_wildcards({c.pattern}), c.expanded) << c.pattern;
 }

@@ -13,7 +13,8 @@ TempFolder::TempFolder(const std::string& prefix) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = fs::temp_directory_path() / (prefix + "-" + std::to_string(random() % 1000000000u));
+    const fs::path candidate =
+        fs::temp_directory_path() / (prefix + "-" + std::to_string(random() % 1000000000u));
     std::error_code ec;
     if (fs::create_directory(candidate, ec)) {
       path_ = candidate;
