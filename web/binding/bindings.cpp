@@ -21,6 +21,7 @@ EMSCRIPTEN_BINDINGS(quibor) {
       .function("choose", &Session::choose)
       .function("state", &Session::state)
       .function("discardQuestion", &Session::discard_question)
+      .function("importQuestion", &Session::import_question)
       .function("decode", &Session::decode)
       .function("swatches", &Session::swatches)
       .function("setSlotColor", &Session::set_slot_color)

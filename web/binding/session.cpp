@@ -173,6 +173,13 @@ val Session::discard_question() const {
   return q;
 }
 
+val Session::import_question(const std::string& name, int texture) const {
+  val q = val::object();
+  q.set("title", str(texts::IMPORT_QUESTION_TITLE));
+  q.set("text", texts::fill(texts::IMPORT_QUESTION, {name, std::to_string(texture)}));
+  return q;
+}
+
 val Session::decode(int texture) const {
   if (texture < 0 || static_cast<std::size_t>(texture) >= doc_.records().size()) return object("messages", val::array());
   const auto image = doc_.decode(static_cast<std::size_t>(texture));

@@ -34,6 +34,8 @@ class Session {
   val state() const;
   // The question asked before unsaved changes go: {title, text}.
   val discard_question() const;
+  // The question asked when a PNG named `name` is dropped on row `texture`: {title, text}.
+  val import_question(const std::string& name, int texture) const;
 
   // The texture's image: {width, height, rgba} or {messages} when the decoder refuses.
   val decode(int texture) const;
