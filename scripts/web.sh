@@ -20,6 +20,8 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 install_packages() {
   local packages=(emscripten dpkg-dev cmake ninja-build)
   if [ "$mode" = "test" ] || [ "$mode" = "--tests" ]; then packages+=(chromium); fi
+  # Debian's emscripten needs Debian's node modules (acorn) beside whatever node runs it.
+  packages+=(node-acorn)
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
   local missing=()
@@ -54,8 +56,9 @@ build_module() {
   zlib_dir=$(ls -d "$deps"/zlib-*/ | head -1)
   # Debian's emscripten runs its JavaScript tools with Debian's node modules (acorn).
   export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-  emcmake cmake -S . -B "$out/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQUIBOR_WERROR="${QUIBOR_WERROR:-OFF}" \
+  local werror=${QUIBOR_WERROR:-OFF}
+  if [ "${CI:-}" = "true" ]; then werror=ON; fi
+  emcmake cmake -S . -B "$out/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIBOR_WERROR="$werror" \
     -DQUIBOR_WASM_PNG_SOURCE="${png_dir%/}" -DQUIBOR_WASM_ZLIB_SOURCE="${zlib_dir%/}" >/dev/null
   cmake --build "$out/wasm"
 }
@@ -80,7 +83,12 @@ case "$mode" in
     exec node web/tools/serve.mjs "$out/page"
     ;;
   test)
-    node --test web/test/binding.test.mjs
-    node web/test/page.test.mjs
+    # The native tool the tests compare with, and the fixtures, from the native build in build/.
+    if [ ! -f build/build.ninja ]; then
+      cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DQUIBOR_WERROR="${QUIBOR_WERROR:-OFF}" >/dev/null
+    fi
+    cmake --build build --target quibor-spa web_fixtures
+    build/bin/web_fixtures examples/sample.spa "$out/fixtures"
+    node --test --test-concurrency=1 web/test/binding.test.mjs web/test/page.test.mjs
     ;;
 esac

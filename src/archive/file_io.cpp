@@ -257,7 +257,7 @@ void make_folders(const std::string& path) {
 void sync_written(const std::string& folder) {
   Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) fail("write", folder, errno);
-  // One flush of the whole file system: far cheaper than one per file on a busy disk.
+    // One flush of the whole file system: far cheaper than one per file on a busy disk.
 #ifdef __linux__
   if (::syncfs(fd.get()) != 0) fail("write", folder, errno);
 #else

@@ -42,7 +42,8 @@ val one_message(MessageKind kind, const std::string& title, const std::string& t
 
 val refusal_messages(const Refusal& refusal) {
   val list = val::array();
-  if (const auto box = refusal_message(refusal)) list.call<void>("push", message(box->kind, box->title, box->text));
+  if (const auto box = refusal_message(refusal))
+    list.call<void>("push", message(box->kind, box->title, box->text));
   return list;
 }
 

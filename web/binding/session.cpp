@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,7 +46,8 @@ struct Scratch {
   ~Scratch() { clear(); }
   static void clear() {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(".", ec)) std::filesystem::remove_all(entry, ec);
+    for (const auto& entry : std::filesystem::directory_iterator(".", ec))
+      std::filesystem::remove_all(entry, ec);
   }
 };
 
@@ -64,6 +66,8 @@ val chooser(const std::string& label, const val& rows) {
 }  // namespace
 
 Session::Session() {
+  // Emscripten starts with a umask of 0777, which would leave every file written unreadable.
+  ::umask(022);
   make_folders(SCRATCH);
   if (::chdir(SCRATCH) != 0) throw std::runtime_error("no scratch folder");
 }
@@ -105,7 +109,8 @@ val Session::read_file(const val& js_bytes, const std::string& name) {
       rows.call<void>("push", object("line", member_line(summary)));
     }
     if (p.members.empty()) {
-      return open_error(texts::fill(texts::NARC_WITHOUT_PARTICLES, {counted(p.narc->members.size(), "member")}));
+      return open_error(
+          texts::fill(texts::NARC_WITHOUT_PARTICLES, {counted(p.narc->members.size(), "member")}));
     }
     pending_ = std::move(p);
     return chooser(name, rows);
@@ -123,7 +128,8 @@ val Session::choose(int row) {
     return opened(doc_.open_member(p.name, std::move(p.file), std::move(*p.narc), p.members[at]));
   }
   if (p.rom && at < p.archives.size()) {
-    return opened(doc_.open_rom_archive(p.name, std::move(p.file), std::move(*p.rom), std::move(p.archives[at])));
+    return opened(
+        doc_.open_rom_archive(p.name, std::move(p.file), std::move(*p.rom), std::move(p.archives[at])));
   }
   return object("messages", val::array());
 }
@@ -181,7 +187,8 @@ val Session::import_question(const std::string& name, int texture) const {
 }
 
 val Session::decode(int texture) const {
-  if (texture < 0 || static_cast<std::size_t>(texture) >= doc_.records().size()) return object("messages", val::array());
+  if (texture < 0 || static_cast<std::size_t>(texture) >= doc_.records().size())
+    return object("messages", val::array());
   const auto image = doc_.decode(static_cast<std::size_t>(texture));
   if (!image) return object("messages", refusal_messages(image.refusal()));
   return image_to_js(*image);
@@ -200,7 +207,8 @@ val Session::swatches(int texture) const {
 }
 
 val Session::set_slot_color(int texture, int slot, int r, int g, int b) {
-  if (texture < 0 || slot < 0) return changed(CommandResult::refuse({RefusalKind::stale_swatch}), val::array());
+  if (texture < 0 || slot < 0)
+    return changed(CommandResult::refuse({RefusalKind::stale_swatch}), val::array());
   const auto c = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
   const CommandResult result = doc_.set_slot_colors(
       {{static_cast<std::size_t>(texture), static_cast<std::size_t>(slot), {c(r), c(g), c(b)}}},
@@ -208,7 +216,8 @@ val Session::set_slot_color(int texture, int slot, int r, int g, int b) {
   return changed(result, val::array());
 }
 
-val Session::import_png(int texture, const val& js_bytes, const std::string& name, bool original, bool dither) {
+val Session::import_png(int texture, const val& js_bytes, const std::string& name, bool original,
+                        bool dither) {
   if (texture < 0 || static_cast<std::size_t>(texture) >= doc_.records().size()) {
     return changed(CommandResult::refuse({RefusalKind::no_selection}),
                    refusal_messages({RefusalKind::no_selection}));
@@ -220,7 +229,8 @@ val Session::import_png(int texture, const val& js_bytes, const std::string& nam
   try {
     write_whole_file(file, bytes_from_js(js_bytes), Sync::later);
   } catch (const std::exception& e) {
-    return changed(CommandResult::fail(e.what()), one_message(MessageKind::error, str(texts::ERROR), e.what()));
+    return changed(CommandResult::fail(e.what()),
+                   one_message(MessageKind::error, str(texts::ERROR), e.what()));
   }
   const ImportOptions options{original ? ImportPalette::original_palette : ImportPalette::new_palette,
                               dither ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off};
@@ -274,9 +284,10 @@ val Session::saved(const std::string& name) {
   // The page has written the bytes; the document's own save marks them saved. /dev/null takes
   // them without keeping a second copy of a large ROM image.
   const CommandResult result = doc_.save("/dev/null");
-  if (!result.ok()) return object("messages", one_message(MessageKind::error, str(texts::SAVE_ERROR), result.failure));
+  if (!result.ok())
+    return object("messages", one_message(MessageKind::error, str(texts::SAVE_ERROR), result.failure));
   const auto& source = *doc_.source();
-  const auto pattern = std::holds_alternative<RomArchiveSource>(source)    ? texts::ROM_SAVED
+  const auto pattern = std::holds_alternative<RomArchiveSource>(source)   ? texts::ROM_SAVED
                        : std::holds_alternative<NarcMemberSource>(source) ? texts::NARC_SAVED
                                                                           : texts::SPA_SAVED;
   val out = state();

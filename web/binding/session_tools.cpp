@@ -31,13 +31,11 @@ std::string stem(const std::string& name) {
 
 val read_folder(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   val files = val::array();
   for (const auto& name : names) {
-    // The memory file system keeps the bits the writer gave the new file, read or not.
-    std::filesystem::permissions(folder + "/" + name, std::filesystem::perms::owner_read,
-                                 std::filesystem::perm_options::add);
     val file = val::object();
     file.set("name", name);
     file.set("bytes", bytes_to_js(read_whole_file(folder + "/" + name)));
@@ -78,7 +76,8 @@ val Session::export_png(int texture) const {
   try {
     val out = object("bytes", bytes_to_js(encode_png_rgba(*image)));
     out.set("name", "texture_" + std::to_string(texture) + ".png");
-    out.set("messages", one_message(MessageKind::information, str(texts::EXPORTED), str(texts::SAVED_AS_PNG)));
+    out.set("messages",
+            one_message(MessageKind::information, str(texts::EXPORTED), str(texts::SAVED_AS_PNG)));
     return out;
   } catch (const std::exception& e) {
     return object("messages", one_message(MessageKind::error, str(texts::EXPORT_ERROR), e.what()));
@@ -127,7 +126,8 @@ val Session::export_palette(int texture, const std::string& format_name) const {
   const PaletteFileFormat format = palette_file_format_named(format_name).value_or(PaletteFileFormat::hex);
   const PaletteRgb colors = parse_palette_rgb(doc_.records()[idx].pal_data);
   const std::string title = stem(doc_.path()) + " texture " + std::to_string(idx);
-  const std::string name = "texture_" + std::to_string(idx) + "." + (format_name.empty() ? "hex" : format_name);
+  const std::string name =
+      "texture_" + std::to_string(idx) + "." + (format_name.empty() ? "hex" : format_name);
   try {
     val out = object("bytes", bytes_to_js(write_palette_file(colors, format, title)));
     out.set("name", name);
@@ -141,7 +141,8 @@ val Session::export_palette(int texture, const std::string& format_name) const {
 }
 
 val Session::load_palette(int texture, const val& bytes, const std::string& name) {
-  if (!has_palette(doc_, texture)) return changed(CommandResult::refuse({RefusalKind::no_palette}), palette_refusal(doc_, texture));
+  if (!has_palette(doc_, texture))
+    return changed(CommandResult::refuse({RefusalKind::no_palette}), palette_refusal(doc_, texture));
   const auto idx = static_cast<std::size_t>(texture);
   const auto fail = [&](const std::string& why) {
     return changed(CommandResult::fail(why), one_message(MessageKind::error, str(texts::ERROR), why));
@@ -154,8 +155,8 @@ val Session::load_palette(int texture, const val& bytes, const std::string& name
   }
   const std::size_t slots = doc_.records()[idx].pal_data.size() / 2;
   if (colors.size() > slots) {
-    return fail(texts::fill(texts::TOO_MANY_COLOURS,
-                            {name, std::to_string(colors.size()), std::to_string(idx), std::to_string(slots)}));
+    return fail(texts::fill(texts::TOO_MANY_COLOURS, {name, std::to_string(colors.size()),
+                                                      std::to_string(idx), std::to_string(slots)}));
   }
   const CommandResult result = doc_.set_palette(idx, colors);
   if (!result.ok()) return changed(result, val::array());
@@ -163,8 +164,8 @@ val Session::load_palette(int texture, const val& bytes, const std::string& name
   const std::string text =
       colors.size() == slots
           ? texts::fill(texts::PALETTE_SET, {std::to_string(idx), std::to_string(colors.size()), name, count})
-          : texts::fill(texts::PALETTE_SET_PART,
-                        {std::to_string(idx), first_slots(colors.size()), std::to_string(slots), name, count});
+          : texts::fill(texts::PALETTE_SET_PART, {std::to_string(idx), first_slots(colors.size()),
+                                                  std::to_string(slots), name, count});
   return changed(result, one_message(MessageKind::information, str(texts::PALETTE), text));
 }
 
@@ -203,9 +204,10 @@ val Session::copy_palette(int texture, int from) {
   const std::string count = std::to_string(result.slots_changed);
   const std::string text =
       copied == slots
-          ? texts::fill(texts::PALETTE_COPIED, {std::to_string(idx), std::to_string(copied), std::to_string(donor), count})
-          : texts::fill(texts::PALETTE_COPIED_PART,
-                        {std::to_string(idx), first_slots(copied), std::to_string(slots), std::to_string(donor), count});
+          ? texts::fill(texts::PALETTE_COPIED,
+                        {std::to_string(idx), std::to_string(copied), std::to_string(donor), count})
+          : texts::fill(texts::PALETTE_COPIED_PART, {std::to_string(idx), first_slots(copied),
+                                                     std::to_string(slots), std::to_string(donor), count});
   return changed(result, one_message(MessageKind::information, str(texts::PALETTE), text));
 }
 
@@ -228,7 +230,8 @@ val Session::recolor_preview(int texture, double hue, double saturation, double 
 }
 
 val Session::recolor(int texture, bool all, double hue, double saturation, double lightness) {
-  if (!has_palette(doc_, texture)) return changed(CommandResult::refuse({RefusalKind::no_palette}), palette_refusal(doc_, texture));
+  if (!has_palette(doc_, texture))
+    return changed(CommandResult::refuse({RefusalKind::no_palette}), palette_refusal(doc_, texture));
   const std::vector<std::size_t> textures =
       all ? std::vector<std::size_t>{} : std::vector<std::size_t>{static_cast<std::size_t>(texture)};
   return changed(doc_.recolor(textures, recolor_options(hue, saturation, lightness)), val::array());
