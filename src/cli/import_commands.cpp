@@ -62,7 +62,7 @@ std::optional<std::uint64_t> texture_of_name(std::string_view name) {
 std::string reduction_text(const PaletteReduction& r) {
   const std::string held = num(r.palette_slots) + (r.palette_slots == 1 ? " slot" : " slots");
   const std::string kept = r.reserved ? " (" + num(r.reserved) + " kept for transparency)" : "";
-  return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colours), num(r.kept_colours)});
+  return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colors), num(r.kept_colors)});
 }
 
 // How both imports match the image: --original-palette and --dither.
