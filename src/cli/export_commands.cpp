@@ -42,8 +42,7 @@ int run_export(Session& s, const Invocation& inv) {
   if (out == STANDARD_OUTPUT) {
     const auto image = s.decode_shown(static_cast<std::size_t>(idx));
     if (!image) return EXIT_REFUSED;
-    s.console().out_bytes(encode_png_rgba(*image));
-    return EXIT_DONE;
+    return s.console().out_binary(encode_png_rgba(*image)) ? EXIT_DONE : EXIT_REFUSED;
   }
   const CommandResult result = s.doc().export_png(static_cast<std::size_t>(idx), out);
   if (result.status == CommandStatus::failed) {
@@ -63,7 +62,7 @@ namespace {
 // "Export all PNGs" of the open archive into `folder`, with the editor's boxes. A write that
 // fails, or that would overwrite one of `inputs`, is said and stops a batch: the disk or
 // folder will fail the next archive too.
-CommandResult export_all_into(Session& s, const std::string& folder, const std::vector<std::string>& inputs) {
+CommandResult export_all_into(Session& s, const std::string& folder, const InputFiles& inputs) {
   for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
     if (!s.spares_inputs((fs::path(folder) / texture_file_name(idx)).string(), inputs)) {
       return CommandResult::fail("");
@@ -94,7 +93,7 @@ struct BatchCount {
 
 // "Export all PNGs" of every particle archive of a NARC into folder/NNNN/.
 BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder,
-                            const std::vector<std::string>& inputs) {
+                            const InputFiles& inputs) {
   BatchCount count;
   for (const auto& member : narc.members) {
     if (!member.textures) continue;
@@ -117,7 +116,7 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
 
 // "Export all PNGs" of every particle archive of a ROM image into folder/<path>[/NNNN].
 BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string& folder,
-                           const std::vector<std::string>& inputs) {
+                           const InputFiles& inputs) {
   BatchCount count;
   for (const RomArchive& archive : rom.archives) {
     s.set_prefix(rom.path + "#" + archive.operand + ": ");
@@ -206,7 +205,7 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
 int export_all_many(Session& s, const std::vector<std::string>& archives, const std::string& folder) {
   const auto folders = archive_folders(s, archives, folder);
   if (!folders) return EXIT_REFUSED;
-  const std::vector<std::string> inputs = operand_files(archives);
+  const InputFiles inputs(operand_files(archives));
   std::uint64_t total = 0;
   std::size_t failed = 0;
   for (std::size_t i = 0; i < archives.size(); ++i) {

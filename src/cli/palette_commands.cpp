@@ -169,8 +169,11 @@ int run_palette_out(Session& s, const Invocation& inv) {
     return EXIT_DONE;
   }
   if (*output == STANDARD_OUTPUT) {
-    s.console().out_bytes(file);
-    return EXIT_DONE;
+    if (*format != PaletteFileFormat::act) {
+      s.console().out_bytes(file);
+      return EXIT_DONE;
+    }
+    return s.console().out_binary(file) ? EXIT_DONE : EXIT_REFUSED;
   }
   write_whole_file(*output, file);
   s.say(texts::fill(PALETTE_WRITTEN, {counted(colors.size(), "colour"), num(idx), *output}));

@@ -52,7 +52,7 @@ bool Session::open_member(const NarcOperand& narc, std::size_t member) {
   return opened.ok();
 }
 
-bool Session::spares_inputs(const std::string& output, const std::vector<std::string>& inputs) {
+bool Session::spares_inputs(const std::string& output, const InputFiles& inputs) {
   const auto input = overwritten_input(output, inputs);
   if (!input) return true;
   fail(texts::fill(OVERWRITES_INPUT, {output, *input}));
@@ -75,8 +75,7 @@ Outcome<RgbaImage> Session::decode_shown(std::size_t index) {
 
 bool Session::save(const std::string& path, const Lines& done) {
   if (path == STANDARD_OUTPUT) {
-    console_.out_bytes(doc_.saved_file());
-    return true;
+    return console_.out_binary(doc_.saved_file());
   }
   const CommandResult result = doc_.save(path);
   if (result.status == CommandStatus::failed) {

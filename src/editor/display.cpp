@@ -33,11 +33,11 @@ std::string row_details(const TextureRecord& rec) {
   const std::string row = summary_line(rec);
   std::string details = row + "\nTexture " + id + ": " + get_format_name(static_cast<int>(param.format)) +
                         ", " + std::to_string(param.width) + " x " + std::to_string(param.height);
-  const std::size_t colours = rec.pal_data.size() / 2;
-  if (colours == 0) {
+  const std::size_t colors = rec.pal_data.size() / 2;
+  if (colors == 0) {
     details += ", no palette";
   } else {
-    details += ", " + std::to_string(colours) + (colours == 1 ? " palette colour" : " palette colours");
+    details += ", " + std::to_string(colors) + (colors == 1 ? " palette colour" : " palette colours");
   }
   // Only these formats read the flag; for the others it would be a claim about nothing.
   if (packs_indices(param.format)) {

@@ -30,9 +30,7 @@ CommandResult guarded(Body&& body) {
   }
 }
 
-std::string str(std::string_view v) {
-  return std::string(v);
-}
+using texts::str;
 
 // The archive written into the ROM image in place (no second copy of a large image), then the
 // image written out; a failed write puts the bytes it replaced back.
@@ -335,16 +333,6 @@ CommandResult Document::import_png(std::size_t texture, const std::string& png_p
                                    const ImportOptions& options) {
   Edit edit;
   CommandResult result = read_and_plan(texture, png_path, options, edit);
-  if (result.archive_changed) apply(import_step(options), edit);
-  return result;
-}
-
-CommandResult Document::import_image(std::size_t texture, const SourceImage& image,
-                                     const ImportOptions& options) {
-  if (texture >= records_.size()) throw PreconditionError("import: no texture " + std::to_string(texture));
-  Edit edit;
-  CommandResult result =
-      planned(texture, [&](CommandResult& r) { plan_import(texture, image, options, edit, r); });
   if (result.archive_changed) apply(import_step(options), edit);
   return result;
 }

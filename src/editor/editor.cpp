@@ -17,9 +17,7 @@ namespace quibor {
 
 namespace {
 
-std::string str(std::string_view v) {
-  return std::string(v);
-}
+using texts::str;
 
 std::string joined_lines(const std::vector<std::string>& lines) {
   std::string text;
@@ -242,18 +240,6 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
   view_.set_swatch_fill(slot, chosen->text);
   update_preview();
   return CommandResult::done().on(binding.record_index).changed({binding.record_index});
-}
-
-CommandResult Editor::set_palette_colors(const std::vector<SlotColor>& colors) {
-  const CommandResult result = doc_.set_slot_colors(colors);
-  if (result.archive_changed) update_preview();
-  return result;
-}
-
-CommandResult Editor::change(const std::function<CommandResult(Document&)>& operation) {
-  const CommandResult result = operation(doc_);
-  if (result.archive_changed) show_changed(result);
-  return result;
 }
 
 CommandResult Editor::undo() {

@@ -16,7 +16,8 @@ namespace quibor {
 namespace {
 
 constexpr std::string_view CUT_SHORT = "{}: the header says {}, {} found; the file may be cut short";
-constexpr std::string_view RUNS_PAST_END = "{}: texture {} runs past the end of the file ({} of its {} missing)";
+constexpr std::string_view RUNS_PAST_END =
+    "{}: texture {} runs past the end of the file ({} of its {} missing)";
 constexpr std::string_view QUALITY = "Quality: {}";
 constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
 
@@ -28,7 +29,7 @@ std::string num(std::uint64_t v) {
 std::string reduction_text(const PaletteReduction& r) {
   const std::string held = num(r.palette_slots) + (r.palette_slots == 1 ? " slot" : " slots");
   const std::string kept = r.reserved ? " (" + num(r.reserved) + " kept for transparency)" : "";
-  return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colours), num(r.kept_colours)});
+  return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colors), num(r.kept_colors)});
 }
 
 }  // namespace
@@ -47,16 +48,16 @@ std::vector<std::string> damage_notes(const Document& doc, const std::string& na
   const std::size_t count = header_texture_count(doc.bytes());
   const std::size_t found = doc.records().size();
   if (count > found) {
-    notes.push_back(
-        texts::fill(CUT_SHORT, {name, counted(count, "texture"), num(found) + (found == 1 ? " was" : " were")}));
+    notes.push_back(texts::fill(
+        CUT_SHORT, {name, counted(count, "texture"), num(found) + (found == 1 ? " was" : " were")}));
   }
   const std::uint64_t size = doc.bytes().size();
   for (const TextureRecord& rec : doc.records()) {
     const std::uint64_t end = rec.block_end();
     if (end <= size) continue;
     const std::uint64_t length = end - rec.offset;
-    notes.push_back(texts::fill(RUNS_PAST_END, {name, num(rec.id), num(end - std::max(size, rec.offset)),
-                                                counted(length, "byte")}));
+    notes.push_back(texts::fill(
+        RUNS_PAST_END, {name, num(rec.id), num(end - std::max(size, rec.offset)), counted(length, "byte")}));
   }
   return notes;
 }

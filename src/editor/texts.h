@@ -111,6 +111,11 @@ inline constexpr std::string_view DAMAGED_NARC = "{} is a damaged NARC. {}";
 inline constexpr std::string_view SAVE_ERROR = "Save error";
 inline constexpr std::string_view EXPORT_ERROR = "Export error";
 
+// A text as a string, where a call takes one.
+inline std::string str(std::string_view v) {
+  return std::string(v);
+}
+
 // pattern with each "{}" replaced by the next argument, in order.
 inline std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
   std::string out;
