@@ -269,6 +269,13 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
     texels = std::move(*encoded);
     if (original) new_pal = rec.pal_data_original;
   }
+  // An image that encodes to the bytes already there changes nothing: no write, no undo step.
+  const bool same_palette = !new_pal || (*new_pal == rec.pal_data &&
+                                         read_area(bytes_, rec.palette_start(), new_pal->size()) == *new_pal);
+  if (same_palette && read_area(bytes_, rec.texel_start(), texels.size()) == texels) {
+    result.image_unchanged = true;
+    return;
+  }
   if (new_pal) {
     edit.writes.push_back({rec.palette_start(), *new_pal});
     edit.palettes.emplace_back(texture, std::move(*new_pal));
