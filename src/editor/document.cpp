@@ -1,4 +1,5 @@
 #include "editor/document.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <exception>
@@ -212,7 +213,7 @@ CommandResult Document::export_all(const std::string& folder, Sync sync) const {
         result.skipped.push_back(idx);
         continue;
       }
-      write_png_file((std::filesystem::path(folder) / texture_file_name(idx)).string(), *image, Sync::later);
+      write_png_file(utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx))), *image, Sync::later);
       ++result.files_written;
     }
     if (sync == Sync::now) sync_written(folder);
@@ -264,6 +265,13 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
     if (!encoded) return refuse(encoded.refusal());
     texels = std::move(*encoded);
     if (original) new_pal = rec.pal_data_original;
+  }
+  // An image that encodes to the bytes already there changes nothing: no write, no undo step.
+  const bool same_palette = !new_pal || (*new_pal == rec.pal_data &&
+                                         read_area(bytes_, rec.palette_start(), new_pal->size()) == *new_pal);
+  if (same_palette && read_area(bytes_, rec.texel_start(), texels.size()) == texels) {
+    result.image_unchanged = true;
+    return;
   }
   if (new_pal) {
     edit.writes.push_back({rec.palette_start(), *new_pal});

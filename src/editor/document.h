@@ -171,6 +171,7 @@ class Document {
   // failed with the sentence for a file that cannot be read or is no PNG, or a texture too
   // large. With a new palette, an image equal to the texture's decoding is done with
   // image_unchanged and nothing written; a decoder refusal met by that comparison is a notice.
+  // So is, with either palette, an image that encodes to the bytes already there: no undo step.
   // Done with texture, archive_changed, textures_changed and palette_reduction: one undo step,
   // "Import PNG" or "Import (Original Palette)".
   // Precondition: texture < records().size().

@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include "archive/text_format.h"
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
+#include "editor/notes.h"
 #include "editor/texts.h"
 
 namespace quibor {
@@ -18,8 +20,14 @@ namespace {
 
 using texts::str;
 
+std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
 bool named_nds(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
+  std::string extension = utf8_text(utf8_path(path).extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == texts::ROM_DEFAULT_EXTENSION;
@@ -34,7 +42,7 @@ const OpenFileRequest& png_open_request() {
 
 bool Editor::confirm_discard() {
   if (!doc_.unsaved()) return true;
-  const std::string name = std::filesystem::path(doc_.path()).filename().string();
+  const std::string name = utf8_text(utf8_path(doc_.path()).filename());
   return dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name})) ==
          DiscardAnswer::discard;
 }
@@ -70,7 +78,7 @@ CommandResult Editor::open_path(const std::string& path) {
       layout = read_narc(data);
     } catch (const Failure& e) {
       // A NARC cut short or broken; opened as a plain file it would only show no textures.
-      const std::string name = std::filesystem::path(path).filename().string();
+      const std::string name = utf8_text(utf8_path(path).filename());
       return open_failed(texts::fill(texts::DAMAGED_NARC, {name, e.what()}));
     }
     return open_chosen_member(path, std::move(data), std::move(*layout));
@@ -88,8 +96,7 @@ CommandResult Editor::open_member(const std::string& path, Bytes file, Narc layo
 
 CommandResult Editor::open_chosen_member(const std::string& path, Bytes file, Narc layout) {
   std::vector<std::size_t> members;
-  MemberChoiceRequest request{
-      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+  MemberChoiceRequest request{str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}};
   for (const auto& summary : summarize_narc_members(file, layout)) {
     if (!summary.textures) continue;
     members.push_back(summary.index);
@@ -114,8 +121,7 @@ CommandResult Editor::open_chosen_rom_archive(const std::string& path, Bytes ima
     return open_failed(e.what());
   }
   if (archives.empty()) return open_failed(str(texts::ROM_WITHOUT_PARTICLES));
-  ArchiveChoiceRequest request{
-      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+  ArchiveChoiceRequest request{str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}};
   request.rows.reserve(archives.size());
   for (const RomArchive& a : archives) request.rows.push_back({a.operand, a.size, a.textures});
   const auto row = dialogs_.choose_archive(request);
@@ -145,9 +151,14 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     if (!rows.empty()) view_.select_row(0);
     update_preview();
     if (records.empty() && !is_particle_archive(doc_.bytes())) {
-      const std::string name = std::filesystem::path(doc_.path()).filename().string();
+      const std::string name = utf8_text(utf8_path(doc_.path()).filename());
       dialogs_.message(MessageKind::warning, str(texts::ATTENTION),
                        texts::fill(texts::NOT_AN_ARCHIVE, {name}));
+    }
+    const auto damage = is_particle_archive(doc_.bytes()) ? damage_notes(doc_, location_text(doc_))
+                                                          : std::vector<std::string>{};
+    if (!damage.empty()) {
+      dialogs_.message(MessageKind::warning, str(texts::ATTENTION), joined_lines(damage));
     }
     dialogs_.message(MessageKind::information, str(texts::READY),
                      texts::fill(texts::TEXTURES_LOADED, {std::to_string(records.size())}));
@@ -313,9 +324,21 @@ CommandResult Editor::import_file(std::size_t idx, const std::string& path, cons
   show_notices(result);
   if (result.status == CommandStatus::refused) return refused(*result.refusal);
   if (!result.ok()) return failed(texts::ERROR, result);
-  const auto text =
+  if (result.image_unchanged) {
+    dialogs_.message(MessageKind::information, str(texts::IMPORTED),
+                     texts::fill(texts::IMPORT_UNCHANGED, {std::to_string(idx)}));
+    return result;
+  }
+  const auto updated =
       options.palette == ImportPalette::original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
-  dialogs_.message(MessageKind::information, str(texts::IMPORTED), texts::fill(text, {std::to_string(idx)}));
+  std::string text = texts::fill(updated, {std::to_string(idx)});
+  if (const auto notes = import_notes(doc_, idx, path, result); !notes.empty()) {
+    // The lines go after the first; a text that ended with a line break still does.
+    const bool break_at_end = text.ends_with('\n');
+    if (break_at_end) text.pop_back();
+    text += "\n" + joined_lines(notes) + (break_at_end ? "\n" : "");
+  }
+  dialogs_.message(MessageKind::information, str(texts::IMPORTED), text);
   if (result.archive_changed) update_preview();
   return result;
 }

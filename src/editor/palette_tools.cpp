@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "archive/file_io.h"
+#include "archive/utf8_path.h"
 #include "codec/rgb555.h"
 #include "editor/editor.h"
 #include "editor/texts.h"
@@ -17,7 +18,7 @@ namespace {
 using texts::str;
 
 std::string file_name(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
+  return utf8_text(utf8_path(path).filename());
 }
 
 // The palette file kinds, in the order the dialogs offer them.
@@ -77,8 +78,7 @@ CommandResult Editor::export_palette() {
   const auto& kinds = palette_kinds();
   const PaletteFileFormat format = kinds[chosen->filter < kinds.size() ? chosen->filter : 0].format;
   const PaletteRgb colors = parse_palette_rgb(doc_.records()[*idx].pal_data);
-  const std::string title =
-      std::filesystem::path(doc_.path()).stem().string() + " texture " + std::to_string(*idx);
+  const std::string title = utf8_text(utf8_path(doc_.path()).stem()) + " texture " + std::to_string(*idx);
   try {
     write_whole_file(chosen->path, write_palette_file(colors, format, title));
   } catch (const Failure& e) {
