@@ -64,6 +64,9 @@ inline constexpr std::string_view LEFT_OUT = "\n\nLeft out: {}.";
 inline constexpr std::string_view IMPORTED = "Imported";
 inline constexpr std::string_view TEXTURE_UPDATED = "Texture {} updated.";
 inline constexpr std::string_view TEXTURE_UPDATED_NL = "Texture {} updated.\n";
+// An import whose image the texture already shows, or that encodes to the bytes already there.
+inline constexpr std::string_view IMPORT_UNCHANGED =
+    "Unchanged: texture {} already shows this image; skipped";
 inline constexpr std::string_view ERROR = "Error";
 inline constexpr std::string_view NO_VALID_PALETTE = "The texture has no valid palette.";
 inline constexpr std::string_view NO_TEXEL_LAYOUT =
