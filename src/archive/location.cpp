@@ -55,7 +55,8 @@ std::string num(std::uint64_t v) {
 FileKind file_kind(const std::string& path, ByteView bytes) {
   // A header whose CRC holds is a ROM image; so is any file named so, so that a broken one gets
   // read_rom_image's sentence instead of being taken for an archive.
-  if (named_nds(path) || (bytes.size() >= HEAD_BYTES && looks_like_rom_image(bytes))) return FileKind::rom_image;
+  if (named_nds(path) || (bytes.size() >= HEAD_BYTES && looks_like_rom_image(bytes)))
+    return FileKind::rom_image;
   if (begins_with_narc(bytes)) return FileKind::narc;
   return FileKind::plain;
 }
@@ -79,8 +80,10 @@ std::string Location::text() const {
 Location parse_location(const std::string& text) {
   const bool whole = exists(text);
   if (text.find('#') != std::string::npos && !whole) {
-    for (auto at = text.find('#'); at != std::string::npos && at + 1 < text.size(); at = text.find('#', at + 1)) {
-      if (at > 0 && is_rom_image(text.substr(0, at))) return {text.substr(0, at), text.substr(at + 1), {}, {}};
+    for (auto at = text.find('#'); at != std::string::npos && at + 1 < text.size();
+         at = text.find('#', at + 1)) {
+      if (at > 0 && is_rom_image(text.substr(0, at)))
+        return {text.substr(0, at), text.substr(at + 1), {}, {}};
     }
   }
   const auto hash = text.rfind('#');
@@ -98,7 +101,8 @@ Location parse_location(const std::string& text) {
     // A file before the "#" means a member was meant: say what is wrong with it.
     if (!is_regular_file(path)) return {text, {}, {}, {}};
     if (number.empty()) throw OperandError(text + ": name a member after the #, as " + text + "3");
-    throw OperandError(text + ": '" + number + "' is not a member of " + path + " (digits only, counted from 0)");
+    throw OperandError(text + ": '" + number + "' is not a member of " + path +
+                       " (digits only, counted from 0)");
   }
   return {path, {}, member, {}};
 }
@@ -125,7 +129,8 @@ std::vector<ListedArchive> list_archives(const Container& c) {
   if (c.kind == FileKind::plain) {
     if (!is_particle_archive(c.bytes)) return out;
     try {
-      out.push_back({{c.path, {}, {}, {0, c.bytes.size()}}, c.bytes.size(), scan_texture_blocks(c.bytes).size()});
+      out.push_back(
+          {{c.path, {}, {}, {0, c.bytes.size()}}, c.bytes.size(), scan_texture_blocks(c.bytes).size()});
     } catch (const Failure&) {
       // An archive the scan refuses cannot be opened.
     }

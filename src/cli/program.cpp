@@ -28,7 +28,8 @@ constexpr std::string_view DESCRIPTION =
     "\n"
     "An option's value may follow it as the next word or after \"=\": -o FILE, --output FILE and\n"
     "--output=FILE are the same. An output named - is standard output, which then holds that file\n"
-    "and nothing else. On a terminal, the commands that work through many files (export-all,\n"
+    "and nothing else; a binary file (a PNG, an archive, an ACT palette) is not written to a\n"
+    "terminal. On a terminal, the commands that work through many files (export-all,\n"
     "import-all, sheet) draw a progress bar on standard error.";
 constexpr std::string_view EXIT_STATUS =
     "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";

@@ -1,4 +1,5 @@
 #include "cli/rom_operand.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -52,12 +53,12 @@ std::optional<std::string> rom_archive_folder(const std::string& path, std::opti
     const std::size_t slash = std::min(path.find('/', from), path.size());
     const std::string name = path.substr(from, slash - from);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    folder /= name;
+    folder /= utf8_path(name);
     if (slash == path.size()) break;
     from = slash + 1;
   }
-  if (member) folder /= member_folder(static_cast<std::size_t>(*member));
-  return folder.string();
+  if (member) folder /= utf8_path(member_folder(static_cast<std::size_t>(*member)));
+  return utf8_text(folder);
 }
 
 bool open_in_rom(Session& s, const RomOperand& rom, const ListedArchive& archive) {

@@ -1,4 +1,5 @@
 #include "editor/document.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <exception>
@@ -18,21 +19,18 @@ namespace quibor {
 
 namespace {
 
-// Runs `body`, turning any failure but a broken precondition into a failed result.
+// Runs `body`, turning a Failure (bad input) into a failed result; anything else is a bug and
+// goes on up.
 template <class Body>
 CommandResult guarded(Body&& body) {
   try {
     return body();
-  } catch (const PreconditionError&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
 }
 
-std::string str(std::string_view v) {
-  return std::string(v);
-}
+using texts::str;
 
 }  // namespace
 
@@ -84,13 +82,11 @@ CommandResult Document::export_all(const std::string& folder, Sync sync) const {
         result.skipped.push_back(idx);
         continue;
       }
-      write_png_file((std::filesystem::path(folder) / texture_file_name(idx)).string(), *image, Sync::later);
+      write_png_file(utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx))), *image, Sync::later);
       ++result.files_written;
     }
     if (sync == Sync::now) sync_written(folder);
-  } catch (const PreconditionError&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     result.status = CommandStatus::failed;
     result.failure = e.what();
   }
@@ -139,6 +135,13 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
     texels = std::move(*encoded);
     if (original) new_pal = rec.pal_data_original;
   }
+  // An image that encodes to the bytes already there changes nothing: no write, no undo step.
+  const bool same_palette = !new_pal || (*new_pal == rec.pal_data &&
+                                         read_area(bytes_, rec.palette_start(), new_pal->size()) == *new_pal);
+  if (same_palette && read_area(bytes_, rec.texel_start(), texels.size()) == texels) {
+    result.image_unchanged = true;
+    return;
+  }
   if (new_pal) {
     edit.writes.push_back({rec.palette_start(), *new_pal});
     edit.palettes.emplace_back(texture, std::move(*new_pal));
@@ -151,15 +154,13 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
 
 namespace {
 
-// Runs one import's planning, turning a failure into a failed result that keeps the notices met.
+// Runs one import's planning, turning a Failure into a failed result that keeps the notices met.
 template <class Plan>
 CommandResult planned(std::size_t texture, Plan&& plan) {
   CommandResult result = CommandResult::done().on(texture);
   try {
     plan(result);
-  } catch (const PreconditionError&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     CommandResult failed = CommandResult::fail(e.what());
     failed.notices = std::move(result.notices);
     return failed;
@@ -197,16 +198,6 @@ CommandResult Document::import_png(std::size_t texture, const std::string& png_p
                                    const ImportOptions& options) {
   Edit edit;
   CommandResult result = read_and_plan(texture, png_path, options, edit);
-  if (result.archive_changed) apply(import_step(options), edit);
-  return result;
-}
-
-CommandResult Document::import_image(std::size_t texture, const SourceImage& image,
-                                     const ImportOptions& options) {
-  if (texture >= records_.size()) throw PreconditionError("import: no texture " + std::to_string(texture));
-  Edit edit;
-  CommandResult result =
-      planned(texture, [&](CommandResult& r) { plan_import(texture, image, options, edit, r); });
   if (result.archive_changed) apply(import_step(options), edit);
   return result;
 }
@@ -294,7 +285,7 @@ std::string Document::redo_name() const {
 }
 
 CommandResult Document::undo() {
-  if (!can_undo()) return CommandResult::refuse({RefusalKind::no_step});
+  if (!can_undo()) return CommandResult::refuse(CommandRefusal::no_step);
   const Change& change = history_[--position_];
   for (auto r = change.ranges.rbegin(); r != change.ranges.rend(); ++r)
     write_bytes(bytes_, r->pos, r->before);
@@ -307,7 +298,7 @@ CommandResult Document::undo() {
 }
 
 CommandResult Document::redo() {
-  if (!can_redo()) return CommandResult::refuse({RefusalKind::no_step});
+  if (!can_redo()) return CommandResult::refuse(CommandRefusal::no_step);
   const Change& change = history_[position_++];
   for (const auto& r : change.ranges) write_bytes(bytes_, r.pos, r.after);
   for (const auto& p : change.palettes) records_[p.texture].pal_data = p.after;

@@ -77,8 +77,9 @@ CommandResult Document::open_in(std::shared_ptr<const Container> container, Loca
     if (!where.in_rom)
       return CommandResult::fail(texts::fill(texts::NOT_A_PARTICLE_ARCHIVE, {std::to_string(*where.member)}));
     const bool narc = !where.member && file_kind("", data) == FileKind::narc;
-    return CommandResult::fail(texts::fill(
-        narc ? texts::ROM_NARC_NEEDS_MEMBER : texts::ROM_FILE_NOT_PARTICLE_ARCHIVE, {in_rom.operand, in_rom.operand}));
+    return CommandResult::fail(
+        texts::fill(narc ? texts::ROM_NARC_NEEDS_MEMBER : texts::ROM_FILE_NOT_PARTICLE_ARCHIVE,
+                    {in_rom.operand, in_rom.operand}));
   }
   if (where.in_rom)
     return open_bytes(RomArchiveSource{where.file, std::move(container), std::move(in_rom)}, std::move(data));
@@ -105,7 +106,7 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
 }
 
 CommandResult Document::save(const std::string& path) {
-  if (!source_ || bytes_.empty()) return CommandResult::refuse({RefusalKind::no_archive});
+  if (!source_ || bytes_.empty()) return CommandResult::refuse(CommandRefusal::no_archive);
   try {
     if (const auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
       save_into_rom(*rom, bytes_, path);

@@ -92,8 +92,17 @@ TEST_F(Locations, OperandTextsNameTheirArchivesOrSayWhyNot) {
       {"a.narc#x", "", {}, {}, "a.narc#x: 'x' is not a member of a.narc (digits only, counted from 0)"},
       {"a.narc#-1", "", {}, {}, "a.narc#-1: '-1' is not a member of a.narc (digits only, counted from 0)"},
       {"a.narc#", "", {}, {}, "a.narc#: name a member after the #, as a.narc#3"},
-      {"a.narc#99999999999999999999", "", {}, {}, "a.narc#99999999999999999999: no NARC has that many members"},
-      {"game.nds#", "", {}, {}, "game.nds#: name a particle archive after the #, as game.nds#PATH (quibor-spa list game.nds shows them)"},
+      {"a.narc#99999999999999999999",
+       "",
+       {},
+       {},
+       "a.narc#99999999999999999999: no NARC has that many members"},
+      {"game.nds#",
+       "",
+       {},
+       {},
+       "game.nds#: name a particle archive after the #, as game.nds#PATH (quibor-spa list game.nds shows "
+       "them)"},
   };
   const std::string folder = dir_.string() + "/";
   const auto in_folder = [&](std::string text) {
@@ -163,7 +172,8 @@ TEST_F(Locations, ListingGivesEveryParticleArchiveWithItsRange) {
   expect_listing(make_container("a.spa", particle_archive(4)), {""}, {4});
   expect_listing(make_container("notes.txt", Bytes(40, 'a')), {}, {});
   expect_listing(make_container("a.narc", two_member_narc()), {"0", "2"}, {2, 3});
-  expect_listing(make_container("game.nds", small_game()), {"a/1/8/8#0", "a/1/8/8#2", "data/fire.spa"}, {2, 3, 1});
+  expect_listing(make_container("game.nds", small_game()), {"a/1/8/8#0", "a/1/8/8#2", "data/fire.spa"},
+                 {2, 3, 1});
   const Container broken = make_container("cut.narc", Bytes{'N', 'A', 'R', 'C', 0, 0});
   EXPECT_FALSE(broken.narc);
   EXPECT_FALSE(broken.failure.empty());
