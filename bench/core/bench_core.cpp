@@ -238,7 +238,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // QUIBOR_KERNELS=avx512|avx2|portable picks the set; this names the one that ran.
-  std::printf("\nkernels: %s\n", fast_kernels::kernel_set_name());
+  const bool vbmi = fast_kernels::features().avx512vbmi;
+  std::printf("\nkernels: %s%s\n", fast_kernels::kernel_set_name(), vbmi ? " (PLTT256 by VBMI)" : "");
   std::printf("CPU time ratios, strict and paired (lower is better; 0 = not run):\n");
   for (int f = 0; f < 8; ++f) {
     const std::string arg = "/" + std::to_string(f);

@@ -17,6 +17,7 @@ Features narrowed(const Features& have, const char* wanted) {
   if (std::strcmp(wanted, "portable") == 0) return Features{};
   if (std::strcmp(wanted, "avx2") == 0 && have.avx2) {
     f.avx512 = false;
+    f.avx512vbmi = false;
     return f;
   }
   if (std::strcmp(wanted, "avx512") == 0 && have.avx512) return f;
@@ -42,6 +43,7 @@ const Features& processor_features() {
     f.avx2 = __builtin_cpu_supports("avx2") != 0;
     f.avx512 = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
                __builtin_cpu_supports("avx512vl") != 0;
+    f.avx512vbmi = f.avx512 && __builtin_cpu_supports("avx512vbmi") != 0;
 #endif
     return f;
   }();

@@ -18,7 +18,8 @@ namespace quibor::fast_kernels {
 struct Features {
   bool sse2 = false;
   bool avx2 = false;
-  bool avx512 = false;  // F, BW and VL
+  bool avx512 = false;      // F, BW and VL
+  bool avx512vbmi = false;  // with avx512: VBMI's byte permutes as well
 };
 
 // What this build and processor have, whatever QUIBOR_KERNELS says; read once.

@@ -30,7 +30,8 @@ ColorTable pixels_of(const WordTable& words);
 extern const DecodeKernels PORTABLE;
 #ifdef QUIBOR_X86_KERNELS
 extern const DecodeKernels AVX2;
-extern const DecodeKernels AVX512;
+extern const DecodeKernels AVX512;       // F, BW, VL
+extern const DecodeKernels AVX512_VBMI;  // the same, PLTT256 by VBMI's byte permutes
 #endif
 
 }  // namespace quibor::kernels::detail

@@ -112,7 +112,7 @@ const DecodeKernels& decode_kernels() {
   static const DecodeKernels& chosen = [] {
 #ifdef QUIBOR_X86_KERNELS
     const fast_kernels::Features& f = fast_kernels::features();
-    if (f.avx512) return detail::AVX512;
+    if (f.avx512) return f.avx512vbmi ? detail::AVX512_VBMI : detail::AVX512;
     if (f.avx2) return detail::AVX2;
 #endif
     return detail::PORTABLE;
@@ -130,6 +130,7 @@ std::vector<NamedKernels> decode_kernel_sets() {
   const fast_kernels::Features& f = fast_kernels::processor_features();
   if (f.avx2) sets.push_back({"avx2", &detail::AVX2});
   if (f.avx512) sets.push_back({"avx512", &detail::AVX512});
+  if (f.avx512vbmi) sets.push_back({"avx512 with vbmi", &detail::AVX512_VBMI});
 #endif
   return sets;
 }

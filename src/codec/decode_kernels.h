@@ -42,7 +42,7 @@ const DecodeKernels& decode_kernels();
 const DecodeKernels& portable_decode_kernels();
 
 struct NamedKernels {
-  const char* name;  // "portable", "avx2", "avx512"
+  const char* name;  // "portable", "avx2", "avx512", "avx512 with vbmi"
   const DecodeKernels* kernels;
 };
 // Every set this build and processor can run, whatever QUIBOR_KERNELS says, portable first.

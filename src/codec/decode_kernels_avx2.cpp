@@ -68,7 +68,8 @@ QUIBOR_AVX2 inline __m256i words_of(int v) {
   return _mm256_set1_epi16(static_cast<short>(v));
 }
 
-QUIBOR_AVX2 void pltt16_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& table) {
+QUIBOR_AVX2 void pltt16_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
+                             const ColorTable& table) {
   const Planes t = planes(table.data());
   // Each texel byte twice, for its low and its high nibble.
   const __m256i pick = _mm256_setr_epi8(0, 0, 1, 1, 4, 4, 5, 5, 8, 8, 9, 9, 12, 12, 13, 13,  //
@@ -78,13 +79,15 @@ QUIBOR_AVX2 void pltt16_avx2(const std::uint8_t* tex, std::uint8_t* out, std::si
   for (; i + 32 <= count; i += 32) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i / 2));
     const __m256i x = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), pick);
-    const __m256i idx = _mm256_or_si256(_mm256_and_si256(x, low), _mm256_and_si256(_mm256_srli_epi16(x, 4), high));
+    const __m256i idx =
+        _mm256_or_si256(_mm256_and_si256(x, low), _mm256_and_si256(_mm256_srli_epi16(x, 4), high));
     lookup_store(t, idx, out + 4 * i);
   }
   PORTABLE.pltt16(tex + i / 2, out + 4 * i, count - i, table);
 }
 
-QUIBOR_AVX2 void pltt4_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& table) {
+QUIBOR_AVX2 void pltt4_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
+                            const ColorTable& table) {
   // Each texel byte four times; the four 2-bit fields are masked where they stand (values 0-3
   // or 0, 4, 8, 12), and the 16-entry table answers both.
   std::array<std::uint32_t, 16> wide{};
@@ -98,7 +101,8 @@ QUIBOR_AVX2 void pltt4_avx2(const std::uint8_t* tex, std::uint8_t* out, std::siz
     std::int64_t bytes = 0;
     std::memcpy(&bytes, tex + i / 4, 8);
     const __m256i x = _mm256_shuffle_epi8(_mm256_set1_epi64x(bytes), pick);
-    const __m256i idx = _mm256_or_si256(_mm256_and_si256(x, low), _mm256_and_si256(_mm256_srli_epi16(x, 4), high));
+    const __m256i idx =
+        _mm256_or_si256(_mm256_and_si256(x, low), _mm256_and_si256(_mm256_srli_epi16(x, 4), high));
     lookup_store(t, idx, out + 4 * i);
   }
   PORTABLE.pltt4(tex + i / 4, out + 4 * i, count - i, table);
@@ -106,7 +110,8 @@ QUIBOR_AVX2 void pltt4_avx2(const std::uint8_t* tex, std::uint8_t* out, std::siz
 
 // A5I3: the colour by the low three bits, the alpha by the top five (two tables of 16, the
 // texel's top bit choosing).
-QUIBOR_AVX2 void a5i3_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& palette) {
+QUIBOR_AVX2 void a5i3_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
+                           const ColorTable& palette) {
   std::array<std::uint32_t, 16> colour{};
   for (std::size_t k = 0; k < 16; ++k) colour[k] = palette[k & 7];
   const Planes c = planes(colour.data());
@@ -126,7 +131,8 @@ QUIBOR_AVX2 void a5i3_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size
 
 // A3I5: each component by the low five bits (two tables of 16, bit 4 choosing), the alpha
 // ANDed with the widened top three.
-QUIBOR_AVX2 void a3i5_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const ColorTable& palette) {
+QUIBOR_AVX2 void a3i5_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
+                           const ColorTable& palette) {
   const Planes lo = planes(palette.data()), hi = planes(palette.data() + 16);
   std::array<std::uint32_t, 16> alpha{};
   for (std::uint32_t a = 0; a < 8; ++a) alpha[a] = pack_rgba(0, 0, 0, a3_to_a8(a));
@@ -138,8 +144,9 @@ QUIBOR_AVX2 void a3i5_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size
     const __m256i idx = _mm256_and_si256(x, fifteen);
     const __m256i bit4 = _mm256_slli_epi16(x, 3);  // to the top of each byte, where blendv looks
     const __m256i top = _mm256_shuffle_epi8(a8, _mm256_and_si256(_mm256_srli_epi16(x, 5), seven));
-    store_planes(lookup32(lo.r, hi.r, idx, bit4), lookup32(lo.g, hi.g, idx, bit4), lookup32(lo.b, hi.b, idx, bit4),
-                 _mm256_and_si256(lookup32(lo.a, hi.a, idx, bit4), top), out + 4 * i);
+    store_planes(lookup32(lo.r, hi.r, idx, bit4), lookup32(lo.g, hi.g, idx, bit4),
+                 lookup32(lo.b, hi.b, idx, bit4), _mm256_and_si256(lookup32(lo.a, hi.a, idx, bit4), top),
+                 out + 4 * i);
   }
   PORTABLE.a3i5(tex + i, out + 4 * i, count - i, palette);
 }
@@ -173,7 +180,8 @@ QUIBOR_AVX2 void direct_avx2(const std::uint8_t* tex, std::uint8_t* out, std::si
 
 // PLTT256: 256 entries are too many for in-register lookups in AVX2, so plain loads from the
 // pixel table, assembled into whole registers before the store.
-QUIBOR_AVX2 void pltt256_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const WordTable& table) {
+QUIBOR_AVX2 void pltt256_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
+                              const WordTable& table) {
   const ColorTable t = pixels_of(table);
   const auto px = [&](std::uint64_t bytes, int k) { return static_cast<int>(t[(bytes >> (8 * k)) & 255]); };
   std::size_t i = 0;

@@ -74,26 +74,33 @@ QUIBOR_AVX512 void direct_avx512(const std::uint8_t* tex, std::uint8_t* out, std
   PORTABLE.direct(tex + 2 * i, out + 4 * i, count - i);
 }
 
-// PLTT256 looks its texels up in a copy of the table whose words hold green in bits 0-4, red in
-// 5-9, blue in 10-14 and the alpha bit in 15. Green then comes out of one low multiply straight
-// into the high byte of the red-green word: c5_to_c8(v) is the high byte of the low half of
-// (v | 3392) * 2106 for every 5-bit v. Red and blue are high multiplies as for DIRECT.
+// PLTT256 looks each texel up twice, in the red-green and the blue-alpha words of the pixel
+// table: 8 registers each, so both tables stay in registers and no arithmetic is left.
+// (Widening RGB555 words after one lookup, as DIRECT does, took more time than the second.)
+QUIBOR_AVX512 inline __m512i lookup256(const __m512i* t, __m512i idx, __mmask32 bit6, __mmask32 bit7) {
+  // Each two-table permute covers 64 words by the low six bits; bits 6 and 7 pick among four.
+  const __m512i lo = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(t[0], idx, t[1]),
+                                             _mm512_permutex2var_epi16(t[2], idx, t[3]));
+  const __m512i hi = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(t[4], idx, t[5]),
+                                             _mm512_permutex2var_epi16(t[6], idx, t[7]));
+  return _mm512_mask_blend_epi16(bit7, lo, hi);
+}
+
 QUIBOR_AVX512 void pltt256_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
                                   const WordTable& table) {
-  WordTable relaid;
-  for (std::size_t k = 0; k < relaid.size(); ++k) {
-    const std::uint32_t w = table[k];
-    relaid[k] = static_cast<std::uint16_t>((w & 0xFC00) | ((w & 0x1F) << 5) | ((w >> 5) & 0x1F));
+  const ColorTable pixels = pixels_of(table);
+  std::array<std::uint16_t, 256> rg{}, ba{};
+  for (std::size_t k = 0; k < pixels.size(); ++k) {
+    rg[k] = static_cast<std::uint16_t>(pixels[k]);
+    ba[k] = static_cast<std::uint16_t>(pixels[k] >> 16);
   }
-  // Each two-table permute covers 64 words by the low six bits; bits 6 and 7 pick among four.
-  __m512i t[8];
-  for (int k = 0; k < 8; ++k) t[k] = _mm512_loadu_si512(relaid.data() + 32 * k);
-  const WordsToPixels c = words_to_pixels();
-  const __m512i green = words_of(0x1F), green_bias = words_of(3392), green_scale = words_of(2106);
+  __m512i t_rg[8], t_ba[8];
+  for (std::size_t k = 0; k < 8; ++k) {
+    t_rg[k] = _mm512_loadu_si512(rg.data() + 32 * k);
+    t_ba[k] = _mm512_loadu_si512(ba.data() + 32 * k);
+  }
   const __m256i bit6 = _mm256_set1_epi8(0x40);
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  // All vector: a few texels per step through plain table loads were a little faster into a
-  // small buffer, but slower on average into a full image, and much slower on a shared core.
   std::size_t i = 0;
   for (; i + 32 <= count; i += 32) {
     // Permuted so that the in-lane unpacks at the end leave the pixels in order.
@@ -101,18 +108,49 @@ QUIBOR_AVX512 void pltt256_avx512(const std::uint8_t* tex, std::uint8_t* out, st
         _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + i)), order);
     const __mmask32 m6 = _mm256_test_epi8_mask(bytes, bit6), m7 = _mm256_movepi8_mask(bytes);
     const __m512i idx = _mm512_cvtepu8_epi16(bytes);
-    const __m512i lo = _mm512_mask_blend_epi16(m6, _mm512_permutex2var_epi16(t[0], idx, t[1]),
-                                               _mm512_permutex2var_epi16(t[2], idx, t[3]));
-    const __m512i hi = _mm512_mask_blend_epi16(m6, _mm512_permutex2var_epi16(t[4], idx, t[5]),
-                                               _mm512_permutex2var_epi16(t[6], idx, t[7]));
-    const __m512i w = _mm512_mask_blend_epi16(m7, lo, hi);
-    // Red sits where DIRECT's green does.
-    const __m512i r = widen_field(w, c.green, c.green_round, c.green_scale);
-    const __m512i g =
-        _mm512_mullo_epi16(_mm512_ternarylogic_epi32(w, green, green_bias, FIELD_OR_ROUND), green_scale);
-    store_pixel_words(_mm512_ternarylogic_epi32(r, g, c.high_byte, OR_MASKED), blue_alpha(c, w), out + 4 * i);
+    store_pixel_words(lookup256(t_rg, idx, m6, m7), lookup256(t_ba, idx, m6, m7), out + 4 * i);
   }
-  for (; i < count; ++i) store_pixel(out, i, direct_pixel(table[tex[i]]));
+  for (; i < count; ++i) store_pixel(out, i, pixels[tex[i]]);
+}
+
+#define QUIBOR_AVX512_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+// PLTT256 with VBMI's byte permutes: each component of the pixel table is 256 bytes in four
+// registers, looked up for 64 texels at a time by two permutes and a blend on bit 7.
+QUIBOR_AVX512_VBMI inline __m512i lookup256_bytes(const __m512i* t, __m512i idx, __mmask64 bit7) {
+  return _mm512_mask_blend_epi8(bit7, _mm512_permutex2var_epi8(t[0], idx, t[1]),
+                                _mm512_permutex2var_epi8(t[2], idx, t[3]));
+}
+
+QUIBOR_AVX512_VBMI void pltt256_avx512_vbmi(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
+                                            const WordTable& table) {
+  const ColorTable pixels = pixels_of(table);
+  std::array<std::uint8_t, 4 * 256> planes{};
+  for (std::size_t k = 0; k < pixels.size(); ++k) {
+    std::uint8_t px[4];
+    std::memcpy(px, &pixels[k], 4);
+    for (std::size_t c = 0; c < 4; ++c) planes[256 * c + k] = px[c];
+  }
+  __m512i t[16];
+  for (std::size_t k = 0; k < 16; ++k) t[k] = _mm512_loadu_si512(planes.data() + 64 * k);
+  // Dword 4 * lane + j takes texel dword 4 * j + lane, so that the in-lane unpacks at the end
+  // leave the pixels in order.
+  const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  std::size_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    const __m512i idx = _mm512_permutexvar_epi32(order, _mm512_loadu_si512(tex + i));
+    const __mmask64 bit7 = _mm512_movepi8_mask(idx);
+    const __m512i r = lookup256_bytes(t, idx, bit7), g = lookup256_bytes(t + 4, idx, bit7);
+    const __m512i b = lookup256_bytes(t + 8, idx, bit7), a = lookup256_bytes(t + 12, idx, bit7);
+    const __m512i rg_lo = _mm512_unpacklo_epi8(r, g), rg_hi = _mm512_unpackhi_epi8(r, g);
+    const __m512i ba_lo = _mm512_unpacklo_epi8(b, a), ba_hi = _mm512_unpackhi_epi8(b, a);
+    std::uint8_t* o = out + 4 * i;
+    _mm512_storeu_si512(o, _mm512_unpacklo_epi16(rg_lo, ba_lo));
+    _mm512_storeu_si512(o + 64, _mm512_unpackhi_epi16(rg_lo, ba_lo));
+    _mm512_storeu_si512(o + 128, _mm512_unpacklo_epi16(rg_hi, ba_hi));
+    _mm512_storeu_si512(o + 192, _mm512_unpackhi_epi16(rg_hi, ba_hi));
+  }
+  for (; i < count; ++i) store_pixel(out, i, pixels[tex[i]]);
 }
 
 // A3I5: the colour by the low five bits, masked by the alpha of the top three.
@@ -197,6 +235,8 @@ QUIBOR_AVX512 void pltt4_avx512(const std::uint8_t* tex, std::uint8_t* out, std:
 
 constexpr DecodeKernels AVX512 = {pltt256_avx512, a3i5_avx512,  a5i3_avx512,
                                   pltt16_avx512,  pltt4_avx512, direct_avx512};
+constexpr DecodeKernels AVX512_VBMI = {pltt256_avx512_vbmi, a3i5_avx512,  a5i3_avx512,
+                                       pltt16_avx512,       pltt4_avx512, direct_avx512};
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
