@@ -49,11 +49,6 @@ QUIBOR_AVX2 inline void lookup_store(const Planes& t, __m256i idx, std::uint8_t*
                _mm256_shuffle_epi8(t.a, idx), out);
 }
 
-// A 32-entry lookup: entry idx of t0, or of t1 where the top bit of `high` is set.
-QUIBOR_AVX2 inline __m256i lookup32(__m256i t0, __m256i t1, __m256i idx, __m256i high) {
-  return _mm256_blendv_epi8(_mm256_shuffle_epi8(t0, idx), _mm256_shuffle_epi8(t1, idx), high);
-}
-
 // 32 texel bytes in the order store_planes wants.
 QUIBOR_AVX2 inline __m256i load_arranged(const std::uint8_t* tex) {
   const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -122,33 +117,56 @@ QUIBOR_AVX2 void a5i3_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size
     const __m256i x = load_arranged(tex + i);
     const __m256i ci = _mm256_and_si256(x, seven);
     const __m256i ai = _mm256_and_si256(_mm256_srli_epi16(x, 3), fifteen);
-    const __m256i a = lookup32(a0, a1, ai, x);
+    const __m256i a = _mm256_blendv_epi8(_mm256_shuffle_epi8(a0, ai), _mm256_shuffle_epi8(a1, ai), x);
     store_planes(_mm256_shuffle_epi8(c.r, ci), _mm256_shuffle_epi8(c.g, ci), _mm256_shuffle_epi8(c.b, ci), a,
                  out + 4 * i);
   }
   PORTABLE.a5i3(tex + i, out + 4 * i, count - i, palette);
 }
 
-// A3I5: each component by the low five bits (two tables of 16, bit 4 choosing), the alpha
-// ANDed with the widened top three.
+// A 32-entry lookup by the low five bits of each byte: two vpshufb lookups by the low four,
+// bit 4 (moved to the top of the byte, where blendv looks) choosing between them.
+struct Halves {
+  __m256i idx, high;
+};
+
+QUIBOR_AVX2 inline Halves halves(__m256i x) {
+  return {_mm256_and_si256(x, bytes_of(0x0F)), _mm256_slli_epi16(x, 3)};
+}
+
+QUIBOR_AVX2 inline __m256i lookup32(__m256i t0, __m256i t1, const Halves& c) {
+  return _mm256_blendv_epi8(_mm256_shuffle_epi8(t0, c.idx), _mm256_shuffle_epi8(t1, c.idx), c.high);
+}
+
+// A3I5: each component by the low five bits, the alpha ANDed with the widened top three.
+// When every entry is opaque (a full palette), the alpha is the texel's own: one lookup less.
+template <bool OPAQUE>
+QUIBOR_AVX2 void a3i5_loop(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const Planes& lo,
+                           const Planes& hi, __m256i a8) {
+  for (std::size_t i = 0; i < count; i += 32) {
+    const __m256i x = load_arranged(tex + i);
+    const Halves c = halves(x);
+    __m256i a = _mm256_shuffle_epi8(a8, _mm256_and_si256(_mm256_srli_epi16(x, 5), bytes_of(7)));
+    if constexpr (!OPAQUE) a = _mm256_and_si256(lookup32(lo.a, hi.a, c), a);
+    store_planes(lookup32(lo.r, hi.r, c), lookup32(lo.g, hi.g, c), lookup32(lo.b, hi.b, c), a, out + 4 * i);
+  }
+}
+
 QUIBOR_AVX2 void a3i5_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
                            const ColorTable& palette) {
   const Planes lo = planes(palette.data()), hi = planes(palette.data() + 16);
+  bool opaque = true;
+  for (std::size_t k = 0; k < 32; ++k) opaque = opaque && (palette[k] & ALPHA_MASK) == ALPHA_MASK;
+  const std::size_t whole = count & ~std::size_t{31};
   std::array<std::uint32_t, 16> alpha{};
   for (std::uint32_t a = 0; a < 8; ++a) alpha[a] = pack_rgba(0, 0, 0, a3_to_a8(a));
   const __m256i a8 = plane(alpha.data(), 3);
-  const __m256i seven = bytes_of(7), fifteen = bytes_of(15);
-  std::size_t i = 0;
-  for (; i + 32 <= count; i += 32) {
-    const __m256i x = load_arranged(tex + i);
-    const __m256i idx = _mm256_and_si256(x, fifteen);
-    const __m256i bit4 = _mm256_slli_epi16(x, 3);  // to the top of each byte, where blendv looks
-    const __m256i top = _mm256_shuffle_epi8(a8, _mm256_and_si256(_mm256_srli_epi16(x, 5), seven));
-    store_planes(lookup32(lo.r, hi.r, idx, bit4), lookup32(lo.g, hi.g, idx, bit4),
-                 lookup32(lo.b, hi.b, idx, bit4), _mm256_and_si256(lookup32(lo.a, hi.a, idx, bit4), top),
-                 out + 4 * i);
+  if (opaque) {
+    a3i5_loop<true>(tex, out, whole, lo, hi, a8);
+  } else {
+    a3i5_loop<false>(tex, out, whole, lo, hi, a8);
   }
-  PORTABLE.a3i5(tex + i, out + 4 * i, count - i, palette);
+  PORTABLE.a3i5(tex + whole, out + 4 * whole, count - whole, palette);
 }
 
 QUIBOR_AVX2 inline __m256i widen(__m256i w, __m256i field, __m256i round, __m256i scale) {
@@ -171,7 +189,9 @@ QUIBOR_AVX2 void direct_avx2(const std::uint8_t* tex, std::uint8_t* out, std::si
     const __m256i g = widen(w, green, green_round, green_scale);
     const __m256i b = widen(w, blue, blue_round, blue_scale);
     const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi16(g, 8));
-    const __m256i ba = _mm256_or_si256(b, _mm256_and_si256(_mm256_srai_epi16(w, 15), high_byte));
+    // The alpha byte where bit 15 is set: blendv looks at the top bit of each byte, bit 15 for
+    // the high one, and either choice keeps the low one.
+    const __m256i ba = _mm256_blendv_epi8(b, _mm256_or_si256(b, high_byte), w);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), _mm256_unpacklo_epi16(rg, ba));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 32), _mm256_unpackhi_epi16(rg, ba));
   }

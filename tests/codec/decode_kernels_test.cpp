@@ -135,6 +135,9 @@ TEST(DecodeKernels, FastKernelsAgreeWithPortableOnes) {
   std::mt19937 random(9);
   kernels::ColorTable table;
   for (auto& v : table) v = static_cast<std::uint32_t>(random());
+  // A full palette: every entry opaque, as the decoder gives A3I5 (which has a path for it).
+  kernels::ColorTable opaque = table;
+  for (auto& v : opaque) v |= kernels::pack_rgba(0, 0, 0, 255);
   kernels::WordTable words;
   for (auto& v : words) v = static_cast<std::uint16_t>(random());
   const Bytes tex = random_bytes(random, 4096);
@@ -146,9 +149,11 @@ TEST(DecodeKernels, FastKernelsAgreeWithPortableOnes) {
       fast.pltt256(tex.data(), a.data(), count, words);
       portable.pltt256(tex.data(), b.data(), count, words);
       EXPECT_EQ(a, b) << "pltt256";
-      fast.a3i5(tex.data(), a.data(), count, table);
-      portable.a3i5(tex.data(), b.data(), count, table);
-      EXPECT_EQ(a, b) << "a3i5";
+      for (const auto* t : {&table, &opaque}) {
+        fast.a3i5(tex.data(), a.data(), count, *t);
+        portable.a3i5(tex.data(), b.data(), count, *t);
+        EXPECT_EQ(a, b) << "a3i5" << (t == &opaque ? ", opaque entries" : "");
+      }
       fast.a5i3(tex.data(), a.data(), count, table);
       portable.a5i3(tex.data(), b.data(), count, table);
       EXPECT_EQ(a, b) << "a5i3";
