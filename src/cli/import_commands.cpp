@@ -19,6 +19,7 @@
 #include "cli/rom_operand.h"
 #include "cli/session.h"
 #include "codec/rgb555.h"
+#include "editor/display.h"
 #include "editor/document.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
@@ -115,6 +116,7 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
       done.push_back(s.prefix + texts::fill(QUALITY, {quality_text(*quality)}));
     }
   }
+  if (result.indexed_fallback) done.push_back(s.prefix + indexed_fallback_text(*result.indexed_fallback));
   if (result.palette_reduction) done.push_back(s.prefix + reduction_text(*result.palette_reduction));
   return true;
 }
