@@ -160,8 +160,8 @@ int export_all_one(Session& s, const std::string& archive, const std::string& fo
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
   if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
-    const BatchCount count =
-        export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string(), {narc->path}, kind);
+    const BatchCount count = export_narc_into(
+        s, *narc, (fs::path(folder) / fs::path(archive).stem()).string(), {narc->path}, kind);
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;

@@ -58,7 +58,8 @@ std::string texture_label(std::size_t idx) {
 
 std::string indexed_fallback_text(const IndexedFallback& why) {
   if (why.entry_zero_clear) return std::string(texts::ENTRY_ZERO_BY_COLOURS);
-  return texts::fill(texts::INDEXED_BY_COLOURS, {std::to_string(why.entries), std::to_string(why.palette_slots)});
+  return texts::fill(texts::INDEXED_BY_COLOURS,
+                     {std::to_string(why.entries), std::to_string(why.palette_slots)});
 }
 
 std::string rgba_only_text(std::size_t idx, const TextureRecord& rec) {

@@ -230,7 +230,8 @@ CommandResult Document::export_all(const std::string& folder, Sync sync, PngKind
         result.skipped.push_back(idx);
         continue;
       }
-      write_whole_file((std::filesystem::path(folder) / texture_file_name(idx)).string(), png->file, Sync::later);
+      write_whole_file((std::filesystem::path(folder) / texture_file_name(idx)).string(), png->file,
+                       Sync::later);
       if (kind == PngKind::indexed && !png->indexed) result.rgba_only.push_back(idx);
       ++result.files_written;
     }

@@ -315,7 +315,8 @@ CommandResult Editor::run_export_all(PngKind kind) {
   std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {std::to_string(result.files_written), *folder});
   if (!left_out.empty()) text += texts::fill(texts::LEFT_OUT, {left_out});
   std::string as_rgba;
-  for (const std::size_t idx : result.rgba_only) as_rgba += (as_rgba.empty() ? "" : ", ") + texture_label(idx);
+  for (const std::size_t idx : result.rgba_only)
+    as_rgba += (as_rgba.empty() ? "" : ", ") + texture_label(idx);
   if (!as_rgba.empty()) text += texts::fill(texts::WRITTEN_AS_RGBA, {as_rgba});
   dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
   return result;

@@ -61,7 +61,8 @@ inline constexpr std::string_view TEXTURES_SAVED = "{} textures saved";
 inline constexpr std::string_view TEXTURES_SAVED_IN = "{} textures saved in:\n{}";
 inline constexpr std::string_view LEFT_OUT = "\n\nLeft out: {}.";
 inline constexpr std::string_view INDEXED_PNG_FILTER_LABEL = "Indexed PNG, keeps the palette";
-inline constexpr std::string_view NO_PALETTE_AS_RGBA = "Texture {} is {} and has no palette: written as RGBA.";
+inline constexpr std::string_view NO_PALETTE_AS_RGBA =
+    "Texture {} is {} and has no palette: written as RGBA.";
 inline constexpr std::string_view WRITTEN_AS_RGBA = "\n\nWritten as RGBA (no palette): {}.";
 
 inline constexpr std::string_view IMPORTED = "Imported";

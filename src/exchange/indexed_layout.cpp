@@ -56,7 +56,8 @@ std::optional<std::pair<std::size_t, std::size_t>> texel_at(const Layout& l, Byt
 
 }  // namespace
 
-std::optional<IndexedImage> indexed_export_image(ByteView tex_data, ByteView pal_data, const TextureRecord& tex) {
+std::optional<IndexedImage> indexed_export_image(ByteView tex_data, ByteView pal_data,
+                                                 const TextureRecord& tex) {
   const TexParam p = parse_tex_param(tex.tex_param);
   if (!is_paletted(p.format)) return std::nullopt;
   const Layout l = layout_of(tex, pal_data);
@@ -140,7 +141,8 @@ std::optional<LayoutTexels> read_indexed_layout(const SourceImage& src, const Te
     is_shown[slot] = true;
   }
 
-  LayoutTexels out{Bytes(current_texels.begin(), current_texels.end()), Bytes(pal_data.begin(), pal_data.end())};
+  LayoutTexels out{Bytes(current_texels.begin(), current_texels.end()),
+                   Bytes(pal_data.begin(), pal_data.end())};
   const std::size_t slots = std::min<std::size_t>(tex.pal_len / 2, l.range);
   for (std::size_t slot = 0; slot < slots; ++slot) {
     RgbTriple colour = shown[slot];

@@ -20,7 +20,8 @@ namespace quibor {
 // for a format without palette (DIRECT, COMP4x4, NONE), and for the rare texture whose image
 // needs a clear black entry that the layout has no room for (texels cut short by the end of the
 // archive): those are written as RGBA. The caller checks first that the texture decodes.
-std::optional<IndexedImage> indexed_export_image(ByteView tex_data, ByteView pal_data, const TextureRecord& tex);
+std::optional<IndexedImage> indexed_export_image(ByteView tex_data, ByteView pal_data,
+                                                 const TextureRecord& tex);
 
 // What an indexed PNG in that layout stands for, read against `pal_data`: the texel area
 // (`current_texels` with the image's texels in place, fitted to tex_len) and pal_data with the

@@ -52,7 +52,7 @@ std::size_t index_range(TextureFormat f) {
 
 // Why the PNG's own indices would lose a colour it shows; nothing when they keep every one.
 std::optional<IndexedFallback> indices_lose_colours(const SourceImage& src, TextureFormat format,
-                                                   bool transparent_color0, std::size_t slots) {
+                                                    bool transparent_color0, std::size_t slots) {
   const std::size_t reach = std::min(slots, index_range(format));
   const bool zero_clear = transparent_color0 && packs_indices(format);
   const IndexedFallback why{src.palette_values.size() / 3, reach, false};
@@ -264,7 +264,8 @@ Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, 
   std::vector<std::uint32_t> indices;
   std::optional<PaletteReduction> reduction;
   if (auto layout = read_indexed_layout(src, tex, tex.pal_data, current_texels)) {
-    return TextureUpdate{std::move(layout->texel_bytes), std::move(layout->pal_data), std::nullopt, std::nullopt};
+    return TextureUpdate{std::move(layout->texel_bytes), std::move(layout->pal_data), std::nullopt,
+                         std::nullopt};
   }
   const auto png_palette = extract_indexed_png_palette(src);
   std::optional<IndexedFallback> by_colours;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ struct Fixture {
   TextureFormat format;
   int bit_depth;
   std::size_t slots;
-  std::size_t duplicate;        // this slot repeats the colour of slot 1
+  std::size_t duplicate;                           // this slot repeats the colour of slot 1
   std::function<std::uint8_t(std::size_t)> texel;  // one byte per pixel: index, or the A3I5/A5I3 byte
 };
 
@@ -100,6 +101,14 @@ RgbaImage libpng_rgba(const Bytes& file) {
   return out;
 }
 
+// The image with every clear pixel's colour cleared: what a person sees of it.
+RgbaImage visible(RgbaImage img) {
+  for (std::size_t i = 0; i < img.pixels.size(); i += 4) {
+    if (img.pixels[i + 3] == 0) img.pixels[i] = img.pixels[i + 1] = img.pixels[i + 2] = 0;
+  }
+  return img;
+}
+
 std::string name_of(const Fixture& f, bool flag) {
   return get_format_name(static_cast<int>(f.format)) + (flag ? " with the colour-0 flag" : "");
 }
@@ -135,13 +144,16 @@ TEST(IndexedExport, AnEditInTheIndexedPngChangesOnlyWhatItTouches) {
       SCOPED_TRACE(name_of(f, flag));
       const Texture t = texture_of(f, flag);
       const IndexedImage img = *indexed_export_image(t.texels, t.rec.pal_data, t.rec);
-      const std::size_t range = packs(f.format) ? img.palette.size() : f.format == TextureFormat::a3i5 ? 32 : 8;
+      const std::size_t range = packs(f.format)                   ? img.palette.size()
+                                : f.format == TextureFormat::a3i5 ? 32
+                                                                  : 8;
 
       // Pixel 9 (visible in every fixture) moves to the duplicate slot, at the same alpha step.
       IndexedImage moved = img;
       const std::size_t step = img.indices[9] / range;
       moved.indices[9] = static_cast<std::uint8_t>(step * range + f.duplicate);
-      const auto after_move = read_indexed_layout(decode_png(encode_png_indexed(moved)), t.rec, t.rec.pal_data, t.texels);
+      const auto after_move =
+          read_indexed_layout(decode_png(encode_png_indexed(moved)), t.rec, t.rec.pal_data, t.texels);
       ASSERT_TRUE(after_move);
       Bytes expected = t.texels;
       set_texel(expected, f.format, 9,
@@ -171,8 +183,8 @@ TEST(IndexedExport, AnEditInTheIndexedPngChangesOnlyWhatItTouches) {
         one_copy.palette[e] = {255, 0, 255, one_copy.palette[e][3]};
         one_copy.indices[10] = static_cast<std::uint8_t>(e);
         one_copy.indices[11] = img.indices[9];
-        EXPECT_FALSE(read_indexed_layout(decode_png(encode_png_indexed(one_copy)), t.rec, t.rec.pal_data,
-                                         t.texels));
+        EXPECT_FALSE(
+            read_indexed_layout(decode_png(encode_png_indexed(one_copy)), t.rec, t.rec.pal_data, t.texels));
       }
     }
   }
@@ -201,6 +213,86 @@ TEST(IndexedExport, TexelsCutShortGetAClearBlackEntryWhereOneFits) {
     }
     ASSERT_TRUE(img);
     EXPECT_TRUE(images_match(decoded(t, t.rec.pal_data), libpng_rgba(encode_png_indexed(*img))));
+  }
+}
+
+// An indexed PNG as other programs write one from an edited export: their own palette order,
+// more entries than the texture has slots, entries no pixel uses. Its indices would lose
+// colours, so it goes by its colours and keeps every one, and says why.
+TEST(IndexedImport, APaletteOfItsOwnOrderGoesByColoursAndKeepsEveryColour) {
+  struct Case {
+    const char* name;
+    TextureFormat format;
+    bool flag;
+    Bytes pal;
+    std::function<std::uint8_t(std::size_t)> texel;
+    std::size_t entries;
+    bool unused_first;
+  };
+  const Case cases[] = {
+      {"A5I3 bubble, 8 slots", TextureFormat::a5i3, false,
+       words({0x0000, 0x1DA3, 0x6B27, 0x7390, 0x77B3, 0x7BD8, 0x7FFF, 0x0000}),
+       [](std::size_t i) {
+         return static_cast<std::uint8_t>(std::vector<int>{0, 10, 31}[i % 3] << 3 | i % 7);
+       },
+       47, false},
+      {"PLTT16 with the colour-0 flag", TextureFormat::pltt16, true,
+       words({0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x4210, 0x1234, 0x2345, 0x3456, 0x4567, 0x5678, 0x6789,
+              0x0FF0, 0x7001, 0x0702, 0x0077}),
+       [](std::size_t i) { return static_cast<std::uint8_t>(i % 13); }, 40, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Texture t;
+    t.rec.tex_param = make_tex_param(c.format, SIDE, SIDE, c.flag);
+    t.rec.pal_data = t.rec.pal_data_original = c.pal;
+    t.rec.pal_len = static_cast<std::uint32_t>(c.pal.size());
+    t.texels.assign(PIXELS * bits_per_texel(c.format) / 8, 0);
+    for (std::size_t i = 0; i < PIXELS; ++i) set_texel(t.texels, c.format, i, c.texel(i));
+    t.rec.tex_len = static_cast<std::uint32_t>(t.texels.size());
+
+    // The export with one pixel painted a new colour, saved indexed: the distinct colours last
+    // met first, and unused entries before or after them up to the count.
+    RgbaImage edited = decoded(t, t.rec.pal_data);
+    set_pixel(edited, 3, 2, {255, 66, 66, 255});
+    std::vector<Rgba> colormap;
+    const auto unused = [&colormap] { return Rgba{9, static_cast<std::uint8_t>(colormap.size()), 9, 255}; };
+    if (c.unused_first) {
+      while (colormap.size() < 24) colormap.push_back(unused());
+    }
+    std::vector<std::uint8_t> indices(PIXELS);
+    for (std::size_t i = PIXELS; i-- > 0;) {
+      const Rgba p =
+          pixel_at(edited, static_cast<std::uint32_t>(i % SIDE), static_cast<std::uint32_t>(i / SIDE));
+      auto it = std::find(colormap.begin(), colormap.end(), p);
+      if (it == colormap.end()) it = colormap.insert(colormap.end(), p);
+      indices[i] = static_cast<std::uint8_t>(it - colormap.begin());
+    }
+    ASSERT_LE(colormap.size(), c.entries);
+    while (colormap.size() < c.entries) colormap.push_back(unused());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = SIDE;
+    image.format = PNG_FORMAT_RGBA_COLORMAP;
+    image.colormap_entries = static_cast<png_uint_32>(colormap.size());
+    Bytes file(4096);
+    png_alloc_size_t size = file.size();
+    ASSERT_NE(png_image_write_to_memory(&image, file.data(), &size, 0, indices.data(), 0, colormap.data()), 0)
+        << image.message;
+    file.resize(size);
+    const SourceImage src = decode_png(file);
+    ASSERT_TRUE(src.paletted());
+    ASSERT_TRUE(images_match(edited, src.rgba));
+
+    const auto update = import_paletted_with_new_palette(src, t.rec, t.texels);
+    ASSERT_TRUE(update);
+    ASSERT_TRUE(update->pal_data);
+    EXPECT_EQ(update->by_colours,
+              (IndexedFallback{c.entries, c.format == TextureFormat::a5i3 ? 8u : 16u, false}));
+    EXPECT_FALSE(update->reduction);
+    Texture after = t;
+    after.texels = update->texel_bytes;
+    EXPECT_TRUE(images_match(visible(edited), visible(decoded(after, *update->pal_data))));
   }
 }
 
