@@ -49,8 +49,7 @@ int run_export(Session& s, const Invocation& inv) {
       return EXIT_REFUSED;
     }
     if (kind == PngKind::indexed && !png->indexed) s.warn(rgba_only_text(texture, s.records()[texture]));
-    s.console().out_bytes(png->file);
-    return EXIT_DONE;
+    return s.console().out_binary(png->file) ? EXIT_DONE : EXIT_REFUSED;
   }
   const CommandResult result = s.doc().export_png(texture, out, kind);
   if (result.status == CommandStatus::failed) {
@@ -71,8 +70,7 @@ namespace {
 // "Export all PNGs" of the open archive into `folder`, with the editor's boxes. A write that
 // fails, or that would overwrite one of `inputs`, is said and stops a batch: the disk or
 // folder will fail the next archive too.
-CommandResult export_all_into(Session& s, const std::string& folder, const std::vector<std::string>& inputs,
-                              PngKind kind) {
+CommandResult export_all_into(Session& s, const std::string& folder, const InputFiles& inputs, PngKind kind) {
   for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
     if (!s.spares_inputs((fs::path(folder) / texture_file_name(idx)).string(), inputs)) {
       return CommandResult::fail("");
@@ -104,7 +102,7 @@ struct BatchCount {
 
 // "Export all PNGs" of every particle archive of a NARC into folder/NNNN/.
 BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder,
-                            const std::vector<std::string>& inputs, PngKind kind) {
+                            const InputFiles& inputs, PngKind kind) {
   BatchCount count;
   for (const auto& member : narc.members) {
     if (!member.textures) continue;
@@ -127,7 +125,7 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
 
 // "Export all PNGs" of every particle archive of a ROM image into folder/<path>[/NNNN].
 BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string& folder,
-                           const std::vector<std::string>& inputs, PngKind kind) {
+                           const InputFiles& inputs, PngKind kind) {
   BatchCount count;
   for (const RomArchive& archive : rom.archives) {
     s.set_prefix(rom.path + "#" + archive.operand + ": ");
@@ -217,7 +215,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
                     PngKind kind) {
   const auto folders = archive_folders(s, archives, folder);
   if (!folders) return EXIT_REFUSED;
-  const std::vector<std::string> inputs = operand_files(archives);
+  const InputFiles inputs(operand_files(archives));
   std::uint64_t total = 0;
   std::size_t failed = 0;
   for (std::size_t i = 0; i < archives.size(); ++i) {

@@ -15,12 +15,11 @@
 #include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/quality.h"
 #include "cli/rom_operand.h"
 #include "cli/session.h"
 #include "codec/rgb555.h"
-#include "editor/display.h"
 #include "editor/document.h"
+#include "editor/notes.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
 
@@ -35,13 +34,10 @@ constexpr std::string_view NO_PNG_FOUND = "no texture_NN.png for the {} of {} in
 constexpr std::string_view IMPORTS_FAILED = "{} of {} imports failed; nothing was written";
 constexpr std::string_view TEXTURES_IMPORTED = "{} imported";
 constexpr std::string_view TEXTURES_IMPORTED_UNCHANGED = "{} imported, {} unchanged";
-constexpr std::string_view UNCHANGED = "Unchanged: texture {} already shows this image; skipped";
 constexpr std::string_view TWO_PNGS = "{} and {} are both texture {}; keep one of them";
 constexpr std::string_view UNUSED_NAME = "{} was not used: the name is not texture_NN.png";
 constexpr std::string_view UNUSED_INDEX = "{} was not used: the archive has {}";
-constexpr std::string_view QUALITY = "Quality: {}";
 constexpr std::string_view PNG_SIZE = "the PNG is {}x{}, texture {} is {}x{}";
-constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
 constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} of {} in {}";
 constexpr std::string_view NO_ARCHIVE_FOLDER = "no folder for any of the {} of {} in {}";
 
@@ -57,13 +53,6 @@ std::optional<std::uint64_t> texture_of_name(std::string_view name) {
   if (!idx || (digits != num(*idx) && name != texture_file_name(static_cast<std::size_t>(*idx))))
     return std::nullopt;
   return idx;
-}
-
-// "Palette: 2 slots (1 kept for transparency); the image's 37 colours were reduced to 1."
-std::string reduction_text(const PaletteReduction& r) {
-  const std::string held = num(r.palette_slots) + (r.palette_slots == 1 ? " slot" : " slots");
-  const std::string kept = r.reserved ? " (" + num(r.reserved) + " kept for transparency)" : "";
-  return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colours), num(r.kept_colours)});
 }
 
 // How both imports match the image: --original-palette and --dither.
@@ -110,14 +99,7 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
   done.push_back(
       s.line_of({MessageKind::information, str(texts::IMPORTED),
                  texts::fill(original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {num(idx)})}));
-  if (const auto image = s.doc().decode(idx)) {
-    const RgbaImage reference = decode_png(read_whole_file(png)).rgba;
-    if (const auto quality = measure_quality(reference, *image)) {
-      done.push_back(s.prefix + texts::fill(QUALITY, {quality_text(*quality)}));
-    }
-  }
-  if (result.indexed_fallback) done.push_back(s.prefix + indexed_fallback_text(*result.indexed_fallback));
-  if (result.palette_reduction) done.push_back(s.prefix + reduction_text(*result.palette_reduction));
+  for (const std::string& note : import_notes(s.doc(), idx, png, result)) done.push_back(s.prefix + note);
   return true;
 }
 
@@ -214,7 +196,7 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
     s.set_prefix(png + ": ");
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
     if (shows_the_texture(s, idx, png)) {
-      n.lines.push_back(s.prefix + texts::fill(UNCHANGED, {num(idx)}));
+      n.lines.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
       ++n.unchanged;
     } else if (import_one(s, idx, png, options, n.lines)) {
       ++n.done;

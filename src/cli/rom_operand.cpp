@@ -14,7 +14,6 @@
 namespace quibor::cli {
 namespace {
 
-constexpr std::size_t HEADER_BYTES = 0x200;
 constexpr std::size_t BYTES_COLUMN = 6;
 
 bool named_nds(const std::string& path) {
@@ -26,7 +25,7 @@ bool named_nds(const std::string& path) {
 
 bool header_crc_matches(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  Bytes header(HEADER_BYTES);
+  Bytes header(ROM_HEADER_BYTES);
   if (!in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size())))
     return false;
   return looks_like_rom_image(header);

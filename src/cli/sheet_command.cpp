@@ -126,8 +126,7 @@ std::vector<std::string> page_files(const std::string& output, std::size_t pages
 
 // The pages written to `files`; false, with nothing written, when one would overwrite an input.
 bool write_pages(Session& s, const std::vector<std::vector<SheetSection>>& pages,
-                 const std::vector<std::string>& files, const std::vector<std::string>& inputs,
-                 std::uint32_t scale) {
+                 const std::vector<std::string>& files, const InputFiles& inputs, std::uint32_t scale) {
   for (const auto& file : files) {
     if (!s.spares_inputs(file, inputs)) return false;
   }
@@ -139,7 +138,7 @@ bool write_pages(Session& s, const std::vector<std::vector<SheetSection>>& pages
       throw Failure(std::string(e.what()) + std::string(SHEET_TOO_LARGE_HINT));
     }
     if (files[i] == STANDARD_OUTPUT) {
-      s.console().out_bytes(encode_png_rgba(sheet.image));
+      if (!s.console().out_binary(encode_png_rgba(sheet.image))) return false;
     } else {
       write_png_file(files[i], sheet.image);
     }
@@ -156,7 +155,7 @@ std::size_t texture_count(const std::vector<SheetSection>& sections) {
 // Each archive's sheet in `folder`, named after it; refuses two archives of the same name.
 int sheets_into_folder(Session& s, const std::vector<std::string>& archives, const std::string& folder,
                        std::uint32_t scale) {
-  const std::vector<std::string> inputs = operand_files(archives);
+  const InputFiles inputs(operand_files(archives));
   std::map<std::string, std::string> owner;
   for (const auto& archive : archives) {
     const std::string target = (fs::path(folder) / fs::path(archive).stem()).string() + ".png";
@@ -193,7 +192,7 @@ int run_sheet(Session& s, const Invocation& inv) {
   const std::uint32_t scale = scale_option(inv);
   const std::string& output = inv.output();
   if (names_folder(output)) return sheets_into_folder(s, inv.operands, output, scale);
-  const std::vector<std::string> inputs = operand_files(inv.operands);
+  const InputFiles inputs(operand_files(inv.operands));
   if (!s.spares_inputs(output, inputs)) return EXIT_REFUSED;
   std::vector<SheetSection> sections;
   std::size_t failed = 0, archives = 0;

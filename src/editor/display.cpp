@@ -33,11 +33,11 @@ std::string row_details(const TextureRecord& rec) {
   const std::string row = summary_line(rec);
   std::string details = row + "\nTexture " + id + ": " + get_format_name(static_cast<int>(param.format)) +
                         ", " + std::to_string(param.width) + " x " + std::to_string(param.height);
-  const std::size_t colours = rec.pal_data.size() / 2;
-  if (colours == 0) {
+  const std::size_t colors = rec.pal_data.size() / 2;
+  if (colors == 0) {
     details += ", no palette";
   } else {
-    details += ", " + std::to_string(colours) + (colours == 1 ? " palette colour" : " palette colours");
+    details += ", " + std::to_string(colors) + (colors == 1 ? " palette colour" : " palette colours");
   }
   // Only these formats read the flag; for the others it would be a claim about nothing.
   if (packs_indices(param.format)) {
@@ -54,12 +54,6 @@ std::string member_line(const NarcMemberSummary& member) {
 
 std::string texture_label(std::size_t idx) {
   return "Texture " + zero_padded(idx, 2);
-}
-
-std::string indexed_fallback_text(const IndexedFallback& why) {
-  if (why.entry_zero_clear) return std::string(texts::ENTRY_ZERO_BY_COLOURS);
-  return texts::fill(texts::INDEXED_BY_COLOURS,
-                     {std::to_string(why.entries), std::to_string(why.palette_slots)});
 }
 
 std::string rgba_only_text(std::size_t idx, const TextureRecord& rec) {

@@ -10,7 +10,6 @@
 #include "codec/outcome.h"
 #include "editor/dialogs.h"
 #include "editor/editor_view.h"
-#include "exchange/texture_import.h"
 
 namespace quibor {
 
@@ -29,10 +28,6 @@ std::string texture_label(std::size_t idx);
 
 // The swatches of a palette: one per pair of bytes, a lone last byte ignored.
 std::vector<Swatch> palette_swatches(ByteView pal_data);
-
-// Why an indexed PNG was imported by its colours: "The PNG's palette has 47 entries for 8 slots:
-// imported by its colours."
-std::string indexed_fallback_text(const IndexedFallback& why);
 
 // An indexed export of a texture without palette: "Texture 3 is DIRECT and has no palette:
 // written as RGBA."

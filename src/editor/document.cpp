@@ -31,9 +31,7 @@ CommandResult guarded(Body&& body) {
   }
 }
 
-std::string str(std::string_view v) {
-  return std::string(v);
-}
+using texts::str;
 
 // The archive written into the ROM image in place (no second copy of a large image), then the
 // image written out; a failed write puts the bytes it replaced back.
@@ -306,6 +304,13 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
     texels = std::move(*encoded);
     if (original) new_pal = rec.pal_data_original;
   }
+  // An image that encodes to the bytes already there changes nothing: no write, no undo step.
+  const bool same_palette = !new_pal || (*new_pal == rec.pal_data &&
+                                         read_area(bytes_, rec.palette_start(), new_pal->size()) == *new_pal);
+  if (same_palette && read_area(bytes_, rec.texel_start(), texels.size()) == texels) {
+    result.image_unchanged = true;
+    return;
+  }
   if (new_pal) {
     edit.writes.push_back({rec.palette_start(), *new_pal});
     edit.palettes.emplace_back(texture, std::move(*new_pal));
@@ -364,16 +369,6 @@ CommandResult Document::import_png(std::size_t texture, const std::string& png_p
                                    const ImportOptions& options) {
   Edit edit;
   CommandResult result = read_and_plan(texture, png_path, options, edit);
-  if (result.archive_changed) apply(import_step(options), edit);
-  return result;
-}
-
-CommandResult Document::import_image(std::size_t texture, const SourceImage& image,
-                                     const ImportOptions& options) {
-  if (texture >= records_.size()) throw PreconditionError("import: no texture " + std::to_string(texture));
-  Edit edit;
-  CommandResult result =
-      planned(texture, [&](CommandResult& r) { plan_import(texture, image, options, edit, r); });
   if (result.archive_changed) apply(import_step(options), edit);
   return result;
 }

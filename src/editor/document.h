@@ -14,8 +14,8 @@
 //   decode                            the RGBA image of texture i, as the preview shows it.
 //   set_slot_colors, set_palette,
 //   copy_palette, recolor             palette slots; colours are 8-bit RGB stored as RGB555.
-//   import_png, import_image,
-//   import_many                       a PNG into a texture (new or original palette, dithered or
+//   import_png, import_many                            a PNG into a texture (new or original palette,
+//   dithered or
 //                                     not); import_many is one undo step.
 //   export_png, export_all            PNG files of the textures; change nothing.
 //   undo / redo                       one step back or forward, exactly.
@@ -181,12 +181,11 @@ class Document {
   // failed with the sentence for a file that cannot be read or is no PNG, or a texture too
   // large. With a new palette, an image equal to the texture's decoding is done with
   // image_unchanged and nothing written; a decoder refusal met by that comparison is a notice.
+  // So is, with either palette, an image that encodes to the bytes already there: no undo step.
   // Done with texture, archive_changed, textures_changed and palette_reduction: one undo step,
   // "Import PNG" or "Import (Original Palette)".
   // Precondition: texture < records().size().
   CommandResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options);
-  // The same for an image already read (its size not yet checked).
-  CommandResult import_image(std::size_t texture, const SourceImage& image, const ImportOptions& options);
   // Each item as import_png, all changes together as one undo step "Import all". Gives one
   // result per item, in order; a refused or failed item changes nothing of its own and the
   // others go on.

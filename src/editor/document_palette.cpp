@@ -33,9 +33,7 @@ std::vector<SlotColor> palette_slots(std::size_t texture, const PaletteRgb& colo
   return slots;
 }
 
-std::string str(std::string_view v) {
-  return std::string(v);
-}
+using texts::str;
 
 }  // namespace
 

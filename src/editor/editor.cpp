@@ -10,14 +10,19 @@
 #include "archive/text_format.h"
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
+#include "editor/notes.h"
 #include "editor/texts.h"
 
 namespace quibor {
 
 namespace {
 
-std::string str(std::string_view v) {
-  return std::string(v);
+using texts::str;
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
 }
 
 bool named_nds(const std::string& path) {
@@ -151,6 +156,11 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
       dialogs_.message(MessageKind::warning, str(texts::ATTENTION),
                        texts::fill(texts::NOT_AN_ARCHIVE, {name}));
     }
+    const auto damage = is_particle_archive(doc_.bytes()) ? damage_notes(doc_, location_text(doc_))
+                                                          : std::vector<std::string>{};
+    if (!damage.empty()) {
+      dialogs_.message(MessageKind::warning, str(texts::ATTENTION), joined_lines(damage));
+    }
     dialogs_.message(MessageKind::information, str(texts::READY),
                      texts::fill(texts::TEXTURES_LOADED, {std::to_string(records.size())}));
     return opened;
@@ -230,18 +240,6 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
   view_.set_swatch_fill(slot, chosen->text);
   update_preview();
   return CommandResult::done().on(binding.record_index).changed({binding.record_index});
-}
-
-CommandResult Editor::set_palette_colors(const std::vector<SlotColor>& colors) {
-  const CommandResult result = doc_.set_slot_colors(colors);
-  if (result.archive_changed) update_preview();
-  return result;
-}
-
-CommandResult Editor::change(const std::function<CommandResult(Document&)>& operation) {
-  const CommandResult result = operation(doc_);
-  if (result.archive_changed) show_changed(result);
-  return result;
 }
 
 CommandResult Editor::undo() {
@@ -343,11 +341,21 @@ CommandResult Editor::import_file(std::size_t idx, const std::string& path, cons
   show_notices(result);
   if (result.status == CommandStatus::refused) return refused(*result.refusal);
   if (!result.ok()) return failed(texts::ERROR, result);
-  const auto text =
+  if (result.image_unchanged) {
+    dialogs_.message(MessageKind::information, str(texts::IMPORTED),
+                     texts::fill(texts::IMPORT_UNCHANGED, {std::to_string(idx)}));
+    return result;
+  }
+  const auto updated =
       options.palette == ImportPalette::original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
-  std::string said = texts::fill(text, {std::to_string(idx)});
-  if (result.indexed_fallback) said += "\n" + indexed_fallback_text(*result.indexed_fallback);
-  dialogs_.message(MessageKind::information, str(texts::IMPORTED), said);
+  std::string text = texts::fill(updated, {std::to_string(idx)});
+  if (const auto notes = import_notes(doc_, idx, path, result); !notes.empty()) {
+    // The lines go after the first; a text that ended with a line break still does.
+    const bool break_at_end = text.ends_with('\n');
+    if (break_at_end) text.pop_back();
+    text += "\n" + joined_lines(notes) + (break_at_end ? "\n" : "");
+  }
+  dialogs_.message(MessageKind::information, str(texts::IMPORTED), text);
   if (result.archive_changed) update_preview();
   return result;
 }

@@ -74,12 +74,6 @@ class Editor {
   // that cannot be read or is not a PNG, under the "Error" box).
   CommandResult import_png();
   CommandResult import_with_original_palette();
-  // Palette colours set through Document::set_slot_colors, then the selection refresh when
-  // anything changed. Refused stale_swatch (no box) when a texture or slot does not exist.
-  CommandResult set_palette_colors(const std::vector<SlotColor>& colors);
-  // Any other change of the document (the window's palette tools): runs `operation`, then
-  // refreshes as undo does when it changed the archive. No box: the caller shows what it needs.
-  CommandResult change(const std::function<CommandResult(Document&)>& operation);
   // Edit > Undo and Redo: one step; the selection moves to a texture the step changed when the
   // selected one is not among them, and the views are refreshed. Refused no_step without a box.
   CommandResult undo();

@@ -14,9 +14,7 @@ namespace quibor {
 
 namespace {
 
-std::string str(std::string_view v) {
-  return std::string(v);
-}
+using texts::str;
 
 std::string file_name(const std::string& path) {
   return std::filesystem::path(path).filename().string();

@@ -538,11 +538,11 @@ TEST_F(DocumentTest, TheHistoryKeepsItsNewestStepsWithinItsByteCap) {
                                  .block(make_tex_param(TextureFormat::direct, W, H), repeat(W * H * 2, 0))
                                  .build())
                   .ok());
-  SourceImage black{W, H, 6, {}, {}, solid_image(W, H, {0, 0, 0, 255}), {}, 8};
-  SourceImage white{W, H, 6, {}, {}, solid_image(W, H, {255, 255, 255, 255}), {}, 8};
+  const std::string black = png("black.png", solid_image(W, H, {0, 0, 0, 255}));
+  const std::string white = png("white.png", solid_image(W, H, {255, 255, 255, 255}));
   const std::size_t fits = static_cast<std::size_t>(MAX_UNDO_BYTES / (4 * W * H));
   for (std::size_t i = 0; i < fits + 3; ++i)
-    ASSERT_TRUE(doc.import_image(0, i % 2 ? black : white, {}).archive_changed);
+    ASSERT_TRUE(doc.import_png(0, i % 2 ? black : white, {}).archive_changed);
   std::size_t undone = 0;
   while (doc.undo().ok()) ++undone;
   EXPECT_EQ(undone, fits);

@@ -18,7 +18,8 @@ Bytes indexed_archive() {
   Bytes pltt16(32);
   for (std::size_t i = 0; i < 32; ++i) pltt16[i] = static_cast<std::uint8_t>((i % 5) | ((i + 2) % 5) << 4);
   Bytes a5i3(64);
-  for (std::size_t i = 0; i < 64; ++i) a5i3[i] = static_cast<std::uint8_t>(std::vector<int>{0, 16, 31}[i % 3] << 3 | i % 6);
+  for (std::size_t i = 0; i < 64; ++i)
+    a5i3[i] = static_cast<std::uint8_t>(std::vector<int>{0, 16, 31}[i % 3] << 3 | i % 6);
   return ArchiveBuilder()
       .block(make_tex_param(TextureFormat::pltt16, 8, 8, true), pltt16,
              words({0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x001F, 0x4210, 0x0000}))
@@ -62,9 +63,9 @@ TEST_F(IndexedTest, ExportPngsSecondTypeWritesAnIndexedPngAndATextureWithoutPale
   }
   const SourceImage direct = decode_png(read_whole_file(export_indexed(2, "d.png")));
   EXPECT_EQ(direct.color_type, PNG_COLOR_RGBA);
-  EXPECT_EQ(dialogs.boxes,
-            (std::vector<Box>{info("Exported", "Saved as a PNG.\nTexture 2 is DIRECT and has no palette: "
-                                               "written as RGBA.")}));
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Exported",
+                                                  "Saved as a PNG.\nTexture 2 is DIRECT and has no palette: "
+                                                  "written as RGBA.")}));
 }
 
 TEST_F(IndexedTest, ExportAllAsIndexedPngsNamesTheTexturesWrittenAsRgba) {
@@ -73,8 +74,9 @@ TEST_F(IndexedTest, ExportAllAsIndexedPngsNamesTheTexturesWrittenAsRgba) {
   CommandResult expected = DONE.written(3);
   expected.rgba_only = {2};
   EXPECT_EQ(editor.export_all_indexed(), expected);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Exported", "3 textures saved in:\n" + folder +
-                                                                  "\n\nWritten as RGBA (no palette): Texture 02.")}));
+  EXPECT_EQ(dialogs.boxes,
+            (std::vector<Box>{info("Exported", "3 textures saved in:\n" + folder +
+                                                   "\n\nWritten as RGBA (no palette): Texture 02.")}));
   EXPECT_TRUE(decode_png(read_whole_file(folder + "/texture_01.png")).paletted());
 }
 
@@ -136,8 +138,10 @@ TEST_F(IndexedTest, AnIndexedPngWhoseIndicesWouldLoseColoursSaysItWentByItsColou
   ASSERT_TRUE(result.archive_changed);
   EXPECT_EQ(result.indexed_fallback, (IndexedFallback{20, 8, false}));
   EXPECT_EQ(dialogs.boxes,
-            (std::vector<Box>{info("Imported", "Texture 1 updated.\nThe PNG's palette has 20 entries for 8 slots: "
-                                               "imported by its colours.")}));
+            (std::vector<Box>{
+                info("Imported",
+                     "Texture 1 updated.\nQuality: exact\nThe PNG's palette has 20 entries for 8 slots: "
+                     "imported by its colours.")}));
   const RgbaImage now = *doc().decode(1);
   for (std::uint32_t y = 0; y < 8; ++y) {
     for (std::uint32_t x = 0; x < 8; ++x) {

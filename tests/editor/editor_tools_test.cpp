@@ -277,10 +277,10 @@ TEST_F(ToolsTest, APngDroppedOnARowShowsThatTextureAsksAndImports) {
     ImportPalette palette;
     Box closing;
   };
-  for (const Case& c :
-       {Case{ImportAnswer::new_palette, ImportPalette::new_palette, info("Imported", "Texture 1 updated.")},
-        Case{ImportAnswer::original_palette, ImportPalette::original_palette,
-             info("Imported", "Texture 1 updated.\n")}}) {
+  for (const Case& c : {Case{ImportAnswer::new_palette, ImportPalette::new_palette,
+                             info("Imported", "Texture 1 updated.\nQuality: exact")},
+                        Case{ImportAnswer::original_palette, ImportPalette::original_palette,
+                             info("Imported", "Texture 1 updated.\nQuality: exact\n")}}) {
     open(three_textures());
     dialogs.open_requests.clear();
     Document expected;

@@ -47,11 +47,11 @@ inline std::optional<RefusalKind> refusal_of(const CommandResult& r) {
 
 // A particle archive of `textures` 8x8 PLTT16 textures whose palettes begin with `first_colour`:
 // the member that NARC and ROM tests open and edit.
-inline Bytes particle_archive(std::uint16_t first_colour, std::size_t textures = 1) {
+inline Bytes particle_archive(std::uint16_t first_color, std::size_t textures = 1) {
   ArchiveBuilder builder;
   for (std::size_t i = 0; i < textures; ++i)
     builder.block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x10),
-                  words({first_colour, 0x03E0}));
+                  words({first_color, 0x03E0}));
   return as_particle_archive(builder.build());
 }
 
