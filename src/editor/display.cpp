@@ -94,16 +94,30 @@ std::optional<Message> refusal_message(const Refusal& refusal) {
       return box(MessageKind::error, texts::ERROR, image_too_large_text(refusal.width, refusal.height));
     case RefusalKind::no_palette:
       return box(MessageKind::error, texts::ERROR, std::string(texts::NO_VALID_PALETTE));
-    case RefusalKind::no_archive:
-      return box(MessageKind::warning, texts::ATTENTION, std::string(texts::OPEN_A_FILE_FIRST));
-    case RefusalKind::no_selection:
-      return box(MessageKind::warning, texts::ATTENTION, std::string(texts::SELECT_A_TEXTURE));
-    case RefusalKind::no_textures:
-    case RefusalKind::stale_swatch:
-    case RefusalKind::no_step:
+  }
+  return std::nullopt;
+}
+
+std::optional<Message> refusal_message(CommandRefusal refusal) {
+  switch (refusal) {
+    case CommandRefusal::no_archive:
+      return Message{MessageKind::warning, std::string(texts::ATTENTION),
+                     std::string(texts::OPEN_A_FILE_FIRST)};
+    case CommandRefusal::no_selection:
+      return Message{MessageKind::warning, std::string(texts::ATTENTION),
+                     std::string(texts::SELECT_A_TEXTURE)};
+    case CommandRefusal::no_textures:
+    case CommandRefusal::stale_swatch:
+    case CommandRefusal::no_such_texture:
+    case CommandRefusal::no_such_slot:
+    case CommandRefusal::no_step:
       break;
   }
   return std::nullopt;
+}
+
+std::optional<Message> refusal_message(const Refused& refusal) {
+  return std::visit([](const auto& r) { return refusal_message(r); }, refusal);
 }
 
 }  // namespace quibor

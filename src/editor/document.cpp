@@ -1,4 +1,5 @@
 #include "editor/document.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <exception>
@@ -19,14 +20,13 @@ namespace quibor {
 
 namespace {
 
-// Runs `body`, turning any failure but a broken precondition into a failed result.
+// Runs `body`, turning a Failure (bad input) into a failed result; anything else is a bug and
+// goes on up.
 template <class Body>
 CommandResult guarded(Body&& body) {
   try {
     return body();
-  } catch (const PreconditionError&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
 }
@@ -69,7 +69,7 @@ CommandResult Document::open(const std::string& path) {
   Bytes data;
   try {
     data = read_whole_file(path);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   return open_bytes(FileSource{path}, std::move(data));
@@ -81,7 +81,7 @@ CommandResult Document::open_member(const std::string& path, std::size_t member)
   try {
     file = read_whole_file(path);
     layout = read_narc(file);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   return open_member(path, std::move(file), std::move(*layout), member);
@@ -107,7 +107,7 @@ CommandResult Document::open_rom_archive(const std::string& path, Bytes image, R
   try {
     const ByteView bytes = rom_archive_bytes(image, layout, where);
     data.assign(bytes.begin(), bytes.end());
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   // Files that are no particle archive are never opened, so never written.
@@ -129,7 +129,7 @@ CommandResult Document::open_rom_archive(const std::string& path, const std::str
     image = read_whole_file(path);
     layout = read_rom_image(image);
     where = find_rom_archive(image, layout, operand);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   return open_rom_archive(path, std::move(image), std::move(layout), std::move(where));
@@ -140,7 +140,7 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
   try {
     // Scan before touching anything, so a broken file leaves the open archive whole.
     records = scan_texture_blocks(data);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   bytes_ = std::move(data);
@@ -154,7 +154,7 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
 }
 
 CommandResult Document::save(const std::string& path) {
-  if (!source_ || bytes_.empty()) return CommandResult::refuse({RefusalKind::no_archive});
+  if (!source_ || bytes_.empty()) return CommandResult::refuse(CommandRefusal::no_archive);
   return guarded([&] {
     if (auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
       save_into_rom(*rom, bytes_, path);
@@ -228,15 +228,13 @@ CommandResult Document::export_all(const std::string& folder, Sync sync, PngKind
         result.skipped.push_back(idx);
         continue;
       }
-      write_whole_file((std::filesystem::path(folder) / texture_file_name(idx)).string(), png->file,
+      write_whole_file(utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx))), png->file,
                        Sync::later);
       if (kind == PngKind::indexed && !png->indexed) result.rgba_only.push_back(idx);
       ++result.files_written;
     }
     if (sync == Sync::now) sync_written(folder);
-  } catch (const PreconditionError&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     result.status = CommandStatus::failed;
     result.failure = e.what();
   }
@@ -323,15 +321,13 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
 
 namespace {
 
-// Runs one import's planning, turning a failure into a failed result that keeps the notices met.
+// Runs one import's planning, turning a Failure into a failed result that keeps the notices met.
 template <class Plan>
 CommandResult planned(std::size_t texture, Plan&& plan) {
   CommandResult result = CommandResult::done().on(texture);
   try {
     plan(result);
-  } catch (const PreconditionError&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     CommandResult failed = CommandResult::fail(e.what());
     failed.notices = std::move(result.notices);
     return failed;
@@ -456,7 +452,7 @@ std::string Document::redo_name() const {
 }
 
 CommandResult Document::undo() {
-  if (!can_undo()) return CommandResult::refuse({RefusalKind::no_step});
+  if (!can_undo()) return CommandResult::refuse(CommandRefusal::no_step);
   const Change& change = history_[--position_];
   for (auto r = change.ranges.rbegin(); r != change.ranges.rend(); ++r)
     write_bytes(bytes_, r->pos, r->before);
@@ -469,7 +465,7 @@ CommandResult Document::undo() {
 }
 
 CommandResult Document::redo() {
-  if (!can_redo()) return CommandResult::refuse({RefusalKind::no_step});
+  if (!can_redo()) return CommandResult::refuse(CommandRefusal::no_step);
   const Change& change = history_[position_++];
   for (const auto& r : change.ranges) write_bytes(bytes_, r.pos, r.after);
   for (const auto& p : change.palettes) records_[p.texture].pal_data = p.after;

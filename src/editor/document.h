@@ -156,12 +156,12 @@ class Document {
 
   // --- Palette changes. A colour is stored as the colour chooser stores it (RGB555, bit 15
   // clear); a slot that already shows its new colour keeps its bytes, bit 15 too. Refused
-  // stale_swatch, nothing changed, when a texture or slot does not exist. Done with
+  // no_such_texture or no_such_slot, nothing changed, when a texture or slot does not exist. Done with
   // slots_changed; archive_changed and textures_changed when it is above 0 (one undo step).
   // "Colour edit". With SameColor::rewrite every slot is written, as a swatch edit writes it.
   enum class SameColor { keep_bytes, rewrite };
   CommandResult set_slot_colors(const std::vector<SlotColor>& colors, SameColor same = SameColor::keep_bytes);
-  // Slots 0..n-1 of `texture` set to `colors` ("Set palette"); more colours than slots: stale_swatch.
+  // Slots 0..n-1 of `texture` set to `colors` ("Set palette"); more colours than slots: no_such_slot.
   CommandResult set_palette(std::size_t texture, const PaletteRgb& colors);
   // The colours of texture `from` into the first slots of `to`, as many as both hold ("Copy
   // palette"); or colours the caller read elsewhere (another archive), as set_palette does.
@@ -169,7 +169,7 @@ class Document {
   CommandResult copy_palette(std::size_t to, const PaletteRgb& colors);
   // recolor_palette on each of `textures` (all when empty), skipping slot 0 where it is drawn
   // clear (PLTT4/16/256 with the flag). Textures without palette are listed in `skipped`;
-  // `changed_slots` lists every slot changed. One undo step "Recolour". Refused stale_swatch when a
+  // `changed_slots` lists every slot changed. One undo step "Recolour". Refused no_such_texture when a
   // texture does not exist.
   CommandResult recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options);
   // The pal_data recolor would give texture `texture`; its own for a texture it skips.

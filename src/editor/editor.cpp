@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,7 +27,7 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 }
 
 bool named_nds(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
+  std::string extension = utf8_text(utf8_path(path).extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == texts::ROM_DEFAULT_EXTENSION;
@@ -41,7 +42,7 @@ const OpenFileRequest& png_open_request() {
 
 bool Editor::confirm_discard() {
   if (!doc_.unsaved()) return true;
-  const std::string name = std::filesystem::path(doc_.path()).filename().string();
+  const std::string name = utf8_text(utf8_path(doc_.path()).filename());
   return dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name})) ==
          DiscardAnswer::discard;
 }
@@ -67,7 +68,7 @@ CommandResult Editor::open_path(const std::string& path) {
   Bytes data;
   try {
     data = read_whole_file(path);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return open_failed(e.what());
   }
   if (looks_like_rom_image(data) || named_nds(path)) return open_chosen_rom_archive(path, std::move(data));
@@ -77,7 +78,7 @@ CommandResult Editor::open_path(const std::string& path) {
       layout = read_narc(data);
     } catch (const Failure& e) {
       // A NARC cut short or broken; opened as a plain file it would only show no textures.
-      const std::string name = std::filesystem::path(path).filename().string();
+      const std::string name = utf8_text(utf8_path(path).filename());
       return open_failed(texts::fill(texts::DAMAGED_NARC, {name, e.what()}));
     }
     return open_chosen_member(path, std::move(data), std::move(*layout));
@@ -95,8 +96,7 @@ CommandResult Editor::open_member(const std::string& path, Bytes file, Narc layo
 
 CommandResult Editor::open_chosen_member(const std::string& path, Bytes file, Narc layout) {
   std::vector<std::size_t> members;
-  MemberChoiceRequest request{
-      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+  MemberChoiceRequest request{str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}};
   for (const auto& summary : summarize_narc_members(file, layout)) {
     if (!summary.textures) continue;
     members.push_back(summary.index);
@@ -121,8 +121,7 @@ CommandResult Editor::open_chosen_rom_archive(const std::string& path, Bytes ima
     return open_failed(e.what());
   }
   if (archives.empty()) return open_failed(str(texts::ROM_WITHOUT_PARTICLES));
-  ArchiveChoiceRequest request{
-      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+  ArchiveChoiceRequest request{str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}};
   request.rows.reserve(archives.size());
   for (const RomArchive& a : archives) request.rows.push_back({a.operand, a.size, a.textures});
   const auto row = dialogs_.choose_archive(request);
@@ -152,7 +151,7 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     if (!rows.empty()) view_.select_row(0);
     update_preview();
     if (records.empty() && !is_particle_archive(doc_.bytes())) {
-      const std::string name = std::filesystem::path(doc_.path()).filename().string();
+      const std::string name = utf8_text(utf8_path(doc_.path()).filename());
       dialogs_.message(MessageKind::warning, str(texts::ATTENTION),
                        texts::fill(texts::NOT_AN_ARCHIVE, {name}));
     }
@@ -164,7 +163,7 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     dialogs_.message(MessageKind::information, str(texts::READY),
                      texts::fill(texts::TEXTURES_LOADED, {std::to_string(records.size())}));
     return opened;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     // The list already shows the new archive: never leave the previous one's texture on show.
     view_.clear_image();
     view_.clear_palette();
@@ -173,7 +172,7 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
 }
 
 CommandResult Editor::save() {
-  if (!doc_.is_open() || doc_.bytes().empty()) return refused({RefusalKind::no_archive});
+  if (!doc_.is_open() || doc_.bytes().empty()) return refused(CommandRefusal::no_archive);
   const bool in_narc = std::holds_alternative<NarcMemberSource>(*doc_.source());
   const bool in_rom = std::holds_alternative<RomArchiveSource>(*doc_.source());
   const SaveFileRequest request{"",
@@ -204,7 +203,7 @@ CommandResult Editor::update_preview() {
   if (!row || *row >= doc_.records().size()) {
     view_.clear_image();
     view_.clear_palette();
-    return CommandResult::refuse({RefusalKind::no_selection});
+    return CommandResult::refuse(CommandRefusal::no_selection);
   }
   const auto image = decode_shown(*row);
   if (!image) {
@@ -224,7 +223,7 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
   if (binding.generation != doc_.generation() || binding.record_index >= records.size() ||
       slot >= records[binding.record_index].pal_data.size() / 2 ||
       view_.selected_row() != binding.record_index) {
-    return CommandResult::refuse({RefusalKind::stale_swatch});
+    return CommandResult::refuse(CommandRefusal::stale_swatch);
   }
   const ByteView pal = records[binding.record_index].pal_data;
   const auto chosen = dialogs_.choose_color(rgb555_to_rgb(read_u16le(pal, 2 * slot)));
@@ -296,7 +295,7 @@ CommandResult Editor::export_all_indexed() {
 }
 
 CommandResult Editor::run_export_all(PngKind kind) {
-  if (doc_.records().empty()) return CommandResult::refuse({RefusalKind::no_textures});
+  if (doc_.records().empty()) return CommandResult::refuse(CommandRefusal::no_textures);
   const auto folder = dialogs_.choose_folder();
   if (!folder) return CommandResult::cancel();
   const CommandResult result = doc_.export_all(*folder, Sync::now, kind);
@@ -363,12 +362,11 @@ CommandResult Editor::import_file(std::size_t idx, const std::string& path, cons
 // ---------------------------------------------------------------------------------------------
 // Boxes.
 
-Outcome<std::size_t> Editor::selected_texture() {
+Outcome<std::size_t, Refused> Editor::selected_texture() {
   const auto row = view_.selected_row();
   if (!row || *row >= doc_.records().size()) {
-    const Refusal refusal{RefusalKind::no_selection};
-    show_refusal(refusal);
-    return refusal;
+    show_refusal(CommandRefusal::no_selection);
+    return Refused(CommandRefusal::no_selection);
   }
   return *row;
 }
@@ -379,7 +377,7 @@ Outcome<RgbaImage> Editor::decode_shown(std::size_t texture) {
   return image;
 }
 
-CommandResult Editor::refused(const Refusal& refusal) {
+CommandResult Editor::refused(const Refused& refusal) {
   show_refusal(refusal);
   return CommandResult::refuse(refusal);
 }
@@ -393,7 +391,7 @@ void Editor::show_notices(const CommandResult& result) {
   for (const Refusal& notice : result.notices) show_refusal(notice);
 }
 
-void Editor::show_refusal(const Refusal& refusal) {
+void Editor::show_refusal(const Refused& refusal) {
   if (const auto box = refusal_message(refusal)) dialogs_.message(box->kind, box->title, box->text);
 }
 

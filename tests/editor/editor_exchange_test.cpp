@@ -79,7 +79,7 @@ TEST_F(ExchangeTest, ExportOffersTheRowNumberAndWritesTheDecodedTexture) {
 }
 
 TEST_F(ExchangeTest, ExportRefusalsStopBeforeTheDialog) {
-  EXPECT_EQ(refusal_of(editor.export_png()), RefusalKind::no_selection);
+  EXPECT_EQ(command_refusal_of(editor.export_png()), CommandRefusal::no_selection);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{SELECT_A_TEXTURE}));
   open(mixed_archive());
   select(4);
@@ -108,7 +108,7 @@ TEST_F(ExchangeTest, ExportAllNamesFilesWithTwoDigitsAndWarnsOncePerRefusedTextu
 }
 
 TEST_F(ExchangeTest, ExportAllWithNothingLoadedOrCancelledDoesNothing) {
-  EXPECT_EQ(refusal_of(editor.export_all()), RefusalKind::no_textures);
+  EXPECT_EQ(command_refusal_of(editor.export_all()), CommandRefusal::no_textures);
   EXPECT_EQ(dialogs.folder_requests, 0);
   open(mixed_archive());
   EXPECT_EQ(editor.export_all(), CANCELLED);
@@ -372,8 +372,8 @@ TEST_F(ExchangeTest, BrokenPngsShowTheirDescriptionInTheErrorBox) {
 }
 
 TEST_F(ExchangeTest, ImportsWithoutASelectionOrWithACancelledDialogStopSilently) {
-  EXPECT_EQ(refusal_of(editor.import_png()), RefusalKind::no_selection);
-  EXPECT_EQ(refusal_of(editor.import_with_original_palette()), RefusalKind::no_selection);
+  EXPECT_EQ(command_refusal_of(editor.import_png()), CommandRefusal::no_selection);
+  EXPECT_EQ(command_refusal_of(editor.import_with_original_palette()), CommandRefusal::no_selection);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{SELECT_A_TEXTURE, SELECT_A_TEXTURE}));
   open(mixed_archive());
   const Bytes before = doc().bytes();

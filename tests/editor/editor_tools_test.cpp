@@ -84,7 +84,7 @@ TEST_F(ToolsTest, PaletteToolsNeedASelectedTextureWithAPalette) {
     EXPECT_EQ(dialogs.boxes, std::vector<Box>{error("Error", "The texture has no valid palette.")});
     view.selection.reset();
     dialogs.boxes.clear();
-    EXPECT_EQ(refusal_of(tool()), RefusalKind::no_selection);
+    EXPECT_EQ(command_refusal_of(tool()), CommandRefusal::no_selection);
     EXPECT_EQ(dialogs.boxes, std::vector<Box>{SELECT_A_TEXTURE});
   }
   EXPECT_TRUE(dialogs.typed_save_requests.empty());
