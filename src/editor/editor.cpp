@@ -285,22 +285,34 @@ CommandResult Editor::export_png() {
   // Decoded before the dialog, so a refused texture never reaches it.
   if (const auto image = decode_shown(*idx); !image) return CommandResult::refuse(image.refusal());
   const SaveFileRequest request{"",
-                                {{str(texts::PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}}},
+                                {{str(texts::PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}},
+                                 {str(texts::INDEXED_PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}}},
                                 ".png",
                                 "texture_" + std::to_string(*idx) + ".png"};
-  const auto path = dialogs_.save_file(request);
-  if (!path) return CommandResult::cancel();
-  const CommandResult result = doc_.export_png(*idx, *path);
+  const auto chosen = dialogs_.save_file_typed(request);
+  if (!chosen) return CommandResult::cancel();
+  const PngKind kind = chosen->filter == 1 ? PngKind::indexed : PngKind::rgba;
+  const CommandResult result = doc_.export_png(*idx, chosen->path, kind);
   if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
-  dialogs_.message(MessageKind::information, str(texts::EXPORTED), str(texts::SAVED_AS_PNG));
+  std::string text = str(texts::SAVED_AS_PNG);
+  if (!result.rgba_only.empty()) text += "\n" + rgba_only_text(*idx, doc_.records()[*idx]);
+  dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
   return result;
 }
 
 CommandResult Editor::export_all() {
+  return run_export_all(PngKind::rgba);
+}
+
+CommandResult Editor::export_all_indexed() {
+  return run_export_all(PngKind::indexed);
+}
+
+CommandResult Editor::run_export_all(PngKind kind) {
   if (doc_.records().empty()) return CommandResult::refuse(CommandRefusal::no_textures);
   const auto folder = dialogs_.choose_folder();
   if (!folder) return CommandResult::cancel();
-  const CommandResult result = doc_.export_all(*folder);
+  const CommandResult result = doc_.export_all(*folder, Sync::now, kind);
   // Each box names its texture: the reasons differ from one texture to the next.
   std::string left_out;
   for (std::size_t i = 0; i < result.notices.size() && i < result.skipped.size(); ++i) {
@@ -313,6 +325,10 @@ CommandResult Editor::export_all() {
   if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
   std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {std::to_string(result.files_written), *folder});
   if (!left_out.empty()) text += texts::fill(texts::LEFT_OUT, {left_out});
+  std::string as_rgba;
+  for (const std::size_t idx : result.rgba_only)
+    as_rgba += (as_rgba.empty() ? "" : ", ") + texture_label(idx);
+  if (!as_rgba.empty()) text += texts::fill(texts::WRITTEN_AS_RGBA, {as_rgba});
   dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
   return result;
 }

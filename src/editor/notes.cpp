@@ -32,6 +32,12 @@ std::string reduction_text(const PaletteReduction& r) {
   return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colors), num(r.kept_colors)});
 }
 
+// "The PNG's palette has 47 entries for 8 slots: imported by its colours."
+std::string indexed_fallback_text(const IndexedFallback& why) {
+  if (why.entry_zero_clear) return std::string(texts::ENTRY_ZERO_BY_COLOURS);
+  return texts::fill(texts::INDEXED_BY_COLOURS, {num(why.entries), num(why.palette_slots)});
+}
+
 }  // namespace
 
 std::string location_text(const Document& doc) {
@@ -75,6 +81,7 @@ std::vector<std::string> import_notes(const Document& doc, std::size_t idx, cons
       // Read a moment ago by the import; gone or changed since, it has no quality to tell.
     }
   }
+  if (result.indexed_fallback) notes.push_back(indexed_fallback_text(*result.indexed_fallback));
   if (result.palette_reduction) notes.push_back(reduction_text(*result.palette_reduction));
   return notes;
 }
