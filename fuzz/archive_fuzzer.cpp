@@ -1,11 +1,13 @@
-// The archive scan on untrusted bytes, then every area of every record read and the palette
-// written back through a working copy, as Open, the refresh and the imports do.
+// The archive scan on untrusted bytes, then every area of every record read, and palette edits
+// through the Document's one change path, undone and redone exactly.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "archive/archive.h"
 #include "archive/magic_search.h"
+#include "codec/rgb555.h"
+#include "editor/document.h"
 #include "fuzz_support.h"
 
 using namespace quibor;
@@ -24,17 +26,27 @@ void check_record(ByteView data, const TextureRecord& rec, std::uint32_t expecte
   FUZZ_CHECK(texels.size() <= rec.tex_len && palette.size() <= rec.pal_len && further.size() <= rec.t44_len);
   FUZZ_CHECK(palette == rec.pal_data);
   FUZZ_CHECK(texels.size() + palette.size() + further.size() + 32 <= data.size() - rec.offset + 4);
+}
 
-  // Writing a record's own palette back changes nothing when the area lies inside the buffer,
-  // and grows the buffer by exactly the overhang otherwise.
-  WorkingCopy copy(Bytes(data.begin(), data.end()));
-  copy.write(rec.palette_start(), rec.pal_data);
-  if (rec.palette_start() < data.size()) {
-    FUZZ_CHECK(copy.bytes().size() == data.size());
-    FUZZ_CHECK(std::equal(copy.bytes().begin(), copy.bytes().end(), data.begin()));
-  } else {
-    FUZZ_CHECK(copy.bytes().size() == data.size() + rec.pal_data.size());
+// A slot of every texture with a palette set to another colour, as a swatch edit does; undo gives
+// back the bytes exactly, redo the edit, whether the palette lies inside the buffer or not.
+void check_edits(ByteView data) {
+  Document doc;
+  if (!doc.open_bytes(FileSource{"fuzz.spa"}, Bytes(data.begin(), data.end())).ok()) return;
+  const Bytes before = doc.bytes();
+  std::vector<SlotColor> colors;
+  for (std::size_t t = 0; t < doc.records().size(); ++t) {
+    if (doc.records()[t].pal_data.size() < 2) continue;
+    const RgbTriple old = rgb555_to_rgb(read_u16le(doc.records()[t].pal_data, 0));
+    colors.push_back({t, 0, RgbTriple{static_cast<std::uint8_t>(old.r ^ 0x80), old.g, old.b}});
   }
+  const auto result = doc.set_slot_colors(colors);
+  FUZZ_CHECK(result.ok());
+  if (colors.empty()) return;
+  FUZZ_CHECK(doc.unsaved());
+  const Bytes after = doc.bytes();
+  FUZZ_CHECK(doc.undo().ok() && doc.bytes() == before && !doc.unsaved());
+  FUZZ_CHECK(doc.redo().ok() && doc.bytes() == after);
 }
 
 // Every magic search this CPU runs finds what the bytewise one finds, from any start to any
@@ -72,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TextureRecord& rec = records[i];
     // Blocks never overlap: the scan resumes after a found block's further area.
     FUZZ_CHECK(rec.offset >= previous_end);
-    previous_end = pos_add(rec.further_start(), rec.t44_len);
+    previous_end = rec.block_end();
     check_record(view, rec, static_cast<std::uint32_t>(i));
   }
+  check_edits(view);
   return 0;
 }

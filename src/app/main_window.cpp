@@ -109,7 +109,9 @@ class FittingButton : public QPushButton {
 
 QPushButton* make_button(QWidget* parent, std::string_view text, bool may_shorten = false) {
   QPushButton* button = may_shorten ? new FittingButton(qs(text), parent) : new QPushButton(qs(text), parent);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab, pressed by Space or Enter; a click leaves the focus where it was (the list).
+  button->setFocusPolicy(Qt::TabFocus);
+  button->setAutoDefault(true);
   if (!may_shorten) button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return button;
 }
@@ -161,6 +163,7 @@ MainWindow::MainWindow() {
   main->panels = {w_.left_panel, w_.middle_panel, w_.right_panel};
   setCentralWidget(main);
 
+  set_tab_order();
   set_loaded_state(false);
   apply_theme();
 }
@@ -318,6 +321,7 @@ void MainWindow::attach(Editor& editor) {
             run_guarded([&e, binding, slot] { e.edit_color(binding, slot); });
           });
   attach_tools();
+  attach_keys();
 }
 
 bool MainWindow::bar_placed(const QWidget* bar) const {

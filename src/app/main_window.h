@@ -2,10 +2,13 @@
 // The main window: menu, the three panels (texture list, palette, preview), the loaded
 // state and the theme. It shows what the editor's commands tell it (EditorView) and hands
 // every user action to the editor through one guard.
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
 #include <array>
+#include <functional>
 
 #include "editor/editor_view.h"
 
@@ -81,6 +84,11 @@ class MainWindow : public QMainWindow, public EditorView {
   // The right-click menu at `global_pos` (screen coordinates); returns once it has closed and
   // the entry chosen, if any, has run.
   void show_tools_menu(const QPoint& global_pos);
+  // The preview's right-click menu: the background behind transparent texels, kept for the
+  // session. Returns once it has closed.
+  void show_preview_menu(const QPoint& global_pos);
+  // Opens the File menu as Alt+F and F10 do.
+  void open_file_menu();
 
   // The widgets by name; they live as long as the window.
   const MainWidgets& widgets() const { return w_; }
@@ -135,6 +143,12 @@ class MainWindow : public QMainWindow, public EditorView {
   void run(CommandResult (Editor::*command)());
   // The shortcuts, the right-click menus and drops, once an editor is attached (window_tools.cpp).
   void attach_tools();
+  // The File commands' keys, the menu's, the preview's zoom keys and its right-click menu, once
+  // an editor is attached (window_keys.cpp).
+  void attach_keys();
+  void add_shortcut(const QList<QKeySequence>& keys, const std::function<void()>& action);
+  // Tab and Shift+Tab: the list, "Export all PNGs", the palette, the preview's three buttons.
+  void set_tab_order();
   // The texture row under `pos` (window coordinates), if any.
   std::optional<std::size_t> row_at(const QPoint& pos) const;
 

@@ -8,13 +8,13 @@
 
 #include "app/usage.h"
 #include "archive/file_io.h"
-#include "cli/manual.h"
+#include "manual/manual.h"
 
 namespace {
 
 std::string manual_page(std::string_view date) {
   using namespace quibor::usage;
-  quibor::cli::ManualText text;
+  quibor::ManualText text;
   text.program = PROGRAM;
   text.version = version();
   text.date = date;
@@ -24,7 +24,7 @@ std::string manual_page(std::string_view date) {
   text.sections = {{"THE WINDOW", WINDOW}, {"KEYS AND MOUSE", KEYS}, {"THE RIGHT-CLICK MENU", MENU_ITEMS}};
   text.options = OPTIONS;
   text.see_also = {"quibor-spa"};
-  return quibor::cli::render_manual(text);
+  return quibor::render_manual(text);
 }
 
 }  // namespace

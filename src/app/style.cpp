@@ -125,9 +125,10 @@ QString button_style() {
              "  border: 1px solid; border-color: #ffffff #8c8c8c #8c8c8c #ffffff; }"
              "QPushButton:hover { background: %3; color: %2; }"
              "QPushButton:pressed { border-color: #8c8c8c #ffffff #ffffff #8c8c8c; }"
+             "QPushButton:focus { border-color: %5; }"
              "QPushButton:disabled { color: %4; }")
       .arg(theme_text(t.button_bg), theme_text(t.button_fg), theme_text(t.button_active),
-           theme_text(DISABLED_BUTTON_FG));
+           theme_text(DISABLED_BUTTON_FG), theme_text(t.accent));
 }
 
 QString menu_style() {

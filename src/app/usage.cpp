@@ -46,6 +46,19 @@ const std::vector<Entry> WINDOW = {
 };
 
 const std::vector<Entry> KEYS = {
+    {"Ctrl+O", "File > Open."},
+    {"Ctrl+S", "File > Save."},
+    {"Ctrl+Q", "File > Exit, after the question about unsaved changes."},
+    {"Ctrl+E", "Export PNG of the selected texture."},
+    {"Ctrl+I", "Import PNG into the selected texture."},
+    {"Alt+F, F10", "opens the File menu."},
+    {"Tab, Shift+Tab",
+     "move between the texture list, \"Export all PNGs\", the palette and the preview's buttons;\n"
+     "Space or Enter presses the button that has the focus."},
+    {"Arrow keys, Home, End", "in the palette: the swatch beside, above or below, the first, the last."},
+    {"Enter, Space", "in the palette: the colour chooser for the swatch with the focus ring."},
+    {"Ctrl++, Ctrl+=, Ctrl+-", "zoom the preview in or out, one wheel step each."},
+    {"Ctrl+0", "the preview back to zoom 1 and no pan."},
     {"Ctrl+Z", "undo the last change; the texture it changed is selected and shown."},
     {"Ctrl+Shift+Z, Ctrl+Y", "redo the change last undone."},
     {"Up, Down", "in the texture list: the texture above or below."},
@@ -53,6 +66,9 @@ const std::vector<Entry> KEYS = {
     {"Mouse wheel", "over the preview: zoom in and out."},
     {"Left button drag", "over the preview: move the texture."},
     {"Right button", "on a texture row (which it selects first) or on the palette: the menu below."},
+    {"Right button on the preview",
+     "what shows behind transparent texels: the canvas colour (at first), a checkerboard, black or\n"
+     "white, for the rest of the session."},
     {"Drop an archive",
      "a .spa, .bin, .narc or .nds file dropped on the window opens as File > Open would open it,\n"
      "after the question about unsaved changes."},
@@ -69,6 +85,8 @@ const std::vector<Entry> MENU_ITEMS = {
     {"Recolour\u2026",
      "turns the hue (degrees) and scales the saturation and lightness of this texture's palette or\n"
      "of every one; the preview follows the values, OK is one undo step, Cancel changes nothing."},
+    {"Export all as indexed PNGs\u2026",
+     "Export all PNGs with each paletted texture as an indexed PNG: its palette and indices kept."},
     {"Import with dithering\u2026", "Import PNG with Floyd-Steinberg dithering."},
     {"Import (original palette) with dithering\u2026", "Import (Original Palette) with dithering."},
 };
@@ -85,7 +103,19 @@ std::string help() {
   for (const auto& [names, what] : OPTIONS) {
     text += "  " + std::string(names) + std::string(width - names.size() + 3, ' ') + std::string(what) + "\n";
   }
-  text += "\nThe window, its shortcuts and its right-click menu: man " + std::string(PROGRAM) + "\n";
+  std::size_t key_width = 0;
+  for (const auto& [names, what] : KEYS) key_width = std::max(key_width, names.size());
+  text += "\nKeys and mouse in the window:\n";
+  for (const auto& [names, what] : KEYS) {
+    // Continuation lines line up under the first.
+    std::string body(what);
+    const std::string indent(2 + key_width + 3, ' ');
+    for (std::size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at + 1)) {
+      body.insert(at + 1, indent);
+    }
+    text += "  " + std::string(names) + std::string(key_width - names.size() + 3, ' ') + body + "\n";
+  }
+  text += "\nThe window and its right-click menu: man " + std::string(PROGRAM) + "\n";
   return text;
 }
 

@@ -13,9 +13,6 @@ constexpr std::uint64_t ARCHIVE_HEADER_BYTES = 12;
 constexpr std::size_t COUNT_OFFSET = 10;
 constexpr std::uint64_t BLOCK_FIELDS_BYTES = 28;
 
-constexpr std::array<const char*, 8> FORMAT_NAMES = {"NONE",    "A3I5",    "PLTT4", "PLTT16",
-                                                     "PLTT256", "COMP4x4", "A5I3",  "DIRECT"};
-
 TextureRecord read_record(ByteView data, std::uint64_t pos, std::uint32_t id) {
   const auto at = static_cast<std::size_t>(pos);
   TextureRecord rec;
@@ -30,62 +27,7 @@ TextureRecord read_record(ByteView data, std::uint64_t pos, std::uint32_t id) {
   return rec;
 }
 
-std::uint64_t block_end(const TextureRecord& rec) {
-  return pos_add(rec.further_start(), rec.t44_len);
-}
-
 }  // namespace
-
-TexParam parse_tex_param(std::uint32_t tex_param) {
-  TexParam p;
-  p.format = static_cast<TextureFormat>(tex_param & 7u);
-  p.width = 8u << ((tex_param >> 4) & 15u);
-  p.height = 8u << ((tex_param >> 8) & 15u);
-  p.color0_transparent = (tex_param & COLOR0_TRANSPARENT_MASK) != 0;
-  return p;
-}
-
-bool is_paletted(TextureFormat format) {
-  switch (format) {
-    case TextureFormat::a3i5:
-    case TextureFormat::pltt4:
-    case TextureFormat::pltt16:
-    case TextureFormat::pltt256:
-    case TextureFormat::a5i3:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool packs_indices(TextureFormat format) {
-  return format == TextureFormat::pltt4 || format == TextureFormat::pltt16 ||
-         format == TextureFormat::pltt256;
-}
-
-bool color0_clear(const TexParam& param) {
-  return param.color0_transparent && packs_indices(param.format);
-}
-
-std::uint32_t bits_per_texel(TextureFormat format) {
-  switch (format) {
-    case TextureFormat::pltt4:
-    case TextureFormat::comp4x4:
-      return 2;
-    case TextureFormat::pltt16:
-      return 4;
-    case TextureFormat::direct:
-      return 16;
-    default:
-      return 8;
-  }
-}
-
-std::string get_format_name(int fmt) {
-  if (fmt >= 0 && fmt < static_cast<int>(FORMAT_NAMES.size()))
-    return FORMAT_NAMES[static_cast<std::size_t>(fmt)];
-  return "Unknown (" + std::to_string(fmt) + ")";
-}
 
 bool is_particle_archive(ByteView data) {
   return begins_with(data, PARTICLE_ARCHIVE_MAGIC);
@@ -115,7 +57,7 @@ std::vector<TextureRecord> scan_texture_blocks(ByteView data) {
                     std::to_string(BLOCK_FIELDS_BYTES) + " bytes.");
     }
     records.push_back(read_record(data, pos, static_cast<std::uint32_t>(records.size())));
-    pos = block_end(records.back());
+    pos = records.back().block_end();
   }
   return records;
 }
@@ -134,12 +76,12 @@ Bytes read_palette_area(ByteView data, const TextureRecord& rec) {
   return read_area(data, rec.palette_start(), rec.pal_len);
 }
 
-void write_bytes(Bytes& data_list, std::uint64_t pos, ByteView bytes) {
-  const auto size = static_cast<std::uint64_t>(data_list.size());
+void write_bytes(Bytes& data, std::uint64_t pos, ByteView bytes) {
+  const auto size = static_cast<std::uint64_t>(data.size());
   const std::uint64_t at = std::min(pos, size);
   const std::size_t inside = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, bytes.size()));
-  std::copy_n(bytes.begin(), inside, data_list.begin() + static_cast<std::ptrdiff_t>(at));
-  data_list.insert(data_list.end(), bytes.begin() + static_cast<std::ptrdiff_t>(inside), bytes.end());
+  std::copy_n(bytes.begin(), inside, data.begin() + static_cast<std::ptrdiff_t>(at));
+  data.insert(data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(inside), bytes.end());
 }
 
 }  // namespace quibor

@@ -1,5 +1,8 @@
 #pragma once
 // Whole files in and out. Writing checks it can finish before it touches the target's bytes.
+#include <compare>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "archive/bytes.h"
@@ -28,6 +31,17 @@ void write_whole_file(const std::string& path, ByteView bytes, Sync sync = Sync:
 // Flushes to the disk everything written with Sync::later on the file system that holds
 // `folder`. Throws Failure naming the folder when the disk reports an error.
 void sync_written(const std::string& folder);
+
+// Which file a path names, the same for every name of it (links, other hard links).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+// The identity of the existing file `path` names, symbolic links followed; nothing when there
+// is no such file or it cannot be looked at.
+std::optional<FileIdentity> file_identity(const std::string& path);
 
 // Creates `path` and its missing parents; an existing folder is no error. Throws Failure.
 void make_folders(const std::string& path);

@@ -1,6 +1,5 @@
 #include "cli/arguments.h"
 
-#include <cctype>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -31,17 +30,12 @@ std::uint64_t number_operand(const std::string& text, std::string_view what) {
   return *value;
 }
 
-std::optional<ChosenColor> parse_color(std::string_view text) {
+std::optional<RgbTriple> parse_color(std::string_view text) {
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
   // "#f80" is "#ff8800", as in CSS.
   std::string digits(text);
   if (digits.size() == 3) digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
-  text = digits;
-  const auto color = parse_color_text(text);
-  if (!color) return std::nullopt;
-  std::string name = "#";
-  for (char c : text) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ChosenColor{color->r, color->g, color->b, name};
+  return parse_color_text(digits);
 }
 
 }  // namespace quibor::cli

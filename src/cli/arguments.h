@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/dialogs.h"
+#include "codec/image.h"
 
 namespace quibor::cli {
 
@@ -24,9 +24,8 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text);
 std::uint64_t number_operand(const std::string& text, std::string_view what);
 
 // "#RRGGBB" or "RRGGBB" (the "#" starts a shell comment when unquoted), or "#RGB" for
-// "#RRGGBB", hex digits of either case, as the colour chooser would give it: components 0..255
-// and the text "#rrggbb".
+// "#RRGGBB", hex digits of either case: the colour's components 0..255.
 // Nothing for any other text.
-std::optional<ChosenColor> parse_color(std::string_view text);
+std::optional<RgbTriple> parse_color(std::string_view text);
 
 }  // namespace quibor::cli

@@ -8,6 +8,10 @@ namespace quibor::cli {
 
 namespace {
 
+constexpr std::string_view BINARY_ON_TERMINAL =
+    "quibor-spa: standard output is a terminal; not writing binary data to it (redirect it to a file, "
+    "> out.png, or into a program, | display -)";
+
 constexpr std::size_t BAR_WIDTH = 30;
 constexpr std::size_t LABEL_WIDTH = 40;
 constexpr std::string_view ERASE_LINE = "\r\033[K";
@@ -15,7 +19,7 @@ constexpr std::string_view ERASE_LINE = "\r\033[K";
 }  // namespace
 
 Console::Console(std::FILE* out, std::FILE* err, bool show_progress)
-    : out_(out), err_(err), show_progress_(show_progress) {}
+    : out_(out), err_(err), out_is_terminal_(is_terminal(out)), show_progress_(show_progress) {}
 
 void Console::out_line(std::string_view text) {
   write_line(out_, text);
@@ -24,6 +28,15 @@ void Console::out_line(std::string_view text) {
 void Console::out_bytes(ByteView bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), out_);
   std::fflush(out_);
+}
+
+bool Console::out_binary(ByteView bytes) {
+  if (out_is_terminal_) {
+    err_line(BINARY_ON_TERMINAL);
+    return false;
+  }
+  out_bytes(bytes);
+  return true;
 }
 
 void Console::err_line(std::string_view text) {

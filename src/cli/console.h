@@ -23,6 +23,9 @@ class Console {
 
   // Bytes as they are on standard output: a file written to "-".
   void out_bytes(ByteView bytes);
+  // The same for a binary file (a PNG, an archive, an ACT palette); false, with a line saying
+  // how to redirect it and nothing written, when standard output is a terminal it would garble.
+  bool out_binary(ByteView bytes);
 
   // Draws "[####......] done/total label" over the previous bar; does nothing when disabled.
   void progress(std::size_t done, std::size_t total, std::string_view label);
@@ -39,6 +42,7 @@ class Console {
 
   std::FILE* out_;
   std::FILE* err_;
+  bool out_is_terminal_;
   bool show_progress_;
   bool bar_drawn_ = false;
   std::string bar_;

@@ -4,6 +4,7 @@
 
 #include "archive/precondition.h"
 #include "cli/arguments.h"
+#include "cli/suggest.h"
 
 namespace quibor::cli {
 
@@ -20,11 +21,27 @@ const OptionRule* find_option(std::span<const OptionRule> table, std::string_vie
   return nullptr;
 }
 
-// "--name=value" split in two; the whole word and no value otherwise.
-std::pair<std::string, std::optional<std::string>> split_inline(const std::string& word) {
+// "--name=value" split in two, and "-oVALUE" as getopt reads it for a short option that takes a
+// value; the whole word and no value otherwise.
+std::pair<std::string, std::optional<std::string>> split_inline(const std::string& word,
+                                                                std::span<const OptionRule> table) {
+  if (word.rfind("--", 0) != 0) {
+    const OptionRule* rule = word.size() > 2 ? find_option(table, word.substr(0, 2)) : nullptr;
+    if (rule && rule->kind != ValueKind::none) return {word.substr(0, 2), word.substr(2)};
+    return {word, std::nullopt};
+  }
   const auto eq = word.find('=');
-  if (word.rfind("--", 0) != 0 || eq == std::string::npos) return {word, std::nullopt};
+  if (eq == std::string::npos) return {word, std::nullopt};
   return {word.substr(0, eq), word.substr(eq + 1)};
+}
+
+// "unknown option '--dithr'; did you mean '--dither'?"
+std::string unknown_option(const std::string& word, const std::string& name,
+                           std::span<const OptionRule> table) {
+  std::vector<std::string_view> names = {"--help"};
+  for (const OptionRule& rule : table) names.push_back(rule.id.long_name);
+  const std::string typed = name.rfind("--", 0) == 0 ? name : word;
+  return "unknown option '" + word + "'" + did_you_mean(nearest_within_two(typed, names));
 }
 
 std::string needs_value(std::string_view name, ValueKind kind) {
@@ -103,11 +120,11 @@ Invocation parse_options(const std::vector<std::string>& words, std::span<const 
       inv.help = true;
       continue;
     }
-    const auto [name, inline_value] = split_inline(word);
+    const auto [name, inline_value] = split_inline(word, table);
     const OptionRule* rule = find_option(table, name);
     // A flag written with "=" is no option of the table.
     if (!rule || (rule->kind == ValueKind::none && inline_value)) {
-      throw UsageError("unknown option '" + word + "'");
+      throw UsageError(unknown_option(word, name, table));
     }
     const bool value_missing = rule->kind != ValueKind::none && !inline_value && i + 1 == words.size();
     if (value_missing) throw UsageError(needs_value(word, rule->kind));

@@ -1,4 +1,5 @@
 #include "cli/palette_commands.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <charconv>
@@ -85,10 +86,6 @@ double real_option(const Invocation& inv, const OptionId& option, double fallbac
   return v;
 }
 
-RgbTriple rgb_of(const ChosenColor& c) {
-  return {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g), static_cast<std::uint8_t>(c.b)};
-}
-
 RecolorOptions recolor_options(const Invocation& inv) {
   RecolorOptions o;
   o.hue_degrees = real_option(inv, opt::HUE, 0.0, false);
@@ -99,7 +96,7 @@ RecolorOptions recolor_options(const Invocation& inv) {
     const auto from = parse_color(std::string_view(m).substr(0, eq));
     const auto to = eq == std::string::npos ? std::nullopt : parse_color(std::string_view(m).substr(eq + 1));
     if (!from || !to) throw UsageError(texts::fill(NOT_A_MAPPING, {m}));
-    o.map.emplace_back(rgb_of(*from), rgb_of(*to));
+    o.map.emplace_back(*from, *to);
   }
   if (!inv.value(opt::HUE) && !inv.value(opt::SATURATION) && !inv.value(opt::LIGHTNESS) && o.map.empty()) {
     throw UsageError(str(NOTHING_TO_DO));
@@ -162,7 +159,7 @@ int run_palette_out(Session& s, const Invocation& inv) {
   const TextureRecord& rec = s.records()[static_cast<std::size_t>(idx)];
   PaletteRgb colors;
   for (const auto& swatch : palette_swatches(rec.pal_data)) colors.push_back(swatch.color);
-  const std::string title = fs::path(inv.operands[0]).stem().string() + " texture " + num(idx);
+  const std::string title = utf8_text(utf8_path(inv.operands[0]).stem()) + " texture " + num(idx);
   const auto clear =
       color0_clear(parse_tex_param(rec.tex_param)) ? std::optional<std::size_t>(0) : std::nullopt;
   const Bytes file = write_palette_file(colors, *format, title, clear);
@@ -173,8 +170,11 @@ int run_palette_out(Session& s, const Invocation& inv) {
     return EXIT_DONE;
   }
   if (*output == STANDARD_OUTPUT) {
-    s.console().out_bytes(file);
-    return EXIT_DONE;
+    if (*format != PaletteFileFormat::act) {
+      s.console().out_bytes(file);
+      return EXIT_DONE;
+    }
+    return s.console().out_binary(file) ? EXIT_DONE : EXIT_REFUSED;
   }
   write_whole_file(*output, file);
   s.say(texts::fill(PALETTE_WRITTEN, {counted(colors.size(), "colour"), num(idx), *output}));
@@ -316,9 +316,7 @@ int run_set_color(Session& s, const Invocation& inv) {
     return EXIT_REFUSED;
   }
   const auto slot_index = static_cast<std::size_t>(slot);
-  const RgbTriple rgb{static_cast<std::uint8_t>(color->r), static_cast<std::uint8_t>(color->g),
-                      static_cast<std::uint8_t>(color->b)};
-  if (!s.doc().set_slot_colors({{texture, slot_index, rgb}}, Document::SameColor::rewrite).ok()) {
+  if (!s.doc().set_slot_colors({{texture, slot_index, *color}}, Document::SameColor::rewrite).ok()) {
     return EXIT_REFUSED;
   }
   const auto swatches = palette_swatches(s.records()[texture].pal_data);

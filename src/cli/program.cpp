@@ -7,9 +7,10 @@
 #include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
-#include "cli/manual.h"
 #include "cli/options.h"
 #include "cli/session.h"
+#include "cli/suggest.h"
+#include "manual/manual.h"
 
 namespace quibor::cli {
 
@@ -27,14 +28,16 @@ constexpr std::string_view DESCRIPTION =
     "\n"
     "An option's value may follow it as the next word or after \"=\": -o FILE, --output FILE and\n"
     "--output=FILE are the same. An output named - is standard output, which then holds that file\n"
-    "and nothing else. On a terminal, the commands that work through many files (export-all,\n"
+    "and nothing else; a binary file (a PNG, an archive, an ACT palette) is not written to a\n"
+    "terminal. On a terminal, the commands that work through many files (export-all,\n"
     "import-all, sheet) draw a progress bar on standard error.";
 constexpr std::string_view EXIT_STATUS =
     "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";
-constexpr std::string_view HELP_OPTION = "this help; COMMAND --help explains one command";
+constexpr std::string_view HELP_OPTION = "this help; COMMAND --help (or help COMMAND) explains one command";
 constexpr std::string_view VERSION_OPTION = "the program's version";
 constexpr std::string_view OPTIONS_HEADING = "Options:";
 constexpr std::string_view SEE_ALSO = "quibor-spa-editor";
+constexpr std::string_view HELP_COMMAND = "help";
 
 // The README's recipes, for the manual's EXAMPLES.
 const std::vector<ManualExample>& examples() {
@@ -123,6 +126,16 @@ int run_command(const Command& command, const std::vector<std::string>& words, C
   }
 }
 
+int run_named(const std::string& name, const std::vector<std::string>& words, Console& console) {
+  if (const Command* command = find_command(name)) return run_command(*command, words, console);
+  std::vector<std::string_view> names = {HELP_COMMAND};
+  for (const auto& command : commands()) names.push_back(command.name);
+  if (const auto near = nearest_within_two(name, names)) {
+    return usage_error(console, "'" + name + "' is not a command" + did_you_mean(near), program_usage());
+  }
+  return usage_error(console, "unknown command '" + name + "'", program_usage());
+}
+
 int dispatch(const std::vector<std::string>& args, Console& console) {
   if (args.empty()) return usage_error(console, "no command given", program_usage());
   const std::string& first = args[0];
@@ -134,9 +147,15 @@ int dispatch(const std::vector<std::string>& args, Console& console) {
     console.out_line(str(PROGRAM) + " " + QUIBOR_VERSION);
     return EXIT_DONE;
   }
-  const Command* command = find_command(first);
-  if (!command) return usage_error(console, "unknown command '" + first + "'", program_usage());
-  return run_command(*command, {args.begin() + 1, args.end()}, console);
+  // "help CMD" is "CMD --help", as git reads it.
+  if (first == HELP_COMMAND && args.size() <= 2) {
+    if (args.size() == 1) {
+      console.out_line(program_help());
+      return EXIT_DONE;
+    }
+    return run_named(args[1], {"--help"}, console);
+  }
+  return run_named(first, {args.begin() + 1, args.end()}, console);
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include "archive/text_format.h"
 #include "cli/archive_operand.h"
 #include "cli/console.h"
+#include "cli/output_guard.h"
 #include "editor/command_result.h"
 #include "editor/display.h"
 #include "editor/document.h"
+#include "editor/texts.h"
 
 namespace quibor::cli {
 
@@ -19,9 +21,7 @@ inline constexpr std::string_view PROGRAM = "quibor-spa";
 // An output named so is standard output.
 inline constexpr std::string_view STANDARD_OUTPUT = "-";
 
-inline std::string str(std::string_view v) {
-  return std::string(v);
-}
+using texts::str;
 inline std::string num(std::uint64_t v) {
   return std::to_string(v);
 }
@@ -46,7 +46,7 @@ class Session {
   bool open_member(const NarcOperand& narc, std::size_t member);
 
   // True when writing `output` overwrites none of `inputs`; false after saying which it would.
-  bool spares_inputs(const std::string& output, const std::vector<std::string>& inputs);
+  bool spares_inputs(const std::string& output, const InputFiles& inputs);
 
   // True when the open archive has texture `index`; false after saying it has not, with the
   // number as `written` when given (one past 64 bits is saturated in `index`).
@@ -67,6 +67,7 @@ class Session {
   std::string line_of(const Message& box) const;
   // The box of a refusal, if it has one; and those of the refusals a command passed over.
   void show(const Refusal& refusal);
+  void show(const Refused& refusal);
   void show_notices(const CommandResult& result);
 
   // Put before every line about one file of a batch, boxes included ("a.spa: ").

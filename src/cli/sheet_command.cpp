@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "archive/utf8_path.h"
 #include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -63,7 +64,7 @@ SheetSection sheet_section(Session& s, const std::string& name) {
 // archive. False when it, or one of its members, could not be opened (already said).
 bool add_sections(Session& s, const std::string& operand, std::vector<SheetSection>& sections) {
   if (const auto rom = read_rom_operand(operand)) {
-    const std::string name = fs::path(rom->path).filename().string();
+    const std::string name = utf8_text(utf8_path(rom->path).filename());
     bool all = true;
     for (const RomArchive& archive : rom->archives) {
       if (open_in_rom(s, *rom, archive)) {
@@ -75,7 +76,7 @@ bool add_sections(Session& s, const std::string& operand, std::vector<SheetSecti
     return all;
   }
   if (const auto narc = read_narc_operand(parse_archive_operand(operand))) {
-    const std::string name = fs::path(narc->path).filename().string();
+    const std::string name = utf8_text(utf8_path(narc->path).filename());
     bool all = true;
     for (const auto& member : narc->members) {
       if (!member.textures) continue;
@@ -91,8 +92,8 @@ bool add_sections(Session& s, const std::string& operand, std::vector<SheetSecti
   // An archive in a ROM image is named by its path there, which holds slashes of its own.
   const ArchiveOperand named = parse_archive_operand(operand);
   sections.push_back(sheet_section(s, named.in_rom
-                                          ? fs::path(named.path).filename().string() + "#" + *named.in_rom
-                                          : fs::path(operand).filename().string()));
+                                          ? utf8_text(utf8_path(named.path).filename()) + "#" + *named.in_rom
+                                          : utf8_text(utf8_path(operand).filename())));
   return true;
 }
 
@@ -108,26 +109,25 @@ std::uint32_t scale_option(const Invocation& inv) {
 
 bool names_folder(const std::string& output) {
   std::error_code ec;
-  return output.ends_with('/') || fs::is_directory(output, ec);
+  return output.ends_with('/') || fs::is_directory(utf8_path(output), ec);
 }
 
 // The files of `pages` pages written as `output`: that name for one, "sheet-1.png",
 // "sheet-2.png"... beside it for more.
 std::vector<std::string> page_files(const std::string& output, std::size_t pages) {
   if (pages == 1) return {output};
-  const fs::path path(output);
+  const fs::path path = utf8_path(output);
   std::vector<std::string> files;
   for (std::size_t i = 1; i <= pages; ++i) {
-    files.push_back(
-        (path.parent_path() / (path.stem().string() + "-" + num(i) + path.extension().string())).string());
+    files.push_back(utf8_text(
+        path.parent_path() / utf8_path(utf8_text(path.stem()) + "-" + num(i) + utf8_text(path.extension()))));
   }
   return files;
 }
 
 // The pages written to `files`; false, with nothing written, when one would overwrite an input.
 bool write_pages(Session& s, const std::vector<std::vector<SheetSection>>& pages,
-                 const std::vector<std::string>& files, const std::vector<std::string>& inputs,
-                 std::uint32_t scale) {
+                 const std::vector<std::string>& files, const InputFiles& inputs, std::uint32_t scale) {
   for (const auto& file : files) {
     if (!s.spares_inputs(file, inputs)) return false;
   }
@@ -139,7 +139,7 @@ bool write_pages(Session& s, const std::vector<std::vector<SheetSection>>& pages
       throw Failure(std::string(e.what()) + std::string(SHEET_TOO_LARGE_HINT));
     }
     if (files[i] == STANDARD_OUTPUT) {
-      s.console().out_bytes(encode_png_rgba(sheet.image));
+      if (!s.console().out_binary(encode_png_rgba(sheet.image))) return false;
     } else {
       write_png_file(files[i], sheet.image);
     }
@@ -156,10 +156,10 @@ std::size_t texture_count(const std::vector<SheetSection>& sections) {
 // Each archive's sheet in `folder`, named after it; refuses two archives of the same name.
 int sheets_into_folder(Session& s, const std::vector<std::string>& archives, const std::string& folder,
                        std::uint32_t scale) {
-  const std::vector<std::string> inputs = operand_files(archives);
+  const InputFiles inputs(operand_files(archives));
   std::map<std::string, std::string> owner;
   for (const auto& archive : archives) {
-    const std::string target = (fs::path(folder) / fs::path(archive).stem()).string() + ".png";
+    const std::string target = utf8_text(utf8_path(folder) / utf8_path(archive).stem()) + ".png";
     const auto [it, fresh] = owner.emplace(target, archive);
     if (!fresh) {
       s.fail(texts::fill(SAME_SHEET, {it->second, archive, target}));
@@ -177,7 +177,7 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
     if (sections.empty()) continue;
     const auto pages = paginate_contact_sheet(sections, scale, CONTINUED);
     const auto files =
-        page_files((fs::path(folder) / fs::path(archives[i]).stem()).string() + ".png", pages.size());
+        page_files(utf8_text(utf8_path(folder) / utf8_path(archives[i]).stem()) + ".png", pages.size());
     if (!write_pages(s, pages, files, inputs, scale)) return EXIT_REFUSED;
     written += files.size();
   }
@@ -193,7 +193,7 @@ int run_sheet(Session& s, const Invocation& inv) {
   const std::uint32_t scale = scale_option(inv);
   const std::string& output = inv.output();
   if (names_folder(output)) return sheets_into_folder(s, inv.operands, output, scale);
-  const std::vector<std::string> inputs = operand_files(inv.operands);
+  const InputFiles inputs(operand_files(inv.operands));
   if (!s.spares_inputs(output, inputs)) return EXIT_REFUSED;
   std::vector<SheetSection> sections;
   std::size_t failed = 0, archives = 0;

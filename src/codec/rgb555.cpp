@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <limits>
 
 #include "archive/text_format.h"
@@ -18,16 +17,6 @@ int squared_distance(RgbTriple c1, RgbTriple c2) {
 }
 
 }  // namespace
-
-int c8_to_c5(int v) {
-  v = std::clamp(v, 0, 255);
-  return (62 * v + 255) / 510;
-}
-
-int c5_to_c8(int v) {
-  v = std::clamp(v, 0, 31);
-  return (510 * v + 31) / 62;
-}
 
 int c8_to_c3(int v) {
   v = std::clamp(v, 0, 255);
@@ -45,8 +34,13 @@ RgbTriple rgb555_to_rgb(std::uint16_t word) {
           static_cast<std::uint8_t>(c5_to_c8((word >> 10) & 31))};
 }
 
+std::uint16_t rgb555_word(RgbTriple color) {
+  return static_cast<std::uint16_t>((c8_to_c5(color.b) << 10) | (c8_to_c5(color.g) << 5) | c8_to_c5(color.r));
+}
+
 std::array<std::uint8_t, 2> rgba_to_rgb555_bytes(int r, int g, int b) {
-  const int word = (c8_to_c5(b) << 10) | (c8_to_c5(g) << 5) | c8_to_c5(r);
+  const auto narrow = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+  const std::uint16_t word = rgb555_word({narrow(r), narrow(g), narrow(b)});
   return {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
 }
 
@@ -69,10 +63,6 @@ Bytes palette_rgb_to_bytes(const PaletteRgb& palette, std::size_t slots) {
   return out;
 }
 
-double rgb_distance(RgbTriple c1, RgbTriple c2) {
-  return std::sqrt(static_cast<double>(squared_distance(c1, c2)));
-}
-
 std::size_t nearest_in_range(RgbTriple rgb, const PaletteRgb& palette, std::size_t first, std::size_t end) {
   // The square root is strictly increasing, so squared distances make the same choices.
   std::size_t best = first;
@@ -89,11 +79,6 @@ std::size_t nearest_in_range(RgbTriple rgb, const PaletteRgb& palette, std::size
 
 std::size_t find_closest_palette_index(RgbTriple rgb, const PaletteRgb& palette) {
   return nearest_in_range(rgb, palette, 0, palette.size());
-}
-
-std::size_t find_closest_palette_index_excluding_zero(RgbTriple rgb, const PaletteRgb& palette) {
-  if (palette.size() <= 1) return 0;
-  return nearest_in_range(rgb, palette, 1, palette.size());
 }
 
 std::string color_text(RgbTriple color) {

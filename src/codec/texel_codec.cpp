@@ -39,8 +39,8 @@ kernels::WordTable word_table(ByteView pal_data, std::uint32_t pal_len, bool col
   kernels::WordTable t{};
   const std::size_t count = std::min(palette_entries(pal_data, pal_len), t.size());
   for (std::size_t k = 0; k < count; ++k)
-    t[k] = static_cast<std::uint16_t>(read_u16le(pal_data, 2 * k) | 0x8000);
-  if (color0_transparent && count > 0) t[0] &= 0x7FFF;
+    t[k] = static_cast<std::uint16_t>(read_u16le(pal_data, 2 * k) | RGB555_ALPHA_BIT);
+  if (color0_transparent && count > 0) t[0] &= RGB555_COLOR_BITS;
   return t;
 }
 
@@ -59,37 +59,32 @@ std::size_t decode_texels(TextureFormat format, ByteView tex_data, ByteView pal_
   // The alpha of A3I5 and A5I3 comes from the texel alone.
   const auto opaque_palette = [&] { return index_table(decode_palette(pal_data, pal_len, false)); };
   const std::uint8_t* tex = tex_data.data();
-  const std::size_t size = tex_data.size();
-  std::size_t n = 0;
+  // Whole texel bytes only (sides are multiples of 8, so this never drops a pixel).
+  const std::uint32_t bits = bits_per_texel(format);
+  const std::size_t per_byte = bits < 8 ? 8 / bits : 1;
+  const std::size_t n = std::min(pixels, tex_data.size() * 8 / bits) / per_byte * per_byte;
   switch (format) {
     case TextureFormat::a3i5:
-      n = std::min(pixels, size);
       k.a3i5(tex, out, n, opaque_palette());
       break;
     case TextureFormat::a5i3:
-      n = std::min(pixels, size);
       k.a5i3(tex, out, n, opaque_palette());
       break;
     case TextureFormat::pltt256:
-      n = std::min(pixels, size);
       k.pltt256(tex, out, n, word_table(pal_data, pal_len, color0_transparent));
       break;
     case TextureFormat::pltt16:
-      // Whole texel bytes only (sides are multiples of 8, so this never drops a pixel).
-      n = std::min(pixels, 2 * size) & ~std::size_t{1};
       k.pltt16(tex, out, n, palette());
       break;
     case TextureFormat::pltt4:
-      n = std::min(pixels, 4 * size) & ~std::size_t{3};
       k.pltt4(tex, out, n, palette());
       break;
     case TextureFormat::direct:
-      n = std::min(pixels, size / 2);
       k.direct(tex, out, n);
       break;
     case TextureFormat::none:
     case TextureFormat::comp4x4:
-      break;
+      return 0;
   }
   return n;
 }
@@ -144,8 +139,7 @@ Bytes encode_direct(const RgbaImage& img) {
   Bytes out(2 * pixels);
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* px = img.pixels.data() + 4 * i;
-    const int word =
-        c8_to_c5(px[0]) | (c8_to_c5(px[1]) << 5) | (c8_to_c5(px[2]) << 10) | (px[3] >= 128 ? 0x8000 : 0);
+    const int word = rgb555_word({px[0], px[1], px[2]}) | (px[3] >= 128 ? RGB555_ALPHA_BIT : 0);
     out[2 * i] = static_cast<std::uint8_t>(word & 0xFF);
     out[2 * i + 1] = static_cast<std::uint8_t>(word >> 8);
   }
@@ -163,13 +157,8 @@ void check_texel_length(std::uint32_t tex_len) {
 
 Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::uint32_t tex_param,
                                    std::uint32_t /*tex_len*/, std::uint32_t pal_len, std::uint32_t t44_len) {
+  if (auto refusal = decode_refusal(tex_param, t44_len)) return *refusal;
   const TexParam p = parse_tex_param(tex_param);
-  if (p.format == TextureFormat::comp4x4 && t44_len > 0) {
-    return Refusal{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4};
-  }
-  // A size past the limit is only the header's claim: refused before anything is allocated.
-  if (!within_image_limit(p.width, p.height))
-    return Refusal{RefusalKind::too_large, p.width, p.height, p.format};
   const std::size_t pixels = static_cast<std::size_t>(p.width) * p.height;
   RgbaImage img;
   img.width = p.width;
@@ -180,6 +169,17 @@ Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::ui
   // Pixels that no texel reaches: transparent black.
   std::fill(img.pixels.begin() + static_cast<std::ptrdiff_t>(4 * decoded), img.pixels.end(), std::uint8_t{0});
   return img;
+}
+
+std::optional<Refusal> decode_refusal(std::uint32_t tex_param, std::uint32_t t44_len) {
+  const TexParam p = parse_tex_param(tex_param);
+  if (p.format == TextureFormat::comp4x4 && t44_len > 0) {
+    return Refusal{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4};
+  }
+  // A size past the limit is only the header's claim: refused before anything is allocated.
+  if (!within_image_limit(p.width, p.height))
+    return Refusal{RefusalKind::too_large, p.width, p.height, p.format};
+  return std::nullopt;
 }
 
 std::optional<Refusal> check_encoder_input(const RgbaImage& img, const TexParam& p, std::uint32_t tex_len) {
@@ -195,11 +195,11 @@ std::optional<Refusal> check_encoder_input(const RgbaImage& img, const TexParam&
 }
 
 int narrow_alpha(TextureFormat format, int alpha8) {
-  return format == TextureFormat::a3i5 ? c8_to_c3(alpha8) : c8_to_c5(alpha8);
+  return format_facts(format).alpha_bits == 3 ? c8_to_c3(alpha8) : c8_to_c5(alpha8);
 }
 
 int widen_alpha(TextureFormat format, int step) {
-  return format == TextureFormat::a3i5 ? c3_to_c8(step) : c5_to_c8(step);
+  return format_facts(format).alpha_bits == 3 ? c3_to_c8(step) : c5_to_c8(step);
 }
 
 std::uint8_t alpha_index_texel(TextureFormat format, int step, std::size_t index) {
@@ -246,21 +246,6 @@ Bytes pack_indices(const std::vector<std::uint32_t>& indices, int bpp) {
         static_cast<std::uint8_t>(out[n / per_byte] | ((indices[n] & mask) << ((n % per_byte) * bits)));
   }
   return out;
-}
-
-int index_bits(TextureFormat format) {
-  switch (format) {
-    case TextureFormat::pltt4:
-      return 2;
-    case TextureFormat::pltt16:
-      return 4;
-    case TextureFormat::a3i5:
-      return 5;
-    case TextureFormat::a5i3:
-      return 3;
-    default:
-      return 8;
-  }
 }
 
 }  // namespace quibor

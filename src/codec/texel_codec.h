@@ -25,6 +25,10 @@ void check_texel_length(std::uint32_t tex_len);
 Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::uint32_t tex_param,
                                    std::uint32_t tex_len, std::uint32_t pal_len, std::uint32_t t44_len);
 
+// Why decode_to_image refuses a texture, from its parameter word and further length alone (no
+// texel read): compressed_4x4, then too_large; nothing when it decodes.
+std::optional<Refusal> decode_refusal(std::uint32_t tex_param, std::uint32_t t44_len);
+
 // Encodes `img` in the format of tex_param against the palette `pal_data` by nearest colour,
 // fitted to exactly tex_len bytes (zero-padded or cut). DIRECT sets bit 15 for alpha >= 128.
 // Refusals: wrong_size when img is not the texture's size; no_texel_layout for NONE and COMP4x4.
@@ -46,13 +50,9 @@ int widen_alpha(TextureFormat format, int step);
 // The A3I5 or A5I3 texel byte: the alpha step above the low index_bits(format) bits of index.
 std::uint8_t alpha_index_texel(TextureFormat format, int step, std::size_t index);
 
-// Packs indices of bpp bits (2, 4 or 8) into bytes in texel order, the first texel of a byte in
-// its lowest bits, each index cut to its low bpp bits; a last partial byte is emitted too.
-// Throws PreconditionError for any other bpp.
+// Packs indices of bpp bits (2, 4 or 8, the format table's bits_per_texel) into bytes in texel
+// order, the first texel of a byte in its lowest bits, each index cut to its low bpp bits; a last partial
+// byte is emitted too. Throws PreconditionError for any other bpp.
 Bytes pack_indices(const std::vector<std::uint32_t>& indices, int bpp);
-
-// The bits of a texel's palette index: 2 (PLTT4), 4 (PLTT16), 5 (A3I5), 3 (A5I3), else 8.
-// A texture's index reaches 1 << index_bits(format) palette slots at most.
-int index_bits(TextureFormat format);
 
 }  // namespace quibor

@@ -13,10 +13,6 @@ namespace {
 
 constexpr float RIGHT = 7.0f / 16, BELOW_BEHIND = 3.0f / 16, BELOW = 5.0f / 16, BELOW_AHEAD = 1.0f / 16;
 
-bool has_alpha_field(TextureFormat f) {
-  return f == TextureFormat::a3i5 || f == TextureFormat::a5i3;
-}
-
 std::uint8_t to_byte(float v) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
 }

@@ -74,20 +74,10 @@ bool is_identity(const RecolorOptions& o) {
   return o.hue_degrees == 0.0 && o.saturation == 1.0 && o.lightness == 1.0;
 }
 
-// The 5-bit components of a colour word, bit 15 left out.
-std::uint16_t rgb15(std::uint16_t word) {
-  return static_cast<std::uint16_t>(word & 0x7FFF);
-}
-
-std::uint16_t rgb15_of(RgbTriple c) {
-  const auto bytes = rgba_to_rgb555_bytes(c.r, c.g, c.b);
-  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
 }  // namespace
 
 bool mapping_matches(RgbTriple color, std::uint16_t word) {
-  return rgb15_of(color) == rgb15(word);
+  return rgb555_word(color) == (word & RGB555_COLOR_BITS);
 }
 
 RgbTriple recolor_color(RgbTriple color, const RecolorOptions& options) {
@@ -126,8 +116,8 @@ std::vector<SlotChange> recolor_palette(ByteView pal_data, const RecolorOptions&
     const auto mapped = std::find_if(options.map.begin(), options.map.end(),
                                      [&](const auto& m) { return mapping_matches(m.first, word); });
     const RgbTriple target = mapped != options.map.end() ? mapped->second : recolor_color(shown, options);
-    const std::uint16_t next = rgb15_of(target);
-    if (next == rgb15(word)) continue;
+    const std::uint16_t next = rgb555_word(target);
+    if (next == (word & RGB555_COLOR_BITS)) continue;
     changes.push_back({slot, {static_cast<std::uint8_t>(next & 0xFF), static_cast<std::uint8_t>(next >> 8)}});
   }
   return changes;

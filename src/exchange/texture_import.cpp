@@ -6,6 +6,7 @@
 
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
+#include "exchange/indexed_layout.h"
 #include "exchange/palette_sources.h"
 
 namespace quibor {
@@ -49,6 +50,23 @@ std::size_t index_range(TextureFormat f) {
   return std::size_t{1} << index_bits(f);
 }
 
+// Why the PNG's own indices would lose a colour it shows; nothing when they keep every one.
+std::optional<IndexedFallback> indices_lose_colours(const SourceImage& src, TextureFormat format,
+                                                    bool transparent_color0, std::size_t slots) {
+  const std::size_t reach = std::min(slots, index_range(format));
+  const bool zero_clear = transparent_color0 && packs_indices(format);
+  const IndexedFallback why{src.palette_values.size() / 3, reach, false};
+  bool entry_zero = false;
+  for (std::size_t i = 0; i < src.rgba.pixels.size() / 4; ++i) {
+    if (alpha_at(src.rgba, i) == 0) continue;
+    const std::size_t s = i < src.indices.size() ? src.indices[i] : reach;
+    if (s >= reach) return why;
+    entry_zero = entry_zero || (zero_clear && s == 0);
+  }
+  if (entry_zero) return IndexedFallback{why.entries, why.palette_slots, true};
+  return std::nullopt;
+}
+
 bool has_clear_pixel(const RgbaImage& rgba) {
   for (std::size_t i = 0; i < rgba.pixels.size() / 4; ++i) {
     if (alpha_at(rgba, i) == 0) return true;
@@ -56,7 +74,7 @@ bool has_clear_pixel(const RgbaImage& rgba) {
   return false;
 }
 
-std::size_t visible_colour_count(const RgbaImage& rgba) {
+std::size_t visible_color_count(const RgbaImage& rgba) {
   std::vector<bool> met(std::size_t{1} << 24, false);
   std::size_t count = 0;
   for (std::size_t i = 0; i < rgba.pixels.size() / 4; ++i) {
@@ -79,12 +97,12 @@ std::vector<std::uint32_t> quantised_path(const RgbaImage& rgba, TextureFormat f
   const std::size_t n = rgba.pixels.size() / 4;
   // Slots past the index width would be cut to low index bits and alias others when packed.
   const std::size_t reachable = std::min(slots, index_range(format));
-  const std::size_t image_colours = visible_colour_count(rgba);
+  const std::size_t image_colors = visible_color_count(rgba);
   // A PLTT texel of index 0 is drawn clear whatever the image says, so an opaque image must not
   // have a colour there either. A3I5 and A5I3 keep transparency in the alpha field: there slot
   // 0 goes to the clear pixels only while the visible colours leave it free.
   reserve = transparent_color0 && slots > 1 &&
-            (packs_indices(format) || (has_clear_pixel(rgba) && image_colours < reachable));
+            (packs_indices(format) || (has_clear_pixel(rgba) && image_colors < reachable));
   const std::size_t first = reserve ? 1 : 0;
   const std::size_t room = reachable - first;  // at most 256, what the quantiser gives
 
@@ -105,22 +123,14 @@ std::vector<std::uint32_t> quantised_path(const RgbaImage& rgba, TextureFormat f
     if (alpha_at(rgba, i) != 0) kept[q.indices[i]] = true;
   }
 
-  if (image_colours > room) {
-    reduction = PaletteReduction{slots, first, image_colours,
+  if (image_colors > room) {
+    reduction = PaletteReduction{slots, first, image_colors,
                                  static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true))};
   }
   return indices;
 }
 
 // ---- the texture's own palette -----------------------------------------------------------------
-
-bool has_alpha_field(TextureFormat f) {
-  return f == TextureFormat::a3i5 || f == TextureFormat::a5i3;
-}
-
-std::uint16_t word_of(RgbTriple c) {
-  return static_cast<std::uint16_t>(c8_to_c5(c.r) | c8_to_c5(c.g) << 5 | c8_to_c5(c.b) << 10);
-}
 
 // The palette index texel i holds in `texels`; nothing where the texels end first.
 std::optional<std::uint32_t> old_index(ByteView texels, TextureFormat f, std::size_t i) {
@@ -154,7 +164,7 @@ std::optional<std::vector<std::uint32_t>> stable_path(const RgbaImage& rgba, Byt
   const std::size_t reach = std::min({in.slots, pal_data.size() / 2, index_range(f)});
   if (reach == 0) return std::nullopt;
   std::vector<std::uint16_t> words(reach);
-  for (std::size_t s = 0; s < reach; ++s) words[s] = read_u16le(new_pal_data, 2 * s) & 0x7FFF;
+  for (std::size_t s = 0; s < reach; ++s) words[s] = read_u16le(new_pal_data, 2 * s) & RGB555_COLOR_BITS;
 
   // As the median-cut path: a PLTT index 0 is drawn clear, so it is for clear pixels only.
   const bool clear_slot0 = in.transparent_color0 && in.slots > 1 && packs_indices(f);
@@ -177,7 +187,7 @@ std::optional<std::vector<std::uint32_t>> stable_path(const RgbaImage& rgba, Byt
     }
     // A clear pixel that the texture cannot show clear stands in colour 0, as when quantised.
     const RgbTriple c = a > 0 || alpha_field ? rgb_at(rgba, i) : rgb555_to_rgb(words[0]);
-    const std::uint16_t w = word_of(c);
+    const std::uint16_t w = rgb555_word(c);
     if (in.exact_only &&
         (rgb555_to_rgb(w) != c || (alpha_field && widen_alpha(f, narrow_alpha(f, a)) != a))) {
       return std::nullopt;
@@ -245,8 +255,16 @@ Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, 
   PaletteRgb new_palette;
   std::vector<std::uint32_t> indices;
   std::optional<PaletteReduction> reduction;
+  if (auto layout = read_indexed_layout(src, tex, tex.pal_data, current_texels)) {
+    return TextureUpdate{std::move(layout->texel_bytes), std::move(layout->pal_data), std::nullopt,
+                         std::nullopt};
+  }
   const auto png_palette = extract_indexed_png_palette(src);
+  std::optional<IndexedFallback> by_colours;
   if (png_palette && !png_palette->empty()) {
+    by_colours = indices_lose_colours(src, param.format, param.color0_transparent, slots);
+  }
+  if (png_palette && !png_palette->empty() && !by_colours) {
     indices = indexed_path(src, *png_palette, param.format, param.color0_transparent, slots, new_palette);
   } else {
     const bool dither = diffusion == ErrorDiffusion::floyd_steinberg;
@@ -254,7 +272,7 @@ Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, 
     Bytes kept_pal_data;
     if (auto kept = stable_path(src.rgba, tex.pal_data, current_texels, in, kept_pal_data)) {
       return TextureUpdate{texel_bytes(*kept, src.rgba, param.format, tex.tex_len), std::move(kept_pal_data),
-                           std::nullopt};
+                           std::nullopt, by_colours};
     }
     bool reserved = false;
     indices = quantised_path(src.rgba, param.format, param.color0_transparent, slots, fallback_rgb,
@@ -263,11 +281,12 @@ Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, 
       Bytes pal_bytes = palette_rgb_to_bytes(new_palette, slots);
       // Diffused against the colours as stored, so the RGB555 rounding is spread too.
       const DitherTarget target{param.format, parse_palette_rgb(pal_bytes), reserved};
-      return TextureUpdate{dither_to_texels(src.rgba, target, tex.tex_len), std::move(pal_bytes), reduction};
+      return TextureUpdate{dither_to_texels(src.rgba, target, tex.tex_len), std::move(pal_bytes), reduction,
+                           by_colours};
     }
   }
   return TextureUpdate{texel_bytes(indices, src.rgba, param.format, tex.tex_len),
-                       palette_rgb_to_bytes(new_palette, slots), reduction};
+                       palette_rgb_to_bytes(new_palette, slots), reduction, by_colours};
 }
 
 }  // namespace quibor

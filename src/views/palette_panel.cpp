@@ -1,7 +1,9 @@
 #include "views/palette_panel.h"
 
 #include <QCursor>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,7 +21,7 @@ namespace quibor {
 SwatchGrid::SwatchGrid(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void SwatchGrid::set_swatches(const PaletteBinding& binding, const std::vector<Swatch>& swatches) {
@@ -28,6 +30,7 @@ void SwatchGrid::set_swatches(const PaletteBinding& binding, const std::vector<S
   for (const auto& s : swatches) fills_.emplace_back(s.color.r, s.color.g, s.color.b);
   swatches_ = swatches;
   binding_ = binding;
+  current_ = std::min(current_, swatches.empty() ? 0 : swatches.size() - 1);
   set_columns(columns_);
   update();
 }
@@ -99,11 +102,77 @@ std::optional<std::size_t> SwatchGrid::slot_at(QPoint point) const {
   return slot;
 }
 
+void SwatchGrid::set_current(std::size_t slot) {
+  if (slot >= fills_.size()) return;
+  const QRect before = swatch_rect(current_).adjusted(-1, -1, 1, 1);
+  current_ = slot;
+  update(before);
+  update(swatch_rect(current_).adjusted(-1, -1, 1, 1));
+  emit current_moved(swatch_rect(current_));
+}
+
+void SwatchGrid::keyPressEvent(QKeyEvent* event) {
+  if (fills_.empty()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  const auto cols = static_cast<std::ptrdiff_t>(columns_);
+  const auto last = static_cast<std::ptrdiff_t>(fills_.size()) - 1;
+  const auto at = static_cast<std::ptrdiff_t>(current_);
+  std::ptrdiff_t to = at;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      to = at - 1;
+      break;
+    case Qt::Key_Right:
+      to = at + 1;
+      break;
+    case Qt::Key_Up:
+      to = at - cols;
+      break;
+    case Qt::Key_Down:
+      to = at + cols;
+      break;
+    case Qt::Key_Home:
+      to = 0;
+      break;
+    case Qt::Key_End:
+      to = last;
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (binding_) emit swatch_clicked(*binding_, current_);
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  // A step off the grid stays where it is.
+  if (to >= 0 && to <= last) set_current(static_cast<std::size_t>(to));
+}
+
+void SwatchGrid::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  if (!fills_.empty()) set_current(current_);
+}
+
+void SwatchGrid::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  if (!fills_.empty()) update(swatch_rect(current_).adjusted(-1, -1, 1, 1));
+}
+
 void SwatchGrid::paint_swatch(QPainter& painter, std::size_t slot) const {
   const QRect ring = swatch_rect(slot);
   const QColor border = theme_qcolor(THEME.frame_bd);
-  painter.fillRect(ring, border);
-  painter.fillRect(ring.adjusted(1, 1, -1, -1), theme_qcolor(THEME.panel_bg));
+  if (slot == current_ && hasFocus()) {
+    // The focus ring: two pixels of the accent colour, one of them in the grid's spacing.
+    painter.fillRect(ring.adjusted(-1, -1, 1, 1), theme_qcolor(THEME.accent));
+    painter.fillRect(ring.adjusted(1, 1, -1, -1), theme_qcolor(THEME.panel_bg));
+  } else {
+    painter.fillRect(ring, border);
+    painter.fillRect(ring.adjusted(1, 1, -1, -1), theme_qcolor(THEME.panel_bg));
+  }
   // The coloured square spans (1, 1) to (15, 15) of the 16-pixel area, outlined.
   const QRect square(ring.x() + 2, ring.y() + 2, SWATCH_CELL_SIZE - 2, SWATCH_CELL_SIZE - 2);
   painter.fillRect(square, border);
@@ -141,7 +210,9 @@ void SwatchGrid::leaveEvent(QEvent*) {
 void SwatchGrid::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !binding_) return;
   const auto slot = slot_at(event->position().toPoint());
-  if (slot) emit swatch_clicked(*binding_, *slot);
+  if (!slot) return;
+  set_current(*slot);
+  emit swatch_clicked(*binding_, *slot);
 }
 
 PalettePanel::PalettePanel(QWidget* parent) : QScrollArea(parent), inner_(new SwatchGrid) {
@@ -154,6 +225,8 @@ PalettePanel::PalettePanel(QWidget* parent) : QScrollArea(parent), inner_(new Sw
   setWidget(inner_);
   inner_->move(0, 0);
   connect(inner_, &SwatchGrid::swatch_clicked, this, &PalettePanel::swatch_clicked);
+  connect(inner_, &SwatchGrid::current_moved, this,
+          [this](QRect area) { ensureVisible(area.center().x(), area.center().y(), 0, area.height()); });
   reflow();
 }
 

@@ -42,9 +42,15 @@ class SwatchGrid : public QWidget {
   std::optional<std::size_t> slot_at(QPoint point) const;
   // The tool tip of a swatch: "Slot 3: #FF8400, stored as 0x021F".
   QString details(std::size_t slot) const;
+  // The swatch the keys act on: the arrows move it, Enter and Space open it as a click would.
+  // It stays where it was when the swatches are rebuilt (the last one when fewer remain).
+  std::size_t current() const { return current_; }
+  void set_current(std::size_t slot);
 
  signals:
   void swatch_clicked(quibor::PaletteBinding binding, std::size_t slot);
+  // The current swatch moved to `area` (grid pixels), so a scroll area can bring it on show.
+  void current_moved(QRect area);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -52,6 +58,9 @@ class SwatchGrid : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void paint_swatch(QPainter& painter, std::size_t slot) const;
@@ -63,10 +72,11 @@ class SwatchGrid : public QWidget {
   std::vector<Swatch> swatches_;
   std::optional<PaletteBinding> binding_;
   int columns_ = 1;
+  std::size_t current_ = 0;
 };
 
-// palette_scroll_canvas with its vertical scroll bar and palette_inner. None of them takes
-// keyboard focus, so the arrow keys keep moving through the texture list.
+// palette_scroll_canvas with its vertical scroll bar and palette_inner. Only the grid takes
+// keyboard focus, and only by Tab: a click on a swatch leaves the arrow keys on the texture list.
 class PalettePanel : public QScrollArea {
   Q_OBJECT
 

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "views/qt_theme.h"
 
@@ -59,11 +60,62 @@ QImage visible_scaled_part(const QImage& source, const Placement& placement, int
   return out;
 }
 
+void ZoomablePreview::zoom_step(bool in) {
+  if (!has_image()) return;
+  state_.wheel_step(in ? 1 : -1);
+  update();
+}
+
+void ZoomablePreview::reset_zoom() {
+  state_.reset_view();
+  update();
+}
+
+void ZoomablePreview::set_background(PreviewBackground background) {
+  background_ = background;
+  update();
+}
+
+namespace {
+
+constexpr int CHECKER_SQUARE = 8;  // screen pixels
+
+// Squares counted from the image's corner (which may lie off the canvas), so the pattern moves
+// with the image; only the part inside `canvas` is painted.
+void paint_checkerboard(QPainter& painter, const Placement& image, const QRect& canvas) {
+  const auto clip = [](std::int64_t v, int lo, int hi) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, lo, hi));
+  };
+  const QRect shown(QPoint(clip(image.x, 0, canvas.width()), clip(image.y, 0, canvas.height())),
+                    QPoint(clip(image.x + image.width, 0, canvas.width()) - 1,
+                           clip(image.y + image.height, 0, canvas.height()) - 1));
+  if (shown.isEmpty()) return;
+  painter.fillRect(shown, QColor(0xcc, 0xcc, 0xcc));
+  const QColor light(0xff, 0xff, 0xff);
+  // The first square that reaches the shown part, in squares from the image's corner.
+  const std::int64_t first_row = (shown.top() - image.y) / CHECKER_SQUARE;
+  const std::int64_t first_col = (shown.left() - image.x) / CHECKER_SQUARE;
+  for (std::int64_t row = first_row; image.y + row * CHECKER_SQUARE <= shown.bottom(); ++row) {
+    for (std::int64_t col = first_col + ((first_col + row) % 2 == 0 ? 0 : 1);
+         image.x + col * CHECKER_SQUARE <= shown.right(); col += 2) {
+      const QRect square(static_cast<int>(image.x + col * CHECKER_SQUARE),
+                         static_cast<int>(image.y + row * CHECKER_SQUARE), CHECKER_SQUARE, CHECKER_SQUARE);
+      painter.fillRect(square & shown, light);
+    }
+  }
+}
+
+}  // namespace
+
 void ZoomablePreview::draw(QPainter& painter) const {
-  painter.fillRect(rect(), theme_qcolor(THEME.canvas_bg));
+  const QColor fill = background_ == PreviewBackground::black   ? QColor(Qt::black)
+                      : background_ == PreviewBackground::white ? QColor(Qt::white)
+                                                                : theme_qcolor(THEME.canvas_bg);
+  painter.fillRect(rect(), fill);
   const auto where = placement();
   // A canvas not laid out yet draws no image; the next resize does.
   if (!where || width() <= 1 || height() <= 1) return;
+  if (background_ == PreviewBackground::checkerboard) paint_checkerboard(painter, *where, rect());
   QPoint at;
   const QImage part = visible_scaled_part(source_, *where, width(), height(), at);
   if (!part.isNull()) painter.drawImage(at, part);

@@ -11,6 +11,10 @@
 
 namespace quibor {
 
+// What shows behind the image's transparent texels: the canvas colour, a checkerboard under
+// the image, black or white.
+enum class PreviewBackground { canvas, checkerboard, black, white };
+
 class ZoomablePreview : public QWidget {
   Q_OBJECT
 
@@ -25,6 +29,14 @@ class ZoomablePreview : public QWidget {
   void clear_image();
   // Whether an image is on show.
   bool has_image() const { return !source_.isNull(); }
+
+  // One zoom step in or out, as one wheel report gives; nothing while no image is shown.
+  void zoom_step(bool in);
+  // Back to zoom 1.0 and no pan.
+  void reset_zoom();
+  // What shows behind transparent texels; kept across images.
+  PreviewBackground background() const { return background_; }
+  void set_background(PreviewBackground background);
 
   // Zoom, pan and drag start as they are now.
   const PreviewState& state() const { return state_; }
@@ -45,6 +57,7 @@ class ZoomablePreview : public QWidget {
 
   QImage source_;  // the image at natural size, premultiplied for drawing
   PreviewState state_;
+  PreviewBackground background_ = PreviewBackground::canvas;
 };
 
 // The visible part of `source` scaled and placed by `placement` on a cw x ch canvas, as an

@@ -44,8 +44,13 @@ TEST(EditorManual, NamesEveryShortcutOfTheWindow) {
     for (const QKeySequence& keys : shortcut->keys()) shortcuts.insert(keys.toString().toStdString());
   }
   EXPECT_TRUE(shortcuts.contains("Ctrl+Z"));  // the program's window, not a bare one
+  EXPECT_TRUE(shortcuts.contains("F10"));
   const auto keys = documented(usage::KEYS);
-  for (const auto& k : shortcuts) EXPECT_TRUE(keys.contains(k)) << k << " is missing from usage::KEYS";
+  const std::string help = usage::help();
+  for (const auto& k : shortcuts) {
+    EXPECT_TRUE(keys.contains(k)) << k << " is missing from usage::KEYS";
+    EXPECT_NE(help.find(k), std::string::npos) << k << " is missing from --help";
+  }
 }
 
 TEST(EditorManual, NamesEveryEntryOfTheRightClickMenu) {

@@ -71,14 +71,5 @@ TEST(WriteBytes, OverwritesGrowsAndAppends) {
   }
 }
 
-TEST(WorkingCopy, WritesReachOnlyTheCopyUntilCommitted) {
-  const Bytes data_global = counting(8);
-  WorkingCopy copy(data_global);
-  copy.write(6, Bytes{0xEE, 0xEE, 0xEE});
-  EXPECT_EQ(data_global, counting(8));
-  const Bytes committed = std::move(copy).commit();
-  EXPECT_EQ(committed, (Bytes{0, 1, 2, 3, 4, 5, 0xEE, 0xEE, 0xEE}));
-}
-
 }  // namespace
 }  // namespace quibor

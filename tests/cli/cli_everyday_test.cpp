@@ -63,6 +63,9 @@ TEST(CliOutputs, NoOutputMayBeAnInput) {
   write_file(f.dir / "sheets/fx.png", two_textures());
   fs::create_directories(f.dir / "out");
   write_file(in_folder, two_textures());
+  // Of many archives exported, the second texture of the first would land on the second archive.
+  fs::create_directories(f.dir / "many/fx");
+  fs::create_hard_link(other, f.dir / "many/fx/texture_01.png");
   struct Case {
     std::vector<std::string> args;
     std::string refused;  // the input named in the refusal; "" when the command may write
@@ -78,6 +81,8 @@ TEST(CliOutputs, NoOutputMayBeAnInput) {
       {{"sheet", f.dir / "sheets/fx.png", "-o", sheets}, f.dir / "sheets/fx.png"},
       {{"export-all", in_folder, "-o", f.dir / "out"}, in_folder},
       {{"export-all", f.fx, "-o", f.fx}, f.fx},
+      {{"export-all", f.fx, other, "-o", f.dir / "many"}, other},
+      {{"export", f.fx, "0", f.dir / "pngs/../fx.spa"}, f.fx},
       {{"import", f.fx, "0", png_link, "-o", f.png}, png_link},
       {{"set-palette", f.fx, "0", f.gpl, "-o", f.gpl}, f.gpl},
       {{"copy-palette", f.fx, "0", "0", "--from-archive", other, "-o", other}, other},
@@ -216,7 +221,7 @@ TEST(CliOperands, AsPeopleWriteThem) {
        "usage: quibor-spa list ARCHIVE\n"},
       {"export fx.narc#abc 0 x.png", 2, "",
        "quibor-spa: fx.narc#abc: 'abc' is not a member of fx.narc (digits only, counted from 0)\n"
-       "usage: quibor-spa export ARCHIVE INDEX FILE.png\n"},
+       "usage: quibor-spa export ARCHIVE INDEX FILE.png [--indexed]\n"},
       {"list fx.narc#1", 1, "", "Open error: fx.narc#1: The NARC has 1 member; there is no member 1.\n"},
       {"list 1#1", 1, "", "Open error: 1#1: The NARC has 1 member; there is no member 1.\n"},
       {"export 9 99999999999999999999 x.png", 1, "",

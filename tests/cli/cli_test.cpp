@@ -1,4 +1,5 @@
 // quibor-spa run as a program: its output, exit status and the files it writes or leaves alone.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -118,6 +119,32 @@ TEST(CliUsage, MalformedCommandLinesAreUsageErrorsThatWriteNothing) {
   EXPECT_EQ(file_bytes(ws.archive), ws.sample);
 }
 
+TEST(CliUsage, HelpCommandAndNearMisses) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out_starts, err_starts;
+  };
+  const std::vector<Case> cases = {
+      {{"help", "import"}, 0, "usage: quibor-spa import ARCHIVE INDEX IMAGE.png", ""},
+      {{"help"}, 0, "usage: quibor-spa COMMAND ARGUMENTS...", ""},
+      {{"exprt", "a.spa", "0", "a.png"},
+       2,
+       "",
+       "quibor-spa: 'exprt' is not a command; did you mean 'export'?\n"},
+      {{"help", "improt"}, 2, "", "quibor-spa: 'improt' is not a command; did you mean 'import'?\n"},
+      {{"frobnicate"}, 2, "", "quibor-spa: unknown command 'frobnicate'\n"},
+      {{"info", "a.spa", "--jsno"}, 2, "", "quibor-spa: unknown option '--jsno'; did you mean '--json'?\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProgramRun run = spa(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_THAT(run.out, StartsWith(c.out_starts));
+    EXPECT_THAT(run.err, StartsWith(c.err_starts));
+  }
+}
+
 TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
   const ProgramRun help = spa({"--help"});
   EXPECT_EQ(help.exit_code, 0);
@@ -177,6 +204,30 @@ TEST(CliList, StandardOutputThatCannotBeWrittenFailsTheCommand) {
   const ProgramRun run = spa({"list", ws.archive}, options);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(run.err, HasSubstr("cannot write to standard output"));
+}
+
+TEST(CliOutput, BinaryFilesAreNotWrittenToATerminal) {
+  Workspace ws;
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_TRUE(terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0);
+  RunOptions options;
+  options.stdout_path = ptsname(terminal);
+  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+      {{"export", ws.archive, "0", "-"}, 1},
+      {{"set-color", ws.archive, "0", "1", "#FF8000", "-o", "-"}, 1},
+      {{"palette", ws.archive, "0", "--format", "act", "-o", "-"}, 1},
+      {{"palette", ws.archive, "0", "--format", "hex", "-o", "-"}, 0},  // text is fine there
+  };
+  for (const auto& [args, exit_code] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const ProgramRun run = spa(args, options);
+    EXPECT_EQ(run.exit_code, exit_code);
+    if (exit_code != 0) {
+      EXPECT_THAT(run.err, HasSubstr("standard output is a terminal; not writing binary data"));
+    }
+  }
+  close(terminal);
+  EXPECT_EQ(file_bytes(ws.archive), ws.sample);
 }
 
 TEST(CliPalette, PrintsOneColourTextPerSlotAsTheSwatchesShowIt) {
@@ -642,10 +693,10 @@ TEST(CliImportAll, AnArchiveWithoutTexturesIsSavedAsItIs) {
 
 TEST(CliSetColor, StoresTheColourRoundedToRgb555AndSaves) {
   Workspace ws;
-  for (const std::string colour : {"#FF8000", "ff8000"}) {
-    SCOPED_TRACE(colour);
+  for (const std::string color : {"#FF8000", "ff8000"}) {
+    SCOPED_TRACE(color);
     const std::string out = ws.dir / "out.spa";
-    const ProgramRun run = spa({"set-color", ws.archive, "0", "1", colour, "-o", out});
+    const ProgramRun run = spa({"set-color", ws.archive, "0", "1", color, "-o", out});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "Colour: slot 1 of texture 0 is now #FF8400\nSaved: " + out + "\n");
     Bytes expected = ws.sample;

@@ -51,7 +51,12 @@ TEST(OptionTable, SortsWordsIntoOperandsAndOptions) {
       {{"-o", "b", "--dither", "--dither"}, "usage error: --dither is given twice"},
       {{"-o", "b", "--scale"}, "usage error: --scale needs a number"},
       {{"-o", "b", "--map"}, "usage error: --map needs a value"},
-      {{"-o", "b", "--dithr"}, "usage error: unknown option '--dithr'"},
+      {{"-ob", "a"}, "[a] o=b"},
+      {{"-o-", "-o=x"}, "usage error: -o is given twice"},
+      {{"-o", "b", "--dithr"}, "usage error: unknown option '--dithr'; did you mean '--dither'?"},
+      {{"-o", "b", "--sclae=2"}, "usage error: unknown option '--sclae=2'; did you mean '--scale'?"},
+      {{"-o", "b", "--dx"}, "usage error: unknown option '--dx'"},
+      {{"-o", "b", "-d"}, "usage error: unknown option '-d'"},
       {{"-o", "b", "--dither=yes"}, "usage error: unknown option '--dither=yes'"},
       {{"-o", "b", "--json"}, "usage error: unknown option '--json'"},
   };

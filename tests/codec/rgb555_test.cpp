@@ -83,10 +83,9 @@ TEST(Nearest, LowestIndexWinsATie) {
                               {255, 255, 255}, {90, 90, 90}, {10, 10, 10}};
   EXPECT_EQ(find_closest_palette_index({12, 12, 12}, palette), 2u);
   EXPECT_EQ(find_closest_palette_index({12, 12, 12}, {}), 0u);
-  // Entry 0 equal to the colour does not count when it is excluded.
-  EXPECT_EQ(find_closest_palette_index_excluding_zero({0, 0, 0}, palette), 2u);
-  EXPECT_EQ(find_closest_palette_index_excluding_zero({0, 0, 0}, {{0, 0, 0}}), 0u);
-  EXPECT_EQ(find_closest_palette_index_excluding_zero({0, 0, 0}, {}), 0u);
+  // Entry 0 equal to the colour does not count when the range starts past it.
+  EXPECT_EQ(nearest_in_range({0, 0, 0}, palette, 1, palette.size()), 2u);
+  EXPECT_EQ(nearest_in_range({0, 0, 0}, {{0, 0, 0}}, 1, 1), 1u);
 }
 
 // The search compares integer squared distances; it must choose as the Euclidean distance does.
@@ -97,17 +96,17 @@ TEST(Nearest, ChoosesAsTheEuclideanDistanceDoes) {
     PaletteRgb palette(1 + random() % 40);
     for (auto& c : palette) c = {component(), component(), component()};
     const RgbTriple rgb{component(), component(), component()};
+    const auto distance = [&rgb](RgbTriple c) { return std::hypot(rgb.r - c.r, rgb.g - c.g, rgb.b - c.b); };
     std::size_t expected = 0;
     double best = INFINITY;
     for (std::size_t i = 0; i < palette.size(); ++i) {
-      if (rgb_distance(rgb, palette[i]) < best) {
-        best = rgb_distance(rgb, palette[i]);
+      if (distance(palette[i]) < best) {
+        best = distance(palette[i]);
         expected = i;
       }
     }
     ASSERT_EQ(find_closest_palette_index(rgb, palette), expected) << "round " << round;
   }
-  EXPECT_DOUBLE_EQ(rgb_distance({0, 0, 0}, {3, 4, 12}), 13.0);
 }
 
 TEST(ColourText, WrittenUpperCaseAndReadInEitherCaseWithOrWithoutTheHash) {

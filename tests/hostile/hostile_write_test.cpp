@@ -51,7 +51,8 @@ class WriteFailure : public HostileTest {
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
     write("full/texture_00.png", OLD);
     // An edit not saved yet: a failed write must keep it, and keep it unsaved.
-    editor.set_palette_colors({{0, 3, {0, 0, 0}}});
+    dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
+    editor.edit_color(*view.binding, 3);
     ASSERT_TRUE(doc().unsaved());
   }
 
@@ -101,6 +102,7 @@ TEST_F(WriteFailure, SaveAndExportOfOneFailWithTheReasonAndLeaveEveryFileAlone) 
     for (const Target& t : targets) {
       SCOPED_TRACE(command_name + " to " + t.answer);
       dialogs.save_answers.push_back(t.answer);
+      dialogs.typed_save_answers.push_back(ChosenFile{t.answer, 0});
       std::string failure;
       if (t.full_disk) {
         with_full_disk([&] { failure = failure_of(command, box); });

@@ -156,11 +156,12 @@ TEST_F(PalettePanelTest, EachSwatchTellsItsSlotColourAndStoredWord) {
   EXPECT_EQ(panel.inner()->details(2), QString());
 }
 
-TEST_F(PalettePanelTest, NeitherThePanelNorItsScrollBarTakesKeyboardFocus) {
-  for (QWidget* w : {static_cast<QWidget*>(&panel), panel.viewport(), static_cast<QWidget*>(panel.inner()),
-                     static_cast<QWidget*>(panel.verticalScrollBar())}) {
+TEST_F(PalettePanelTest, OnlyTheGridTakesKeyboardFocusAndOnlyByTab) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(&panel), panel.viewport(), static_cast<QWidget*>(panel.verticalScrollBar())}) {
     EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className();
   }
+  EXPECT_EQ(panel.inner()->focusPolicy(), Qt::TabFocus);
 }
 
 TEST_F(PalettePanelTest, FillsChangeOneSwatchAndClearingEmptiesThePanel) {

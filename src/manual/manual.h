@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace quibor::cli {
+namespace quibor {
 
 struct ManualCommand {
   std::string_view name;
@@ -47,4 +47,4 @@ struct ManualText {
 // The page in man(7) markup; a part left empty gets no section.
 std::string render_manual(const ManualText& text);
 
-}  // namespace quibor::cli
+}  // namespace quibor

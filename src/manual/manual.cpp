@@ -1,8 +1,8 @@
-#include "cli/manual.h"
+#include "manual/manual.h"
 
 #include <algorithm>
 
-namespace quibor::cli {
+namespace quibor {
 namespace {
 
 // Text for roff: backslashes and hyphens escaped, a line that would start a request guarded.
@@ -89,4 +89,4 @@ std::string render_manual(const ManualText& t) {
   return page;
 }
 
-}  // namespace quibor::cli
+}  // namespace quibor

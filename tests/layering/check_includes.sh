@@ -1,0 +1,31 @@
+#!/bin/bash
+# The layers include strictly downwards: archive <- codec <- exchange <- editor <- views, app, cli.
+# The window's interfaces (dialogs, the view) stay out of the command line, and the command line
+# stays out of the window. Prints every include that breaks a rule; exit 1 when there is one.
+set -u
+src=${1:?usage: check_includes.sh SRC_DIR}
+status=0
+
+# check DIR ALLOWED_PATTERN [FORBIDDEN_PATTERN]
+check() {
+  local dir=$1 allowed=$2 forbidden=${3:-}
+  [ -d "$src/$dir" ] || return 0
+  while IFS= read -r line; do
+    local file=${line%%:*} header
+    header=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$line")
+    if ! [[ $header =~ ^($allowed)/ ]] || { [ -n "$forbidden" ] && [[ $header =~ ^($forbidden)$ ]]; }; then
+      echo "${file#"$src"/}: includes $header"
+      status=1
+    fi
+  done < <(grep -rHE '^#include "' "$src/$dir" --include='*.h' --include='*.cpp')
+}
+
+check archive 'archive'
+check codec 'archive|codec'
+check exchange 'archive|codec|exchange'
+check editor 'archive|codec|exchange|editor'
+check manual 'manual'
+check views 'archive|codec|exchange|editor|views'
+check app 'archive|codec|exchange|editor|views|app|manual'
+check cli 'archive|codec|exchange|editor|cli|manual' 'editor/dialogs\.h|editor/editor_view\.h'
+exit $status
