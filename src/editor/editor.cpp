@@ -43,8 +43,15 @@ const OpenFileRequest& png_open_request() {
 bool Editor::confirm_discard() {
   if (!doc_.unsaved()) return true;
   const std::string name = utf8_text(utf8_path(doc_.path()).filename());
-  return dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name})) ==
-         DiscardAnswer::discard;
+  switch (dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name}))) {
+    case DiscardAnswer::discard:
+      return true;
+    case DiscardAnswer::save:
+      return save().ok();  // cancelled or failed: nothing is dropped
+    case DiscardAnswer::cancel:
+      break;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -96,11 +103,18 @@ CommandResult Editor::open_member(const std::string& path, Bytes file, Narc layo
 
 CommandResult Editor::open_chosen_member(const std::string& path, Bytes file, Narc layout) {
   std::vector<std::size_t> members;
-  MemberChoiceRequest request{str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}};
+  MemberChoiceRequest request{
+      str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}, {}};
   for (const auto& summary : summarize_narc_members(file, layout)) {
     if (!summary.textures) continue;
     members.push_back(summary.index);
     request.rows.push_back(member_line(summary));
+  }
+  // Opening the same NARC again starts on the member open now.
+  if (const auto* open = doc_.source() ? std::get_if<NarcMemberSource>(&*doc_.source()) : nullptr;
+      open != nullptr && open->path == path) {
+    const auto at = std::find(members.begin(), members.end(), open->member);
+    if (at != members.end()) request.current = static_cast<std::size_t>(at - members.begin());
   }
   if (members.empty()) {
     return open_failed(

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <variant>
 
 #include "archive/file_io.h"
 #include "archive/text_format.h"
+#include "archive/utf8_path.h"
 #include "editor/quality.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
@@ -43,7 +43,7 @@ std::string indexed_fallback_text(const IndexedFallback& why) {
 std::string location_text(const Document& doc) {
   if (!doc.source()) return {};
   const Source& source = *doc.source();
-  std::string text = std::filesystem::path(source_path(source)).filename().string();
+  std::string text = utf8_text(utf8_path(source_path(source)).filename());
   if (const auto* member = std::get_if<NarcMemberSource>(&source)) text += "#" + num(member->member);
   if (const auto* rom = std::get_if<RomArchiveSource>(&source)) text += "#" + rom->where.operand;
   return text;
