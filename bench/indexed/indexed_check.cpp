@@ -3,8 +3,8 @@
 // plain export; the indexed export imported back (nothing may change, and the archive must stay
 // byte for byte); and one pixel of the plain and of the indexed export painted by ImageMagick's
 // convert (QUIBOR_CONVERT, default /usr/bin/convert), imported with a new palette: every colour
-// the edited image shows (as convert saved it) must come back exactly, or the import must say the palette could not
-// hold them. Prints each failure, then the counts; exit 1 when anything failed.
+// the edited image shows (as convert saved it) must come back exactly, or the import must say the palette
+// could not hold them. Prints each failure, then the counts; exit 1 when anything failed.
 #include <png.h>
 
 #include <cstdio>
@@ -67,9 +67,9 @@ bool magick_edit(const std::string& png, const std::string& out, const RgbaImage
       const RgbTriple c = rgb555_to_rgb(static_cast<std::uint16_t>(
           c8_to_c5(inverse.r) | c8_to_c5(inverse.g) << 5 | c8_to_c5(inverse.b) << 10));
       const char* convert = std::getenv("QUIBOR_CONVERT");
-      const std::string command = std::string(convert ? convert : "/usr/bin/convert") + " '" + png + "' -fill '#" +
-                                  hex(c) + "' -draw 'point " + std::to_string(x) + "," + std::to_string(y) +
-                                  "' '" + out + "'";
+      const std::string command = std::string(convert ? convert : "/usr/bin/convert") + " '" + png +
+                                  "' -fill '#" + hex(c) + "' -draw 'point " + std::to_string(x) + "," +
+                                  std::to_string(y) + "' '" + out + "'";
       return std::system(command.c_str()) == 0;  // NOLINT: the tool's own command line
     }
   }
@@ -175,12 +175,15 @@ int main(int argc, char** argv) {
     }
   }
   const Counts& c = counts;
-  std::printf("archives %zu, identical after every indexed export imported back: %zu\n", c.archives, c.identical);
-  std::printf("paletted textures %zu: written as RGBA %zu, indexed = plain export through libpng %zu, "
-              "imported back unchanged %zu\n",
-              c.textures, c.written_rgba, c.rgba_equal, c.unchanged);
-  std::printf("one-pixel edits by convert %zu (saved indexed by convert %zu, not edited: no opaque pixel %zu): "
-              "exact %zu, palette-limit line %zu, lost %zu; went by colours with the line %zu\n",
-              c.edits, c.edits_indexed, c.not_edited, c.exact, c.limit_line, c.lost, c.by_colours);
+  std::printf("archives %zu, identical after every indexed export imported back: %zu\n", c.archives,
+              c.identical);
+  std::printf(
+      "paletted textures %zu: written as RGBA %zu, indexed = plain export through libpng %zu, "
+      "imported back unchanged %zu\n",
+      c.textures, c.written_rgba, c.rgba_equal, c.unchanged);
+  std::printf(
+      "one-pixel edits by convert %zu (saved indexed by convert %zu, not edited: no opaque pixel %zu): "
+      "exact %zu, palette-limit line %zu, lost %zu; went by colours with the line %zu\n",
+      c.edits, c.edits_indexed, c.not_edited, c.exact, c.limit_line, c.lost, c.by_colours);
   return c.failures == 0 ? 0 : 1;
 }
