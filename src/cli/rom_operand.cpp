@@ -25,11 +25,8 @@ bool named_nds(const std::string& path) {
 }
 
 bool header_crc_matches(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  Bytes header(HEADER_BYTES);
-  if (!in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size())))
-    return false;
-  return looks_like_rom_image(header);
+  const Bytes header = read_file_head(path, HEADER_BYTES);
+  return header.size() == HEADER_BYTES && looks_like_rom_image(header);
 }
 
 std::string padded(const std::string& text, std::size_t width, bool right) {
