@@ -1,9 +1,9 @@
 // The bounds of quibor-spa on hostile input: a sheet decodes one page at a time, a texture too
 // large for a page is drawn smaller, a container claiming more pixels than a command decodes is
 // refused before anything is decoded, and a sheet with nothing to draw says so.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,8 +68,9 @@ TEST(CliBounds, SheetLimits) {
   write_file(dir / "huge.spa", claiming(1, 2048, 2048));
   write_file(dir / "claims.spa", claiming(513, 2048, 2048));  // 2048 x 2048 x 513 > 2^31
   write_file(dir / "empty.narc", NarcBuilder().member(repeat(16, 0)).build());
-  const std::string over = "its textures claim 2151677952 pixels, more than the 2147483648 one command "
-                           "decodes from a file; nothing was decoded\n";
+  const std::string over =
+      "its textures claim 2151677952 pixels, more than the 2147483648 one command "
+      "decodes from a file; nothing was decoded\n";
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -80,8 +81,12 @@ TEST(CliBounds, SheetLimits) {
        0,
        "warning: huge.spa: texture 0 (2048x2048) is too large for a page at this scale: drawn alone on page "
        "1, at 1/2 of its size\n"},
-      {{"sheet", dir / "claims.spa", "-o", dir / "claims.png"}, 1, "quibor-spa: " + dir / "claims.spa" + ": " + over},
-      {{"export-all", dir / "claims.spa", "-o", dir / "out"}, 1, "quibor-spa: " + dir / "claims.spa" + ": " + over},
+      {{"sheet", dir / "claims.spa", "-o", dir / "claims.png"},
+       1,
+       "quibor-spa: " + dir / "claims.spa" + ": " + over},
+      {{"export-all", dir / "claims.spa", "-o", dir / "out"},
+       1,
+       "quibor-spa: " + dir / "claims.spa" + ": " + over},
       {{"sheet", dir / "empty.narc", "-o", dir / "empty.png"},
        1,
        "quibor-spa: nothing to draw: " + dir / "empty.narc" + " holds no particle archive\n"},
