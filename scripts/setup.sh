@@ -17,6 +17,7 @@ if [ "${1:-}" = "--tests" ]; then
     xvfb xauth x11-utils x11-apps xdotool imagemagick
     python3 python3-pil pngquant
     desktop-file-utils appstream man-db
+    emscripten node-acorn dpkg-dev chromium
   )
 elif [ "${1:-}" = "--package" ]; then
   packages+=(dpkg-dev file lintian)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test.
-#   scripts/test.sh             the suite
+#   scripts/test.sh             the suite, then the browser page's tests (scripts/web.sh test)
 #   scripts/test.sh --sanitize  the suite again under AddressSanitizer and UBSan, in build-asan/,
 #                               built without the fast kernels so that the portable ones run too
 # Warnings are errors when QUIBOR_WERROR=ON or CI=true.
@@ -26,3 +26,6 @@ fi
 cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=ON -DQUIBOR_WERROR="$werror" "${extra[@]}" >/dev/null
 cmake --build "$dir"
 ctest --test-dir "$dir" --output-on-failure --no-tests=error -j 2 --timeout 600
+if [ "$dir" = build ]; then
+  bash scripts/web.sh test
+fi

@@ -136,11 +136,11 @@ Block pltt16_sprite() {
 // PLTT256: a two-way gradient over 256 colours.
 Block pltt256_gradient() {
   Block b{TextureFormat::pltt256, 64, 64, false, {}, {}, {}, 8};
-  PaletteRgb colours;
+  PaletteRgb colors;
   for (std::uint32_t i = 0; i < 256; ++i) {
-    colours.push_back({to_byte((i % 16) * 17.0), to_byte((i / 16) * 17.0), to_byte(255.0 - (i % 16) * 8.0)});
+    colors.push_back({to_byte((i % 16) * 17.0), to_byte((i / 16) * 17.0), to_byte(255.0 - (i % 16) * 8.0)});
   }
-  b.palette = palette_rgb_to_bytes(colours, 256);
+  b.palette = palette_rgb_to_bytes(colors, 256);
   b.texels = pack_indices(
       index_image(64, 64, [](std::uint32_t x, std::uint32_t y) { return (y / 4) * 16 + x / 4; }), 8);
   return b;

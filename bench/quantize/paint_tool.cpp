@@ -25,7 +25,7 @@ using namespace quibor;
 
 constexpr std::size_t MAX_PAINTED = 5;
 
-std::uint32_t colour_key(const std::uint8_t* px) {
+std::uint32_t color_key(const std::uint8_t* px) {
   return (std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2];
 }
 
@@ -44,7 +44,7 @@ std::size_t paint(RgbaImage& img) {
     for (std::size_t j = 1; j < visible.size(); ++j) {
       const std::uint8_t* other =
           img.pixels.data() + 4 * visible[(k * visible.size() / MAX_PAINTED + j) % visible.size()];
-      if (colour_key(other) == colour_key(px)) continue;
+      if (color_key(other) == color_key(px)) continue;
       std::copy(other, other + 3, px);
       break;
     }

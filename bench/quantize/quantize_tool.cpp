@@ -35,14 +35,14 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "usage: quantize_tool IN.png COLOURS OUT.png [REPEAT]\n");
     return 2;
   }
-  const int colours = std::atoi(argv[2]);
+  const int colors = std::atoi(argv[2]);
   const int repeat = argc > 4 ? std::max(1, std::atoi(argv[4])) : 1;
   const quibor::SourceImage src = quibor::decode_png(quibor::read_whole_file(argv[1]));
   QuantizedImage q;
   double best_us = 1e300;
   for (int i = 0; i < repeat; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    q = quibor::adaptive_quantize_image(src.rgba, colours);
+    q = quibor::adaptive_quantize_image(src.rgba, colors);
     const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
     best_us = std::min(best_us, took.count());
   }

@@ -33,7 +33,7 @@ std::size_t pixel_count(const RgbaImage& img) {
   return img.pixels.size() / 4;
 }
 
-std::uint32_t colour_key(const std::uint8_t* px) {
+std::uint32_t color_key(const std::uint8_t* px) {
   return (std::uint32_t{px[0]} << 16) | (std::uint32_t{px[1]} << 8) | px[2];
 }
 
@@ -44,7 +44,7 @@ std::vector<Edit> edits() {
          bool changed = false;
          for (std::size_t i = 0; i < pixel_count(img); ++i) {
            std::uint8_t* px = img.pixels.data() + 4 * i;
-           if (px[3] != 0 || colour_key(px) == 0) continue;
+           if (px[3] != 0 || color_key(px) == 0) continue;
            px[0] = px[1] = px[2] = 0;
            changed = true;
          }
@@ -58,7 +58,7 @@ std::vector<Edit> edits() {
            if (px[3] == 0) continue;
            if (!first) {
              first = px;
-           } else if (colour_key(px) != colour_key(first)) {
+           } else if (color_key(px) != color_key(first)) {
              std::copy(px, px + 3, first);
              return true;
            }
@@ -89,10 +89,10 @@ std::size_t room_for_visible(const TextureRecord& rec) {
          (p.color0_transparent && packs && slots > 1 ? 1 : 0);
 }
 
-std::size_t visible_colours(const RgbaImage& img) {
+std::size_t visible_colors(const RgbaImage& img) {
   std::set<std::uint32_t> seen;
   for (std::size_t i = 0; i < pixel_count(img); ++i) {
-    if (img.pixels[4 * i + 3] != 0) seen.insert(colour_key(img.pixels.data() + 4 * i));
+    if (img.pixels[4 * i + 3] != 0) seen.insert(color_key(img.pixels.data() + 4 * i));
   }
   return seen.size();
 }
@@ -114,7 +114,7 @@ std::size_t lost_pixels(const RgbaImage& want, const RgbaImage& got) {
 struct Totals {
   std::size_t textures = 0;
   std::size_t kept_all = 0;
-  std::size_t too_many_colours = 0;  // textures with an edit whose colours did not fit
+  std::size_t too_many_colors = 0;  // textures with an edit whose colours did not fit
   std::size_t imports = 0;
   std::size_t imports_lost = 0;
 };
@@ -132,12 +132,12 @@ void run_texture(const std::string& name, const Bytes& data, const TextureRecord
     const SourceImage src = decode_png(encode_png_rgba(edited));
     const auto update = import_paletted_with_new_palette(src, rec, read_texel_area(data, rec));
     if (!update) continue;
-    const std::size_t colours = visible_colours(edited), room = room_for_visible(rec);
+    const std::size_t colors = visible_colors(edited), room = room_for_visible(rec);
     const std::string format = get_format_name(static_cast<int>(parse_tex_param(rec.tex_param).format));
-    if (colours > room) {
+    if (colors > room) {
       if (fits) {
         std::printf("%s texture %zu (%s, %zu slots): %zu visible colours for %zu slots left, not counted\n",
-                    name.c_str(), idx, format.c_str(), static_cast<std::size_t>(rec.pal_len / 2), colours,
+                    name.c_str(), idx, format.c_str(), static_cast<std::size_t>(rec.pal_len / 2), colors,
                     room);
       }
       fits = false;
@@ -151,11 +151,11 @@ void run_texture(const std::string& name, const Bytes& data, const TextureRecord
     kept = false;
     ++totals.imports_lost;
     std::printf("%s texture %zu (%s, %zu slots, %zu visible colours, %zu slots left): %s: %zu pixels lost\n",
-                name.c_str(), idx, format.c_str(), static_cast<std::size_t>(rec.pal_len / 2), colours, room,
+                name.c_str(), idx, format.c_str(), static_cast<std::size_t>(rec.pal_len / 2), colors, room,
                 edit.name, lost);
   }
   totals.kept_all += kept ? 1 : 0;
-  totals.too_many_colours += fits ? 0 : 1;
+  totals.too_many_colors += fits ? 0 : 1;
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "paletted textures tried: %zu; kept every visible colour: %zu; with an edit past the slots: %zu\n",
-      totals.textures, totals.kept_all, totals.too_many_colours);
+      totals.textures, totals.kept_all, totals.too_many_colors);
   std::printf("imports where the colours fit: %zu; of them losing a colour: %zu\n", totals.imports,
               totals.imports_lost);
   return 0;

@@ -124,7 +124,7 @@ std::string describe_texture(const TextureDiff& d) {
 ArchiveDiff compare_archives(ByteView a, const std::vector<TextureRecord>& records_a, ByteView b,
                              const std::vector<TextureRecord>& records_b) {
   ArchiveDiff diff;
-  diff.identical = std::ranges::equal(a, b);
+  diff.identical = std::equal(a.begin(), a.end(), b.begin(), b.end());
   diff.count_a = records_a.size();
   diff.count_b = records_b.size();
   const std::size_t common = std::min(records_a.size(), records_b.size());

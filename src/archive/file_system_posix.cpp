@@ -271,8 +271,13 @@ Error flush_file_system(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return last_error();
   dir = File(fd);
-  // One flush of the whole file system: far cheaper than one per file on a busy disk.
+  // One flush of the whole file system: far cheaper than one per file on a busy disk. Only Linux
+  // has it; elsewhere (emscripten) the folder's own flush.
+#ifdef __linux__
   return ::syncfs(fd) == 0 ? 0 : last_error();
+#else
+  return ::fsync(fd) == 0 ? 0 : last_error();
+#endif
 }
 
 }  // namespace quibor::platform

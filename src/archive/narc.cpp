@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "archive/archive.h"
+#include "archive/ranges.h"
 #include "archive/text_format.h"
 
 namespace quibor {
@@ -147,24 +148,10 @@ std::vector<ByteRange> read_members(ByteView file, const NarcChunk& fat, std::ui
   return members;
 }
 
-// Two members sharing bytes could not be changed one at a time.
 void check_no_overlap(const std::vector<ByteRange>& members) {
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (members[i].end > members[i].begin) order.push_back(i);
-  }
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return members[a].begin != members[b].begin ? members[a].begin < members[b].begin : a < b;
-  });
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    const ByteRange& prev = members[order[k - 1]];
-    const ByteRange& next = members[order[k]];
-    if (next.begin < prev.end) {
-      const std::size_t a = std::min(order[k - 1], order[k]);
-      const std::size_t b = std::max(order[k - 1], order[k]);
-      throw Failure("The NARC's members " + num(a) + " and " + num(b) + " overlap at bytes " +
-                    num(next.begin) + " to " + num(std::min(prev.end, next.end)) + " of its data.");
-    }
+  if (const auto o = find_overlap(members)) {
+    throw Failure("The NARC's members " + num(o->first) + " and " + num(o->second) + " overlap at bytes " +
+                  num(o->begin) + " to " + num(o->end) + " of its data.");
   }
 }
 

@@ -5,12 +5,12 @@
 
 #include "archive/archive.h"
 #include "archive/narc.h"
+#include "archive/ranges.h"
 #include "archive/text_format.h"
 
 namespace quibor {
 namespace {
 
-constexpr std::size_t HEADER_BYTES = 0x200;
 constexpr std::size_t CRC_AT = 0x15E;
 constexpr std::size_t FNT_AT = 0x40;  // u32 offset, u32 size
 constexpr std::size_t FAT_AT = 0x48;
@@ -214,25 +214,14 @@ void check_files(ByteView image, const RomImage& rom) {
   }
 }
 
-// Two files sharing bytes could not be changed one at a time.
 void check_no_overlap(ByteView image, const RomImage& rom) {
-  std::vector<std::uint32_t> order;
-  for (std::size_t i = 0; i < rom.files.size(); ++i) {
-    if (rom.files[i].end > rom.files[i].begin) order.push_back(static_cast<std::uint32_t>(i));
-  }
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return rom.files[a].begin != rom.files[b].begin ? rom.files[a].begin < rom.files[b].begin : a < b;
-  });
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    const RomFile& prev = rom.files[order[k - 1]];
-    const RomFile& next = rom.files[order[k]];
-    if (next.begin < prev.end) {
-      const std::size_t a = std::min(order[k - 1], order[k]);
-      const std::size_t b = std::max(order[k - 1], order[k]);
-      throw Failure("The ROM's " + file_name(image, rom, a) + " and " + file_name(image, rom, b) +
-                    " overlap at bytes " + num(next.begin) + " to " + num(std::min(prev.end, next.end)) +
-                    ".");
-    }
+  std::vector<ByteRange> ranges;
+  ranges.reserve(rom.files.size());
+  for (const RomFile& f : rom.files) ranges.push_back({f.begin, f.end});
+  if (const auto o = find_overlap(ranges)) {
+    throw Failure("The ROM's " + file_name(image, rom, o->first) + " and " +
+                  file_name(image, rom, o->second) + " overlap at bytes " + num(o->begin) + " to " +
+                  num(o->end) + ".");
   }
 }
 
@@ -278,13 +267,13 @@ std::uint16_t rom_header_crc(ByteView image) {
 }
 
 bool looks_like_rom_image(ByteView image) {
-  return image.size() >= HEADER_BYTES && rom_header_crc(image) == read_u16le(image, CRC_AT);
+  return image.size() >= ROM_HEADER_BYTES && rom_header_crc(image) == read_u16le(image, CRC_AT);
 }
 
 RomImage read_rom_image(ByteView image) {
-  if (image.size() < HEADER_BYTES) {
+  if (image.size() < ROM_HEADER_BYTES) {
     throw Failure("The file has " + num(image.size()) + " bytes, but a ROM header needs " +
-                  num(HEADER_BYTES) + ".");
+                  num(ROM_HEADER_BYTES) + ".");
   }
   RomImage rom;
   rom.fnt = read_table(image, FNT_AT, "file name table");

@@ -52,6 +52,9 @@ struct RomImage {
   std::vector<RomName> names;
 };
 
+// The bytes of a ROM header: what looks_like_rom_image needs to read of a file.
+inline constexpr std::size_t ROM_HEADER_BYTES = 0x200;
+
 // The CRC-16 of header bytes 0x000-0x15D (polynomial 0xA001 reflected, start 0xFFFF), as the
 // header keeps it at 0x15E. The image must hold at least 0x15E bytes.
 std::uint16_t rom_header_crc(ByteView image);

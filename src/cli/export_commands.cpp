@@ -1,4 +1,5 @@
 // export and export-all: textures out to PNG files.
+#include "archive/utf8_path.h"
 #include "cli/transfer_commands.h"
 
 #include <cstdint>
@@ -65,7 +66,7 @@ namespace {
 // folder will fail the next archive too.
 CommandResult export_all_into(Session& s, const std::string& folder, const InputFiles& inputs) {
   for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
-    if (!s.spares_inputs((fs::path(folder) / texture_file_name(idx)).string(), inputs)) {
+    if (!s.spares_inputs(utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx))), inputs)) {
       return CommandResult::fail("");
     }
   }
@@ -139,7 +140,7 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
       continue;
     }
     const CommandResult result =
-        export_all_into(s, (fs::path(folder) / member_folder(member.index)).string(), inputs);
+        export_all_into(s, utf8_text(utf8_path(folder) / utf8_path(member_folder(member.index))), inputs);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -170,7 +171,7 @@ BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string&
       ++count.failed;
       continue;
     }
-    const CommandResult result = export_all_into(s, (fs::path(folder) / *sub).string(), inputs);
+    const CommandResult result = export_all_into(s, utf8_text(utf8_path(folder) / utf8_path(*sub)), inputs);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -190,7 +191,7 @@ int export_all_one(Session& s, const std::string& archive, const std::string& fo
   }
   if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
     const BatchCount count =
-        export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string(), {narc->path});
+        export_narc_into(s, *narc, utf8_text(utf8_path(folder) / utf8_path(archive).stem()), {narc->path});
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
@@ -220,19 +221,19 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
     // A member goes where the export of its whole NARC puts it: <narc name>/NNNN.
     // An archive in a ROM image goes where the export of the whole ROM image puts it, under its name.
     const ArchiveOperand operand = parse_archive_operand(archive);
-    std::string name = fs::path(operand.path).stem().string();
+    std::string name = utf8_text(utf8_path(operand.path).stem());
     if (operand.member)
-      name = (fs::path(name) / member_folder(static_cast<std::size_t>(*operand.member))).string();
+      name = utf8_text(utf8_path(name) / utf8_path(member_folder(static_cast<std::size_t>(*operand.member))));
     if (operand.in_rom) {
       const auto sub = in_rom_folder(*operand.in_rom);
       if (!sub) {
         s.fail(archive + ": " + str(UNSAFE_FOLDER));
         return std::nullopt;
       }
-      name = (fs::path(name) / *sub).string();
+      name = utf8_text(utf8_path(name) / utf8_path(*sub));
     }
     const auto [it, fresh] = owner.emplace(name, archive);
-    const std::string target = (fs::path(folder) / name).string();
+    const std::string target = utf8_text(utf8_path(folder) / utf8_path(name));
     if (!fresh) {
       s.fail(texts::fill(SAME_FOLDER, {it->second, archive, target}));
       return std::nullopt;
@@ -294,7 +295,7 @@ int run_export_all(Session& s, const Invocation& inv) {
                                               : export_all_many(s, inv.operands, inv.output());
   // Every PNG was written unflushed: one flush for all of them (a NARC holds thousands).
   std::error_code ec;
-  if (!fs::is_directory(inv.output(), ec)) return status;
+  if (!fs::is_directory(utf8_path(inv.output()), ec)) return status;
   try {
     sync_written(inv.output());
   } catch (const Failure& e) {

@@ -1,4 +1,5 @@
 #include "cli/palette_commands.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <charconv>
@@ -158,7 +159,7 @@ int run_palette_out(Session& s, const Invocation& inv) {
   const TextureRecord& rec = s.records()[static_cast<std::size_t>(idx)];
   PaletteRgb colors;
   for (const auto& swatch : palette_swatches(rec.pal_data)) colors.push_back(swatch.color);
-  const std::string title = fs::path(inv.operands[0]).stem().string() + " texture " + num(idx);
+  const std::string title = utf8_text(utf8_path(inv.operands[0]).stem()) + " texture " + num(idx);
   const auto clear =
       color0_clear(parse_tex_param(rec.tex_param)) ? std::optional<std::size_t>(0) : std::nullopt;
   const Bytes file = write_palette_file(colors, *format, title, clear);

@@ -5,6 +5,7 @@
 
 #include "cli/output_guard.h"
 #include "cli/rom_operand.h"
+#include "editor/notes.h"
 #include "editor/texts.h"
 
 namespace quibor::cli {
@@ -16,9 +17,6 @@ constexpr std::string_view NARC_NEEDS_MEMBER =
     "{} is a NARC: name one of its particle archives as {}#N (quibor-spa list {} shows them)";
 constexpr std::string_view OVERWRITES_INPUT = "refusing to write {}: it is the input {}";
 constexpr std::string_view NOT_AN_ARCHIVE = "{} is not a particle archive";
-constexpr std::string_view CUT_SHORT = "{}: the header says {}, {} found; the file may be cut short";
-constexpr std::string_view RUNS_PAST_END =
-    "{}: texture {} runs past the end of the file ({} of its {} missing)";
 constexpr std::string_view ROM_NEEDS_ARCHIVE =
     "{} is a ROM image: name one of its particle archives as {}#PATH (quibor-spa list {} shows them)";
 }  // namespace
@@ -45,20 +43,7 @@ bool Session::open(const std::string& operand) {
 }
 
 void Session::warn_if_damaged(const std::string& operand) {
-  const std::size_t count = header_texture_count(doc_.bytes());
-  const std::size_t found = records().size();
-  if (count > found) {
-    warn(texts::fill(CUT_SHORT,
-                     {operand, counted(count, "texture"), num(found) + (found == 1 ? " was" : " were")}));
-  }
-  const std::uint64_t size = doc_.bytes().size();
-  for (const TextureRecord& rec : records()) {
-    const std::uint64_t end = rec.block_end();
-    if (end <= size) continue;
-    const std::uint64_t length = end - rec.offset;
-    warn(texts::fill(RUNS_PAST_END,
-                     {operand, num(rec.id), num(end - std::max(size, rec.offset)), counted(length, "byte")}));
-  }
+  for (const std::string& note : damage_notes(doc_, operand)) warn(note);
 }
 
 bool Session::open_member(const NarcOperand& narc, std::size_t member) {
@@ -121,6 +106,10 @@ void Session::show(const Message& box) {
 }
 
 void Session::show(const Refusal& refusal) {
+  if (const auto box = refusal_message(refusal)) show(*box);
+}
+
+void Session::show(const Refused& refusal) {
   if (const auto box = refusal_message(refusal)) show(*box);
 }
 

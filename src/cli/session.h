@@ -13,6 +13,7 @@
 #include "editor/command_result.h"
 #include "editor/display.h"
 #include "editor/document.h"
+#include "editor/texts.h"
 
 namespace quibor::cli {
 
@@ -20,9 +21,7 @@ inline constexpr std::string_view PROGRAM = "quibor-spa";
 // An output named so is standard output.
 inline constexpr std::string_view STANDARD_OUTPUT = "-";
 
-inline std::string str(std::string_view v) {
-  return std::string(v);
-}
+using texts::str;
 inline std::string num(std::uint64_t v) {
   return std::to_string(v);
 }
@@ -68,6 +67,7 @@ class Session {
   std::string line_of(const Message& box) const;
   // The box of a refusal, if it has one; and those of the refusals a command passed over.
   void show(const Refusal& refusal);
+  void show(const Refused& refusal);
   void show_notices(const CommandResult& result);
 
   // Put before every line about one file of a batch, boxes included ("a.spa: ").

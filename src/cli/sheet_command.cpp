@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "archive/utf8_path.h"
 #include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -103,7 +104,7 @@ bool add_sections(Session& s, SheetJob& job, const std::string& operand,
   };
   if (auto rom = read_rom_operand(operand)) {
     const RomOperand& kept = job.roms.emplace_back(std::move(*rom));
-    const std::string name = fs::path(kept.path).filename().string();
+    const std::string name = utf8_text(utf8_path(kept.path).filename());
     for (const RomArchive& archive : kept.archives) {
       const auto reopen = [&kept, &archive](Session& session) { return open_in_rom(session, kept, archive); };
       if (reopen(s)) {
@@ -114,7 +115,7 @@ bool add_sections(Session& s, SheetJob& job, const std::string& operand,
     }
   } else if (auto narc = read_narc_operand(parse_archive_operand(operand))) {
     const NarcOperand& kept = job.narcs.emplace_back(std::move(*narc));
-    const std::string name = fs::path(kept.path).filename().string();
+    const std::string name = utf8_text(utf8_path(kept.path).filename());
     for (const auto& member : kept.members) {
       if (!member.textures) continue;
       const std::size_t index = member.index;
@@ -130,8 +131,8 @@ bool add_sections(Session& s, SheetJob& job, const std::string& operand,
     // An archive in a ROM image is named by its path there, which holds slashes of its own.
     const ArchiveOperand named = parse_archive_operand(operand);
     const Bytes& kept = job.files.emplace_back(s.doc().bytes());
-    add(named.in_rom ? fs::path(named.path).filename().string() + "#" + *named.in_rom
-                     : fs::path(operand).filename().string(),
+    add(named.in_rom ? utf8_text(utf8_path(named.path).filename()) + "#" + *named.in_rom
+                     : utf8_text(utf8_path(operand).filename()),
         [&kept, operand](Session& session) {
           return session.doc().open_bytes(FileSource{operand}, kept).ok();
         });
@@ -203,18 +204,18 @@ std::string join_operands(const std::vector<std::string>& operands) {
 
 bool names_folder(const std::string& output) {
   std::error_code ec;
-  return output.ends_with('/') || fs::is_directory(output, ec);
+  return output.ends_with('/') || fs::is_directory(utf8_path(output), ec);
 }
 
 // The files of `pages` pages written as `output`: that name for one, "sheet-1.png",
 // "sheet-2.png"... beside it for more.
 std::vector<std::string> page_files(const std::string& output, std::size_t pages) {
   if (pages == 1) return {output};
-  const fs::path path(output);
+  const fs::path path = utf8_path(output);
   std::vector<std::string> files;
   for (std::size_t i = 1; i <= pages; ++i) {
-    files.push_back(
-        (path.parent_path() / (path.stem().string() + "-" + num(i) + path.extension().string())).string());
+    files.push_back(utf8_text(
+        path.parent_path() / utf8_path(utf8_text(path.stem()) + "-" + num(i) + utf8_text(path.extension()))));
   }
   return files;
 }
@@ -257,7 +258,7 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
   const InputFiles inputs(operand_files(archives));
   std::map<std::string, std::string> owner;
   for (const auto& archive : archives) {
-    const std::string target = (fs::path(folder) / fs::path(archive).stem()).string() + ".png";
+    const std::string target = utf8_text(utf8_path(folder) / utf8_path(archive).stem()) + ".png";
     const auto [it, fresh] = owner.emplace(target, archive);
     if (!fresh) {
       s.fail(texts::fill(SAME_SHEET, {it->second, archive, target}));
@@ -276,7 +277,7 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
     if (sections.empty()) continue;
     auto pages = paginate_contact_sheet(sections, scale, CONTINUED);
     const auto files =
-        page_files((fs::path(folder) / fs::path(archives[i]).stem()).string() + ".png", pages.size());
+        page_files(utf8_text(utf8_path(folder) / utf8_path(archives[i]).stem()) + ".png", pages.size());
     if (!write_pages(s, job, std::move(pages), files, inputs, scale)) return EXIT_REFUSED;
     written += files.size();
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "codec/image.h"
+#include "codec/texel_codec.h"
 
 namespace quibor::cli {
 
@@ -16,10 +17,9 @@ std::string size_text(const TextureRecord& rec) {
 }
 
 std::optional<NotShown> not_shown_because(const TextureRecord& rec) {
-  const TexParam p = parse_tex_param(rec.tex_param);
-  if (p.format == TextureFormat::comp4x4 && rec.t44_len > 0) return NotShown::compressed;
-  if (std::uint64_t{p.width} * p.height > MAX_IMAGE_PIXELS) return NotShown::too_large;
-  return std::nullopt;
+  const auto refusal = decode_refusal(rec.tex_param, rec.t44_len);
+  if (!refusal) return std::nullopt;
+  return refusal->kind == RefusalKind::compressed_4x4 ? NotShown::compressed : NotShown::too_large;
 }
 
 std::string not_shown_text(NotShown why) {

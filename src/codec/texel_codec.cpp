@@ -157,13 +157,8 @@ void check_texel_length(std::uint32_t tex_len) {
 
 Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::uint32_t tex_param,
                                    std::uint32_t /*tex_len*/, std::uint32_t pal_len, std::uint32_t t44_len) {
+  if (auto refusal = decode_refusal(tex_param, t44_len)) return *refusal;
   const TexParam p = parse_tex_param(tex_param);
-  if (p.format == TextureFormat::comp4x4 && t44_len > 0) {
-    return Refusal{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4};
-  }
-  // A size past the limit is only the header's claim: refused before anything is allocated.
-  if (!within_image_limit(p.width, p.height))
-    return Refusal{RefusalKind::too_large, p.width, p.height, p.format};
   const std::size_t pixels = static_cast<std::size_t>(p.width) * p.height;
   RgbaImage img;
   img.width = p.width;
@@ -174,6 +169,17 @@ Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::ui
   // Pixels that no texel reaches: transparent black.
   std::fill(img.pixels.begin() + static_cast<std::ptrdiff_t>(4 * decoded), img.pixels.end(), std::uint8_t{0});
   return img;
+}
+
+std::optional<Refusal> decode_refusal(std::uint32_t tex_param, std::uint32_t t44_len) {
+  const TexParam p = parse_tex_param(tex_param);
+  if (p.format == TextureFormat::comp4x4 && t44_len > 0) {
+    return Refusal{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4};
+  }
+  // A size past the limit is only the header's claim: refused before anything is allocated.
+  if (!within_image_limit(p.width, p.height))
+    return Refusal{RefusalKind::too_large, p.width, p.height, p.format};
+  return std::nullopt;
 }
 
 std::optional<Refusal> check_encoder_input(const RgbaImage& img, const TexParam& p, std::uint32_t tex_len) {

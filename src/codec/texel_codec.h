@@ -25,6 +25,10 @@ void check_texel_length(std::uint32_t tex_len);
 Outcome<RgbaImage> decode_to_image(ByteView tex_data, ByteView pal_data, std::uint32_t tex_param,
                                    std::uint32_t tex_len, std::uint32_t pal_len, std::uint32_t t44_len);
 
+// Why decode_to_image refuses a texture, from its parameter word and further length alone (no
+// texel read): compressed_4x4, then too_large; nothing when it decodes.
+std::optional<Refusal> decode_refusal(std::uint32_t tex_param, std::uint32_t t44_len);
+
 // Encodes `img` in the format of tex_param against the palette `pal_data` by nearest colour,
 // fitted to exactly tex_len bytes (zero-padded or cut). DIRECT sets bit 15 for alpha >= 128.
 // Refusals: wrong_size when img is not the texture's size; no_texel_layout for NONE and COMP4x4.

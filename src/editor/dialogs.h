@@ -107,8 +107,8 @@ class Dialogs {
   virtual std::optional<std::string> choose_folder() = 0;
   // The index of the row chosen, or nothing when cancelled.
   virtual std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) = 0;
-  // The index of the row chosen, or nothing when cancelled. Where there is no one to choose (a
-  // batch), the chooser is cancelled.
+  // The index of the row chosen, or nothing when cancelled. Where there is no one to choose (no
+  // window), the chooser is cancelled.
   virtual std::optional<std::size_t> choose_archive(const ArchiveChoiceRequest&) { return std::nullopt; }
   // A colour, or nothing when cancelled. Opens on `preset` (the swatch's own colour, so that
   // answering at once keeps it), with the toolkit's default title.

@@ -33,11 +33,11 @@ std::string row_details(const TextureRecord& rec) {
   const std::string row = summary_line(rec);
   std::string details = row + "\nTexture " + id + ": " + get_format_name(static_cast<int>(param.format)) +
                         ", " + std::to_string(param.width) + " x " + std::to_string(param.height);
-  const std::size_t colours = rec.pal_data.size() / 2;
-  if (colours == 0) {
+  const std::size_t colors = rec.pal_data.size() / 2;
+  if (colors == 0) {
     details += ", no palette";
   } else {
-    details += ", " + std::to_string(colours) + (colours == 1 ? " palette colour" : " palette colours");
+    details += ", " + std::to_string(colors) + (colors == 1 ? " palette colour" : " palette colours");
   }
   // Only these formats read the flag; for the others it would be a claim about nothing.
   if (packs_indices(param.format)) {
@@ -89,16 +89,30 @@ std::optional<Message> refusal_message(const Refusal& refusal) {
       return box(MessageKind::error, texts::ERROR, image_too_large_text(refusal.width, refusal.height));
     case RefusalKind::no_palette:
       return box(MessageKind::error, texts::ERROR, std::string(texts::NO_VALID_PALETTE));
-    case RefusalKind::no_archive:
-      return box(MessageKind::warning, texts::ATTENTION, std::string(texts::OPEN_A_FILE_FIRST));
-    case RefusalKind::no_selection:
-      return box(MessageKind::warning, texts::ATTENTION, std::string(texts::SELECT_A_TEXTURE));
-    case RefusalKind::no_textures:
-    case RefusalKind::stale_swatch:
-    case RefusalKind::no_step:
+  }
+  return std::nullopt;
+}
+
+std::optional<Message> refusal_message(CommandRefusal refusal) {
+  switch (refusal) {
+    case CommandRefusal::no_archive:
+      return Message{MessageKind::warning, std::string(texts::ATTENTION),
+                     std::string(texts::OPEN_A_FILE_FIRST)};
+    case CommandRefusal::no_selection:
+      return Message{MessageKind::warning, std::string(texts::ATTENTION),
+                     std::string(texts::SELECT_A_TEXTURE)};
+    case CommandRefusal::no_textures:
+    case CommandRefusal::stale_swatch:
+    case CommandRefusal::no_such_texture:
+    case CommandRefusal::no_such_slot:
+    case CommandRefusal::no_step:
       break;
   }
   return std::nullopt;
+}
+
+std::optional<Message> refusal_message(const Refused& refusal) {
+  return std::visit([](const auto& r) { return refusal_message(r); }, refusal);
 }
 
 }  // namespace quibor

@@ -8,6 +8,7 @@
 #include "archive/narc.h"
 #include "codec/image.h"
 #include "codec/outcome.h"
+#include "editor/command_result.h"
 #include "editor/dialogs.h"
 #include "editor/editor_view.h"
 
@@ -40,5 +41,7 @@ struct Message {
 // The box that tells a person about a refusal, or nothing for the refusals the window passes
 // over in silence (no textures, a stale swatch, nothing to undo).
 std::optional<Message> refusal_message(const Refusal& refusal);
+std::optional<Message> refusal_message(CommandRefusal refusal);
+std::optional<Message> refusal_message(const Refused& refusal);
 
 }  // namespace quibor

@@ -1,4 +1,5 @@
 #include "editor/document.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <exception>
@@ -18,21 +19,18 @@ namespace quibor {
 
 namespace {
 
-// Runs `body`, turning any failure but a broken precondition into a failed result.
+// Runs `body`, turning a Failure (bad input) into a failed result; anything else is a bug and
+// goes on up.
 template <class Body>
 CommandResult guarded(Body&& body) {
   try {
     return body();
-  } catch (const PreconditionError&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
 }
 
-std::string str(std::string_view v) {
-  return std::string(v);
-}
+using texts::str;
 
 // The archive written into the ROM image in place (no second copy of a large image), then the
 // image written out; a failed write puts the bytes it replaced back.
@@ -70,7 +68,7 @@ CommandResult Document::open(const std::string& path) {
   Bytes data;
   try {
     data = read_whole_file(path);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   return open_bytes(FileSource{path}, std::move(data));
@@ -82,7 +80,7 @@ CommandResult Document::open_member(const std::string& path, std::size_t member)
   try {
     file = read_whole_file(path);
     layout = read_narc(file);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   return open_member(path, std::move(file), std::move(*layout), member);
@@ -108,7 +106,7 @@ CommandResult Document::open_rom_archive(const std::string& path, Bytes image, R
   try {
     const ByteView bytes = rom_archive_bytes(image, layout, where);
     data.assign(bytes.begin(), bytes.end());
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   // Files that are no particle archive are never opened, so never written.
@@ -130,7 +128,7 @@ CommandResult Document::open_rom_archive(const std::string& path, const std::str
     image = read_whole_file(path);
     layout = read_rom_image(image);
     where = find_rom_archive(image, layout, operand);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   return open_rom_archive(path, std::move(image), std::move(layout), std::move(where));
@@ -141,7 +139,7 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
   try {
     // Scan before touching anything, so a broken file leaves the open archive whole.
     records = scan_texture_blocks(data);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   bytes_ = std::move(data);
@@ -155,7 +153,7 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
 }
 
 CommandResult Document::save(const std::string& path) {
-  if (!source_ || bytes_.empty()) return CommandResult::refuse({RefusalKind::no_archive});
+  if (!source_ || bytes_.empty()) return CommandResult::refuse(CommandRefusal::no_archive);
   return guarded([&] {
     if (auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
       save_into_rom(*rom, bytes_, path);
@@ -215,13 +213,11 @@ CommandResult Document::export_all(const std::string& folder, Sync sync) const {
         result.skipped.push_back(idx);
         continue;
       }
-      write_png_file((std::filesystem::path(folder) / texture_file_name(idx)).string(), *image, Sync::later);
+      write_png_file(utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx))), *image, Sync::later);
       ++result.files_written;
     }
     if (sync == Sync::now) sync_written(folder);
-  } catch (const PreconditionError&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     result.status = CommandStatus::failed;
     result.failure = e.what();
   }
@@ -270,6 +266,13 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
     texels = std::move(*encoded);
     if (original) new_pal = rec.pal_data_original;
   }
+  // An image that encodes to the bytes already there changes nothing: no write, no undo step.
+  const bool same_palette = !new_pal || (*new_pal == rec.pal_data &&
+                                         read_area(bytes_, rec.palette_start(), new_pal->size()) == *new_pal);
+  if (same_palette && read_area(bytes_, rec.texel_start(), texels.size()) == texels) {
+    result.image_unchanged = true;
+    return;
+  }
   if (new_pal) {
     edit.writes.push_back({rec.palette_start(), *new_pal});
     edit.palettes.emplace_back(texture, std::move(*new_pal));
@@ -282,15 +285,13 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
 
 namespace {
 
-// Runs one import's planning, turning a failure into a failed result that keeps the notices met.
+// Runs one import's planning, turning a Failure into a failed result that keeps the notices met.
 template <class Plan>
 CommandResult planned(std::size_t texture, Plan&& plan) {
   CommandResult result = CommandResult::done().on(texture);
   try {
     plan(result);
-  } catch (const PreconditionError&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     CommandResult failed = CommandResult::fail(e.what());
     failed.notices = std::move(result.notices);
     return failed;
@@ -328,16 +329,6 @@ CommandResult Document::import_png(std::size_t texture, const std::string& png_p
                                    const ImportOptions& options) {
   Edit edit;
   CommandResult result = read_and_plan(texture, png_path, options, edit);
-  if (result.archive_changed) apply(import_step(options), edit);
-  return result;
-}
-
-CommandResult Document::import_image(std::size_t texture, const SourceImage& image,
-                                     const ImportOptions& options) {
-  if (texture >= records_.size()) throw PreconditionError("import: no texture " + std::to_string(texture));
-  Edit edit;
-  CommandResult result =
-      planned(texture, [&](CommandResult& r) { plan_import(texture, image, options, edit, r); });
   if (result.archive_changed) apply(import_step(options), edit);
   return result;
 }
@@ -425,7 +416,7 @@ std::string Document::redo_name() const {
 }
 
 CommandResult Document::undo() {
-  if (!can_undo()) return CommandResult::refuse({RefusalKind::no_step});
+  if (!can_undo()) return CommandResult::refuse(CommandRefusal::no_step);
   const Change& change = history_[--position_];
   for (auto r = change.ranges.rbegin(); r != change.ranges.rend(); ++r)
     write_bytes(bytes_, r->pos, r->before);
@@ -438,7 +429,7 @@ CommandResult Document::undo() {
 }
 
 CommandResult Document::redo() {
-  if (!can_redo()) return CommandResult::refuse({RefusalKind::no_step});
+  if (!can_redo()) return CommandResult::refuse(CommandRefusal::no_step);
   const Change& change = history_[position_++];
   for (const auto& r : change.ranges) write_bytes(bytes_, r.pos, r.after);
   for (const auto& p : change.palettes) records_[p.texture].pal_data = p.after;

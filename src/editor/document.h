@@ -14,8 +14,8 @@
 //   decode                            the RGBA image of texture i, as the preview shows it.
 //   set_slot_colors, set_palette,
 //   copy_palette, recolor             palette slots; colours are 8-bit RGB stored as RGB555.
-//   import_png, import_image,
-//   import_many                       a PNG into a texture (new or original palette, dithered or
+//   import_png, import_many                            a PNG into a texture (new or original palette,
+//   dithered or
 //                                     not); import_many is one undo step.
 //   export_png, export_all            PNG files of the textures; change nothing.
 //   undo / redo                       one step back or forward, exactly.
@@ -146,12 +146,12 @@ class Document {
 
   // --- Palette changes. A colour is stored as the colour chooser stores it (RGB555, bit 15
   // clear); a slot that already shows its new colour keeps its bytes, bit 15 too. Refused
-  // stale_swatch, nothing changed, when a texture or slot does not exist. Done with
+  // no_such_texture or no_such_slot, nothing changed, when a texture or slot does not exist. Done with
   // slots_changed; archive_changed and textures_changed when it is above 0 (one undo step).
   // "Colour edit". With SameColor::rewrite every slot is written, as a swatch edit writes it.
   enum class SameColor { keep_bytes, rewrite };
   CommandResult set_slot_colors(const std::vector<SlotColor>& colors, SameColor same = SameColor::keep_bytes);
-  // Slots 0..n-1 of `texture` set to `colors` ("Set palette"); more colours than slots: stale_swatch.
+  // Slots 0..n-1 of `texture` set to `colors` ("Set palette"); more colours than slots: no_such_slot.
   CommandResult set_palette(std::size_t texture, const PaletteRgb& colors);
   // The colours of texture `from` into the first slots of `to`, as many as both hold ("Copy
   // palette"); or colours the caller read elsewhere (another archive), as set_palette does.
@@ -159,7 +159,7 @@ class Document {
   CommandResult copy_palette(std::size_t to, const PaletteRgb& colors);
   // recolor_palette on each of `textures` (all when empty), skipping slot 0 where it is drawn
   // clear (PLTT4/16/256 with the flag). Textures without palette are listed in `skipped`;
-  // `changed_slots` lists every slot changed. One undo step "Recolour". Refused stale_swatch when a
+  // `changed_slots` lists every slot changed. One undo step "Recolour". Refused no_such_texture when a
   // texture does not exist.
   CommandResult recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options);
   // The pal_data recolor would give texture `texture`; its own for a texture it skips.
@@ -171,12 +171,11 @@ class Document {
   // failed with the sentence for a file that cannot be read or is no PNG, or a texture too
   // large. With a new palette, an image equal to the texture's decoding is done with
   // image_unchanged and nothing written; a decoder refusal met by that comparison is a notice.
+  // So is, with either palette, an image that encodes to the bytes already there: no undo step.
   // Done with texture, archive_changed, textures_changed and palette_reduction: one undo step,
   // "Import PNG" or "Import (Original Palette)".
   // Precondition: texture < records().size().
   CommandResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options);
-  // The same for an image already read (its size not yet checked).
-  CommandResult import_image(std::size_t texture, const SourceImage& image, const ImportOptions& options);
   // Each item as import_png, all changes together as one undo step "Import all". Gives one
   // result per item, in order; a refused or failed item changes nothing of its own and the
   // others go on.

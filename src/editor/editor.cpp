@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,18 +11,23 @@
 #include "archive/text_format.h"
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
+#include "editor/notes.h"
 #include "editor/texts.h"
 
 namespace quibor {
 
 namespace {
 
-std::string str(std::string_view v) {
-  return std::string(v);
+using texts::str;
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
 }
 
 bool named_nds(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
+  std::string extension = utf8_text(utf8_path(path).extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == texts::ROM_DEFAULT_EXTENSION;
@@ -36,7 +42,7 @@ const OpenFileRequest& png_open_request() {
 
 bool Editor::confirm_discard() {
   if (!doc_.unsaved()) return true;
-  const std::string name = std::filesystem::path(doc_.path()).filename().string();
+  const std::string name = utf8_text(utf8_path(doc_.path()).filename());
   return dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name})) ==
          DiscardAnswer::discard;
 }
@@ -62,7 +68,7 @@ CommandResult Editor::open_path(const std::string& path) {
   Bytes data;
   try {
     data = read_whole_file(path);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return open_failed(e.what());
   }
   if (looks_like_rom_image(data) || named_nds(path)) return open_chosen_rom_archive(path, std::move(data));
@@ -72,7 +78,7 @@ CommandResult Editor::open_path(const std::string& path) {
       layout = read_narc(data);
     } catch (const Failure& e) {
       // A NARC cut short or broken; opened as a plain file it would only show no textures.
-      const std::string name = std::filesystem::path(path).filename().string();
+      const std::string name = utf8_text(utf8_path(path).filename());
       return open_failed(texts::fill(texts::DAMAGED_NARC, {name, e.what()}));
     }
     return open_chosen_member(path, std::move(data), std::move(*layout));
@@ -90,8 +96,7 @@ CommandResult Editor::open_member(const std::string& path, Bytes file, Narc layo
 
 CommandResult Editor::open_chosen_member(const std::string& path, Bytes file, Narc layout) {
   std::vector<std::size_t> members;
-  MemberChoiceRequest request{
-      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+  MemberChoiceRequest request{str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}};
   for (const auto& summary : summarize_narc_members(file, layout)) {
     if (!summary.textures) continue;
     members.push_back(summary.index);
@@ -116,8 +121,7 @@ CommandResult Editor::open_chosen_rom_archive(const std::string& path, Bytes ima
     return open_failed(e.what());
   }
   if (archives.empty()) return open_failed(str(texts::ROM_WITHOUT_PARTICLES));
-  ArchiveChoiceRequest request{
-      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+  ArchiveChoiceRequest request{str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}};
   request.rows.reserve(archives.size());
   for (const RomArchive& a : archives) request.rows.push_back({a.operand, a.size, a.textures});
   const auto row = dialogs_.choose_archive(request);
@@ -147,14 +151,19 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     if (!rows.empty()) view_.select_row(0);
     update_preview();
     if (records.empty() && !is_particle_archive(doc_.bytes())) {
-      const std::string name = std::filesystem::path(doc_.path()).filename().string();
+      const std::string name = utf8_text(utf8_path(doc_.path()).filename());
       dialogs_.message(MessageKind::warning, str(texts::ATTENTION),
                        texts::fill(texts::NOT_AN_ARCHIVE, {name}));
+    }
+    const auto damage = is_particle_archive(doc_.bytes()) ? damage_notes(doc_, location_text(doc_))
+                                                          : std::vector<std::string>{};
+    if (!damage.empty()) {
+      dialogs_.message(MessageKind::warning, str(texts::ATTENTION), joined_lines(damage));
     }
     dialogs_.message(MessageKind::information, str(texts::READY),
                      texts::fill(texts::TEXTURES_LOADED, {std::to_string(records.size())}));
     return opened;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     // The list already shows the new archive: never leave the previous one's texture on show.
     view_.clear_image();
     view_.clear_palette();
@@ -163,7 +172,7 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
 }
 
 CommandResult Editor::save() {
-  if (!doc_.is_open() || doc_.bytes().empty()) return refused({RefusalKind::no_archive});
+  if (!doc_.is_open() || doc_.bytes().empty()) return refused(CommandRefusal::no_archive);
   const bool in_narc = std::holds_alternative<NarcMemberSource>(*doc_.source());
   const bool in_rom = std::holds_alternative<RomArchiveSource>(*doc_.source());
   const SaveFileRequest request{"",
@@ -194,7 +203,7 @@ CommandResult Editor::update_preview() {
   if (!row || *row >= doc_.records().size()) {
     view_.clear_image();
     view_.clear_palette();
-    return CommandResult::refuse({RefusalKind::no_selection});
+    return CommandResult::refuse(CommandRefusal::no_selection);
   }
   const auto image = decode_shown(*row);
   if (!image) {
@@ -214,7 +223,7 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
   if (binding.generation != doc_.generation() || binding.record_index >= records.size() ||
       slot >= records[binding.record_index].pal_data.size() / 2 ||
       view_.selected_row() != binding.record_index) {
-    return CommandResult::refuse({RefusalKind::stale_swatch});
+    return CommandResult::refuse(CommandRefusal::stale_swatch);
   }
   const ByteView pal = records[binding.record_index].pal_data;
   const auto chosen = dialogs_.choose_color(rgb555_to_rgb(read_u16le(pal, 2 * slot)));
@@ -230,18 +239,6 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
   view_.set_swatch_fill(slot, chosen->text);
   update_preview();
   return CommandResult::done().on(binding.record_index).changed({binding.record_index});
-}
-
-CommandResult Editor::set_palette_colors(const std::vector<SlotColor>& colors) {
-  const CommandResult result = doc_.set_slot_colors(colors);
-  if (result.archive_changed) update_preview();
-  return result;
-}
-
-CommandResult Editor::change(const std::function<CommandResult(Document&)>& operation) {
-  const CommandResult result = operation(doc_);
-  if (result.archive_changed) show_changed(result);
-  return result;
 }
 
 CommandResult Editor::undo() {
@@ -286,7 +283,7 @@ CommandResult Editor::export_png() {
 }
 
 CommandResult Editor::export_all() {
-  if (doc_.records().empty()) return CommandResult::refuse({RefusalKind::no_textures});
+  if (doc_.records().empty()) return CommandResult::refuse(CommandRefusal::no_textures);
   const auto folder = dialogs_.choose_folder();
   if (!folder) return CommandResult::cancel();
   const CommandResult result = doc_.export_all(*folder);
@@ -327,9 +324,21 @@ CommandResult Editor::import_file(std::size_t idx, const std::string& path, cons
   show_notices(result);
   if (result.status == CommandStatus::refused) return refused(*result.refusal);
   if (!result.ok()) return failed(texts::ERROR, result);
-  const auto text =
+  if (result.image_unchanged) {
+    dialogs_.message(MessageKind::information, str(texts::IMPORTED),
+                     texts::fill(texts::IMPORT_UNCHANGED, {std::to_string(idx)}));
+    return result;
+  }
+  const auto updated =
       options.palette == ImportPalette::original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
-  dialogs_.message(MessageKind::information, str(texts::IMPORTED), texts::fill(text, {std::to_string(idx)}));
+  std::string text = texts::fill(updated, {std::to_string(idx)});
+  if (const auto notes = import_notes(doc_, idx, path, result); !notes.empty()) {
+    // The lines go after the first; a text that ended with a line break still does.
+    const bool break_at_end = text.ends_with('\n');
+    if (break_at_end) text.pop_back();
+    text += "\n" + joined_lines(notes) + (break_at_end ? "\n" : "");
+  }
+  dialogs_.message(MessageKind::information, str(texts::IMPORTED), text);
   if (result.archive_changed) update_preview();
   return result;
 }
@@ -337,12 +346,11 @@ CommandResult Editor::import_file(std::size_t idx, const std::string& path, cons
 // ---------------------------------------------------------------------------------------------
 // Boxes.
 
-Outcome<std::size_t> Editor::selected_texture() {
+Outcome<std::size_t, Refused> Editor::selected_texture() {
   const auto row = view_.selected_row();
   if (!row || *row >= doc_.records().size()) {
-    const Refusal refusal{RefusalKind::no_selection};
-    show_refusal(refusal);
-    return refusal;
+    show_refusal(CommandRefusal::no_selection);
+    return Refused(CommandRefusal::no_selection);
   }
   return *row;
 }
@@ -353,7 +361,7 @@ Outcome<RgbaImage> Editor::decode_shown(std::size_t texture) {
   return image;
 }
 
-CommandResult Editor::refused(const Refusal& refusal) {
+CommandResult Editor::refused(const Refused& refusal) {
   show_refusal(refusal);
   return CommandResult::refuse(refusal);
 }
@@ -367,7 +375,7 @@ void Editor::show_notices(const CommandResult& result) {
   for (const Refusal& notice : result.notices) show_refusal(notice);
 }
 
-void Editor::show_refusal(const Refusal& refusal) {
+void Editor::show_refusal(const Refused& refusal) {
   if (const auto box = refusal_message(refusal)) dialogs_.message(box->kind, box->title, box->text);
 }
 

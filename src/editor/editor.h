@@ -71,12 +71,6 @@ class Editor {
   // that cannot be read or is not a PNG, under the "Error" box).
   CommandResult import_png();
   CommandResult import_with_original_palette();
-  // Palette colours set through Document::set_slot_colors, then the selection refresh when
-  // anything changed. Refused stale_swatch (no box) when a texture or slot does not exist.
-  CommandResult set_palette_colors(const std::vector<SlotColor>& colors);
-  // Any other change of the document (the window's palette tools): runs `operation`, then
-  // refreshes as undo does when it changed the archive. No box: the caller shows what it needs.
-  CommandResult change(const std::function<CommandResult(Document&)>& operation);
   // Edit > Undo and Redo: one step; the selection moves to a texture the step changed when the
   // selected one is not among them, and the views are refreshed. Refused no_step without a box.
   CommandResult undo();
@@ -116,13 +110,13 @@ class Editor {
   CommandResult open_chosen_rom_archive(const std::string& path, Bytes image);
   CommandResult open_failed(const std::string& why);
   // The selected record's index, or no_selection after the "Select a texture" warning.
-  Outcome<std::size_t> selected_texture();
+  Outcome<std::size_t, Refused> selected_texture();
   // The decoder's result for a texture, with the refusal's box shown when it refuses.
   Outcome<RgbaImage> decode_shown(std::size_t texture);
   // The refusal's box, if it has one; `refused` also gives the command's result.
-  void show_refusal(const Refusal& refusal);
+  void show_refusal(const Refused& refusal);
   void show_notices(const CommandResult& result);
-  CommandResult refused(const Refusal& refusal);
+  CommandResult refused(const Refused& refusal);
   CommandResult failed(std::string_view title, const CommandResult& result);
   // The shared frame of the imports: selection, dialog, then import_file.
   CommandResult run_import(const ImportOptions& options);
@@ -133,7 +127,7 @@ class Editor {
   void preview_recolor(std::size_t idx, const RecolorChoice& choice);
   // The selected texture when it has a palette; after the box of no_selection or no_palette,
   // the refusal.
-  Outcome<std::size_t> selected_palette_texture();
+  Outcome<std::size_t, Refused> selected_palette_texture();
   // After undo or redo: a changed texture on show.
   void show_changed(const CommandResult& result);
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "archive/file_io.h"
+#include "archive/utf8_path.h"
 #include "codec/rgb555.h"
 #include "editor/editor.h"
 #include "editor/texts.h"
@@ -14,12 +15,10 @@ namespace quibor {
 
 namespace {
 
-std::string str(std::string_view v) {
-  return std::string(v);
-}
+using texts::str;
 
 std::string file_name(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
+  return utf8_text(utf8_path(path).filename());
 }
 
 // The palette file kinds, in the order the dialogs offer them.
@@ -59,11 +58,11 @@ RecolorOptions recolor_options(const RecolorChoice& choice) {
 
 }  // namespace
 
-Outcome<std::size_t> Editor::selected_palette_texture() {
+Outcome<std::size_t, Refused> Editor::selected_palette_texture() {
   const auto idx = selected_texture();
   if (!idx) return idx.refusal();
   if (doc_.records()[*idx].pal_data.size() < 2) {
-    const Refusal refusal{RefusalKind::no_palette};
+    const Refused refusal(Refusal{RefusalKind::no_palette});
     show_refusal(refusal);
     return refusal;
   }
@@ -79,11 +78,10 @@ CommandResult Editor::export_palette() {
   const auto& kinds = palette_kinds();
   const PaletteFileFormat format = kinds[chosen->filter < kinds.size() ? chosen->filter : 0].format;
   const PaletteRgb colors = parse_palette_rgb(doc_.records()[*idx].pal_data);
-  const std::string title =
-      std::filesystem::path(doc_.path()).stem().string() + " texture " + std::to_string(*idx);
+  const std::string title = utf8_text(utf8_path(doc_.path()).stem()) + " texture " + std::to_string(*idx);
   try {
     write_whole_file(chosen->path, write_palette_file(colors, format, title));
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return failed(texts::EXPORT_ERROR, CommandResult::fail(e.what()));
   }
   dialogs_.message(
@@ -107,7 +105,7 @@ CommandResult Editor::load_palette() {
   PaletteRgb colors;
   try {
     colors = read_palette_file(read_whole_file(*path));
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return failed(texts::ERROR, CommandResult::fail(file_name(*path) + ": " + e.what()));
   }
   const std::size_t slots = doc_.records()[*idx].pal_data.size() / 2;
@@ -205,7 +203,7 @@ CommandResult Editor::open_dropped(const std::string& path) {
 }
 
 CommandResult Editor::import_dropped(std::size_t row, const std::string& png_path) {
-  if (row >= doc_.records().size()) return CommandResult::refuse({RefusalKind::no_selection});
+  if (row >= doc_.records().size()) return CommandResult::refuse(CommandRefusal::no_selection);
   if (view_.selected_row() != row) {
     view_.select_row(row);
     update_preview();

@@ -64,6 +64,9 @@ inline constexpr std::string_view LEFT_OUT = "\n\nLeft out: {}.";
 inline constexpr std::string_view IMPORTED = "Imported";
 inline constexpr std::string_view TEXTURE_UPDATED = "Texture {} updated.";
 inline constexpr std::string_view TEXTURE_UPDATED_NL = "Texture {} updated.\n";
+// An import whose image the texture already shows, or that encodes to the bytes already there.
+inline constexpr std::string_view IMPORT_UNCHANGED =
+    "Unchanged: texture {} already shows this image; skipped";
 inline constexpr std::string_view ERROR = "Error";
 inline constexpr std::string_view NO_VALID_PALETTE = "The texture has no valid palette.";
 inline constexpr std::string_view NO_TEXEL_LAYOUT =
@@ -107,6 +110,11 @@ inline constexpr std::string_view DAMAGED_NARC = "{} is a damaged NARC. {}";
 
 inline constexpr std::string_view SAVE_ERROR = "Save error";
 inline constexpr std::string_view EXPORT_ERROR = "Export error";
+
+// A text as a string, where a call takes one.
+inline std::string str(std::string_view v) {
+  return std::string(v);
+}
 
 // pattern with each "{}" replaced by the next argument, in order.
 inline std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {

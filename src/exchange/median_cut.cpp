@@ -132,17 +132,17 @@ std::uint32_t key_of(RgbTriple t) {
 
 // The distinct colours of the image in first-met order with their counts, and for each pixel
 // the number of its colour. An open-addressing table that doubles as it fills.
-class DistinctColours {
+class DistinctColors {
  public:
-  explicit DistinctColours(const std::vector<RgbTriple>& pixels) {
+  explicit DistinctColors(const std::vector<RgbTriple>& pixels) {
     resize_table(1024);
-    pixel_colour_.resize(pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixel_colour_[i] = add(pixels[i]);
+    pixel_color_.resize(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixel_color_[i] = add(pixels[i]);
   }
-  const std::vector<Rgb>& colours() const { return colours_; }
+  const std::vector<Rgb>& colors() const { return colors_; }
   const std::vector<std::uint32_t>& counts() const { return counts_; }
-  const std::vector<std::uint32_t>& pixel_colour() const { return pixel_colour_; }
-  std::vector<std::uint32_t> take_pixel_colour() { return std::move(pixel_colour_); }
+  const std::vector<std::uint32_t>& pixel_color() const { return pixel_color_; }
+  std::vector<std::uint32_t> take_pixel_color() { return std::move(pixel_color_); }
 
  private:
   static constexpr std::uint32_t EMPTY = 0xffffffffu;
@@ -159,12 +159,12 @@ class DistinctColours {
       }
       slot = (slot + 1) & mask_;
     }
-    const auto id = static_cast<std::uint32_t>(colours_.size());
+    const auto id = static_cast<std::uint32_t>(colors_.size());
     keys_[slot] = key;
     ids_[slot] = id;
-    colours_.push_back(rgb_of(t));
+    colors_.push_back(rgb_of(t));
     counts_.push_back(1);
-    if (colours_.size() * 2 > keys_.size()) resize_table(keys_.size() * 2);
+    if (colors_.size() * 2 > keys_.size()) resize_table(keys_.size() * 2);
     return id;
   }
 
@@ -174,8 +174,8 @@ class DistinctColours {
     mask_ = capacity - 1;
     shift_ = 32;
     for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
-    for (std::uint32_t id = 0; id < colours_.size(); ++id) {
-      const Rgb& c = colours_[id];
+    for (std::uint32_t id = 0; id < colors_.size(); ++id) {
+      const Rgb& c = colors_[id];
       const std::uint32_t key = key_of({c[0], c[1], c[2]});
       std::size_t slot = slot_of(key);
       while (keys_[slot] != EMPTY) slot = (slot + 1) & mask_;
@@ -188,18 +188,18 @@ class DistinctColours {
   std::vector<std::uint32_t> ids_;
   std::size_t mask_ = 0;
   int shift_ = 32;
-  std::vector<Rgb> colours_;
+  std::vector<Rgb> colors_;
   std::vector<std::uint32_t> counts_;
-  std::vector<std::uint32_t> pixel_colour_;
+  std::vector<std::uint32_t> pixel_color_;
 };
 
 // One item per distinct colour, cutting positions being the channel values.
-std::vector<Item> colour_items(const DistinctColours& distinct) {
-  std::vector<Item> items(distinct.colours().size());
+std::vector<Item> color_items(const DistinctColors& distinct) {
+  std::vector<Item> items(distinct.colors().size());
   for (std::uint32_t id = 0; id < items.size(); ++id) {
-    items[id].pos = distinct.colours()[id];
+    items[id].pos = distinct.colors()[id];
     items[id].group = id;
-    items[id].m.add(distinct.colours()[id], distinct.counts()[id]);
+    items[id].m.add(distinct.colors()[id], distinct.counts()[id]);
     items[id].mean = items[id].m.mean();
   }
   return items;
@@ -529,8 +529,8 @@ void quantize_items(std::vector<Item> items, const std::vector<RgbTriple>& pixel
 }
 
 // Every distinct colour its own entry, found in first-met order.
-void identity(DistinctColours distinct, const std::vector<bool>& seen, QuantizedImage& out) {
-  emit(distinct.colours(), distinct.take_pixel_colour(), seen, out);
+void identity(DistinctColors distinct, const std::vector<bool>& seen, QuantizedImage& out) {
+  emit(distinct.colors(), distinct.take_pixel_color(), seen, out);
 }
 
 // The quantiser over the pixels `seen` marks. Every other pixel takes the entry of a seen pixel
@@ -603,14 +603,14 @@ QuantizedImage median_cut_quantize(const RgbImage& img, int num_colors, const st
   }
   std::vector<std::uint32_t>().swap(cell_of_pixel);
   // Few cells: the exact colours decide, and may be few enough to keep as they are.
-  DistinctColours distinct(img.pixels);
-  if (distinct.colours().size() <= n) {
+  DistinctColors distinct(img.pixels);
+  if (distinct.colors().size() <= n) {
     identity(std::move(distinct), masked ? seen : std::vector<bool>{}, out);
   } else if (masked) {
     quantize_seen(img, n, seen, grid, out);
   } else {
-    const std::size_t count = distinct.colours().size();
-    quantize_items(colour_items(distinct), img.pixels, distinct.take_pixel_colour(), count, n, grid, out);
+    const std::size_t count = distinct.colors().size();
+    quantize_items(color_items(distinct), img.pixels, distinct.take_pixel_color(), count, n, grid, out);
   }
   return out;
 }

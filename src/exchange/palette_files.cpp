@@ -67,8 +67,8 @@ std::vector<long> leading_numbers(std::string_view text, std::size_t max) {
 }
 
 // "r g b" with each 0..255, followed by nothing or (when `name_allowed`) a name.
-std::optional<RgbTriple> decimal_colour(std::string_view text, bool name_allowed,
-                                        std::size_t extra_numbers = 0) {
+std::optional<RgbTriple> decimal_color(std::string_view text, bool name_allowed,
+                                       std::size_t extra_numbers = 0) {
   const auto numbers = leading_numbers(text, 3 + extra_numbers);
   if (numbers.size() < 3) return std::nullopt;
   if (!name_allowed) {
@@ -94,7 +94,7 @@ PaletteRgb read_gpl(const std::vector<Line>& lines) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string_view t = lines[i].text;
     if (t.empty() || t.front() == '#' || t.starts_with("Name:") || t.starts_with("Columns:")) continue;
-    const auto c = decimal_colour(t, true);
+    const auto c = decimal_color(t, true);
     if (!c) {
       throw Failure("Line " + std::to_string(lines[i].number) +
                     " of the GIMP palette is not a colour (three numbers from 0 to 255): " + quoted(t));
@@ -117,7 +117,7 @@ PaletteRgb read_jasc(const std::vector<Line>& lines) {
   for (std::size_t i = 3; i < lines.size(); ++i) {
     if (lines[i].text.empty()) continue;
     // Some writers add a fourth number, the alpha; it plays no part in a DS palette.
-    const auto c = decimal_colour(lines[i].text, false, 1);
+    const auto c = decimal_color(lines[i].text, false, 1);
     if (!c) {
       throw Failure(
           "Line " + std::to_string(lines[i].number) +

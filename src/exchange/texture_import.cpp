@@ -56,7 +56,7 @@ bool has_clear_pixel(const RgbaImage& rgba) {
   return false;
 }
 
-std::size_t visible_colour_count(const RgbaImage& rgba) {
+std::size_t visible_color_count(const RgbaImage& rgba) {
   std::vector<bool> met(std::size_t{1} << 24, false);
   std::size_t count = 0;
   for (std::size_t i = 0; i < rgba.pixels.size() / 4; ++i) {
@@ -79,12 +79,12 @@ std::vector<std::uint32_t> quantised_path(const RgbaImage& rgba, TextureFormat f
   const std::size_t n = rgba.pixels.size() / 4;
   // Slots past the index width would be cut to low index bits and alias others when packed.
   const std::size_t reachable = std::min(slots, index_range(format));
-  const std::size_t image_colours = visible_colour_count(rgba);
+  const std::size_t image_colors = visible_color_count(rgba);
   // A PLTT texel of index 0 is drawn clear whatever the image says, so an opaque image must not
   // have a colour there either. A3I5 and A5I3 keep transparency in the alpha field: there slot
   // 0 goes to the clear pixels only while the visible colours leave it free.
   reserve = transparent_color0 && slots > 1 &&
-            (packs_indices(format) || (has_clear_pixel(rgba) && image_colours < reachable));
+            (packs_indices(format) || (has_clear_pixel(rgba) && image_colors < reachable));
   const std::size_t first = reserve ? 1 : 0;
   const std::size_t room = reachable - first;  // at most 256, what the quantiser gives
 
@@ -105,8 +105,8 @@ std::vector<std::uint32_t> quantised_path(const RgbaImage& rgba, TextureFormat f
     if (alpha_at(rgba, i) != 0) kept[q.indices[i]] = true;
   }
 
-  if (image_colours > room) {
-    reduction = PaletteReduction{slots, first, image_colours,
+  if (image_colors > room) {
+    reduction = PaletteReduction{slots, first, image_colors,
                                  static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true))};
   }
   return indices;

@@ -1,6 +1,6 @@
 #pragma once
-// The import algorithms as functions on values. The editor adds the dialogs, the unchanged-image
-// check, the writes into the working copy and the commit.
+// The import algorithms as functions on values. The Document adds the unchanged-image check and
+// writes the result through its one change path.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,8 +16,8 @@ namespace quibor {
 struct PaletteReduction {
   std::size_t palette_slots = 0;  // the texture's palette slots
   std::size_t reserved = 0;       // 1 when slot 0 is kept for transparent texels
-  std::size_t image_colours = 0;  // distinct colours of the pixels the image shows (alpha above 0)
-  std::size_t kept_colours = 0;   // the colours those pixels have after the import
+  std::size_t image_colors = 0;   // distinct colours of the pixels the image shows (alpha above 0)
+  std::size_t kept_colors = 0;    // the colours those pixels have after the import
   friend bool operator==(const PaletteReduction&, const PaletteReduction&) = default;
 };
 

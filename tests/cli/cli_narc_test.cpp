@@ -26,9 +26,9 @@ using ::testing::HasSubstr;
 
 // Two 8x8 PLTT16 textures in red and white, the second with a palette that runs past the end,
 // so an import into it grows the archive.
-Bytes particle_archive(std::uint16_t second_colour) {
+Bytes particle_archive(std::uint16_t second_color) {
   const Bytes palette =
-      words({0x0000, 0x001F, 0x7FFF, second_colour, 0x03E0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+      words({0x0000, 0x001F, 0x7FFF, second_color, 0x03E0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   BlockLayout grows;
   grows.tex_param = make_tex_param(TextureFormat::pltt16, 8, 8);
   grows.texels = repeat(32, 0x21);

@@ -693,10 +693,10 @@ TEST(CliImportAll, AnArchiveWithoutTexturesIsSavedAsItIs) {
 
 TEST(CliSetColor, StoresTheColourRoundedToRgb555AndSaves) {
   Workspace ws;
-  for (const std::string colour : {"#FF8000", "ff8000"}) {
-    SCOPED_TRACE(colour);
+  for (const std::string color : {"#FF8000", "ff8000"}) {
+    SCOPED_TRACE(color);
     const std::string out = ws.dir / "out.spa";
-    const ProgramRun run = spa({"set-color", ws.archive, "0", "1", colour, "-o", out});
+    const ProgramRun run = spa({"set-color", ws.archive, "0", "1", color, "-o", out});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "Colour: slot 1 of texture 0 is now #FF8400\nSaved: " + out + "\n");
     Bytes expected = ws.sample;

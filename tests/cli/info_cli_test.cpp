@@ -82,7 +82,7 @@ ArchiveBuilder every_format() {
   return builder;
 }
 
-std::string hex_colour(std::uint16_t word) {
+std::string hex_color(std::uint16_t word) {
   const auto c8 = [](unsigned c5) { return (c5 * 255 + 15) / 31; };
   char text[8];
   std::snprintf(text, sizeof text, "#%02X%02X%02X", c8(word & 31u), c8((word >> 5) & 31u),
@@ -138,7 +138,7 @@ TEST(CliInfo, TextAndJsonForEveryFormat) {
     ASSERT_EQ(t["palette"].array().size(), f.palette_slots);
     for (std::size_t slot = 0; slot < f.palette_slots; ++slot) {
       EXPECT_EQ(t["palette"][slot].string(),
-                hex_colour(static_cast<std::uint16_t>(0x7FFF - 0x400 * (slot % 32))));
+                hex_color(static_cast<std::uint16_t>(0x7FFF - 0x400 * (slot % 32))));
     }
     if (*f.note != '\0') {
       EXPECT_EQ(t["note"].string(), f.note);

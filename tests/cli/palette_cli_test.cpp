@@ -101,7 +101,7 @@ struct Workspace {
   }
 };
 
-PaletteRgb shown_colours(const Bytes& pal) {
+PaletteRgb shown_colors(const Bytes& pal) {
   return parse_palette_rgb(pal);
 }
 
@@ -118,7 +118,7 @@ TEST(CliPaletteFiles, EachFormatWritesTheSwatchColours) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "Palette: 16 colours of texture 0 written to " + file + "\n");
     const Bytes written = read_whole_file(file);
-    EXPECT_EQ(read_palette_file(written), shown_colours(TEXTURES[0].palette));
+    EXPECT_EQ(read_palette_file(written), shown_colors(TEXTURES[0].palette));
     if (format == "act") continue;
     const ProgramRun printed = spa({"palette", ws.archive, "0", "--format", format});
     EXPECT_EQ(printed.out, std::string(written.begin(), written.end()));

@@ -76,7 +76,7 @@ TEST_F(ExchangeTest, ExportOffersTheRowNumberAndWritesTheDecodedTexture) {
 }
 
 TEST_F(ExchangeTest, ExportRefusalsStopBeforeTheDialog) {
-  EXPECT_EQ(refusal_of(editor.export_png()), RefusalKind::no_selection);
+  EXPECT_EQ(command_refusal_of(editor.export_png()), CommandRefusal::no_selection);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{SELECT_A_TEXTURE}));
   open(mixed_archive());
   select(4);
@@ -105,7 +105,7 @@ TEST_F(ExchangeTest, ExportAllNamesFilesWithTwoDigitsAndWarnsOncePerRefusedTextu
 }
 
 TEST_F(ExchangeTest, ExportAllWithNothingLoadedOrCancelledDoesNothing) {
-  EXPECT_EQ(refusal_of(editor.export_all()), RefusalKind::no_textures);
+  EXPECT_EQ(command_refusal_of(editor.export_all()), CommandRefusal::no_textures);
   EXPECT_EQ(dialogs.folder_requests, 0);
   open(mixed_archive());
   EXPECT_EQ(editor.export_all(), CANCELLED);
@@ -123,9 +123,11 @@ TEST_F(ExchangeTest, ExportThenImportLeavesTheArchiveByteIdentical) {
       dialogs.open_answers.push_back(file);
       const CommandResult result = original ? editor.import_with_original_palette() : editor.import_png();
       EXPECT_TRUE(result.ok()) << "row " << row;
-      // The new-palette import sees its own export again; the other one encodes and writes.
-      EXPECT_EQ(result.image_unchanged, !original) << "row " << row;
-      EXPECT_EQ(result.archive_changed, original) << "row " << row;
+      // The new-palette import sees its own export again; the other one encodes the bytes already
+      // there: neither writes or adds an undo step.
+      EXPECT_TRUE(result.image_unchanged) << "row " << row;
+      EXPECT_FALSE(result.archive_changed) << "row " << row;
+      EXPECT_FALSE(doc().can_undo()) << "row " << row;
       ASSERT_EQ(dialogs.boxes.size(), 1u) << "row " << row;
       EXPECT_EQ(dialogs.boxes[0].title, "Imported");
       EXPECT_EQ(doc().bytes(), bytes) << "row " << row << (original ? " original palette" : " new palette");
@@ -142,8 +144,50 @@ TEST_F(ExchangeTest, UnchangedImageEndsTheImportWithoutARefresh) {
   dialogs.open_answers.push_back(file);
   EXPECT_EQ(editor.import_png(), DONE.on(0).unchanged_image());
   EXPECT_EQ(dialogs.open_requests.back(), (OpenFileRequest{"", {{"PNG", {"*.png"}}}}));
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Imported", "Texture 0 updated.")}));
+  EXPECT_EQ(dialogs.boxes,
+            (std::vector<Box>{info("Imported", "Unchanged: texture 0 already shows this image; skipped")}));
   EXPECT_EQ(view.show_image_calls, shown);
+  EXPECT_FALSE(doc().can_undo());
+  EXPECT_FALSE(doc().unsaved());
+}
+
+// An image a few steps off the texture that encodes to the very bytes there: no write, no undo
+// step, and the box says so; the import of the texture's own export, for both palettes, too.
+TEST_F(ExchangeTest, AnImportThatChangesNoByteAddsNoUndoStepAndSaysSo) {
+  open(mixed_archive());
+  select(3);  // DIRECT: 5 bits a channel, so +1 in red encodes the same
+  auto image = *doc().decode(3);
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+    if (image.pixels[i + 3] != 0 && image.pixels[i] < 255) ++image.pixels[i];
+  }
+  const std::string file = png("near.png", image);
+  for (const bool original : {false, true}) {
+    dialogs.open_answers.push_back(file);
+    const CommandResult result = original ? editor.import_with_original_palette() : editor.import_png();
+    EXPECT_TRUE(result.image_unchanged) << original;
+    EXPECT_FALSE(result.archive_changed) << original;
+    EXPECT_FALSE(doc().can_undo()) << original;
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<Box>{info("Imported", "Unchanged: texture 3 already shows this image; skipped")}));
+    dialogs.boxes.clear();
+  }
+}
+
+// More colours than a 4-colour palette holds: the line quibor-spa import prints.
+TEST_F(ExchangeTest, TheImportBoxSaysHowThePaletteReducedTheImagesColours) {
+  open(mixed_archive());
+  select(1);
+  const RgbaImage picture = painted_image(8, 8, [](std::uint32_t x, std::uint32_t) {
+    return Rgba{static_cast<std::uint8_t>(x * 32), 0, 255, 255};
+  });
+  dialogs.open_answers.push_back(png("eight.png", picture));
+  EXPECT_TRUE(editor.import_png().archive_changed);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  const std::string& text = dialogs.boxes[0].text;
+  EXPECT_TRUE(text.starts_with("Texture 1 updated.\nQuality: PSNR RGB ")) << text;
+  EXPECT_TRUE(text.ends_with(
+      "\nPalette: 4 slots (1 kept for transparency); the image's 8 colours were reduced to 3."))
+      << text;
 }
 
 TEST_F(ExchangeTest, ImportWithANewPaletteWritesPaletteAndTexelsThenRefreshes) {
@@ -156,7 +200,8 @@ TEST_F(ExchangeTest, ImportWithANewPaletteWritesPaletteAndTexelsThenRefreshes) {
   const int shown = view.show_image_calls;
   EXPECT_EQ(editor.import_png(), DONE.on(0).changed({0}));
 
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Imported", "Texture 0 updated.")}));
+  // The quality line as quibor-spa import prints it.
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Imported", "Texture 0 updated.\nQuality: exact")}));
   const auto& rec = doc().records()[0];
   EXPECT_EQ(rec.pal_data.size(), PALETTE.size());
   EXPECT_EQ(read_palette_area(doc().bytes(), rec), rec.pal_data);
@@ -324,8 +369,8 @@ TEST_F(ExchangeTest, BrokenPngsShowTheirDescriptionInTheErrorBox) {
 }
 
 TEST_F(ExchangeTest, ImportsWithoutASelectionOrWithACancelledDialogStopSilently) {
-  EXPECT_EQ(refusal_of(editor.import_png()), RefusalKind::no_selection);
-  EXPECT_EQ(refusal_of(editor.import_with_original_palette()), RefusalKind::no_selection);
+  EXPECT_EQ(command_refusal_of(editor.import_png()), CommandRefusal::no_selection);
+  EXPECT_EQ(command_refusal_of(editor.import_with_original_palette()), CommandRefusal::no_selection);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{SELECT_A_TEXTURE, SELECT_A_TEXTURE}));
   open(mixed_archive());
   const Bytes before = doc().bytes();
@@ -344,7 +389,10 @@ TEST_F(ExchangeTest, OriginalPaletteImportUndoesColourEditsAndEndsWithALineBreak
 
   dialogs.open_answers.push_back(file);
   editor.import_with_original_palette();
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Imported", "Texture 0 updated.\n")}));
+  // The quality line goes after the first; the text still ends with its line break.
+  EXPECT_EQ(
+      dialogs.boxes,
+      (std::vector<Box>{info("Imported", "Texture 0 updated.\nQuality: PSNR RGB 23.62 dB, alpha exact\n")}));
   const auto& rec = doc().records()[0];
   EXPECT_EQ(rec.pal_data, rec.pal_data_original);
   EXPECT_EQ(read_palette_area(doc().bytes(), rec), rec.pal_data_original);

@@ -14,7 +14,7 @@ NarcBuilder three_members() {
   return builder;
 }
 
-ChosenColor colour(int r, int g, int b) {
+ChosenColor color(int r, int g, int b) {
   return {r, g, b, ""};
 }
 
@@ -71,7 +71,7 @@ TEST_F(EditorNarcTest, SaveWritesTheWholeNarcWithOnlyTheEditedColourChanged) {
   EXPECT_EQ(dialogs.boxes.back(), info("Saved", ".narc saved:\n" + path("same.narc")));
   EXPECT_EQ(read_whole_file(path("same.narc")), narc);
 
-  dialogs.color_answers.push_back(colour(0, 255, 0));
+  dialogs.color_answers.push_back(color(0, 255, 0));
   ASSERT_TRUE(view.binding.has_value());
   editor.edit_color(*view.binding, 0);
   dialogs.save_answers.push_back(path("edited.narc"));

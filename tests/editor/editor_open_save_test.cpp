@@ -106,6 +106,29 @@ TEST_F(EditorTest, AFileThatIsNoArchiveOpensWithAWarningThatSaysSo) {
                               info("Ready", "0 textures loaded")}));
 }
 
+// The sentences quibor-spa warns with, in one box before "Ready".
+TEST_F(EditorTest, AnArchiveCutShortSaysSoAndNamesEachTextureThatRunsPastTheEnd) {
+  BlockLayout past_end;
+  past_end.tex_param = PLTT16_8;
+  past_end.texels = repeat(32, 0x21);
+  past_end.palette = words({0x001F, 0x03E0, 0x7C00});
+  past_end.pal_len = 32;  // 6 of its 32 palette bytes are there
+  const Bytes cut = ArchiveBuilder().count(15).block(PLTT16_8, repeat(32, 0)).block(past_end).build();
+  dialogs.open_answers.push_back(write("cut.spa", cut));
+  EXPECT_EQ(editor.open_file(), DONE.loaded(2));
+  EXPECT_EQ(dialogs.boxes,
+            (std::vector<Box>{
+                warning("Attention",
+                        "cut.spa: the header says 15 textures, 2 were found; the file may be cut short\n"
+                        "cut.spa: texture 1 runs past the end of the file (26 of its 96 bytes missing)"),
+                info("Ready", "2 textures loaded")}));
+  dialogs.boxes.clear();
+  dialogs.discard_answers.push_back(DiscardAnswer::discard);
+  dialogs.open_answers.push_back(write("whole.spa", two_textures()));
+  editor.open_file();
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Ready", "2 textures loaded")}));
+}
+
 TEST_F(EditorTest, OneTextureStillSaysTexturesLoaded) {
   dialogs.open_answers.push_back(write("one.spa", ArchiveBuilder().block(PLTT16_8, repeat(32, 0)).build()));
   editor.open_file();
@@ -171,7 +194,7 @@ TEST_F(EditorTest, SelectingARefusedTextureThenAShownOneRestoresTheViews) {
 TEST_F(EditorTest, NothingSelectedEmptiesBothViews) {
   open(two_textures());
   view.selection.reset();
-  EXPECT_EQ(refusal_of(editor.update_preview()), RefusalKind::no_selection);
+  EXPECT_EQ(command_refusal_of(editor.update_preview()), CommandRefusal::no_selection);
   EXPECT_FALSE(view.image.has_value());
   EXPECT_TRUE(view.swatches.empty());
   EXPECT_TRUE(dialogs.boxes.empty());
@@ -190,7 +213,7 @@ TEST_F(EditorTest, OpenThenSaveWritesTheSameBytes) {
 }
 
 TEST_F(EditorTest, SaveBeforeOpenAsksToOpenAFile) {
-  EXPECT_EQ(refusal_of(editor.save()), RefusalKind::no_archive);
+  EXPECT_EQ(command_refusal_of(editor.save()), CommandRefusal::no_archive);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{warning("Attention", "Open a file first")}));
   EXPECT_TRUE(dialogs.save_requests.empty());
 }

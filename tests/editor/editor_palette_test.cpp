@@ -55,9 +55,9 @@ TEST_F(PaletteEditTest, SwatchOfAnArchiveNoLongerOpenWritesNothing) {
   open(builder.build(), "again.spa");  // same bytes, new document
   const Bytes before = doc().bytes();
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
-  EXPECT_EQ(refusal_of(editor.edit_color(stale, 0)), RefusalKind::stale_swatch);
-  EXPECT_EQ(refusal_of(editor.edit_color(*view.binding, 3)),
-            RefusalKind::stale_swatch);  // past the last slot
+  EXPECT_EQ(command_refusal_of(editor.edit_color(stale, 0)), CommandRefusal::stale_swatch);
+  EXPECT_EQ(command_refusal_of(editor.edit_color(*view.binding, 3)),
+            CommandRefusal::stale_swatch);  // past the last slot
   EXPECT_EQ(dialogs.color_requests, 0);
   EXPECT_EQ(doc().bytes(), before);
 }
@@ -73,27 +73,17 @@ TEST_F(PaletteEditTest, EditedColourReachesSave) {
   EXPECT_EQ(saved[palette_at + 5], 0);
 }
 
-// The rules for the colours are the document's (document_test); the flow adds the refresh.
-TEST_F(PaletteEditTest, SetPaletteColorsRefreshesOnceWhenAnythingChanged) {
-  view.show_image_calls = 0;
-  EXPECT_EQ(editor.set_palette_colors({{0, 0, {255, 128, 0}}, {0, 1, {0, 255, 0}}}),
-            DONE.slots_set(1).changed({0}));
-  EXPECT_EQ(view.show_image_calls, 1);
-  EXPECT_EQ(view.swatches[0].text, "#FF8400");
-
-  view.show_image_calls = 0;
-  EXPECT_EQ(editor.set_palette_colors({{0, 2, {0, 0, 255}}}), DONE) << "nothing to change";
-  EXPECT_EQ(refusal_of(editor.set_palette_colors({{0, 0, {255, 255, 255}}, {0, 3, {}}})),
-            RefusalKind::stale_swatch);
-  EXPECT_EQ(view.show_image_calls, 0);
-  EXPECT_TRUE(dialogs.boxes.empty());
-}
-
 TEST_F(PaletteEditTest, UndoAndRedoShowTheTextureTheyChanged) {
   builder.block(PLTT16_8, repeat(32, 0x00), words({0x7FFF}));
   open(builder.build());
   const Bytes opened = doc().bytes();
-  editor.set_palette_colors({{1, 0, {0, 0, 0}}});  // texture 1, while row 0 is on show
+  // Texture 1 edited, then row 0 shown again.
+  view.select_row(1);
+  editor.update_preview();
+  dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
+  ASSERT_TRUE(editor.edit_color(*view.binding, 0).archive_changed);
+  view.select_row(0);
+  editor.update_preview();
   const Bytes edited = doc().bytes();
 
   EXPECT_EQ(doc().undo_name(), "Colour edit");
@@ -110,7 +100,7 @@ TEST_F(PaletteEditTest, UndoAndRedoShowTheTextureTheyChanged) {
   EXPECT_EQ(view.selection, 1u);
   EXPECT_EQ(view.swatches.at(0).text, "#000000");
 
-  EXPECT_EQ(refusal_of(editor.redo()), RefusalKind::no_step);
+  EXPECT_EQ(command_refusal_of(editor.redo()), CommandRefusal::no_step);
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -84,7 +84,7 @@ TEST_F(ToolsTest, PaletteToolsNeedASelectedTextureWithAPalette) {
     EXPECT_EQ(dialogs.boxes, std::vector<Box>{error("Error", "The texture has no valid palette.")});
     view.selection.reset();
     dialogs.boxes.clear();
-    EXPECT_EQ(refusal_of(tool()), RefusalKind::no_selection);
+    EXPECT_EQ(command_refusal_of(tool()), CommandRefusal::no_selection);
     EXPECT_EQ(dialogs.boxes, std::vector<Box>{SELECT_A_TEXTURE});
   }
   EXPECT_TRUE(dialogs.typed_save_requests.empty());
@@ -277,10 +277,10 @@ TEST_F(ToolsTest, APngDroppedOnARowShowsThatTextureAsksAndImports) {
     ImportPalette palette;
     Box closing;
   };
-  for (const Case& c :
-       {Case{ImportAnswer::new_palette, ImportPalette::new_palette, info("Imported", "Texture 1 updated.")},
-        Case{ImportAnswer::original_palette, ImportPalette::original_palette,
-             info("Imported", "Texture 1 updated.\n")}}) {
+  for (const Case& c : {Case{ImportAnswer::new_palette, ImportPalette::new_palette,
+                             info("Imported", "Texture 1 updated.\nQuality: exact")},
+                        Case{ImportAnswer::original_palette, ImportPalette::original_palette,
+                             info("Imported", "Texture 1 updated.\nQuality: exact\n")}}) {
     open(three_textures());
     dialogs.open_requests.clear();
     Document expected;

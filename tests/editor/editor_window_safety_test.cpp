@@ -139,8 +139,7 @@ TEST_F(OversizeTest, SelectingItEmptiesBothViewsWithTheLimitSentenceAndOldSwatch
   const PaletteBinding shown = *view.binding;
   view.selection = 1;
   const CommandResult shown_result = editor.update_preview();
-  ASSERT_TRUE(shown_result.refusal.has_value());
-  EXPECT_EQ(shown_result.refusal->kind, RefusalKind::too_large);
+  EXPECT_EQ(refusal_of(shown_result), RefusalKind::too_large);
   EXPECT_EQ(dialogs.boxes, std::vector<Box>{error("Error", TOO_LARGE)});
   EXPECT_FALSE(view.image.has_value());
   EXPECT_FALSE(view.binding.has_value());

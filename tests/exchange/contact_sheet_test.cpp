@@ -95,8 +95,8 @@ TEST(ContactSheet, TextureScaledOverACheckerboard) {
 }
 
 // Every pixel of the sheet inside the rectangle, as a set.
-std::set<std::uint32_t> colours_in(const RgbaImage& img, std::uint32_t x0, std::uint32_t y0, std::uint32_t w,
-                                   std::uint32_t h) {
+std::set<std::uint32_t> colors_in(const RgbaImage& img, std::uint32_t x0, std::uint32_t y0, std::uint32_t w,
+                                  std::uint32_t h) {
   std::set<std::uint32_t> out;
   for (std::uint32_t y = y0; y < y0 + h; ++y) {
     for (std::uint32_t x = x0; x < x0 + w; ++x) {
@@ -143,21 +143,20 @@ TEST(ContactSheet, SectionsOfLabelledCellsThatNeverOverlap) {
   const SheetCell empty = all.back();
   EXPECT_EQ(empty.scale, 0u);
   EXPECT_EQ(empty.width, SHEET_EMPTY_SIDE);
-  EXPECT_EQ(colours_in(sheet.image, empty.x, empty.y, empty.width, empty.height),
+  EXPECT_EQ(colors_in(sheet.image, empty.x, empty.y, empty.width, empty.height),
             (std::set<std::uint32_t>{key(SHEET_EMPTY_FILL), key(SHEET_EMPTY_MARK)}));
   // Three label lines under it, the second heading below every cell, and nothing clear anywhere.
   const std::uint32_t label_y = empty.y + empty.height + SHEET_LABEL_GAP;
   for (std::uint32_t line = 0; line < 3; ++line) {
-    EXPECT_TRUE(
-        colours_in(sheet.image, empty.x, label_y + line * SHEET_LINE_HEIGHT, empty.width, GLYPH_HEIGHT)
-            .contains(key(SHEET_TEXT)))
+    EXPECT_TRUE(colors_in(sheet.image, empty.x, label_y + line * SHEET_LINE_HEIGHT, empty.width, GLYPH_HEIGHT)
+                    .contains(key(SHEET_TEXT)))
         << "label line " << line;
   }
   std::uint32_t lowest = 0;
   for (const auto& c : all) lowest = std::max(lowest, c.y + c.height);
   const std::uint32_t below = sheet.image.height - SHEET_MARGIN - GLYPH_HEIGHT;
   EXPECT_GT(below, lowest);
-  EXPECT_TRUE(colours_in(sheet.image, SHEET_MARGIN, below, 40, GLYPH_HEIGHT).contains(key(SHEET_HEADING)));
+  EXPECT_TRUE(colors_in(sheet.image, SHEET_MARGIN, below, 40, GLYPH_HEIGHT).contains(key(SHEET_HEADING)));
   for (std::size_t i = 3; i < sheet.image.pixels.size(); i += 4) ASSERT_EQ(sheet.image.pixels[i], 255);
 }
 

@@ -153,7 +153,7 @@ std::uint32_t key(RgbTriple c) {
   return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
 }
 
-std::size_t distinct_colours(const RgbImage& img) {
+std::size_t distinct_colors(const RgbImage& img) {
   std::set<std::uint32_t> seen;
   for (const RgbTriple& c : img.pixels) seen.insert(key(c));
   return seen.size();
@@ -172,7 +172,7 @@ void check_promises(const RgbImage& img, int n, const QuantizedImage& q, const s
 
   const auto counted = [&](std::size_t i) { return seen.empty() || seen[i]; };
   std::set<std::uint32_t> distinct, distinct_seen;
-  std::map<std::uint32_t, std::uint8_t> index_of_colour;
+  std::map<std::uint32_t, std::uint8_t> index_of_color;
   std::vector<bool> used(entries, false);
   std::vector<std::size_t> use(entries, 0);
   for (std::size_t i = 0; i < img.pixels.size(); ++i) {
@@ -185,7 +185,7 @@ void check_promises(const RgbImage& img, int n, const QuantizedImage& q, const s
       distinct_seen.insert(key(c));
       ++use[index];
     }
-    const auto [it, fresh] = index_of_colour.try_emplace(key(c), index);
+    const auto [it, fresh] = index_of_color.try_emplace(key(c), index);
     ASSERT_EQ(it->second, index) << "pixels of one colour got different indices, pixel " << i;
     for (std::size_t e = 0; e < entries; ++e) {
       ASSERT_LE(distance_sq(c, entry(q, index)), distance_sq(c, entry(q, e)))
@@ -227,7 +227,7 @@ TEST(MedianCut, KeepsEveryPromiseAcrossImagesColourCountsAndCountedPixels) {
           }
           EXPECT_EQ(median_cut_quantize(img, n, seen, grid).palette_values, q.palette_values)
               << "not deterministic";
-          if (grid == EntryGrid::rgb555 && distinct_colours(img) > static_cast<std::size_t>(n)) {
+          if (grid == EntryGrid::rgb555 && distinct_colors(img) > static_cast<std::size_t>(n)) {
             for (const std::uint8_t v : q.palette_values) EXPECT_EQ(c5_to_c8(c8_to_c5(v)), v);
           }
         }

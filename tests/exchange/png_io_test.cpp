@@ -56,10 +56,10 @@ struct PngLayout {
   int color_type = PNG_COLOR_TYPE_RGB;
   int bit_depth = 8;
   bool interlaced = false;
-  std::vector<std::uint16_t> samples;       // channels per pixel, row-major, at bit_depth
-  std::vector<png_color> palette;           // for colour type 3
-  std::vector<std::uint8_t> trns_alpha;     // tRNS of a paletted image
-  std::optional<png_color_16> trns_colour;  // tRNS of a grey or RGB image
+  std::vector<std::uint16_t> samples;      // channels per pixel, row-major, at bit_depth
+  std::vector<png_color> palette;          // for colour type 3
+  std::vector<std::uint8_t> trns_alpha;    // tRNS of a paletted image
+  std::optional<png_color_16> trns_color;  // tRNS of a grey or RGB image
 };
 
 int channels_of(int color_type) {
@@ -118,7 +118,7 @@ bool write_with_libpng(const PngLayout* layout, png_bytepp rows, Bytes* out) {
   if (!layout->trns_alpha.empty()) {
     png_set_tRNS(png, info, layout->trns_alpha.data(), static_cast<int>(layout->trns_alpha.size()), nullptr);
   }
-  if (layout->trns_colour) png_set_tRNS(png, info, nullptr, 0, &*layout->trns_colour);
+  if (layout->trns_color) png_set_tRNS(png, info, nullptr, 0, &*layout->trns_color);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
@@ -154,14 +154,14 @@ Rgba expected_pixel(const PngLayout& layout, std::size_t i) {
               s[0] < layout.trns_alpha.size() ? layout.trns_alpha[s[0]] : std::uint8_t{255}};
     }
     case PNG_COLOR_TYPE_GRAY: {
-      const bool clear = layout.trns_colour && layout.trns_colour->gray == s[0];
+      const bool clear = layout.trns_color && layout.trns_color->gray == s[0];
       return {c(0), c(0), c(0), clear ? std::uint8_t{0} : std::uint8_t{255}};
     }
     case PNG_COLOR_TYPE_GRAY_ALPHA:
       return {c(0), c(0), c(0), c(1)};
     case PNG_COLOR_TYPE_RGB: {
-      const bool clear = layout.trns_colour && layout.trns_colour->red == s[0] &&
-                         layout.trns_colour->green == s[1] && layout.trns_colour->blue == s[2];
+      const bool clear = layout.trns_color && layout.trns_color->red == s[0] &&
+                         layout.trns_color->green == s[1] && layout.trns_color->blue == s[2];
       return {c(0), c(1), c(2), clear ? std::uint8_t{0} : std::uint8_t{255}};
     }
     default:
@@ -208,8 +208,8 @@ PngLayout paletted(int bit_depth, std::size_t trns_entries, bool interlaced = fa
   return layout;
 }
 
-PngLayout with_trns_colour(PngLayout layout, png_color_16 colour) {
-  layout.trns_colour = colour;
+PngLayout with_trns_color(PngLayout layout, png_color_16 color) {
+  layout.trns_color = color;
   return layout;
 }
 
@@ -227,14 +227,13 @@ std::vector<ReadCase> read_cases() {
       {"grey4", layout_of(PNG_COLOR_TYPE_GRAY, 4)},
       {"grey8", grey8},
       {"grey16", layout_of(PNG_COLOR_TYPE_GRAY, 16)},
-      {"grey2_trns", with_trns_colour(layout_of(PNG_COLOR_TYPE_GRAY, 2), {0, 0, 0, 0, 2})},
-      {"grey8_trns", with_trns_colour(grey8, {0, 0, 0, 0, grey8.samples[5]})},
+      {"grey2_trns", with_trns_color(layout_of(PNG_COLOR_TYPE_GRAY, 2), {0, 0, 0, 0, 2})},
+      {"grey8_trns", with_trns_color(grey8, {0, 0, 0, 0, grey8.samples[5]})},
       {"grey_alpha8", layout_of(PNG_COLOR_TYPE_GRAY_ALPHA, 8)},
       {"grey_alpha16", layout_of(PNG_COLOR_TYPE_GRAY_ALPHA, 16)},
       {"rgb8", layout_of(PNG_COLOR_TYPE_RGB, 8)},
       {"rgb16", rgb16},
-      {"rgb16_trns",
-       with_trns_colour(rgb16, {0, rgb16.samples[12], rgb16.samples[13], rgb16.samples[14], 0})},
+      {"rgb16_trns", with_trns_color(rgb16, {0, rgb16.samples[12], rgb16.samples[13], rgb16.samples[14], 0})},
       {"rgba8", layout_of(PNG_COLOR_TYPE_RGB_ALPHA, 8)},
       {"rgba16", layout_of(PNG_COLOR_TYPE_RGB_ALPHA, 16)},
       {"palette1", paletted(1, 0)},

@@ -12,7 +12,7 @@
 namespace quibor::testing {
 namespace {
 
-Bytes every_rgb555_colour() {
+Bytes every_rgb555_color() {
   Bytes pal;
   for (unsigned w = 0; w < 0x8000; ++w) {
     pal.push_back(static_cast<std::uint8_t>(w & 0xFF));
@@ -38,7 +38,7 @@ RecolorOptions light(double factor) {
 }
 
 TEST(Recolor, NoChangeAndAFullTurnLeaveEveryColourAlone) {
-  const Bytes pal = every_rgb555_colour();
+  const Bytes pal = every_rgb555_color();
   EXPECT_TRUE(recolor_palette(pal, {}).empty());
   // A full turn goes through OKLCH and back, so this checks the round trip of every colour.
   EXPECT_TRUE(recolor_palette(pal, turn(360.0)).empty());

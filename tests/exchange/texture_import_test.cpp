@@ -59,7 +59,7 @@ SourceImage indexed_source(const PaletteRgb& palette, const std::vector<std::uin
   return src;
 }
 
-SourceImage truecolour_source(const std::vector<Rgba>& pixels, std::uint32_t side = SIDE) {
+SourceImage truecolor_source(const std::vector<Rgba>& pixels, std::uint32_t side = SIDE) {
   SourceImage src;
   src.width = src.height = side;
   src.color_type = PNG_COLOR_RGBA;
@@ -68,7 +68,7 @@ SourceImage truecolour_source(const std::vector<Rgba>& pixels, std::uint32_t sid
   return src;
 }
 
-SourceImage truecolour_source(const RgbaImage& image) {
+SourceImage truecolor_source(const RgbaImage& image) {
   SourceImage src;
   src.width = image.width;
   src.height = image.height;
@@ -224,9 +224,9 @@ TEST(ImportIndexedPath, MissingIndicesCountAsOutOfRangeAndGoByColour) {
   src.indices.clear();
   const auto update = import_paletted_with_new_palette(src, record(TextureFormat::pltt16, false, 32, 32), {});
   ASSERT_TRUE(update);
-  const std::vector<std::uint8_t> colours_by_index = cycle(4);
+  const std::vector<std::uint8_t> colors_by_index = cycle(4);
   EXPECT_EQ(indices_of(update->texel_bytes, TextureFormat::pltt16),
-            std::vector<std::uint32_t>(colours_by_index.begin(), colours_by_index.end()));
+            std::vector<std::uint32_t>(colors_by_index.begin(), colors_by_index.end()));
 }
 
 // ---- the alpha fields of A3I5 and A5I3 ---------------------------------------------------------
@@ -250,7 +250,7 @@ TEST(ImportAlphaFormats, AlphaRoundsToTheNearestFieldValueOnEveryPath) {
     const TextureRecord tex = record(c.format, true, 64, PIXELS);
     const auto indexed = import_paletted_with_new_palette(
         indexed_source({{200, 10, 10}}, std::vector<std::uint8_t>(PIXELS, 0), alphas), tex, {});
-    const auto quantised = import_paletted_with_new_palette(truecolour_source(pixels), tex, {});
+    const auto quantised = import_paletted_with_new_palette(truecolor_source(pixels), tex, {});
     for (std::size_t i = 0; i < c.alphas.size(); ++i) {
       EXPECT_EQ(indexed->texel_bytes[i] >> shift, c.fields[i]) << "indexed, alpha " << int{c.alphas[i]};
       EXPECT_EQ(quantised->texel_bytes[i] >> shift, c.fields[i]) << "quantised, alpha " << int{c.alphas[i]};
@@ -291,7 +291,7 @@ RgbaImage decoded(const TextureRecord& tex, const TextureUpdate& update) {
 
 // Visible pixels of `image` (alpha above 0) that `back` shows clear or in another colour than
 // their own rounded to RGB555, with the first of them named.
-::testing::AssertionResult keeps_visible_colours(const RgbaImage& image, const RgbaImage& back) {
+::testing::AssertionResult keeps_visible_colors(const RgbaImage& image, const RgbaImage& back) {
   std::size_t lost = 0, first = 0;
   for (std::size_t i = 0; i < image.pixels.size() / 4; ++i) {
     const std::uint8_t* want = image.pixels.data() + 4 * i;
@@ -410,9 +410,9 @@ TEST(ImportQuantisedPath, ExportEditAndImportKeepEveryVisibleColourThatFits) {
                      " slots, first pixel " + (first_clear ? "clear" : "opaque") + ", " + edit.name);
         RgbaImage image = *exported;
         edit.apply(image);
-        const auto update = import_paletted_with_new_palette(truecolour_source(image), game.tex, game.texels);
+        const auto update = import_paletted_with_new_palette(truecolor_source(image), game.tex, game.texels);
         ASSERT_TRUE(update);
-        EXPECT_TRUE(keeps_visible_colours(image, decoded(game.tex, *update)));
+        EXPECT_TRUE(keeps_visible_colors(image, decoded(game.tex, *update)));
         EXPECT_FALSE(update->reduction);
       }
     }
@@ -432,25 +432,25 @@ TEST(ImportQuantisedPath, OpaqueImagesIntoFlaggedPlttTexturesKeepEveryPixelOpaqu
   });
   for (TextureFormat f : {TextureFormat::pltt4, TextureFormat::pltt16, TextureFormat::pltt256}) {
     const std::uint32_t slots = 1u << packed_bits(f);
-    for (std::uint32_t colours : {slots - 1, slots, 0u}) {
+    for (std::uint32_t colors : {slots - 1, slots, 0u}) {
       SCOPED_TRACE(get_format_name(static_cast<int>(f)) +
-                   (colours ? ", " + std::to_string(colours) + " colours" : std::string(", photo-like")));
+                   (colors ? ", " + std::to_string(colors) + " colours" : std::string(", photo-like")));
       const RgbaImage image =
-          colours == 0 ? photo : painted_image(side, side, [&](std::uint32_t x, std::uint32_t y) {
-            return opaque((y * side + x) % colours);
+          colors == 0 ? photo : painted_image(side, side, [&](std::uint32_t x, std::uint32_t y) {
+            return opaque((y * side + x) % colors);
           });
       const TextureRecord tex =
           record(f, true, 2 * slots, side * side * packed_bits(f) / 8, CURRENT_PALETTE, side);
-      const auto update = import_paletted_with_new_palette(truecolour_source(image), tex, {});
+      const auto update = import_paletted_with_new_palette(truecolor_source(image), tex, {});
       ASSERT_TRUE(update);
       const RgbaImage back = decoded(tex, *update);
       std::size_t clear = 0;
       for (std::size_t i = 3; i < back.pixels.size(); i += 4) clear += back.pixels[i] == 0 ? 1 : 0;
       EXPECT_EQ(clear, 0u);
-      if (colours == slots - 1) {
-        EXPECT_TRUE(keeps_visible_colours(image, back));
+      if (colors == slots - 1) {
+        EXPECT_TRUE(keeps_visible_colors(image, back));
       }
-      EXPECT_EQ(update->reduction.has_value(), colours != slots - 1);
+      EXPECT_EQ(update->reduction.has_value(), colors != slots - 1);
     }
   }
 }
@@ -463,7 +463,7 @@ TEST(ImportQuantisedPath, SlotZeroHoldsTheCommonClearColourAndVisibleColoursFoll
   px.resize(PIXELS, CLEAR_RED);
   const TextureRecord tex =
       record(TextureFormat::pltt16, true, 32, packed_len(TextureFormat::pltt16), CURRENT_PALETTE);
-  const auto update = import_paletted_with_new_palette(truecolour_source(px), tex, {});
+  const auto update = import_paletted_with_new_palette(truecolor_source(px), tex, {});
   ASSERT_TRUE(update);
   EXPECT_EQ(*update->pal_data,
             palette_rgb_to_bytes(
@@ -493,7 +493,7 @@ TEST(ImportQuantisedPath, MoreColoursThanSlotsStayWithinTheSlotsAndAreReported) 
     SCOPED_TRACE(get_format_name(static_cast<int>(c.format)) + " of " + std::to_string(c.slots) + " slots");
     const std::uint32_t tex_len = packs(c.format) ? side * side * packed_bits(c.format) / 8 : side * side;
     const TextureRecord tex = record(c.format, true, 2 * c.slots, tex_len, CURRENT_PALETTE, side);
-    const auto update = import_paletted_with_new_palette(truecolour_source(image), tex, {});
+    const auto update = import_paletted_with_new_palette(truecolor_source(image), tex, {});
     ASSERT_TRUE(update);
     const std::vector<std::uint32_t> got = indices_of(update->texel_bytes, c.format, side * side);
     for (std::uint32_t i = 0; i < side * side; ++i) {
@@ -511,8 +511,8 @@ TEST(ImportQuantisedPath, MoreColoursThanSlotsStayWithinTheSlotsAndAreReported) 
     ASSERT_TRUE(update->reduction);
     EXPECT_EQ(update->reduction->palette_slots, c.slots);
     EXPECT_EQ(update->reduction->reserved, c.reserved);
-    EXPECT_EQ(update->reduction->image_colours, 992u);
-    EXPECT_EQ(update->reduction->kept_colours, c.reach - c.reserved);
+    EXPECT_EQ(update->reduction->image_colors, 992u);
+    EXPECT_EQ(update->reduction->kept_colors, c.reach - c.reserved);
   }
 }
 
@@ -527,7 +527,7 @@ TEST(ImportQuantisedPath, NoSlotIsKeptWithoutTheFlagOrTheNeedOrWithOneSlot) {
     SCOPED_TRACE("PLTT16 without the flag");
     const TextureRecord tex =
         record(TextureFormat::pltt16, false, 32, packed_len(TextureFormat::pltt16), CURRENT_PALETTE);
-    const auto update = import_paletted_with_new_palette(truecolour_source(px), tex, {});
+    const auto update = import_paletted_with_new_palette(truecolor_source(px), tex, {});
     ASSERT_TRUE(update);
     EXPECT_EQ(*update->pal_data,
               palette_rgb_to_bytes({rgb(opaque(0)), rgb(opaque(1)), rgb(opaque(2)), FALLBACK}, 16));
@@ -538,7 +538,7 @@ TEST(ImportQuantisedPath, NoSlotIsKeptWithoutTheFlagOrTheNeedOrWithOneSlot) {
     std::vector<Rgba> opaque_only = px;
     for (std::size_t i = 3; i < PIXELS; ++i) opaque_only[i] = {FALLBACK.r, FALLBACK.g, FALLBACK.b, 255};
     const TextureRecord tex = record(TextureFormat::a3i5, true, 64, PIXELS, CURRENT_PALETTE);
-    const auto update = import_paletted_with_new_palette(truecolour_source(opaque_only), tex, {});
+    const auto update = import_paletted_with_new_palette(truecolor_source(opaque_only), tex, {});
     ASSERT_TRUE(update);
     EXPECT_EQ(*update->pal_data,
               palette_rgb_to_bytes({FALLBACK, rgb(opaque(0)), rgb(opaque(1)), rgb(opaque(2))}, 32));
@@ -551,16 +551,16 @@ TEST(ImportQuantisedPath, NoSlotIsKeptWithoutTheFlagOrTheNeedOrWithOneSlot) {
     std::vector<Rgba> full = {CLEAR_RED};
     for (std::size_t i = 1; i < PIXELS; ++i) full.push_back(opaque(i % 8));
     const TextureRecord tex = record(TextureFormat::a5i3, true, 16, PIXELS, CURRENT_PALETTE);
-    const auto update = import_paletted_with_new_palette(truecolour_source(full), tex, {});
+    const auto update = import_paletted_with_new_palette(truecolor_source(full), tex, {});
     ASSERT_TRUE(update);
     EXPECT_FALSE(update->reduction);
-    EXPECT_TRUE(keeps_visible_colours(truecolour_source(full).rgba, decoded(tex, *update)));
+    EXPECT_TRUE(keeps_visible_colors(truecolor_source(full).rgba, decoded(tex, *update)));
     EXPECT_EQ(update->texel_bytes[0] >> 3, 0) << "the clear pixel keeps alpha 0";
   }
 
   const TextureRecord one_slot =
       record(TextureFormat::pltt4, true, 3, packed_len(TextureFormat::pltt4), CURRENT_PALETTE);
-  const auto update = import_paletted_with_new_palette(truecolour_source(px), one_slot, {});
+  const auto update = import_paletted_with_new_palette(truecolor_source(px), one_slot, {});
   ASSERT_TRUE(update);
   EXPECT_EQ(update->pal_data->size(), 2u);
   EXPECT_EQ(update->texel_bytes, Bytes(packed_len(TextureFormat::pltt4), 0));
@@ -658,7 +658,7 @@ void paint(RgbaImage& img, std::size_t i, RgbTriple c) {
   img.pixels[4 * i + 2] = c.b;
 }
 
-RgbTriple colour_of(const RgbaImage& img, std::size_t i) {
+RgbTriple color_of(const RgbaImage& img, std::size_t i) {
   return {img.pixels[4 * i], img.pixels[4 * i + 1], img.pixels[4 * i + 2]};
 }
 
@@ -670,10 +670,10 @@ TEST(ImportOwnPalette, PixelsPaintedInColoursShownChangeOnlyTheirTexels) {
     const GameTexture game = own_palette_texture(c);
     RgbaImage image = exported(game);
     // Each painted pixel takes the colour its right-hand neighbour shows: another slot's.
-    for (std::size_t i : PAINTED) paint(image, i, colour_of(image, i + 1));
+    for (std::size_t i : PAINTED) paint(image, i, color_of(image, i + 1));
     for (ErrorDiffusion diffusion : {ErrorDiffusion::off, ErrorDiffusion::floyd_steinberg}) {
       const auto update =
-          import_paletted_with_new_palette(truecolour_source(image), game.tex, game.texels, diffusion);
+          import_paletted_with_new_palette(truecolor_source(image), game.tex, game.texels, diffusion);
       ASSERT_TRUE(update);
       EXPECT_EQ(*update->pal_data, game.tex.pal_data);
       EXPECT_EQ(changed_texels(game.texels, update->texel_bytes, c.format), PAINTED);
@@ -691,7 +691,7 @@ TEST(ImportOwnPalette, ANewColourTakesTheSlotNoPixelShowsAndNothingElseChanges) 
     RgbaImage image = exported(game);
     paint(image, PAINTED[0], fresh);
     paint(image, PAINTED[1], fresh);
-    const auto update = import_paletted_with_new_palette(truecolour_source(image), game.tex, game.texels);
+    const auto update = import_paletted_with_new_palette(truecolor_source(image), game.tex, game.texels);
     ASSERT_TRUE(update);
     EXPECT_EQ(changed_slots(game.tex.pal_data, *update->pal_data), std::vector<std::size_t>{c.slots - 1});
     EXPECT_EQ(parse_palette_rgb(*update->pal_data)[c.slots - 1], fresh);
@@ -717,14 +717,14 @@ TEST(ImportOwnPalette, SlotZeroTakesANewColourOnlyWhereNoRuleKeepsItForClearPixe
     }
     paint(image, PAINTED[0], rgb555_to_rgb(slot_word(c.slots - 1)));
     paint(image, PAINTED[1], rgb555_to_rgb(0x2E6B));
-    const auto update = import_paletted_with_new_palette(truecolour_source(image), game.tex, game.texels);
+    const auto update = import_paletted_with_new_palette(truecolor_source(image), game.tex, game.texels);
     ASSERT_TRUE(update);
     const bool clear_slot0 = c.color0_transparent && packs(c.format);
     if (clear_slot0) {
       EXPECT_TRUE(update->reduction) << "slot 0 stays clear, so the colours do not fit";
     } else {
       EXPECT_EQ(changed_slots(game.tex.pal_data, *update->pal_data), std::vector<std::size_t>{0});
-      EXPECT_TRUE(keeps_visible_colours(image, decoded(game.tex, *update)));
+      EXPECT_TRUE(keeps_visible_colors(image, decoded(game.tex, *update)));
     }
   }
 }
@@ -741,8 +741,8 @@ TEST(ImportOwnPalette, MoreNewColoursThanFreeSlotsGiveTheMedianCutPalette) {
     // nothing else of the texture.
     TextureRecord slot0_only = game.tex;
     slot0_only.pal_data.resize(2);
-    const auto update = import_paletted_with_new_palette(truecolour_source(image), game.tex, game.texels);
-    const auto today = import_paletted_with_new_palette(truecolour_source(image), slot0_only, {});
+    const auto update = import_paletted_with_new_palette(truecolor_source(image), game.tex, game.texels);
+    const auto today = import_paletted_with_new_palette(truecolor_source(image), slot0_only, {});
     ASSERT_TRUE(update && today);
     EXPECT_EQ(*update->pal_data, *today->pal_data);
     EXPECT_EQ(update->texel_bytes, today->texel_bytes);
@@ -764,9 +764,9 @@ TEST(ImportOwnPalette, SlotsHoldingOneColourTwiceKeepTheirPixelsApart) {
   ASSERT_EQ(before[2], 2u);
   ASSERT_EQ(before[6], 5u);
   ASSERT_EQ(before[7], 6u);
-  paint(image, 2, colour_of(image, 3));
-  paint(image, 7, colour_of(image, 6));
-  const auto update = import_paletted_with_new_palette(truecolour_source(image), game.tex, game.texels);
+  paint(image, 2, color_of(image, 3));
+  paint(image, 7, color_of(image, 6));
+  const auto update = import_paletted_with_new_palette(truecolor_source(image), game.tex, game.texels);
   ASSERT_TRUE(update);
   EXPECT_EQ(*update->pal_data, game.tex.pal_data);
   std::vector<std::uint32_t> expected = before;

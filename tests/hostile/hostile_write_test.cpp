@@ -51,7 +51,8 @@ class WriteFailure : public HostileTest {
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
     write("full/texture_00.png", OLD);
     // An edit not saved yet: a failed write must keep it, and keep it unsaved.
-    editor.set_palette_colors({{0, 3, {0, 0, 0}}});
+    dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
+    editor.edit_color(*view.binding, 3);
     ASSERT_TRUE(doc().unsaved());
   }
 

@@ -23,7 +23,11 @@ namespace quibor {
 inline void PrintTo(const CommandResult& r, std::ostream* os) {
   static const char* const STATUS[] = {"done", "cancelled", "refused", "failed"};
   *os << STATUS[static_cast<int>(r.status)];
-  if (r.refusal) *os << " kind " << static_cast<int>(r.refusal->kind);
+  if (r.refusal) {
+    if (const auto* t = std::get_if<Refusal>(&*r.refusal)) *os << " kind " << static_cast<int>(t->kind);
+    if (const auto* c = std::get_if<CommandRefusal>(&*r.refusal))
+      *os << " command kind " << static_cast<int>(*c);
+  }
   if (!r.failure.empty()) *os << " \"" << r.failure << '"';
   if (r.texture) *os << " texture " << *r.texture;
   if (r.textures_loaded) *os << " loaded " << r.textures_loaded;
@@ -39,19 +43,27 @@ inline void PrintTo(const CommandResult& r, std::ostream* os) {
 
 namespace quibor::testing {
 
-// The kind of a refused result; nothing for any other.
+// The kind of a result refused for its texture; nothing for any other.
 inline std::optional<RefusalKind> refusal_of(const CommandResult& r) {
   if (r.status != CommandStatus::refused || !r.refusal) return std::nullopt;
-  return r.refusal->kind;
+  const auto* t = std::get_if<Refusal>(&*r.refusal);
+  return t ? std::optional<RefusalKind>(t->kind) : std::nullopt;
+}
+
+// The kind of a result the editor refused for its own reason; nothing for any other.
+inline std::optional<CommandRefusal> command_refusal_of(const CommandResult& r) {
+  if (r.status != CommandStatus::refused || !r.refusal) return std::nullopt;
+  const auto* c = std::get_if<CommandRefusal>(&*r.refusal);
+  return c ? std::optional<CommandRefusal>(*c) : std::nullopt;
 }
 
 // A particle archive of `textures` 8x8 PLTT16 textures whose palettes begin with `first_colour`:
 // the member that NARC and ROM tests open and edit.
-inline Bytes particle_archive(std::uint16_t first_colour, std::size_t textures = 1) {
+inline Bytes particle_archive(std::uint16_t first_color, std::size_t textures = 1) {
   ArchiveBuilder builder;
   for (std::size_t i = 0; i < textures; ++i)
     builder.block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x10),
-                  words({first_colour, 0x03E0}));
+                  words({first_color, 0x03E0}));
   return as_particle_archive(builder.build());
 }
 

@@ -5,7 +5,7 @@
 
 #include "codec/image.h"
 
-namespace quibor::cli {
+namespace quibor {
 
 // Mean squared errors, in 8-bit units squared. Colour counts only where the PNG is visible
 // (alpha above 0), since the colour of a fully transparent pixel is never seen; alpha counts
@@ -25,4 +25,4 @@ double psnr_db(double mse);
 // "exact", or "PSNR RGB 38.21 dB, alpha exact" with either part "exact" when it has no error.
 std::string quality_text(const Quality& quality);
 
-}  // namespace quibor::cli
+}  // namespace quibor

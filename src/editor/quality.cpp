@@ -1,10 +1,10 @@
-#include "cli/quality.h"
+#include "editor/quality.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
-namespace quibor::cli {
+namespace quibor {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::string quality_text(const Quality& quality) {
   return "PSNR " + part_text("RGB", quality.rgb_mse) + ", " + part_text("alpha", quality.alpha_mse);
 }
 
-}  // namespace quibor::cli
+}  // namespace quibor

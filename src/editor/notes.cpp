@@ -1,0 +1,82 @@
+#include "editor/notes.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <variant>
+
+#include "archive/file_io.h"
+#include "archive/text_format.h"
+#include "editor/quality.h"
+#include "editor/texts.h"
+#include "exchange/png_io.h"
+
+namespace quibor {
+
+namespace {
+
+constexpr std::string_view CUT_SHORT = "{}: the header says {}, {} found; the file may be cut short";
+constexpr std::string_view RUNS_PAST_END =
+    "{}: texture {} runs past the end of the file ({} of its {} missing)";
+constexpr std::string_view QUALITY = "Quality: {}";
+constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
+
+std::string num(std::uint64_t v) {
+  return std::to_string(v);
+}
+
+// "Palette: 2 slots (1 kept for transparency); the image's 37 colours were reduced to 1."
+std::string reduction_text(const PaletteReduction& r) {
+  const std::string held = num(r.palette_slots) + (r.palette_slots == 1 ? " slot" : " slots");
+  const std::string kept = r.reserved ? " (" + num(r.reserved) + " kept for transparency)" : "";
+  return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colors), num(r.kept_colors)});
+}
+
+}  // namespace
+
+std::string location_text(const Document& doc) {
+  if (!doc.source()) return {};
+  const Source& source = *doc.source();
+  std::string text = std::filesystem::path(source_path(source)).filename().string();
+  if (const auto* member = std::get_if<NarcMemberSource>(&source)) text += "#" + num(member->member);
+  if (const auto* rom = std::get_if<RomArchiveSource>(&source)) text += "#" + rom->where.operand;
+  return text;
+}
+
+std::vector<std::string> damage_notes(const Document& doc, const std::string& name) {
+  std::vector<std::string> notes;
+  const std::size_t count = header_texture_count(doc.bytes());
+  const std::size_t found = doc.records().size();
+  if (count > found) {
+    notes.push_back(texts::fill(
+        CUT_SHORT, {name, counted(count, "texture"), num(found) + (found == 1 ? " was" : " were")}));
+  }
+  const std::uint64_t size = doc.bytes().size();
+  for (const TextureRecord& rec : doc.records()) {
+    const std::uint64_t end = rec.block_end();
+    if (end <= size) continue;
+    const std::uint64_t length = end - rec.offset;
+    notes.push_back(texts::fill(
+        RUNS_PAST_END, {name, num(rec.id), num(end - std::max(size, rec.offset)), counted(length, "byte")}));
+  }
+  return notes;
+}
+
+std::vector<std::string> import_notes(const Document& doc, std::size_t idx, const std::string& png,
+                                      const CommandResult& result) {
+  std::vector<std::string> notes;
+  if (const auto image = doc.decode(idx)) {
+    try {
+      const RgbaImage reference = decode_png(read_whole_file(png)).rgba;
+      if (const auto quality = measure_quality(reference, *image)) {
+        notes.push_back(texts::fill(QUALITY, {quality_text(*quality)}));
+      }
+    } catch (const std::exception&) {
+      // Read a moment ago by the import; gone or changed since, it has no quality to tell.
+    }
+  }
+  if (result.palette_reduction) notes.push_back(reduction_text(*result.palette_reduction));
+  return notes;
+}
+
+}  // namespace quibor

@@ -1,0 +1,298 @@
+#include "session.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include "archive/archive.h"
+#include "archive/file_io.h"
+#include "archive/text_format.h"
+#include "editor/display.h"
+#include "editor/texts.h"
+#include "js_values.h"
+
+namespace quibor::web {
+
+namespace {
+
+// Where a call's files live in the memory file system; emptied after each call.
+constexpr const char* SCRATCH = "/quibor";
+
+std::string str(std::string_view v) {
+  return std::string(v);
+}
+
+bool named_nds(const std::string& name) {
+  std::string extension = std::filesystem::path(name).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == texts::ROM_DEFAULT_EXTENSION;
+}
+
+// A file name the scratch folder can hold under the name the boxes show.
+std::string scratch_name(const std::string& name) {
+  std::string base = std::filesystem::path(name).filename().string();
+  if (base.empty() || base == "." || base == "..") base = "file";
+  return base;
+}
+
+// Clears the scratch folder when a call ends, however it ends.
+struct Scratch {
+  Scratch() { clear(); }
+  ~Scratch() { clear(); }
+  static void clear() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(".", ec))
+      std::filesystem::remove_all(entry, ec);
+  }
+};
+
+val open_error(const std::string& why) {
+  return object("messages", one_message(MessageKind::error, str(texts::OPEN_ERROR), why));
+}
+
+val chooser(const std::string& label, const val& rows) {
+  val c = val::object();
+  c.set("title", str(texts::MEMBER_CHOOSER_TITLE));
+  c.set("label", label);
+  c.set("rows", rows);
+  return object("chooser", c);
+}
+
+}  // namespace
+
+Session::Session() {
+  // Emscripten starts with a umask of 0777, which would leave every file written unreadable.
+  ::umask(022);
+  make_folders(SCRATCH);
+  if (::chdir(SCRATCH) != 0) throw std::runtime_error("no scratch folder");
+}
+
+val Session::read_file(const val& js_bytes, const std::string& name) {
+  pending_.reset();
+  Bytes data = bytes_from_js(js_bytes);
+  if (looks_like_rom_image(data) || named_nds(name)) {
+    Pending p{name, std::move(data), std::nullopt, {}, std::nullopt, {}};
+    try {
+      p.rom = read_rom_image(p.file);
+      p.archives = list_rom_archives(p.file, *p.rom);
+    } catch (const std::exception& e) {
+      return open_error(e.what());
+    }
+    if (p.archives.empty()) return open_error(str(texts::ROM_WITHOUT_PARTICLES));
+    val rows = val::array();
+    for (const RomArchive& a : p.archives) {
+      val row = val::object();
+      row.set("operand", a.operand);
+      row.set("size", static_cast<double>(a.size));
+      row.set("textures", a.textures);
+      rows.call<void>("push", row);
+    }
+    pending_ = std::move(p);
+    return chooser(name, rows);
+  }
+  if (begins_with_narc(data)) {
+    Pending p{name, std::move(data), std::nullopt, {}, std::nullopt, {}};
+    try {
+      p.narc = read_narc(p.file);
+    } catch (const Failure& e) {
+      return open_error(texts::fill(texts::DAMAGED_NARC, {name, e.what()}));
+    }
+    val rows = val::array();
+    for (const auto& summary : summarize_narc_members(p.file, *p.narc)) {
+      if (!summary.textures) continue;
+      p.members.push_back(summary.index);
+      rows.call<void>("push", object("line", member_line(summary)));
+    }
+    if (p.members.empty()) {
+      return open_error(
+          texts::fill(texts::NARC_WITHOUT_PARTICLES, {counted(p.narc->members.size(), "member")}));
+    }
+    pending_ = std::move(p);
+    return chooser(name, rows);
+  }
+  return object("opened", opened(doc_.open_bytes(FileSource{name}, std::move(data))));
+}
+
+val Session::choose(int row) {
+  if (!pending_) return object("messages", val::array());
+  Pending p = std::move(*pending_);
+  pending_.reset();
+  if (row < 0) return object("messages", val::array());
+  const auto at = static_cast<std::size_t>(row);
+  if (p.narc && at < p.members.size()) {
+    return opened(doc_.open_member(p.name, std::move(p.file), std::move(*p.narc), p.members[at]));
+  }
+  if (p.rom && at < p.archives.size()) {
+    return opened(
+        doc_.open_rom_archive(p.name, std::move(p.file), std::move(*p.rom), std::move(p.archives[at])));
+  }
+  return object("messages", val::array());
+}
+
+val Session::opened(const CommandResult& result) {
+  if (!result.ok()) return open_error(result.failure);
+  val messages = val::array();
+  if (doc_.records().empty() && !is_particle_archive(doc_.bytes())) {
+    messages.call<void>("push", message(MessageKind::warning, str(texts::ATTENTION),
+                                        texts::fill(texts::NOT_AN_ARCHIVE, {doc_.path()})));
+  }
+  messages.call<void>("push",
+                      message(MessageKind::information, str(texts::READY),
+                              texts::fill(texts::TEXTURES_LOADED, {std::to_string(doc_.records().size())})));
+  val out = state();
+  out.set("messages", messages);
+  out.set("ok", true);
+  return out;
+}
+
+val Session::state() const {
+  val s = val::object();
+  s.set("open", doc_.is_open());
+  s.set("name", doc_.path());
+  std::string kind = "spa";
+  if (doc_.source() && std::holds_alternative<NarcMemberSource>(*doc_.source())) kind = "narc";
+  if (doc_.source() && std::holds_alternative<RomArchiveSource>(*doc_.source())) kind = "nds";
+  s.set("kind", kind);
+  s.set("unsaved", doc_.unsaved());
+  s.set("undo", doc_.undo_name());
+  s.set("redo", doc_.redo_name());
+  val rows = val::array();
+  val details = val::array();
+  for (const auto& rec : doc_.records()) {
+    rows.call<void>("push", summary_line(rec));
+    details.call<void>("push", row_details(rec));
+  }
+  s.set("rows", rows);
+  s.set("details", details);
+  return s;
+}
+
+val Session::discard_question() const {
+  val q = val::object();
+  q.set("title", str(texts::UNSAVED_CHANGES));
+  q.set("text", texts::fill(texts::DISCARD_CHANGES, {doc_.path()}));
+  return q;
+}
+
+val Session::import_question(const std::string& name, int texture) const {
+  val q = val::object();
+  q.set("title", str(texts::IMPORT_QUESTION_TITLE));
+  q.set("text", texts::fill(texts::IMPORT_QUESTION, {name, std::to_string(texture)}));
+  return q;
+}
+
+val Session::decode(int texture) const {
+  if (texture < 0 || static_cast<std::size_t>(texture) >= doc_.records().size())
+    return object("messages", val::array());
+  const auto image = doc_.decode(static_cast<std::size_t>(texture));
+  if (!image) return object("messages", refusal_messages(image.refusal()));
+  return image_to_js(*image);
+}
+
+val Session::swatches(int texture) const {
+  val out = val::array();
+  if (texture < 0 || static_cast<std::size_t>(texture) >= doc_.records().size()) return out;
+  for (const Swatch& s : palette_swatches(doc_.records()[static_cast<std::size_t>(texture)].pal_data)) {
+    val sw = val::object();
+    sw.set("text", s.text);
+    sw.set("word", s.word);
+    out.call<void>("push", sw);
+  }
+  return out;
+}
+
+val Session::set_slot_color(int texture, int slot, int r, int g, int b) {
+  if (texture < 0 || slot < 0)
+    return changed(CommandResult::refuse({RefusalKind::stale_swatch}), val::array());
+  const auto c = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+  const CommandResult result = doc_.set_slot_colors(
+      {{static_cast<std::size_t>(texture), static_cast<std::size_t>(slot), {c(r), c(g), c(b)}}},
+      Document::SameColor::rewrite);
+  return changed(result, val::array());
+}
+
+val Session::import_png(int texture, const val& js_bytes, const std::string& name, bool original,
+                        bool dither) {
+  if (texture < 0 || static_cast<std::size_t>(texture) >= doc_.records().size()) {
+    return changed(CommandResult::refuse({RefusalKind::no_selection}),
+                   refusal_messages({RefusalKind::no_selection}));
+  }
+  const auto idx = static_cast<std::size_t>(texture);
+  const Scratch scratch;
+  const std::string file = scratch_name(name);
+  CommandResult result;
+  try {
+    write_whole_file(file, bytes_from_js(js_bytes), Sync::later);
+  } catch (const std::exception& e) {
+    return changed(CommandResult::fail(e.what()),
+                   one_message(MessageKind::error, str(texts::ERROR), e.what()));
+  }
+  const ImportOptions options{original ? ImportPalette::original_palette : ImportPalette::new_palette,
+                              dither ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off};
+  result = doc_.import_png(idx, file, options);
+  val messages = val::array();
+  for (const Refusal& notice : result.notices) append(messages, refusal_messages(notice));
+  if (result.status == CommandStatus::refused) {
+    append(messages, refusal_messages(*result.refusal));
+  } else if (!result.ok()) {
+    messages.call<void>("push", message(MessageKind::error, str(texts::ERROR), result.failure));
+  } else {
+    const auto text = original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
+    messages.call<void>("push", message(MessageKind::information, str(texts::IMPORTED),
+                                        texts::fill(text, {std::to_string(idx)})));
+  }
+  return changed(result, messages);
+}
+
+val Session::changed(const CommandResult& result, val messages) const {
+  val out = state();
+  out.set("ok", result.ok());
+  out.set("archiveChanged", result.archive_changed);
+  val textures = val::array();
+  for (std::size_t t : result.textures_changed) textures.call<void>("push", t);
+  out.set("changed", textures);
+  out.set("step", result.step);
+  out.set("messages", messages);
+  return out;
+}
+
+val Session::undo() {
+  return changed(doc_.undo(), val::array());
+}
+
+val Session::redo() {
+  return changed(doc_.redo(), val::array());
+}
+
+val Session::saved_bytes() const {
+  if (!doc_.is_open() || doc_.bytes().empty()) {
+    return object("messages", refusal_messages({RefusalKind::no_archive}));
+  }
+  try {
+    return object("bytes", bytes_to_js(doc_.saved_file()));
+  } catch (const std::exception& e) {
+    return object("messages", one_message(MessageKind::error, str(texts::SAVE_ERROR), e.what()));
+  }
+}
+
+val Session::saved(const std::string& name) {
+  // The page has written the bytes; the document's own save marks them saved. /dev/null takes
+  // them without keeping a second copy of a large ROM image.
+  const CommandResult result = doc_.save("/dev/null");
+  if (!result.ok())
+    return object("messages", one_message(MessageKind::error, str(texts::SAVE_ERROR), result.failure));
+  const auto& source = *doc_.source();
+  const auto pattern = std::holds_alternative<RomArchiveSource>(source)   ? texts::ROM_SAVED
+                       : std::holds_alternative<NarcMemberSource>(source) ? texts::NARC_SAVED
+                                                                          : texts::SPA_SAVED;
+  val out = state();
+  out.set("messages", one_message(MessageKind::information, str(texts::SAVED), texts::fill(pattern, {name})));
+  return out;
+}
+
+}  // namespace quibor::web

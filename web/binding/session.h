@@ -1,0 +1,88 @@
+#pragma once
+// The page's editor: one Document and what the page asks of it, with the window's texts. Every
+// call gives back a plain JavaScript object; bad input comes back as boxes (kind, title, text)
+// in `messages`, never as an exception. Files live in the module's memory file system only for
+// the length of one call, under names the boxes can show (the page has no paths).
+#include <emscripten/val.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/narc.h"
+#include "archive/rom_image.h"
+#include "editor/document.h"
+
+namespace quibor::web {
+
+using emscripten::val;
+
+class Session {
+ public:
+  Session();
+
+  // A file the user chose or dropped, by its name and bytes. A plain archive opens at once:
+  // {opened: result of open}. A NARC or a ROM image gives {chooser: {title, label, rows}}, rows
+  // of {line} or {operand, size, textures}; choose(row) opens one. A failure: {messages}.
+  val read_file(const val& bytes, const std::string& name);
+  // Opens row `row` of the last chooser; -1 drops the chooser (its Cancel).
+  val choose(int row);
+
+  // The open archive: {open, name, kind ("spa", "narc", "nds"), unsaved, undo, redo (step
+  // names or ""), rows, details}.
+  val state() const;
+  // The question asked before unsaved changes go: {title, text}.
+  val discard_question() const;
+  // The question asked when a PNG named `name` is dropped on row `texture`: {title, text}.
+  val import_question(const std::string& name, int texture) const;
+
+  // The texture's image: {width, height, rgba} or {messages} when the decoder refuses.
+  val decode(int texture) const;
+  // The texture's swatches: [{text ("#FF8400"), word}].
+  val swatches(int texture) const;
+
+  // A swatch edit, as the colour chooser stores it (the slot is written, bit 15 cleared).
+  val set_slot_color(int texture, int slot, int r, int g, int b);
+  // Import PNG and Import (Original Palette), dithered or not.
+  val import_png(int texture, const val& bytes, const std::string& name, bool original, bool dither);
+  // Export PNG: {name, bytes, messages}. Export all: {files: [{name, bytes}], folder, messages}.
+  val export_png(int texture) const;
+  val export_all() const;
+
+  // The right-click menu: a palette file in a format ("hex", "gpl", "pal", "act"); a palette file
+  // read into the texture; the textures whose colours it may take ({title, label, rows, donors} or
+  // {messages}); copy from one of them; the recolour's preview and the recolour itself.
+  val export_palette(int texture, const std::string& format) const;
+  val load_palette(int texture, const val& bytes, const std::string& name);
+  val copy_palette_choices(int texture) const;
+  val copy_palette(int texture, int from);
+  val recolor_preview(int texture, double hue, double saturation, double lightness) const;
+  val recolor(int texture, bool all, double hue, double saturation, double lightness);
+
+  val undo();
+  val redo();
+
+  // Save: the bytes of the file Save writes (the whole NARC or ROM image for a member), then
+  // saved() once the page has written them, which clears the unsaved state and gives the box.
+  val saved_bytes() const;
+  val saved(const std::string& name);
+
+ private:
+  // What a chooser opens.
+  struct Pending {
+    std::string name;
+    Bytes file;
+    std::optional<Narc> narc;
+    std::vector<std::size_t> members;
+    std::optional<RomImage> rom;
+    std::vector<RomArchive> archives;
+  };
+  val opened(const CommandResult& result);
+  val changed(const CommandResult& result, val messages) const;
+
+  Document doc_;
+  std::optional<Pending> pending_;
+};
+
+}  // namespace quibor::web

@@ -1,0 +1,225 @@
+// The page end to end in Chromium: opens, the canvas against the native export, a swatch edit
+// and undo, an import, a recolour, Save against the native tool, the unsaved warning, and no
+// request but for the page's own files. Run by scripts/web.sh test (node --test).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launch, serve } from './browser.mjs';
+import { buildWeb, fixtures, nativeTool } from './support.mjs';
+
+const F = fixtures();
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quibor-page-'));
+let server;
+let browser;
+let page;
+const requests = [];
+
+function native(...args) {
+  const out = path.join(tmp, `out-${Math.random().toString(36).slice(2)}`);
+  const words = args.map((a) => (a === 'OUT' ? out : a));
+  if (!args.includes('OUT')) words.push('-o', out);
+  execFileSync(nativeTool(), words, { stdio: ['ignore', 'ignore', 'pipe'] });
+  return fs.readFileSync(out);
+}
+
+before(async () => {
+  server = await serve(path.join(buildWeb, 'page'));
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+  fs.rmSync(tmp, { recursive: true, force: true });
+});
+
+async function freshPage(url = server.url) {
+  if (page) await page.close();
+  page = await browser.context.newPage();
+  page.on('request', (r) => requests.push(r.url()));
+  page.on('pageerror', (e) => { throw e; });
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="true"]');
+  return page;
+}
+
+// The open dialog's box, its title and text; then OK.
+async function box() {
+  const dialog = page.locator('dialog[open]').last();
+  await dialog.waitFor();
+  const title = await dialog.locator('h2').textContent();
+  const text = await dialog.locator('p').first().textContent();
+  await dialog.locator('button[data-primary]').click();
+  await dialog.waitFor({ state: 'detached' });
+  return { title, text };
+}
+
+async function open(file) {
+  await page.setInputFiles('#open-input', file);
+}
+
+// The canvas's pixels where the image lies (at zoom 1, centred) against a PNG's, decoded by
+// the browser: alpha everywhere, colour where opaque. Gives the first difference, or null.
+async function canvasAgainst(pngBytes) {
+  return page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }), { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+    const ref = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    ref.drawImage(bitmap, 0, 0);
+    const want = ref.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const canvas = document.getElementById('preview');
+    const x = Math.floor(canvas.width / 2) - Math.floor(bitmap.width / 2);
+    const y = Math.floor(canvas.height / 2) - Math.floor(bitmap.height / 2);
+    const got = canvas.getContext('2d').getImageData(x, y, bitmap.width, bitmap.height).data;
+    for (let i = 0; i < want.length; i += 4) {
+      const n = want[i + 3] === 255 ? 4 : 0;
+      for (let k = 0; k < n; ++k) if (got[i + k] !== want[i + k]) return `pixel ${(i / 4) % bitmap.width},${Math.floor(i / 4 / bitmap.width)}: ${got.slice(i, i + 4)} against ${want.slice(i, i + 4)}`;
+      if (Math.abs(got[i + 3] - want[i + 3]) > 0) return `alpha at ${i / 4}: ${got[i + 3]} against ${want[i + 3]}`;
+    }
+    return null;
+  }, Buffer.from(pngBytes).toString('base64'));
+}
+
+async function selectRow(i) {
+  await page.locator(`#row-${i}`).click();
+}
+
+async function swatch(slot) {
+  return page.locator(`#palette button[data-slot="${slot}"]`).getAttribute('data-color');
+}
+
+async function saveBytes() {
+  const download = page.waitForEvent('download');
+  await page.click('#file-menu-button');
+  await page.click('#menu-save');
+  const d = await download;
+  const file = path.join(tmp, d.suggestedFilename());
+  await d.saveAs(file);
+  return { name: d.suggestedFilename(), bytes: fs.readFileSync(file), box: await box() };
+}
+
+test('an archive opens: "Ready", the tool\'s rows, and each shown texture drawn as the tool exports it', async () => {
+  await freshPage();
+  await open(F.spa);
+  assert.deepEqual(await box(), { title: 'Ready', text: '9 textures loaded' });
+  const rows = await page.locator('#texture-list li').allTextContents();
+  assert.deepEqual(rows, execFileSync(nativeTool(), ['list', F.spa], { encoding: 'utf8' }).trimEnd().split('\n').slice(-rows.length));
+  assert.match(await page.locator('#row-3').getAttribute('title'), /^Texture 03 .*\nTexture 03: PLTT16, /);
+  for (const i of [0, 1, 3, 6, 7]) {
+    await selectRow(i);
+    assert.equal(await canvasAgainst(native('export', F.spa, String(i), 'OUT')), null, `texture ${i}`);
+  }
+  await selectRow(5);
+  assert.deepEqual(await box(), { title: 'COMP4x4', text: 'Compressed format -> use NitroPaint.' });
+  assert.equal(await page.locator('#palette button').count(), 0);
+});
+
+test('a swatch edit, its undo and redo by keys; Save gives the bytes of quibor-spa set-color', async () => {
+  await freshPage();
+  await open(F.spa);
+  await box();
+  await selectRow(1);
+  const before = await swatch(3);
+  await page.locator('#palette button[data-slot="3"]').focus();
+  await page.keyboard.press('Enter');
+  const field = page.locator('dialog[open] input[type="text"]');
+  assert.equal((await field.inputValue()).toUpperCase(), before);
+  await field.fill('#FF8000');
+  await page.keyboard.press('Enter');
+  await page.locator('dialog[open]').waitFor({ state: 'detached' });
+  assert.equal(await swatch(3), '#FF8400');
+  await page.locator('body').press('Control+z');
+  await page.waitForFunction((b) => document.querySelector('#palette button[data-slot="3"]')?.dataset.color === b, before);
+  await page.locator('body').press('Control+y');
+  await page.waitForFunction(() => document.querySelector('#palette button[data-slot="3"]')?.dataset.color === '#FF8400');
+  const saved = await saveBytes();
+  assert.equal(saved.name, 'fixture.spa');
+  assert.deepEqual(saved.box, { title: 'Saved', text: '.spa saved:\nfixture.spa' });
+  assert.equal(Buffer.compare(saved.bytes, native('set-color', F.spa, '1', '3', '#FF8000')), 0);
+});
+
+test('the tab asks before it closes with unsaved changes, and not once saved', async () => {
+  await freshPage();
+  await open(F.spa);
+  await box();
+  await page.locator('#palette button[data-slot="2"]').click();
+  await page.locator('dialog[open] input[type="text"]').fill('#102030');
+  await page.keyboard.press('Enter');
+  const asked = new Promise((resolve) => page.once('dialog', (d) => { resolve(d.type()); void d.dismiss(); }));
+  await page.close({ runBeforeUnload: true });
+  assert.equal(await asked, 'beforeunload');
+  assert.equal(page.isClosed(), false);
+  await saveBytes();
+  let askedAgain = false;
+  page.once('dialog', (d) => { askedAgain = true; void d.accept(); });
+  const closed = page.waitForEvent('close');
+  await page.close({ runBeforeUnload: true });
+  await closed;
+  assert.equal(askedAgain, false);
+  page = null;
+});
+
+test('a NARC member opens through the chooser, filtered as you type; an import lands in it as the tool\'s', async () => {
+  await freshPage();
+  await open(F.narc);
+  const chooser = page.locator('dialog[open]');
+  assert.equal(await chooser.locator('h2').textContent(), 'Select a particle archive');
+  assert.equal(await chooser.locator('li').count(), 2);
+  await chooser.locator('input[type="search"]').fill('0002');
+  assert.equal(await chooser.locator('li:not([hidden])').count(), 1);
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await box(), { title: 'Ready', text: '9 textures loaded' });
+  // An image unlike texture 3: texture 3 of the archive recoloured by the tool.
+  const recoloured = path.join(tmp, 'recoloured.spa');
+  fs.writeFileSync(recoloured, native('recolor', F.spa, '--textures', '3', '--hue', '120'));
+  const png = path.join(tmp, 'texture_3.png');
+  fs.writeFileSync(png, native('export', recoloured, '3', 'OUT'));
+  await selectRow(3);
+  const chooserEvent = page.waitForEvent('filechooser');
+  await page.click('#btn-import-png');
+  await (await chooserEvent).setFiles(png);
+  assert.deepEqual(await box(), { title: 'Imported', text: 'Texture 3 updated.' });
+  assert.equal(await canvasAgainst(fs.readFileSync(png)), null);
+  const saved = await saveBytes();
+  assert.equal(saved.name, 'fixture.narc');
+  assert.equal(Buffer.compare(saved.bytes, native('import', `${F.narc}#2`, '3', png)), 0);
+});
+
+test('a ROM archive opens through its chooser; Recolour previews live, and OK gives the tool\'s bytes', async () => {
+  await freshPage();
+  await open(F.nds);
+  const chooser = page.locator('dialog[open]');
+  assert.deepEqual(await chooser.locator('th').allTextContents(), ['Archive', 'Bytes', 'Textures']);
+  await chooser.locator('input[type="search"]').fill('fire');
+  assert.deepEqual(await chooser.locator('tbody tr:not([hidden]) td').first().textContent(), 'data/fx/fire.spa');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await box(), { title: 'Ready', text: '9 textures loaded' });
+  await selectRow(3);
+  const before = await swatch(5);
+  await page.locator('#row-3').click({ button: 'right' });
+  await page.locator('#context-menu button', { hasText: 'Recolour' }).click();
+  const dialog = page.locator('dialog[open]');
+  assert.equal(await dialog.locator('h2').textContent(), 'Recolour');
+  await dialog.locator('#recolour-hue').fill('40');
+  await page.waitForFunction((b) => document.querySelector('#palette button[data-slot="5"]')?.dataset.color !== b, before);
+  await dialog.locator('button', { hasText: 'OK' }).click();
+  const saved = await saveBytes();
+  assert.equal(saved.name, 'fixture.nds');
+  assert.deepEqual(saved.box.title, 'Saved');
+  assert.equal(Buffer.compare(saved.bytes, native('recolor', `${F.nds}#data/fx/fire.spa`, '--textures', '3', '--hue', '40')), 0);
+});
+
+test('the single file works opened from disk', async () => {
+  await freshPage(`file://${path.join(buildWeb, 'quibor-spa-editor.html')}`);
+  await open(F.spa);
+  assert.deepEqual(await box(), { title: 'Ready', text: '9 textures loaded' });
+  assert.equal(await canvasAgainst(native('export', F.spa, '0', 'OUT')), null);
+});
+
+test('no request leaves for anywhere but the page\'s own files', () => {
+  const own = new URL(server.url).origin;
+  const foreign = requests.filter((u) => !u.startsWith(own) && !u.startsWith('file://') && !u.startsWith('data:') && !u.startsWith('blob:'));
+  assert.deepEqual(foreign, []);
+});
