@@ -53,12 +53,12 @@ long peak_kib(const std::vector<std::string>& args) {
 
 TEST(CliBounds, SheetDecodesOnePageAtATime) {
   TempDir dir;
-  // 40 textures of 2 MiB each decoded: 80 MiB at once, about 6 MiB a page.
-  write_file(dir / "many.spa", claiming(40, 1024, 512));
+  // 80 textures of 2 MiB each decoded: 160 MiB at once, about 6 MiB a page and 14 MiB its image.
+  write_file(dir / "many.spa", claiming(80, 1024, 512));
   const long peak = peak_kib({"sheet", dir / "many.spa", "-o", dir / "sheet.png"});
   ASSERT_GT(peak, 0);
 #if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(peak, 48 * 1024) << "KiB";
+  EXPECT_LT(peak, 96 * 1024) << "KiB";
 #endif
   EXPECT_TRUE(fs::exists(dir / "sheet-1.png"));
 }
