@@ -32,9 +32,13 @@ bool is_whole_png(ByteView bytes) {
 }
 
 FolderWatch::FolderWatch(std::string folder, std::string suffix, std::function<bool(ByteView)> whole)
-    : folder_(std::move(folder)), suffix_(std::move(suffix)), whole_(std::move(whole)), wake_(make_folder_wake()) {
+    : folder_(std::move(folder)),
+      suffix_(std::move(suffix)),
+      whole_(std::move(whole)),
+      wake_(make_folder_wake()) {
   std::error_code err;
-  if (!fs::is_directory(utf8_path(folder_), err)) throw Failure("Cannot watch " + folder_ + ": no such folder");
+  if (!fs::is_directory(utf8_path(folder_), err))
+    throw Failure("Cannot watch " + folder_ + ": no such folder");
   known_ = scan();
 }
 
