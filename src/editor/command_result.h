@@ -64,6 +64,10 @@ struct CommandResult {
   std::string step;  // undo and redo: the name of the step undone or redone
   // An import with a new palette whose image shows more colours than the palette holds.
   std::optional<PaletteReduction> palette_reduction;
+  // An import of an indexed PNG whose own indices would lose a colour: why it went by colours.
+  std::optional<IndexedFallback> indexed_fallback;
+  // An indexed export: the textures written as RGBA all the same, having no palette.
+  std::vector<std::size_t> rgba_only;
 
   bool ok() const { return status == CommandStatus::done; }
   friend bool operator==(const CommandResult&, const CommandResult&) = default;

@@ -56,6 +56,11 @@ std::string texture_label(std::size_t idx) {
   return "Texture " + zero_padded(idx, 2);
 }
 
+std::string rgba_only_text(std::size_t idx, const TextureRecord& rec) {
+  return texts::fill(texts::NO_PALETTE_AS_RGBA,
+                     {std::to_string(idx), get_format_name(static_cast<int>(rec.tex_param & 7u))});
+}
+
 std::vector<Swatch> palette_swatches(ByteView pal_data) {
   std::vector<Swatch> swatches;
   swatches.reserve(pal_data.size() / 2);

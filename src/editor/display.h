@@ -30,6 +30,10 @@ std::string texture_label(std::size_t idx);
 // The swatches of a palette: one per pair of bytes, a lone last byte ignored.
 std::vector<Swatch> palette_swatches(ByteView pal_data);
 
+// An indexed export of a texture without palette: "Texture 3 is DIRECT and has no palette:
+// written as RGBA."
+std::string rgba_only_text(std::size_t idx, const TextureRecord& rec);
+
 // A box to show: its kind, title and text.
 struct Message {
   MessageKind kind = MessageKind::information;

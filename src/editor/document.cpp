@@ -13,6 +13,7 @@
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
 #include "editor/texts.h"
+#include "exchange/indexed_layout.h"
 #include "exchange/texture_import.h"
 
 namespace quibor {
@@ -193,27 +194,43 @@ Outcome<RgbaImage> Document::decode(std::size_t texture, ByteView pal_data) cons
                          rec.t44_len);
 }
 
-CommandResult Document::export_png(std::size_t texture, const std::string& path) const {
+Outcome<TexturePng> Document::texture_png(std::size_t texture, PngKind kind) const {
   const auto image = decode(texture);
-  if (!image) return CommandResult::refuse(image.refusal());
+  if (!image) return image.refusal();
+  if (kind == PngKind::indexed) {
+    const TextureRecord& rec = records_[texture];
+    if (const auto indexed = indexed_export_image(read_texel_area(bytes_, rec), rec.pal_data, rec)) {
+      return TexturePng{encode_png_indexed(*indexed), true};
+    }
+  }
+  return TexturePng{encode_png_rgba(*image), false};
+}
+
+CommandResult Document::export_png(std::size_t texture, const std::string& path, PngKind kind) const {
   return guarded([&] {
-    write_png_file(path, *image);
-    return CommandResult::done().on(texture).written(1);
+    const auto png = texture_png(texture, kind);
+    if (!png) return CommandResult::refuse(png.refusal());
+    write_whole_file(path, png->file);
+    CommandResult done = CommandResult::done().on(texture).written(1);
+    if (kind == PngKind::indexed && !png->indexed) done.rgba_only = {texture};
+    return done;
   });
 }
 
-CommandResult Document::export_all(const std::string& folder, Sync sync) const {
+CommandResult Document::export_all(const std::string& folder, Sync sync, PngKind kind) const {
   CommandResult result = CommandResult::done();
   try {
     make_folders(folder);
     for (std::size_t idx = 0; idx < records_.size(); ++idx) {
-      const auto image = decode(idx);
-      if (!image) {
-        result.notices.push_back(image.refusal());
+      const auto png = texture_png(idx, kind);
+      if (!png) {
+        result.notices.push_back(png.refusal());
         result.skipped.push_back(idx);
         continue;
       }
-      write_png_file(utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx))), *image, Sync::later);
+      write_whole_file(utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx))), png->file,
+                       Sync::later);
+      if (kind == PngKind::indexed && !png->indexed) result.rgba_only.push_back(idx);
       ++result.files_written;
     }
     if (sync == Sync::now) sync_written(folder);
@@ -239,7 +256,22 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
     return refuse({RefusalKind::wrong_size, param.width, param.height, param.format});
   }
   const bool original = options.palette == ImportPalette::original_palette;
-  if (!original) {
+  const Bytes current_texels = read_texel_area(bytes_, rec);
+  // A PNG in the indexed export's layout says every texel: unchanged means no byte would change,
+  // so an index moved between two slots of one colour still counts.
+  const ByteView layout_palette = original ? ByteView(rec.pal_data_original) : ByteView(rec.pal_data);
+  auto layout = is_paletted(param.format) ? read_indexed_layout(src, rec, layout_palette, current_texels)
+                                          : std::nullopt;
+  // The original palette keeps indices only from a PNG drawn with that very palette.
+  if (layout && original && layout->pal_data != rec.pal_data_original) layout.reset();
+  if (layout && !original) {
+    const bool same_texels =
+        std::equal(current_texels.begin(), current_texels.end(), layout->texel_bytes.begin());
+    if (same_texels && layout->pal_data == rec.pal_data) {
+      result.image_unchanged = true;
+      return;
+    }
+  } else if (!original) {
     const auto current = decode(texture);
     if (!current) {
       result.notices.push_back(current.refusal());
@@ -251,12 +283,16 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
 
   std::optional<Bytes> new_pal;
   Bytes texels;
-  if (!original && is_paletted(param.format)) {
-    auto update = import_paletted_with_new_palette(src, rec, read_texel_area(bytes_, rec), options.diffusion);
+  if (layout) {
+    texels = std::move(layout->texel_bytes);
+    new_pal = std::move(layout->pal_data);
+  } else if (!original && is_paletted(param.format)) {
+    auto update = import_paletted_with_new_palette(src, rec, current_texels, options.diffusion);
     if (!update) return refuse(update.refusal());
     texels = std::move(update->texel_bytes);
     new_pal = std::move(update->pal_data);
     result.palette_reduction = update->reduction;
+    result.indexed_fallback = update->by_colours;
   } else {
     const Bytes& match = original ? rec.pal_data_original : rec.pal_data;
     auto encoded = options.diffusion == ErrorDiffusion::off

@@ -91,6 +91,16 @@ struct ImportItem {
   std::string png_path;
 };
 
+// How an export writes a texture: RGBA, or indexed with the texture's palette and its texel
+// indices as they stand (indexed_layout.h); a texture without palette is RGBA either way.
+enum class PngKind { rgba, indexed };
+
+// The PNG file of one texture, and whether it came out indexed.
+struct TexturePng {
+  Bytes file;
+  bool indexed = false;
+};
+
 // The undo history's cap; the oldest steps go first when either is passed.
 inline constexpr std::size_t MAX_UNDO_STEPS = 256;
 inline constexpr std::uint64_t MAX_UNDO_BYTES = 64ull << 20;
@@ -181,16 +191,20 @@ class Document {
   // others go on.
   std::vector<CommandResult> import_many(const std::vector<ImportItem>& items, const ImportOptions& options);
 
-  // --- Exports; neither changes the document. export_png writes texture `texture` (which must
-  // exist) to `path`:
+  // --- Exports; none changes the document. texture_png gives the PNG of texture `texture`
+  // (which must exist) as export_png writes it: refused as decode refuses, failed for an image
+  // that cannot be encoded. export_png writes it to `path`:
   // done with files_written 1; refused as decode refuses; failed with the writer's sentence.
   // export_all makes `folder` (parents too) and writes every texture the decoder shows as
   // texture_NN.png; the others are notices, and their numbers are in `skipped`, in the same order. Done with
   // files_written; failed with the sentence at the first folder or file that cannot be written (files_written
   // says how many were). The files reach the disk with one flush at the end; with Sync::later
   // not even that, for a caller that exports many archives and flushes once (sync_written).
-  CommandResult export_png(std::size_t texture, const std::string& path) const;
-  CommandResult export_all(const std::string& folder, Sync sync = Sync::now) const;
+  // With PngKind::indexed, `rgba_only` lists the textures written as RGBA all the same.
+  Outcome<TexturePng> texture_png(std::size_t texture, PngKind kind) const;
+  CommandResult export_png(std::size_t texture, const std::string& path, PngKind kind = PngKind::rgba) const;
+  CommandResult export_all(const std::string& folder, Sync sync = Sync::now,
+                           PngKind kind = PngKind::rgba) const;
 
   // --- Undo and redo: exact, bytes and records. Done with step (its name) and
   // textures_changed; refused no_step when there is none.

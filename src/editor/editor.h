@@ -64,8 +64,11 @@ class Editor {
   // "Export PNG" (done, files_written 1) and "Export all PNGs" (done, files_written; refused
   // no_textures without a box when the archive has none). A texture the decoder refuses shows
   // its box; Export all then goes on with the others. A write that fails shows "Export error".
+  // Export PNG's second file type, "Indexed PNG, keeps the palette", writes an indexed PNG.
   CommandResult export_png();
   CommandResult export_all();
+  // "Export all as indexed PNGs...": export_all with every paletted texture as an indexed PNG.
+  CommandResult export_all_indexed();
   // "Import PNG" and "Import (Original Palette)": done with the texture and either
   // archive_changed or image_unchanged; refused (its box shown), cancelled, or failed (a file
   // that cannot be read or is not a PNG, under the "Error" box).
@@ -118,6 +121,8 @@ class Editor {
   void show_notices(const CommandResult& result);
   CommandResult refused(const Refused& refusal);
   CommandResult failed(std::string_view title, const CommandResult& result);
+  // The shared frame of both exports of all textures.
+  CommandResult run_export_all(PngKind kind);
   // The shared frame of the imports: selection, dialog, then import_file.
   CommandResult run_import(const ImportOptions& options);
   // The import of the PNG at `path` into texture `idx`: the operation, boxes, refresh.

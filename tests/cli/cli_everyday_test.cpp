@@ -221,7 +221,7 @@ TEST(CliOperands, AsPeopleWriteThem) {
        "usage: quibor-spa list ARCHIVE\n"},
       {"export fx.narc#abc 0 x.png", 2, "",
        "quibor-spa: fx.narc#abc: 'abc' is not a member of fx.narc (digits only, counted from 0)\n"
-       "usage: quibor-spa export ARCHIVE INDEX FILE.png\n"},
+       "usage: quibor-spa export ARCHIVE INDEX FILE.png [--indexed]\n"},
       {"list fx.narc#1", 1, "", "Open error: fx.narc#1: The NARC has 1 member; there is no member 1.\n"},
       {"list 1#1", 1, "", "Open error: 1#1: The NARC has 1 member; there is no member 1.\n"},
       {"export 9 99999999999999999999 x.png", 1, "",
