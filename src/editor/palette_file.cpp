@@ -7,7 +7,8 @@
 namespace quibor {
 
 Bytes texture_palette_file(const TextureRecord& rec, PaletteFileFormat format, std::string_view title) {
-  const auto clear = color0_clear(parse_tex_param(rec.tex_param)) ? std::optional<std::size_t>(0) : std::nullopt;
+  const auto clear =
+      color0_clear(parse_tex_param(rec.tex_param)) ? std::optional<std::size_t>(0) : std::nullopt;
   return write_palette_file(parse_palette_rgb(rec.pal_data), format, title, clear);
 }
 
