@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "archive/archive.h"
+#include "archive/file_io.h"
 #include "archive/text_format.h"
 #include "archive/utf8_path.h"
 
@@ -14,8 +14,8 @@ namespace quibor {
 
 namespace {
 
-// Enough for a ROM header, which is more than NARC_MAGIC needs.
-constexpr std::size_t HEAD_BYTES = 0x200;
+// A ROM header is more than NARC_MAGIC needs.
+constexpr std::size_t HEAD_BYTES = ROM_HEADER_BYTES;
 
 bool named_nds(const std::string& path) {
   std::string extension = utf8_text(utf8_path(path).extension());
@@ -32,14 +32,6 @@ bool is_regular_file(const std::string& path) {
 bool exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(utf8_path(path), ec);
-}
-
-Bytes file_head(const std::string& path) {
-  std::ifstream in(utf8_path(path), std::ios::binary);
-  Bytes head(HEAD_BYTES);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  return head;
 }
 
 bool is_rom_image(const std::string& path) {
@@ -63,7 +55,7 @@ FileKind file_kind(const std::string& path, ByteView bytes) {
 
 FileKind file_kind(const std::string& path) {
   if (!is_regular_file(path)) return FileKind::plain;
-  return file_kind(path, file_head(path));
+  return file_kind(path, read_file_head(path, HEAD_BYTES));
 }
 
 std::string Location::inner() const {
