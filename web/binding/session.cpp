@@ -26,13 +26,6 @@ std::string str(std::string_view v) {
   return std::string(v);
 }
 
-bool named_nds(const std::string& name) {
-  std::string extension = std::filesystem::path(name).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == texts::ROM_DEFAULT_EXTENSION;
-}
-
 // A file name the scratch folder can hold under the name the boxes show.
 std::string scratch_name(const std::string& name) {
   std::string base = std::filesystem::path(name).filename().string();
@@ -74,64 +67,48 @@ Session::Session() {
 
 val Session::read_file(const val& js_bytes, const std::string& name) {
   pending_.reset();
-  Bytes data = bytes_from_js(js_bytes);
-  if (looks_like_rom_image(data) || named_nds(name)) {
-    Pending p{name, std::move(data), std::nullopt, {}, std::nullopt, {}};
-    try {
-      p.rom = read_rom_image(p.file);
-      p.archives = list_rom_archives(p.file, *p.rom);
-    } catch (const std::exception& e) {
-      return open_error(e.what());
-    }
-    if (p.archives.empty()) return open_error(str(texts::ROM_WITHOUT_PARTICLES));
+  auto container = std::make_shared<const Container>(make_container(name, bytes_from_js(js_bytes)));
+  if (container->kind == FileKind::rom_image) {
+    if (!container->rom) return open_error(container->failure);
+    Pending p{container, {}};
     val rows = val::array();
-    for (const RomArchive& a : p.archives) {
+    for (const ListedArchive& a : list_archives(*container)) {
       val row = val::object();
-      row.set("operand", a.operand);
+      row.set("operand", a.location.inner());
       row.set("size", static_cast<double>(a.size));
       row.set("textures", a.textures);
       rows.call<void>("push", row);
+      p.rows.push_back(a.location);
     }
+    if (p.rows.empty()) return open_error(str(texts::ROM_WITHOUT_PARTICLES));
     pending_ = std::move(p);
     return chooser(name, rows);
   }
-  if (begins_with_narc(data)) {
-    Pending p{name, std::move(data), std::nullopt, {}, std::nullopt, {}};
-    try {
-      p.narc = read_narc(p.file);
-    } catch (const Failure& e) {
-      return open_error(texts::fill(texts::DAMAGED_NARC, {name, e.what()}));
-    }
+  if (container->kind == FileKind::narc) {
+    if (!container->narc) return open_error(texts::fill(texts::DAMAGED_NARC, {name, container->failure}));
+    Pending p{container, {}};
     val rows = val::array();
-    for (const auto& summary : summarize_narc_members(p.file, *p.narc)) {
+    for (const auto& summary : summarize_narc_members(container->bytes, *container->narc)) {
       if (!summary.textures) continue;
-      p.members.push_back(summary.index);
+      p.rows.push_back(Location{name, {}, summary.index, {}});
       rows.call<void>("push", object("line", member_line(summary)));
     }
-    if (p.members.empty()) {
+    if (p.rows.empty()) {
       return open_error(
-          texts::fill(texts::NARC_WITHOUT_PARTICLES, {counted(p.narc->members.size(), "member")}));
+          texts::fill(texts::NARC_WITHOUT_PARTICLES, {counted(container->narc->members.size(), "member")}));
     }
     pending_ = std::move(p);
     return chooser(name, rows);
   }
-  return object("opened", opened(doc_.open_bytes(FileSource{name}, std::move(data))));
+  return object("opened", opened(doc_.open_in(std::move(container), Location{name, {}, {}, {}})));
 }
 
 val Session::choose(int row) {
   if (!pending_) return object("messages", val::array());
   Pending p = std::move(*pending_);
   pending_.reset();
-  if (row < 0) return object("messages", val::array());
-  const auto at = static_cast<std::size_t>(row);
-  if (p.narc && at < p.members.size()) {
-    return opened(doc_.open_member(p.name, std::move(p.file), std::move(*p.narc), p.members[at]));
-  }
-  if (p.rom && at < p.archives.size()) {
-    return opened(
-        doc_.open_rom_archive(p.name, std::move(p.file), std::move(*p.rom), std::move(p.archives[at])));
-  }
-  return object("messages", val::array());
+  if (row < 0 || static_cast<std::size_t>(row) >= p.rows.size()) return object("messages", val::array());
+  return opened(doc_.open_in(std::move(p.container), p.rows[static_cast<std::size_t>(row)]));
 }
 
 val Session::opened(const CommandResult& result) {

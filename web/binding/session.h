@@ -6,6 +6,7 @@
 #include <emscripten/val.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,13 +71,10 @@ class Session {
 
  private:
   // What a chooser opens.
+  // A NARC or ROM image read, waiting for the chooser's answer: the location of each row.
   struct Pending {
-    std::string name;
-    Bytes file;
-    std::optional<Narc> narc;
-    std::vector<std::size_t> members;
-    std::optional<RomImage> rom;
-    std::vector<RomArchive> archives;
+    std::shared_ptr<const Container> container;
+    std::vector<Location> rows;
   };
   val opened(const CommandResult& result);
   val changed(const CommandResult& result, val messages) const;
