@@ -3,7 +3,7 @@
 // the whole image out. The target is a peak under twice the image's size.
 //   rom_memory [MiB, default 256]      makes the image in one child process, edits it in another
 //                                      and prints the figures; exits 1 when the target is missed
-//   rom_memory --make PATH MiB         writes the synthetic image to PATH
+//   rom_memory --make PATH MiB [N]     writes the synthetic image to PATH (N loose archives)
 //   rom_memory --edit PATH OUT         the measured edit
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,8 +24,8 @@ using namespace quibor;
 
 namespace {
 
-int make(const std::string& path, std::size_t mib) {
-  write_whole_file(path, bench::synthetic_game(mib << 20));
+int make(const std::string& path, std::size_t mib, std::size_t loose) {
+  write_whole_file(path, bench::synthetic_game(mib << 20, loose));
   return 0;
 }
 
@@ -93,7 +93,8 @@ int measure(std::size_t mib) {
 
 int main(int argc, char** argv) {
   try {
-    if (argc == 4 && std::strcmp(argv[1], "--make") == 0) return make(argv[2], std::stoul(argv[3]));
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--make") == 0)
+      return make(argv[2], std::stoul(argv[3]), argc == 5 ? std::stoul(argv[4]) : bench::LOOSE_ARCHIVES);
     if (argc == 4 && std::strcmp(argv[1], "--edit") == 0) return edit(argv[2], argv[3]);
     return measure(argc == 2 ? std::stoul(argv[1]) : 256);
   } catch (const std::exception& e) {

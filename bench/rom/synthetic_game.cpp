@@ -15,7 +15,6 @@ using namespace quibor::testing;
 
 constexpr std::size_t FILLER_NARCS = 1000;
 constexpr std::size_t FILLER_MEMBERS = 16;
-constexpr std::size_t LOOSE_ARCHIVES = 100;
 
 // Bytes that look like nothing in particular: a linear congruential sequence.
 Bytes noise(std::size_t n, std::uint32_t seed) {
@@ -54,14 +53,14 @@ std::string digits_path(std::size_t n) {
 
 }  // namespace
 
-Bytes synthetic_game(std::size_t total_bytes) {
+Bytes synthetic_game(std::size_t total_bytes, std::size_t loose) {
   RomBuilder rom;
   rom.overlay(noise(600 * 1024, 1)).overlay(noise(200 * 1024, 2));
   rom.file("a/0/2/9", narc_of_archives(400, 1000)).file("a/0/6/9", narc_of_archives(245, 9000));
-  for (std::size_t i = 0; i < LOOSE_ARCHIVES; ++i)
+  for (std::size_t i = 0; i < loose; ++i)
     rom.file("data/effect/e" + std::to_string(i) + ".spa",
              particle_archive(20000 + static_cast<std::uint32_t>(i) * 8));
-  const std::size_t used = 1024 * 1024 + 645 * 17 * 1024 + LOOSE_ARCHIVES * 17 * 1024;
+  const std::size_t used = 1024 * 1024 + 645 * 17 * 1024 + loose * 17 * 1024;
   const std::size_t member = total_bytes > used ? (total_bytes - used) / (FILLER_NARCS * FILLER_MEMBERS) : 64;
   for (std::size_t n = 0; n < FILLER_NARCS; ++n) {
     if (n == 29 || n == 69) continue;  // a/0/2/9 and a/0/6/9

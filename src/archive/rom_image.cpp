@@ -387,23 +387,38 @@ ByteView rom_archive_bytes(ByteView image, const RomImage& rom, const RomArchive
   return slice(image, m.begin, m.end);
 }
 
-void write_rom_archive(Bytes& image, const RomImage& rom, const RomArchive& where, ByteView bytes) {
+namespace {
+
+// Where the file or member `where` names lies in the image, and what it is called in a sentence.
+ByteRange archive_target(ByteView image, const RomImage& rom, const RomArchive& where, std::string& what) {
   const ByteView file = rom_file_bytes(image, rom, where.file);
-  ByteRange target{rom.files.at(where.file).begin, rom.files.at(where.file).end};
-  std::string what = "The file " + where.operand;
-  if (where.member) {
-    target = member_range(rom, where, read_narc_file(file, rom_archive_path(where)));
-    what = "The member " + where.operand;
+  what = (where.member ? "The member " : "The file ") + where.operand;
+  if (!where.member) return {rom.files.at(where.file).begin, rom.files.at(where.file).end};
+  return member_range(rom, where, read_narc_file(file, rom_archive_path(where)));
+}
+
+}  // namespace
+
+std::optional<std::string> rom_archive_misfit(ByteView image, const RomImage& rom, const RomArchive& where,
+                                              std::uint64_t size) {
+  std::string what;
+  const ByteRange target = archive_target(image, rom, where, what);
+  const std::uint64_t slot = target.end - target.begin;
+  if (size > slot) {
+    return what + " would grow from " + num(slot) + " to " + num(size) +
+           " bytes, but a file inside a ROM image cannot grow.";
   }
-  const std::uint64_t size = target.end - target.begin;
-  if (bytes.size() > size) {
-    throw Failure(what + " would grow from " + num(size) + " to " + num(bytes.size()) +
-                  " bytes, but a file inside a ROM image cannot grow.");
+  if (size < slot) {
+    return what + " would shrink from " + num(slot) + " to " + num(size) +
+           " bytes, but a file inside a ROM image keeps its size.";
   }
-  if (bytes.size() < size) {
-    throw Failure(what + " would shrink from " + num(size) + " to " + num(bytes.size()) +
-                  " bytes, but a file inside a ROM image keeps its size.");
-  }
+  return std::nullopt;
+}
+
+void write_rom_archive(Bytes& image, const RomImage& rom, const RomArchive& where, ByteView bytes) {
+  if (const auto why = rom_archive_misfit(image, rom, where, bytes.size())) throw Failure(*why);
+  std::string what;
+  const ByteRange target = archive_target(image, rom, where, what);
   std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(target.begin));
 }
 

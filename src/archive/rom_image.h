@@ -109,4 +109,9 @@ ByteView rom_archive_bytes(ByteView image, const RomImage& rom, const RomArchive
 // the bytes it would replace: a file inside a ROM image keeps its place and its size.
 void write_rom_archive(Bytes& image, const RomImage& rom, const RomArchive& where, ByteView bytes);
 
+// Why `size` bytes could not take the place of the file or member `where` names (write_rom_archive's
+// sentence); nothing when they can.
+std::optional<std::string> rom_archive_misfit(ByteView image, const RomImage& rom, const RomArchive& where,
+                                              std::uint64_t size);
+
 }  // namespace quibor

@@ -237,12 +237,12 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
   }
   fs::path root = utf8_path(dir) / utf8_path(narc.path).stem();
   if (!fs::is_directory(root, ec)) root = utf8_path(dir);
-  // The members are edited one after another in the document, each opened from the NARC as
-  // the one before left it, so the last one's Save writes them all.
-  NarcOperand edited = narc;
+  // The members are edited one after another in one transaction of the document, so one Save
+  // writes them all into the NARC together.
   std::size_t particle_archives = 0;
   std::size_t folders = 0;
   ImportCount total;
+  const Document::Transaction step(s.doc(), str(texts::STEP_IMPORT_ALL));
   for (const auto& member : narc.members) {
     if (!member.textures) continue;
     ++particle_archives;
@@ -250,13 +250,12 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     if (!fs::is_directory(utf8_path(folder), ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
-    if (s.open_member(edited, member.index)) pngs = texture_pngs(s, folder, s.records().size());
+    if (s.open_member(narc, member.index)) pngs = texture_pngs(s, folder, s.records().size());
     if (!pngs) {
       ++total.failed;
       continue;
     }
     total.add(import_pngs(s, *pngs, options));
-    edited.container = std::make_shared<const Container>(make_container(narc.path, s.doc().saved_file()));
   }
   if (folders == 0) {
     s.fail(texts::fill(NO_MEMBER_FOLDER,
@@ -267,8 +266,8 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
 }
 
 // import-all of a whole ROM image: DIR/<path>[/NNNN]/texture_NN.png into that particle archive,
-// as export-all writes them. Each archive is put back into the image as it is done; the image is
-// written only when every import succeeded and no archive grew.
+// as export-all writes them, all in one transaction of the document; the image is written once,
+// only when every import succeeded and no archive grew.
 int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, const std::string& output,
                    const ImportOptions& options) {
   std::error_code ec;
@@ -278,7 +277,7 @@ int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, co
   }
   std::size_t folders = 0;
   ImportCount total;
-  Bytes image(rom.image().begin(), rom.image().end());
+  const Document::Transaction step(s.doc(), str(texts::STEP_IMPORT_ALL));
   for (const ListedArchive& archive : rom.archives) {
     const auto sub = rom_archive_folder(archive.location);
     if (!sub || !fs::is_directory(utf8_path(dir) / utf8_path(*sub), ec)) continue;
@@ -291,11 +290,8 @@ int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, co
       continue;
     }
     total.add(import_pngs(s, *pngs, options));
-    try {
-      const RomArchive& where = std::get<RomArchiveSource>(*s.doc().source()).where;
-      write_rom_archive(image, *rom.container->rom, where, s.doc().bytes());
-    } catch (const Failure& e) {
-      s.fail(e.what());
+    if (const auto why = s.doc().misfit()) {
+      s.fail(*why);
       ++total.failed;
     }
   }
@@ -304,14 +300,7 @@ int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, co
     return EXIT_REFUSED;
   }
   if (imports_failed(s, total) || !s.spares_inputs(output, total.inputs)) return EXIT_REFUSED;
-  try {
-    write_whole_file(output, image);
-  } catch (const Failure& e) {
-    s.fail(e.what());
-    return EXIT_REFUSED;
-  }
-  for (const auto& line : total.lines) s.say(line);
-  s.say(str(texts::SAVED) + ": " + output);
+  if (!s.save(output, total.lines)) return EXIT_REFUSED;
   say_imported(s, total);
   return EXIT_DONE;
 }

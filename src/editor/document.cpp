@@ -241,106 +241,14 @@ CommandResult Document::import_png(std::size_t texture, const std::string& png_p
 std::vector<CommandResult> Document::import_many(const std::vector<ImportItem>& items,
                                                  const ImportOptions& options) {
   std::vector<CommandResult> results;
-  bool first = true;
+  // Each import sees the ones before it; together they make one step.
+  const Transaction step(*this, str(texts::STEP_IMPORT_ALL));
   for (const ImportItem& item : items) {
     Edit edit;
     results.push_back(read_and_plan(item.texture, item.png_path, options, edit));
-    if (!results.back().archive_changed) continue;
-    // Each import sees the ones before it; together they make one step.
-    apply(str(texts::STEP_IMPORT_ALL), edit, false);
-    if (first) {
-      first = false;
-      continue;
-    }
-    Change last = std::move(history_.back());
-    history_.pop_back();
-    --position_;
-    Change& batch = history_.back();
-    for (auto& r : last.ranges) batch.ranges.push_back(std::move(r));
-    for (auto& p : last.palettes) batch.palettes.push_back(std::move(p));
-    batch.textures.insert(batch.textures.end(), last.textures.begin(), last.textures.end());
-    std::sort(batch.textures.begin(), batch.textures.end());
-    batch.textures.erase(std::unique(batch.textures.begin(), batch.textures.end()), batch.textures.end());
+    if (results.back().archive_changed) apply(str(texts::STEP_IMPORT_ALL), edit);
   }
-  trim_history();
   return results;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The change and its history.
-
-std::uint64_t Document::Change::weight() const {
-  std::uint64_t total = 0;
-  for (const auto& r : ranges) total += r.before.size() + r.after.size();
-  for (const auto& p : palettes) total += p.before.size() + p.after.size();
-  return total;
-}
-
-void Document::apply(const std::string& name, const Edit& edit, bool trim) {
-  Change change;
-  change.name = name;
-  change.size_before = bytes_.size();
-  change.textures = edit.textures;
-  for (const auto& w : edit.writes) {
-    if (w.bytes.empty()) continue;
-    // A write at or past the end lands at the end (write_bytes): record where it really goes.
-    const std::uint64_t pos = std::min<std::uint64_t>(w.pos, bytes_.size());
-    change.ranges.push_back({pos, read_area(bytes_, pos, w.bytes.size()), w.bytes});
-    write_bytes(bytes_, pos, w.bytes);
-  }
-  for (const auto& [idx, pal] : edit.palettes) {
-    change.palettes.push_back({idx, records_[idx].pal_data, pal});
-    records_[idx].pal_data = pal;
-  }
-  // A new step drops the steps that were undone; the saved state may go with them.
-  history_.resize(position_);
-  if (saved_at_ && *saved_at_ > position_) saved_at_.reset();
-  history_.push_back(std::move(change));
-  ++position_;
-  if (trim) trim_history();
-}
-
-void Document::trim_history() {
-  std::uint64_t total = 0;
-  for (const auto& c : history_) total += c.weight();
-  // The newest step always stays, however large.
-  while (history_.size() > 1 && (history_.size() > MAX_UNDO_STEPS || total > MAX_UNDO_BYTES)) {
-    total -= history_.front().weight();
-    history_.erase(history_.begin());
-    --position_;
-    if (saved_at_) saved_at_ = *saved_at_ == 0 ? std::nullopt : std::optional<std::size_t>(*saved_at_ - 1);
-  }
-}
-
-std::string Document::undo_name() const {
-  return can_undo() ? history_[position_ - 1].name : std::string();
-}
-
-std::string Document::redo_name() const {
-  return can_redo() ? history_[position_].name : std::string();
-}
-
-CommandResult Document::undo() {
-  if (!can_undo()) return CommandResult::refuse(CommandRefusal::no_step);
-  const Change& change = history_[--position_];
-  for (auto r = change.ranges.rbegin(); r != change.ranges.rend(); ++r)
-    write_bytes(bytes_, r->pos, r->before);
-  bytes_.resize(static_cast<std::size_t>(change.size_before));
-  for (auto p = change.palettes.rbegin(); p != change.palettes.rend(); ++p)
-    records_[p->texture].pal_data = p->before;
-  CommandResult result = CommandResult::done().changed(change.textures);
-  result.step = change.name;
-  return result;
-}
-
-CommandResult Document::redo() {
-  if (!can_redo()) return CommandResult::refuse(CommandRefusal::no_step);
-  const Change& change = history_[position_++];
-  for (const auto& r : change.ranges) write_bytes(bytes_, r.pos, r.after);
-  for (const auto& p : change.palettes) records_[p.texture].pal_data = p.after;
-  CommandResult result = CommandResult::done().changed(change.textures);
-  result.step = change.name;
-  return result;
 }
 
 }  // namespace quibor

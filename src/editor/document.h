@@ -22,6 +22,7 @@
 // Texture numbers are indices into records(); slots are palette entries (two bytes each).
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ struct RomArchiveSource {
   RomArchive where;
 };
 using Source = std::variant<FileSource, NarcMemberSource, RomArchiveSource>;
+
+// The archive a source names inside its container: "3" for a NARC member, "a/0/2/9#12" in a ROM
+// image, "" for a plain file.
+std::string archive_key(const Source& source);
 
 // The file a source was read from.
 const std::string& source_path(const Source& source);
@@ -134,7 +139,10 @@ class Document {
   // another of its archives reads it no more. Failed for a file or layout that does not read, a
   // member or path it lacks, or one that is no particle archive.
   CommandResult open(const Location& where);
-  // The same in a container already read (a chooser listed it).
+  // The same in a container already read (a chooser listed it). Inside a Transaction, another
+  // archive of the container open now joins the document instead: the edits of the one open so
+  // far are kept (Save writes them with the rest), the history stays, and an archive edited
+  // before in the transaction comes back as it was left.
   CommandResult open_in(std::shared_ptr<const Container> container, Location where);
   // The file at `path` as a plain archive; member `member` of the NARC at `path`; the particle
   // archive `operand` names ("a/0/2/9#12") in the ROM image at `path`.
@@ -143,6 +151,24 @@ class Document {
   CommandResult open_rom_archive(const std::string& path, const std::string& operand);
   // Bytes already read, from `source`.
   CommandResult open_bytes(Source source, Bytes data);
+
+  // --- Grouped steps: every change made while a Transaction lives is one undo step named as the
+  // outermost one (Tiled's macros, Aseprite's Tx); transactions nest. Undo and redo are not
+  // taken inside one.
+  class Transaction {
+   public:
+    Transaction(Document& doc, std::string name);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+   private:
+    Document& doc_;
+  };
+
+  // Why the open archive could not be put back into its container as it is now (a file inside a
+  // ROM image that grew or shrank), in the writer's words; nothing when it can.
+  std::optional<std::string> misfit() const;
 
   // --- Save to `path`: the archive, or the whole NARC or ROM image it lies in (a ROM image is
   // written in place: an archive that grew is failed with the writer's sentence). Refused no_archive
@@ -236,13 +262,23 @@ class Document {
     Bytes before;
     Bytes after;
   };
-  struct Change {
-    std::string name;
+  // What one step did to one archive of the container (archive_key names it).
+  struct Part {
+    std::string archive;
     std::uint64_t size_before = 0;
     std::vector<Range> ranges;
     std::vector<PaletteChange> palettes;
     std::vector<std::size_t> textures;
+  };
+  struct Change {
+    std::string name;
+    std::vector<Part> parts;
     std::uint64_t weight() const;
+  };
+  // An archive of the open container edited before another was opened in a transaction.
+  struct Kept {
+    Source source;
+    Bytes bytes;
   };
   // What an operation wants written: byte writes, and the new pal_data of textures.
   struct Edit {
@@ -257,9 +293,13 @@ class Document {
 
   // The one place every change goes through: writes the bytes, sets the records' pal_data,
   // records the step for undo (dropping any redo) and so sets the unsaved state.
-  // An import of many trims the history once, after its last import.
-  void apply(const std::string& name, const Edit& edit, bool trim = true);
+  // Inside a Transaction the change joins the transaction's step.
+  void apply(const std::string& name, const Edit& edit);
   void trim_history();
+  // The bytes of the archive `archive` names: the open one's, or those kept of another.
+  Bytes& bytes_of(const std::string& archive);
+  // Another archive of the open container, as open_in inside a transaction opens it.
+  CommandResult switch_to(Source source, Bytes data);
   // The slot writes of set_slot_colors, added to `edit`; the number of slots changed.
   std::size_t slot_writes(const std::vector<SlotColor>& colors, SameColor same, Edit& edit) const;
   CommandResult apply_slots(const std::string& name, const std::vector<SlotColor>& colors,
@@ -279,6 +319,10 @@ class Document {
   std::vector<Change> history_;
   std::size_t position_ = 0;                 // steps of history_ applied
   std::optional<std::size_t> saved_at_ = 0;  // the position last opened or saved; none when gone
+  std::map<std::string, Kept> kept_;         // by archive_key
+  std::size_t transaction_depth_ = 0;
+  std::string transaction_name_;
+  bool transaction_step_ = false;  // the transaction's step is in the history
 };
 
 }  // namespace quibor

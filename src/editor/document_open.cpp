@@ -10,20 +10,18 @@ namespace quibor {
 
 namespace {
 
-// The ROM image with the archive `where` as `archive`, written out; a ROM image is large, so the
-// copy is the one that is written.
-void save_into_rom(const RomArchiveSource& rom, const Bytes& archive, const std::string& path) {
-  Bytes image = rom.rom->bytes;
-  write_rom_archive(image, *rom.rom->rom, rom.where, archive);
-  write_whole_file(path, image);
-}
-
 // The sentence read_narc or read_rom_image gives for a container whose layout did not read (or
 // was never tried, a file of another kind).
 [[noreturn]] void throw_layout_failure(const Container& c, FileKind wanted) {
   if (wanted == FileKind::narc) read_narc(c.bytes);
   if (wanted == FileKind::rom_image) read_rom_image(c.bytes);
   throw Failure(c.failure);
+}
+
+const Container* container_of(const Source& source) {
+  if (const auto* narc = std::get_if<NarcMemberSource>(&source)) return narc->narc.get();
+  if (const auto* rom = std::get_if<RomArchiveSource>(&source)) return rom->rom.get();
+  return nullptr;
 }
 
 }  // namespace
@@ -81,10 +79,32 @@ CommandResult Document::open_in(std::shared_ptr<const Container> container, Loca
         texts::fill(narc ? texts::ROM_NARC_NEEDS_MEMBER : texts::ROM_FILE_NOT_PARTICLE_ARCHIVE,
                     {in_rom.operand, in_rom.operand}));
   }
-  if (where.in_rom)
-    return open_bytes(RomArchiveSource{where.file, std::move(container), std::move(in_rom)}, std::move(data));
-  const auto member = static_cast<std::size_t>(*where.member);
-  return open_bytes(NarcMemberSource{where.file, std::move(container), member}, std::move(data));
+  Source source =
+      where.in_rom ? Source(RomArchiveSource{where.file, container, std::move(in_rom)})
+                   : Source(NarcMemberSource{where.file, container, static_cast<std::size_t>(*where.member)});
+  if (transaction_depth_ > 0 && source_ && container_of(*source_) == container.get()) {
+    // One edited before in this transaction comes back as it was left.
+    if (const auto kept = kept_.find(archive_key(source)); kept != kept_.end()) data = kept->second.bytes;
+    return switch_to(std::move(source), std::move(data));
+  }
+  return open_bytes(std::move(source), std::move(data));
+}
+
+CommandResult Document::switch_to(Source source, Bytes data) {
+  std::vector<TextureRecord> records;
+  try {
+    records = scan_texture_blocks(data);
+  } catch (const Failure& e) {
+    return CommandResult::fail(e.what());
+  }
+  std::string key = archive_key(*source_);
+  kept_.insert_or_assign(key, Kept{std::move(*source_), std::move(bytes_)});
+  kept_.erase(archive_key(source));
+  bytes_ = std::move(data);
+  records_ = std::move(records);
+  source_ = std::move(source);
+  ++generation_;
+  return CommandResult::done().loaded(records_.size());
 }
 
 CommandResult Document::open_bytes(Source source, Bytes data) {
@@ -100,19 +120,23 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
   source_ = std::move(source);
   ++generation_;
   history_.clear();
+  kept_.clear();
+  transaction_step_ = false;
   position_ = 0;
   saved_at_ = 0;
   return CommandResult::done().loaded(records_.size());
 }
 
+std::optional<std::string> Document::misfit() const {
+  const auto* rom = source_ ? std::get_if<RomArchiveSource>(&*source_) : nullptr;
+  if (rom == nullptr) return std::nullopt;
+  return rom_archive_misfit(rom->rom->bytes, *rom->rom->rom, rom->where, bytes_.size());
+}
+
 CommandResult Document::save(const std::string& path) {
   if (!source_ || bytes_.empty()) return CommandResult::refuse(CommandRefusal::no_archive);
   try {
-    if (const auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
-      save_into_rom(*rom, bytes_, path);
-    } else {
-      write_whole_file(path, saved_file());
-    }
+    write_whole_file(path, saved_file());
   } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
@@ -123,11 +147,18 @@ CommandResult Document::save(const std::string& path) {
 
 Bytes Document::saved_file() const {
   if (!source_) return {};
+  // Every archive of the container edited, written into it together.
   if (const auto* narc = std::get_if<NarcMemberSource>(&*source_)) {
-    return write_narc(narc->narc->bytes, *narc->narc->narc, {{narc->member, bytes_}});
+    std::map<std::size_t, Bytes> changes;
+    for (const auto& [key, kept] : kept_)
+      changes.emplace(std::get<NarcMemberSource>(kept.source).member, kept.bytes);
+    changes.insert_or_assign(narc->member, bytes_);
+    return write_narc(narc->narc->bytes, *narc->narc->narc, changes);
   }
   if (const auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
     Bytes image = rom->rom->bytes;
+    for (const auto& [key, kept] : kept_)
+      write_rom_archive(image, *rom->rom->rom, std::get<RomArchiveSource>(kept.source).where, kept.bytes);
     write_rom_archive(image, *rom->rom->rom, rom->where, bytes_);
     return image;
   }

@@ -1,0 +1,140 @@
+// The Document over containers: a NARC or ROM image read once however many of its archives are
+// opened, and a transaction of edits to several of them saved together and undone as one step.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/file_io.h"
+#include "editor/document.h"
+#include "support/archive_builder.h"
+#include "support/narc_builder.h"
+#include "support/rom_builder.h"
+
+namespace quibor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes one_texture(std::uint16_t colour) {
+  return as_particle_archive(ArchiveBuilder()
+                                 .block(make_tex_param(TextureFormat::pltt4, 8, 8), repeat(16, 0x1B),
+                                        words({colour, 0x0000, 0x001F, 0x03E0}))
+                                 .build());
+}
+
+Bytes three_members() {
+  return NarcBuilder().member(one_texture(0x7FFF)).member(repeat(9, 1)).member(one_texture(0x1234)).build();
+}
+
+class DocumentContainers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quibor-containers-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const Bytes& bytes) {
+    write_whole_file((dir_ / name).string(), bytes);
+    return (dir_ / name).string();
+  }
+
+  std::vector<std::string> reads;
+  Document doc{std::make_shared<Workspace>([this](const std::string& path) {
+    reads.push_back(path);
+    return read_whole_file(path);
+  })};
+  fs::path dir_;
+};
+
+TEST_F(DocumentContainers, OpeningSeveralArchivesOfOneContainerReadsItOnce) {
+  const std::string narc = write("a.narc", three_members());
+  const std::string rom =
+      write("game.nds", RomBuilder().file("fx/a.narc", three_members()).file("fx/b.spa", one_texture(1)).build());
+  ASSERT_TRUE(doc.open_member(narc, 0).ok());
+  ASSERT_TRUE(doc.open_member(narc, 2).ok());
+  EXPECT_FALSE(doc.open_member(narc, 1).ok());  // no particle archive: still no second read
+  ASSERT_TRUE(doc.open_rom_archive(rom, "fx/a.narc#2").ok());
+  ASSERT_TRUE(doc.open(Location{rom, "fx/b.spa", {}, {}}).ok());
+  ASSERT_TRUE(doc.open(Location{rom, "fx/a.narc", 0, {}}).ok());
+  EXPECT_EQ(reads, (std::vector<std::string>{narc, rom}));
+
+  // A file written since is read again.
+  const std::string other = write("a.narc", NarcBuilder().member(one_texture(5)).build());
+  ASSERT_TRUE(doc.open_member(other, 0).ok());
+  EXPECT_EQ(reads.size(), 3u);
+}
+
+// Member `m` of the NARC `file`.
+Bytes member(const Bytes& file, std::size_t m) {
+  return narc_member(file, read_narc(file), m);
+}
+
+TEST_F(DocumentContainers, ATransactionOverSeveralMembersSavesOnceAndUndoesAsOneStep) {
+  const Bytes original = three_members();
+  const std::string narc = write("a.narc", original);
+  ASSERT_TRUE(doc.open_member(narc, 0).ok());
+  {
+    const Document::Transaction step(doc, "Import all");
+    ASSERT_TRUE(doc.set_slot_colors({{0, 0, {0, 0, 0}}}).ok());
+    ASSERT_TRUE(doc.open_member(narc, 2).ok());
+    ASSERT_TRUE(doc.set_slot_colors({{0, 1, {255, 255, 255}}}).ok());
+    // Back to the first: it comes back as it was left, and its next edit joins the same step.
+    ASSERT_TRUE(doc.open_member(narc, 0).ok());
+    EXPECT_EQ(doc.records()[0].pal_data[0], 0x00);
+    ASSERT_TRUE(doc.set_slot_colors({{0, 2, {255, 255, 255}}}).ok());
+  }
+  EXPECT_EQ(doc.undo_name(), "Import all");
+  const Bytes edited0 = doc.bytes();
+
+  ASSERT_EQ(doc.save((dir_ / "out.narc").string()), CommandResult::done());
+  const Bytes saved = read_whole_file((dir_ / "out.narc").string());
+  EXPECT_EQ(member(saved, 0), edited0);
+  EXPECT_NE(member(saved, 2), member(original, 2));
+  EXPECT_EQ(member(saved, 1), member(original, 1));
+  EXPECT_EQ(reads.size(), 1u);
+
+  const CommandResult undone = doc.undo();
+  EXPECT_EQ(undone.step, "Import all");
+  EXPECT_FALSE(doc.can_undo());
+  EXPECT_EQ(doc.saved_file(), original);
+  EXPECT_TRUE(doc.unsaved());
+  ASSERT_TRUE(doc.redo().ok());
+  EXPECT_EQ(doc.saved_file(), saved);
+  EXPECT_FALSE(doc.unsaved());
+
+  // Outside a transaction another member opens afresh: the kept edits go with the history.
+  ASSERT_TRUE(doc.open_member(narc, 2).ok());
+  EXPECT_FALSE(doc.can_undo());
+  EXPECT_EQ(doc.saved_file(), original);
+}
+
+TEST_F(DocumentContainers, ATransactionOverARomImageWritesEachArchiveInPlace) {
+  const Bytes image =
+      RomBuilder().file("fx/a.narc", three_members()).file("fx/b.spa", one_texture(0x7FFF)).build();
+  const std::string rom = write("game.nds", image);
+  ASSERT_TRUE(doc.open_rom_archive(rom, "fx/b.spa").ok());
+  {
+    const Document::Transaction step(doc, "Import all");
+    ASSERT_TRUE(doc.set_slot_colors({{0, 0, {0, 0, 0}}}).ok());
+    ASSERT_TRUE(doc.open_rom_archive(rom, "fx/a.narc#2").ok());
+    ASSERT_TRUE(doc.set_slot_colors({{0, 0, {0, 0, 0}}}).ok());
+    EXPECT_EQ(doc.misfit(), std::nullopt);
+  }
+  const Bytes saved = doc.saved_file();
+  ASSERT_EQ(saved.size(), image.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < image.size(); ++i) differing += saved[i] != image[i];
+  EXPECT_EQ(differing, 4u);  // slot 0 of each archive, two bytes apiece
+  doc.undo();
+  EXPECT_EQ(doc.saved_file(), image);
+}
+
+}  // namespace
+}  // namespace quibor::testing
