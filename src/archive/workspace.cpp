@@ -41,8 +41,24 @@ std::shared_ptr<const Container> Workspace::read(const std::string& path) {
     }
   }
   auto container = std::make_shared<const Container>(make_container(path, read_(path)));
-  if (identity && now && container->kind != FileKind::plain) kept_[*identity] = {stamp, container};
+  if (identity && now && container->kind != FileKind::plain) {
+    kept_.erase(*identity);
+    make_room(container->bytes.size());
+    kept_[*identity] = {stamp, container, ++reads_};
+  }
   return container;
+}
+
+void Workspace::make_room(std::uint64_t bytes) {
+  std::uint64_t total = bytes;
+  for (const auto& [identity, entry] : kept_) total += entry.container->bytes.size();
+  while (total > MAX_KEPT_BYTES && !kept_.empty()) {
+    auto oldest = kept_.begin();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->second.order < oldest->second.order) oldest = it;
+    total -= oldest->second.container->bytes.size();
+    kept_.erase(oldest);
+  }
 }
 
 void Workspace::forget(const std::string& path) {

@@ -1,7 +1,8 @@
 #pragma once
 // The containers a process has read: a NARC or ROM image named by many operands is read once.
 // An entry holds while the file keeps its identity, size and time of change; a file this process
-// writes is forgotten, so the next read sees the new bytes.
+// writes is forgotten, so the next read sees the new bytes. Past MAX_KEPT_BYTES the oldest entries
+// go (their holders keep them alive), so a command over many large images keeps only the latest.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +13,8 @@
 #include "archive/location.h"
 
 namespace quibor {
+
+inline constexpr std::uint64_t MAX_KEPT_BYTES = std::uint64_t{1} << 30;
 
 class Workspace {
  public:
@@ -36,10 +39,13 @@ class Workspace {
   struct Entry {
     Stamp stamp;
     std::shared_ptr<const Container> container;
+    std::uint64_t order = 0;  // when it was read
   };
+  void make_room(std::uint64_t bytes);
 
   Reader read_;
   std::map<FileIdentity, Entry> kept_;
+  std::uint64_t reads_ = 0;
 };
 
 }  // namespace quibor
