@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "codec/image.h"
+#include "editor/report.h"
 
 namespace quibor {
-
-enum class MessageKind { information, warning, error };
 
 struct FileFilter {
   std::string label;                  // "SPA files"
