@@ -19,7 +19,8 @@ constexpr std::string_view NO_ARCHIVE_THERE = "{}: no particle archive of {} is 
 
 bool is_png_name(const fs::path& entry) {
   std::string ext = utf8_text(entry.extension());
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".png";
 }
 
@@ -53,8 +54,8 @@ std::size_t warn_unused_entries(Session& s, const fs::path& root, const std::set
                                 const std::string& container) {
   std::set<fs::path> leads;  // folders on the way from root to a taken one
   for (const fs::path& folder : taken) {
-    for (fs::path up = folder.parent_path(); !up.empty() && up != root && up.string().size() > root.string().size();
-         up = up.parent_path()) {
+    for (fs::path up = folder.parent_path();
+         !up.empty() && up != root && up.string().size() > root.string().size(); up = up.parent_path()) {
       if (!leads.insert(up).second) break;
     }
   }
