@@ -66,10 +66,16 @@ TEST(CliRom, ListAndInfoOfAWholeRomNameEveryParticleArchive) {
                           "  {\"operand\": \"a/0/2/9#2\", \"size\": 112, \"textures\": 1},\n"
                           "  {\"operand\": \"data/effect/fire.spa\", \"size\": 304, \"textures\": 3}\n]}\n");
 
-  // A ROM image is told by its header's CRC, whatever its name.
+  // A ROM image is told by its header's CRC, whatever its name, or by its name, in any case,
+  // whatever its CRC.
   const std::string renamed = dir / "game.bin";
   write_file(renamed, game());
   EXPECT_EQ(spa({"list", renamed}).out, lines);
+  Bytes bad_crc = game();
+  bad_crc[0] ^= 1;  // the first letter of the title
+  const std::string capitals = dir / "GAME.NDS";
+  write_file(capitals, bad_crc);
+  EXPECT_EQ(spa({"list", capitals}).out, lines);
 }
 
 TEST(CliRom, ARomWhoseFileSystemCannotBeReadIsNamedInASentence) {
@@ -181,8 +187,11 @@ TEST(CliRom, WhatCannotBeOpenedInARomIsRefusedAndNothingIsWritten) {
     std::string message;
     int exit_code = 1;
   };
+  const std::string bare = ws.dir / "bare.nds";
+  write_file(bare, RomBuilder().file("msg/notes.txt", repeat(20, 'x')).build());
   const Case cases[] = {
       {{"palette", ws.rom, "0"}, "is a ROM image: name one of its particle archives as " + ws.rom + "#PATH"},
+      {{"palette", bare, "0"}, "The ROM image holds no particle archive."},
       {{"set-color", ws.rom + "#a/0/2/9#1", "0", "1", "#FF0000", "-o", out},
        "a/0/2/9#1 in the ROM image is not a particle archive."},
       {{"list", ws.rom + "#a/0/2/9"},
