@@ -74,7 +74,21 @@ Session::Session() {
 
 val Session::read_file(const val& js_bytes, const std::string& name) {
   pending_.reset();
-  Bytes data = bytes_from_js(js_bytes);
+  return read_bytes(bytes_from_js(js_bytes), name);
+}
+
+val Session::reserve(double size) {
+  pending_.reset();
+  reserved_ = Bytes();
+  reserved_.resize(static_cast<std::size_t>(size));
+  return val(emscripten::typed_memory_view(reserved_.size(), reserved_.data()));
+}
+
+val Session::read_reserved(const std::string& name) {
+  return read_bytes(std::exchange(reserved_, Bytes()), name);
+}
+
+val Session::read_bytes(Bytes data, const std::string& name) {
   if (looks_like_rom_image(data) || named_nds(name)) {
     Pending p{name, std::move(data), std::nullopt, {}, std::nullopt, {}};
     try {

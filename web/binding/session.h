@@ -26,6 +26,10 @@ class Session {
   // {opened: result of open}. A NARC or a ROM image gives {chooser: {title, label, rows}}, rows
   // of {line} or {operand, size, textures}; choose(row) opens one. A failure: {messages}.
   val read_file(const val& bytes, const std::string& name);
+  // The same without a copy in JavaScript: reserve(size) gives a Uint8Array over the module's
+  // own buffer, which the page fills as it reads the file; then read_reserved(name).
+  val reserve(double size);
+  val read_reserved(const std::string& name);
   // Opens row `row` of the last chooser; -1 drops the chooser (its Cancel).
   val choose(int row);
 
@@ -78,11 +82,13 @@ class Session {
     std::optional<RomImage> rom;
     std::vector<RomArchive> archives;
   };
+  val read_bytes(Bytes data, const std::string& name);
   val opened(const CommandResult& result);
   val changed(const CommandResult& result, val messages) const;
 
   Document doc_;
   std::optional<Pending> pending_;
+  Bytes reserved_;
 };
 
 }  // namespace quibor::web

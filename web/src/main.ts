@@ -126,7 +126,7 @@ async function confirmDiscard(): Promise<boolean> {
 
 async function openFile(file: File, fileHandle: Handle | null): Promise<void> {
   document.body.dataset.busy = 'true';
-  const read = session.readFile(await bytesOf(file), file.name);
+  const read = await readArchive(file);
   if (read.opened) {
     handle = read.opened.ok ? fileHandle : handle;
     await showOpened(read.opened);
@@ -142,6 +142,23 @@ async function openFile(file: File, fileHandle: Handle | null): Promise<void> {
   if (row === null) return;
   if (opened.ok) handle = fileHandle;
   await showOpened(opened);
+}
+
+// The file's bytes straight into the module's buffer, chunk by chunk: a ROM image of 128 MiB
+// is copied once, not three times.
+async function readArchive(file: File): Promise<ReturnType<Session['readReserved']>> {
+  const buffer = session.reserve(file.size);
+  const reader = file.stream().getReader();
+  let at = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    if (at + value.length > buffer.length) throw new Error(`${file.name} grew while it was read.`);
+    buffer.set(value, at);
+    at += value.length;
+  }
+  if (at !== buffer.length) throw new Error(`${file.name} shrank while it was read.`);
+  return session.readReserved(file.name);
 }
 
 async function openCommand(): Promise<void> {

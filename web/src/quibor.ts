@@ -17,6 +17,8 @@ export interface FileOut { name?: string; bytes?: Uint8Array; messages: Message[
 
 export interface Session {
   readFile(bytes: Uint8Array, name: string): { opened?: Opened; chooser?: Chooser; messages?: Message[] };
+  reserve(size: number): Uint8Array;
+  readReserved(name: string): { opened?: Opened; chooser?: Chooser; messages?: Message[] };
   choose(row: number): Opened;
   state(): State;
   discardQuestion(): { title: string; text: string };
