@@ -178,6 +178,10 @@ Error open_file(const std::string& path, Access access, File& out) {
     case Access::read:
       return open_wide(wide, GENERIC_READ, SHARE_ALL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, out);
     case Access::write:
+      // Refused the same way for every user: an administrator could otherwise write it.
+      if (const DWORD attributes = GetFileAttributesW(wide.c_str());
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return EACCES;
       return open_wide(wide, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, 0, out);
     case Access::write_truncated: {
       if (const Error err = open_wide(wide, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, 0, out))

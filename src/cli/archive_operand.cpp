@@ -1,4 +1,5 @@
 #include "cli/archive_operand.h"
+#include "archive/utf8_path.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -26,12 +27,11 @@ constexpr std::string_view NOT_A_MEMBER_NUMBER =
     "{}: '{}' is not a member of {} (digits only, counted from 0)";
 
 // Only the first bytes are read of a file that is no NARC, so a plain archive is read once.
+// A pipe or a device is no NARC, and is not opened (a pipe with no writer would block).
 bool file_begins_with_narc(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char magic[4] = {};
-  if (!in.read(magic, sizeof magic)) return false;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(magic);
-  return begins_with_narc(ByteView(bytes, sizeof magic));
+  constexpr std::size_t MAGIC_BYTES = 4;
+  const Bytes head = read_file_head(path, MAGIC_BYTES);
+  return head.size() == MAGIC_BYTES && begins_with_narc(head);
 }
 
 // True when a sentence names the file, as one that could not be read does ("Cannot read "9": ...");
@@ -54,7 +54,7 @@ ArchiveOperand parse_archive_operand(const std::string& text) {
   const auto hash = text.rfind('#');
   if (hash == std::string::npos || hash == 0) return {text, std::nullopt, std::nullopt};
   std::error_code ec;
-  if (std::filesystem::exists(text, ec)) return {text, std::nullopt, std::nullopt};
+  if (std::filesystem::exists(utf8_path(text), ec)) return {text, std::nullopt, std::nullopt};
   const std::string path = text.substr(0, hash);
   if (hash + 1 == text.size() && is_rom_image_file(path))
     throw UsageError(texts::fill(NO_ROM_PATH, {text, text, path}));
@@ -64,7 +64,7 @@ ArchiveOperand parse_archive_operand(const std::string& text) {
     throw UsageError(texts::fill(PAST_ANY_MEMBER, {text}));
   if (!member) {
     // A file before the "#" means a member was meant: say what is wrong with it.
-    if (!std::filesystem::is_regular_file(path, ec)) return {text, std::nullopt, std::nullopt};
+    if (!std::filesystem::is_regular_file(utf8_path(path), ec)) return {text, std::nullopt, std::nullopt};
     if (number.empty()) throw UsageError(texts::fill(NO_MEMBER_NUMBER, {text, text + "3"}));
     throw UsageError(texts::fill(NOT_A_MEMBER_NUMBER, {text, number, path}));
   }

@@ -1,4 +1,5 @@
 // export and export-all: textures out to PNG files.
+#include "archive/utf8_path.h"
 #include "cli/transfer_commands.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include "cli/commands.h"
 #include "cli/rom_operand.h"
 #include "cli/session.h"
+#include "cli/texture_text.h"
+#include "editor/display.h"
 #include "editor/document.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
@@ -39,12 +42,18 @@ int run_export(Session& s, const Invocation& inv) {
   const std::string& out = inv.operands[2];
   if (!s.spares_inputs(out, {operand_file(inv.operands[0])})) return EXIT_REFUSED;
   if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
+  const PngKind kind = inv.has(opt::INDEXED) ? PngKind::indexed : PngKind::rgba;
+  const auto texture = static_cast<std::size_t>(idx);
   if (out == STANDARD_OUTPUT) {
-    const auto image = s.decode_shown(static_cast<std::size_t>(idx));
-    if (!image) return EXIT_REFUSED;
-    return s.console().out_binary(encode_png_rgba(*image)) ? EXIT_DONE : EXIT_REFUSED;
+    const auto png = s.doc().texture_png(texture, kind);
+    if (!png) {
+      s.show(png.refusal());
+      return EXIT_REFUSED;
+    }
+    if (kind == PngKind::indexed && !png->indexed) s.warn(rgba_only_text(texture, s.records()[texture]));
+    return s.console().out_binary(png->file) ? EXIT_DONE : EXIT_REFUSED;
   }
-  const CommandResult result = s.doc().export_png(static_cast<std::size_t>(idx), out);
+  const CommandResult result = s.doc().export_png(texture, out, kind);
   if (result.status == CommandStatus::failed) {
     s.fail(result.failure);
     return EXIT_REFUSED;
@@ -54,6 +63,7 @@ int run_export(Session& s, const Invocation& inv) {
     return EXIT_REFUSED;
   }
   s.say(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), out}));
+  if (!result.rgba_only.empty()) s.say(rgba_only_text(texture, s.records()[texture]));
   return EXIT_DONE;
 }
 
@@ -62,9 +72,9 @@ namespace {
 // "Export all PNGs" of the open archive into `folder`, with the editor's boxes. A write that
 // fails, or that would overwrite one of `inputs`, is said and stops a batch: the disk or
 // folder will fail the next archive too.
-CommandResult export_all_into(Session& s, const std::string& folder, const InputFiles& inputs) {
+CommandResult export_all_into(Session& s, const std::string& folder, const InputFiles& inputs, PngKind kind) {
   for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
-    if (!s.spares_inputs((fs::path(folder) / texture_file_name(idx)).string(), inputs)) {
+    if (!s.spares_inputs(utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx))), inputs)) {
       return CommandResult::fail("");
     }
   }
@@ -73,16 +83,48 @@ CommandResult export_all_into(Session& s, const std::string& folder, const Input
     s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
     return CommandResult::done();
   }
-  const CommandResult result = s.doc().export_all(folder, Sync::later);  // run_export_all flushes
+  const CommandResult result = s.doc().export_all(folder, Sync::later, kind);  // run_export_all flushes
   s.show_notices(result);
   if (result.status == CommandStatus::failed) {
     s.console().end_progress();
     s.fail(result.failure);
     return result;
   }
+  for (const std::size_t idx : result.rgba_only) s.say(s.prefix + rgba_only_text(idx, s.records()[idx]));
   s.show({MessageKind::information, str(texts::EXPORTED),
           texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)})});
   return result;
+}
+
+// The pixels the particle archives of a NARC or ROM image claim, read from their headers (each
+// archive scanned quietly: its own export says what is wrong with it).
+std::uint64_t container_pixels(const NarcOperand& narc) {
+  std::uint64_t total = 0;
+  for (const auto& member : narc.members) {
+    if (!member.textures) continue;
+    Document probe;
+    if (probe.open_member(narc.path, narc.file, narc.layout, member.index).ok())
+      total += claimed_pixels(probe.records());
+  }
+  return total;
+}
+
+std::uint64_t container_pixels(const RomOperand& rom) {
+  std::uint64_t total = 0;
+  for (const RomArchive& archive : rom.archives) {
+    const ByteView bytes = rom_archive_bytes(rom.image, rom.layout, archive);
+    Document probe;
+    if (probe.open_bytes(FileSource{rom.path}, Bytes(bytes.begin(), bytes.end())).ok())
+      total += claimed_pixels(probe.records());
+  }
+  return total;
+}
+
+// False, after saying so, when a container's textures claim more pixels than one command decodes.
+bool within_pixel_budget(Session& s, const std::string& name, std::uint64_t claimed) {
+  if (claimed <= MAX_CONTAINER_PIXELS) return true;
+  s.fail(name + ": " + too_many_pixels_text(claimed));
+  return false;
 }
 
 struct BatchCount {
@@ -93,8 +135,12 @@ struct BatchCount {
 
 // "Export all PNGs" of every particle archive of a NARC into folder/NNNN/.
 BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder,
-                            const InputFiles& inputs) {
+                            const InputFiles& inputs, PngKind kind) {
   BatchCount count;
+  if (!within_pixel_budget(s, narc.path, container_pixels(narc))) {
+    ++count.failed;
+    return count;
+  }
   for (const auto& member : narc.members) {
     if (!member.textures) continue;
     s.set_prefix(member_operand(narc.path, member.index) + ": ");
@@ -102,8 +148,8 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
       ++count.failed;
       continue;
     }
-    const CommandResult result =
-        export_all_into(s, (fs::path(folder) / member_folder(member.index)).string(), inputs);
+    const CommandResult result = export_all_into(
+        s, utf8_text(utf8_path(folder) / utf8_path(member_folder(member.index))), inputs, kind);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -116,8 +162,12 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
 
 // "Export all PNGs" of every particle archive of a ROM image into folder/<path>[/NNNN].
 BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string& folder,
-                           const InputFiles& inputs) {
+                           const InputFiles& inputs, PngKind kind) {
   BatchCount count;
+  if (!within_pixel_budget(s, rom.path, container_pixels(rom))) {
+    ++count.failed;
+    return count;
+  }
   for (const RomArchive& archive : rom.archives) {
     s.set_prefix(rom.path + "#" + archive.operand + ": ");
     const auto sub = rom_archive_folder(archive);
@@ -130,7 +180,8 @@ BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string&
       ++count.failed;
       continue;
     }
-    const CommandResult result = export_all_into(s, (fs::path(folder) / *sub).string(), inputs);
+    const CommandResult result =
+        export_all_into(s, utf8_text(utf8_path(folder) / utf8_path(*sub)), inputs, kind);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -141,22 +192,22 @@ BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string&
   return count;
 }
 
-int export_all_one(Session& s, const std::string& archive, const std::string& folder) {
+int export_all_one(Session& s, const std::string& archive, const std::string& folder, PngKind kind) {
   if (const auto rom = read_rom_operand(archive)) {
-    const BatchCount count = export_rom_into(s, *rom, folder, {rom->path});
+    const BatchCount count = export_rom_into(s, *rom, folder, {rom->path}, kind);
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
   if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
-    const BatchCount count =
-        export_narc_into(s, *narc, (fs::path(folder) / fs::path(archive).stem()).string(), {narc->path});
+    const BatchCount count = export_narc_into(
+        s, *narc, utf8_text(utf8_path(folder) / utf8_path(archive).stem()), {narc->path}, kind);
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
-  if (!s.open(archive)) return EXIT_REFUSED;
-  return export_all_into(s, folder, {operand_file(archive)}).ok() ? EXIT_DONE : EXIT_REFUSED;
+  if (!s.open(archive) || !within_pixel_budget(s, archive, claimed_pixels(s.records()))) return EXIT_REFUSED;
+  return export_all_into(s, folder, {operand_file(archive)}, kind).ok() ? EXIT_DONE : EXIT_REFUSED;
 }
 
 // The folder of "a/0/2/9#12" or "data/fire.spa" in a ROM image, as the export of the whole ROM
@@ -180,19 +231,19 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
     // A member goes where the export of its whole NARC puts it: <narc name>/NNNN.
     // An archive in a ROM image goes where the export of the whole ROM image puts it, under its name.
     const ArchiveOperand operand = parse_archive_operand(archive);
-    std::string name = fs::path(operand.path).stem().string();
+    std::string name = utf8_text(utf8_path(operand.path).stem());
     if (operand.member)
-      name = (fs::path(name) / member_folder(static_cast<std::size_t>(*operand.member))).string();
+      name = utf8_text(utf8_path(name) / utf8_path(member_folder(static_cast<std::size_t>(*operand.member))));
     if (operand.in_rom) {
       const auto sub = in_rom_folder(*operand.in_rom);
       if (!sub) {
         s.fail(archive + ": " + str(UNSAFE_FOLDER));
         return std::nullopt;
       }
-      name = (fs::path(name) / *sub).string();
+      name = utf8_text(utf8_path(name) / utf8_path(*sub));
     }
     const auto [it, fresh] = owner.emplace(name, archive);
-    const std::string target = (fs::path(folder) / name).string();
+    const std::string target = utf8_text(utf8_path(folder) / utf8_path(name));
     if (!fresh) {
       s.fail(texts::fill(SAME_FOLDER, {it->second, archive, target}));
       return std::nullopt;
@@ -202,7 +253,8 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
   return folders;
 }
 
-int export_all_many(Session& s, const std::vector<std::string>& archives, const std::string& folder) {
+int export_all_many(Session& s, const std::vector<std::string>& archives, const std::string& folder,
+                    PngKind kind) {
   const auto folders = archive_folders(s, archives, folder);
   if (!folders) return EXIT_REFUSED;
   const InputFiles inputs(operand_files(archives));
@@ -213,24 +265,24 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
     s.set_prefix(archives[i] + ": ");
     try {
       if (const auto rom = read_rom_operand(archives[i])) {
-        const BatchCount count = export_rom_into(s, *rom, (*folders)[i], inputs);
+        const BatchCount count = export_rom_into(s, *rom, (*folders)[i], inputs, kind);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;
         continue;
       }
       if (const auto narc = read_narc_operand(parse_archive_operand(archives[i]))) {
-        const BatchCount count = export_narc_into(s, *narc, (*folders)[i], inputs);
+        const BatchCount count = export_narc_into(s, *narc, (*folders)[i], inputs, kind);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;
         continue;
       }
-      if (!s.open(archives[i])) {
+      if (!s.open(archives[i]) || !within_pixel_budget(s, archives[i], claimed_pixels(s.records()))) {
         ++failed;
         continue;
       }
-      const CommandResult result = export_all_into(s, (*folders)[i], inputs);
+      const CommandResult result = export_all_into(s, (*folders)[i], inputs, kind);
       total += result.files_written;
       if (result.status == CommandStatus::failed) return EXIT_REFUSED;
     } catch (const std::exception& e) {
@@ -250,11 +302,12 @@ int run_export_all(Session& s, const Invocation& inv) {
   if (inv.output() == STANDARD_OUTPUT) throw UsageError(str(NO_FOLDER_ON_OUTPUT));
   // The folder itself may not be an input either: the file would stop the export half-way.
   if (!s.spares_inputs(inv.output(), operand_files(inv.operands))) return EXIT_REFUSED;
-  const int status = inv.operands.size() == 1 ? export_all_one(s, inv.operands[0], inv.output())
-                                              : export_all_many(s, inv.operands, inv.output());
+  const PngKind kind = inv.has(opt::INDEXED) ? PngKind::indexed : PngKind::rgba;
+  const int status = inv.operands.size() == 1 ? export_all_one(s, inv.operands[0], inv.output(), kind)
+                                              : export_all_many(s, inv.operands, inv.output(), kind);
   // Every PNG was written unflushed: one flush for all of them (a NARC holds thousands).
   std::error_code ec;
-  if (!fs::is_directory(inv.output(), ec)) return status;
+  if (!fs::is_directory(utf8_path(inv.output()), ec)) return status;
   try {
     sync_written(inv.output());
   } catch (const Failure& e) {

@@ -1,4 +1,5 @@
 // import and import-all: PNG files into textures, then Save.
+#include "archive/utf8_path.h"
 #include "cli/transfer_commands.h"
 
 #include <algorithm>
@@ -84,8 +85,9 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
   const CommandResult result = s.doc().import_png(idx, png, options);
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
-    if (result.refusal->kind == RefusalKind::wrong_size) {
-      show_size_error(s, idx, png, *result.refusal);
+    const auto* texture_refusal = std::get_if<Refusal>(&*result.refusal);
+    if (texture_refusal && texture_refusal->kind == RefusalKind::wrong_size) {
+      show_size_error(s, idx, png, *texture_refusal);
     } else {
       s.show(*result.refusal);
     }
@@ -153,13 +155,13 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
                                                                std::size_t count) {
   std::error_code ec;
   std::vector<fs::path> entries;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) entries.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(utf8_path(folder), ec)) entries.push_back(entry.path());
   std::sort(entries.begin(), entries.end());
   std::map<std::size_t, std::string> pngs;
   bool clash = false;
   for (const auto& entry : entries) {
-    const std::string shown = entry.string();
-    const auto idx = texture_of_name(entry.filename().string());
+    const std::string shown = utf8_text(entry);
+    const auto idx = texture_of_name(utf8_text(entry.filename()));
     if (!idx) {
       s.warn(texts::fill(UNUSED_NAME, {shown}));
     } else if (*idx >= count) {
@@ -222,12 +224,12 @@ bool imports_failed(Session& s, const ImportCount& n) {
 int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir, const std::string& output,
                     const ImportOptions& options) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
+  if (!fs::is_directory(utf8_path(dir), ec)) {
     s.fail(texts::fill(NOT_A_FOLDER, {dir}));
     return EXIT_REFUSED;
   }
-  fs::path root = fs::path(dir) / fs::path(narc.path).stem();
-  if (!fs::is_directory(root, ec)) root = dir;
+  fs::path root = utf8_path(dir) / utf8_path(narc.path).stem();
+  if (!fs::is_directory(root, ec)) root = utf8_path(dir);
   // The members are edited one after another in the document, each opened from the NARC as
   // the one before left it, so the last one's Save writes them all.
   NarcOperand edited = narc;
@@ -237,8 +239,8 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
   for (const auto& member : narc.members) {
     if (!member.textures) continue;
     ++particle_archives;
-    const std::string folder = (root / member_folder(member.index)).string();
-    if (!fs::is_directory(folder, ec)) continue;
+    const std::string folder = utf8_text(root / utf8_path(member_folder(member.index)));
+    if (!fs::is_directory(utf8_path(folder), ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
     if (s.open_member(edited, member.index)) pngs = texture_pngs(s, folder, s.records().size());
@@ -252,7 +254,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
   }
   if (folders == 0) {
     s.fail(texts::fill(NO_MEMBER_FOLDER,
-                       {counted(particle_archives, "particle archive"), narc.path, root.string()}));
+                       {counted(particle_archives, "particle archive"), narc.path, utf8_text(root)}));
     return EXIT_REFUSED;
   }
   return imports_failed(s, total) ? EXIT_REFUSED : save_imported(s, output, total);
@@ -264,7 +266,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
 int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const std::string& output,
                    const ImportOptions& options) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
+  if (!fs::is_directory(utf8_path(dir), ec)) {
     s.fail(texts::fill(NOT_A_FOLDER, {dir}));
     return EXIT_REFUSED;
   }
@@ -272,11 +274,11 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
   ImportCount total;
   for (const RomArchive& archive : rom.archives) {
     const auto sub = rom_archive_folder(archive);
-    if (!sub || !fs::is_directory(fs::path(dir) / *sub, ec)) continue;
+    if (!sub || !fs::is_directory(utf8_path(dir) / utf8_path(*sub), ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
     if (open_in_rom(s, rom, archive))
-      pngs = texture_pngs(s, (fs::path(dir) / *sub).string(), s.records().size());
+      pngs = texture_pngs(s, utf8_text(utf8_path(dir) / utf8_path(*sub)), s.records().size());
     if (!pngs) {
       ++total.failed;
       continue;
@@ -320,7 +322,7 @@ int run_import_all(Session& s, const Invocation& inv) {
   // export-all makes no folder for an archive without textures; a batch still gets its archive.
   if (count == 0) return save_imported(s, inv.output(), {});
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
+  if (!fs::is_directory(utf8_path(folder), ec)) {
     s.fail(texts::fill(NOT_A_FOLDER, {folder}));
     return EXIT_REFUSED;
   }

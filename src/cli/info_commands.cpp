@@ -1,4 +1,5 @@
 #include "cli/info_commands.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -142,7 +143,7 @@ InfoRequest split_info_operands(const std::vector<std::string>& operands) {
   InfoRequest request;
   for (const auto& operand : operands) {
     std::error_code ec;
-    if (!request.archives.empty() && parse_decimal(operand) && !fs::exists(operand, ec)) {
+    if (!request.archives.empty() && parse_decimal(operand) && !fs::exists(utf8_path(operand), ec)) {
       request.indices.push_back(operand);
     } else {
       request.archives.push_back(operand);

@@ -1,4 +1,5 @@
 #include "cli/rom_operand.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,18 +18,15 @@ namespace {
 constexpr std::size_t BYTES_COLUMN = 6;
 
 bool named_nds(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
+  std::string extension = utf8_text(utf8_path(path).extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == ".nds";
 }
 
 bool header_crc_matches(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  Bytes header(ROM_HEADER_BYTES);
-  if (!in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size())))
-    return false;
-  return looks_like_rom_image(header);
+  const Bytes header = read_file_head(path, ROM_HEADER_BYTES);
+  return header.size() == ROM_HEADER_BYTES && looks_like_rom_image(header);
 }
 
 std::string padded(const std::string& text, std::size_t width, bool right) {
@@ -41,7 +39,7 @@ std::string padded(const std::string& text, std::size_t width, bool right) {
 
 bool is_rom_image_file(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  if (!std::filesystem::is_regular_file(utf8_path(path), ec)) return false;
   return named_nds(path) || header_crc_matches(path);
 }
 
@@ -73,12 +71,12 @@ std::optional<std::string> rom_archive_folder(const RomArchive& archive) {
     const std::size_t slash = std::min(path.find('/', from), path.size());
     const std::string name = path.substr(from, slash - from);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    folder /= name;
+    folder /= utf8_path(name);
     if (slash == path.size()) break;
     from = slash + 1;
   }
-  if (archive.member) folder /= member_folder(*archive.member);
-  return folder.string();
+  if (archive.member) folder /= utf8_path(member_folder(*archive.member));
+  return utf8_text(folder);
 }
 
 bool open_in_rom(Session& s, const RomOperand& rom, const RomArchive& archive) {

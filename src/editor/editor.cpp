@@ -1,4 +1,5 @@
 #include "editor/editor.h"
+#include "archive/utf8_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,7 +27,7 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 }
 
 bool named_nds(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
+  std::string extension = utf8_text(utf8_path(path).extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == texts::ROM_DEFAULT_EXTENSION;
@@ -41,9 +42,16 @@ const OpenFileRequest& png_open_request() {
 
 bool Editor::confirm_discard() {
   if (!doc_.unsaved()) return true;
-  const std::string name = std::filesystem::path(doc_.path()).filename().string();
-  return dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name})) ==
-         DiscardAnswer::discard;
+  const std::string name = utf8_text(utf8_path(doc_.path()).filename());
+  switch (dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name}))) {
+    case DiscardAnswer::discard:
+      return true;
+    case DiscardAnswer::save:
+      return save().ok();  // cancelled or failed: nothing is dropped
+    case DiscardAnswer::cancel:
+      break;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -67,7 +75,7 @@ CommandResult Editor::open_path(const std::string& path) {
   Bytes data;
   try {
     data = read_whole_file(path);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return open_failed(e.what());
   }
   if (looks_like_rom_image(data) || named_nds(path)) return open_chosen_rom_archive(path, std::move(data));
@@ -77,7 +85,7 @@ CommandResult Editor::open_path(const std::string& path) {
       layout = read_narc(data);
     } catch (const Failure& e) {
       // A NARC cut short or broken; opened as a plain file it would only show no textures.
-      const std::string name = std::filesystem::path(path).filename().string();
+      const std::string name = utf8_text(utf8_path(path).filename());
       return open_failed(texts::fill(texts::DAMAGED_NARC, {name, e.what()}));
     }
     return open_chosen_member(path, std::move(data), std::move(*layout));
@@ -96,11 +104,17 @@ CommandResult Editor::open_member(const std::string& path, Bytes file, Narc layo
 CommandResult Editor::open_chosen_member(const std::string& path, Bytes file, Narc layout) {
   std::vector<std::size_t> members;
   MemberChoiceRequest request{
-      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+      str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}, {}};
   for (const auto& summary : summarize_narc_members(file, layout)) {
     if (!summary.textures) continue;
     members.push_back(summary.index);
     request.rows.push_back(member_line(summary));
+  }
+  // Opening the same NARC again starts on the member open now.
+  if (const auto* open = doc_.source() ? std::get_if<NarcMemberSource>(&*doc_.source()) : nullptr;
+      open != nullptr && open->path == path) {
+    const auto at = std::find(members.begin(), members.end(), open->member);
+    if (at != members.end()) request.current = static_cast<std::size_t>(at - members.begin());
   }
   if (members.empty()) {
     return open_failed(
@@ -121,8 +135,7 @@ CommandResult Editor::open_chosen_rom_archive(const std::string& path, Bytes ima
     return open_failed(e.what());
   }
   if (archives.empty()) return open_failed(str(texts::ROM_WITHOUT_PARTICLES));
-  ArchiveChoiceRequest request{
-      str(texts::MEMBER_CHOOSER_TITLE), std::filesystem::path(path).filename().string(), {}};
+  ArchiveChoiceRequest request{str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}};
   request.rows.reserve(archives.size());
   for (const RomArchive& a : archives) request.rows.push_back({a.operand, a.size, a.textures});
   const auto row = dialogs_.choose_archive(request);
@@ -152,7 +165,7 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     if (!rows.empty()) view_.select_row(0);
     update_preview();
     if (records.empty() && !is_particle_archive(doc_.bytes())) {
-      const std::string name = std::filesystem::path(doc_.path()).filename().string();
+      const std::string name = utf8_text(utf8_path(doc_.path()).filename());
       dialogs_.message(MessageKind::warning, str(texts::ATTENTION),
                        texts::fill(texts::NOT_AN_ARCHIVE, {name}));
     }
@@ -164,7 +177,7 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     dialogs_.message(MessageKind::information, str(texts::READY),
                      texts::fill(texts::TEXTURES_LOADED, {std::to_string(records.size())}));
     return opened;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     // The list already shows the new archive: never leave the previous one's texture on show.
     view_.clear_image();
     view_.clear_palette();
@@ -173,7 +186,7 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
 }
 
 CommandResult Editor::save() {
-  if (!doc_.is_open() || doc_.bytes().empty()) return refused({RefusalKind::no_archive});
+  if (!doc_.is_open() || doc_.bytes().empty()) return refused(CommandRefusal::no_archive);
   const bool in_narc = std::holds_alternative<NarcMemberSource>(*doc_.source());
   const bool in_rom = std::holds_alternative<RomArchiveSource>(*doc_.source());
   const SaveFileRequest request{"",
@@ -204,7 +217,7 @@ CommandResult Editor::update_preview() {
   if (!row || *row >= doc_.records().size()) {
     view_.clear_image();
     view_.clear_palette();
-    return CommandResult::refuse({RefusalKind::no_selection});
+    return CommandResult::refuse(CommandRefusal::no_selection);
   }
   const auto image = decode_shown(*row);
   if (!image) {
@@ -224,7 +237,7 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
   if (binding.generation != doc_.generation() || binding.record_index >= records.size() ||
       slot >= records[binding.record_index].pal_data.size() / 2 ||
       view_.selected_row() != binding.record_index) {
-    return CommandResult::refuse({RefusalKind::stale_swatch});
+    return CommandResult::refuse(CommandRefusal::stale_swatch);
   }
   const ByteView pal = records[binding.record_index].pal_data;
   const auto chosen = dialogs_.choose_color(rgb555_to_rgb(read_u16le(pal, 2 * slot)));
@@ -272,22 +285,34 @@ CommandResult Editor::export_png() {
   // Decoded before the dialog, so a refused texture never reaches it.
   if (const auto image = decode_shown(*idx); !image) return CommandResult::refuse(image.refusal());
   const SaveFileRequest request{"",
-                                {{str(texts::PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}}},
+                                {{str(texts::PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}},
+                                 {str(texts::INDEXED_PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}}},
                                 ".png",
                                 "texture_" + std::to_string(*idx) + ".png"};
-  const auto path = dialogs_.save_file(request);
-  if (!path) return CommandResult::cancel();
-  const CommandResult result = doc_.export_png(*idx, *path);
+  const auto chosen = dialogs_.save_file_typed(request);
+  if (!chosen) return CommandResult::cancel();
+  const PngKind kind = chosen->filter == 1 ? PngKind::indexed : PngKind::rgba;
+  const CommandResult result = doc_.export_png(*idx, chosen->path, kind);
   if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
-  dialogs_.message(MessageKind::information, str(texts::EXPORTED), str(texts::SAVED_AS_PNG));
+  std::string text = str(texts::SAVED_AS_PNG);
+  if (!result.rgba_only.empty()) text += "\n" + rgba_only_text(*idx, doc_.records()[*idx]);
+  dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
   return result;
 }
 
 CommandResult Editor::export_all() {
-  if (doc_.records().empty()) return CommandResult::refuse({RefusalKind::no_textures});
+  return run_export_all(PngKind::rgba);
+}
+
+CommandResult Editor::export_all_indexed() {
+  return run_export_all(PngKind::indexed);
+}
+
+CommandResult Editor::run_export_all(PngKind kind) {
+  if (doc_.records().empty()) return CommandResult::refuse(CommandRefusal::no_textures);
   const auto folder = dialogs_.choose_folder();
   if (!folder) return CommandResult::cancel();
-  const CommandResult result = doc_.export_all(*folder);
+  const CommandResult result = doc_.export_all(*folder, Sync::now, kind);
   // Each box names its texture: the reasons differ from one texture to the next.
   std::string left_out;
   for (std::size_t i = 0; i < result.notices.size() && i < result.skipped.size(); ++i) {
@@ -300,6 +325,10 @@ CommandResult Editor::export_all() {
   if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
   std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {std::to_string(result.files_written), *folder});
   if (!left_out.empty()) text += texts::fill(texts::LEFT_OUT, {left_out});
+  std::string as_rgba;
+  for (const std::size_t idx : result.rgba_only)
+    as_rgba += (as_rgba.empty() ? "" : ", ") + texture_label(idx);
+  if (!as_rgba.empty()) text += texts::fill(texts::WRITTEN_AS_RGBA, {as_rgba});
   dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
   return result;
 }
@@ -347,12 +376,11 @@ CommandResult Editor::import_file(std::size_t idx, const std::string& path, cons
 // ---------------------------------------------------------------------------------------------
 // Boxes.
 
-Outcome<std::size_t> Editor::selected_texture() {
+Outcome<std::size_t, Refused> Editor::selected_texture() {
   const auto row = view_.selected_row();
   if (!row || *row >= doc_.records().size()) {
-    const Refusal refusal{RefusalKind::no_selection};
-    show_refusal(refusal);
-    return refusal;
+    show_refusal(CommandRefusal::no_selection);
+    return Refused(CommandRefusal::no_selection);
   }
   return *row;
 }
@@ -363,7 +391,7 @@ Outcome<RgbaImage> Editor::decode_shown(std::size_t texture) {
   return image;
 }
 
-CommandResult Editor::refused(const Refusal& refusal) {
+CommandResult Editor::refused(const Refused& refusal) {
   show_refusal(refusal);
   return CommandResult::refuse(refusal);
 }
@@ -377,7 +405,7 @@ void Editor::show_notices(const CommandResult& result) {
   for (const Refusal& notice : result.notices) show_refusal(notice);
 }
 
-void Editor::show_refusal(const Refusal& refusal) {
+void Editor::show_refusal(const Refused& refusal) {
   if (const auto box = refusal_message(refusal)) dialogs_.message(box->kind, box->title, box->text);
 }
 

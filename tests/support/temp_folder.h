@@ -1,0 +1,24 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with everything in it; the same
+// on every system the tests run on.
+#include <filesystem>
+#include <string>
+
+namespace quibor::testing {
+
+class TempFolder {
+ public:
+  // `prefix` starts the folder's name ("quibor-cli" gives quibor-cli-1a2b3c...).
+  explicit TempFolder(const std::string& prefix = "quibor-test");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // The UTF-8 path of `name` inside the folder.
+  std::string operator/(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace quibor::testing
