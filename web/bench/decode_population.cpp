@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   const auto pass = [&] {
     for (const Archive& a : archives) {
       for (const TextureRecord& rec : a.records) {
-        const auto image = decode_to_image(read_texel_area(a.bytes, rec), rec.pal_data, rec.tex_param, rec.tex_len,
-                                           rec.pal_len, rec.t44_len);
+        const auto image = decode_to_image(read_texel_area(a.bytes, rec), rec.pal_data, rec.tex_param,
+                                           rec.tex_len, rec.pal_len, rec.t44_len);
         if (image) pixels += std::uint64_t{image->width} * image->height;
         ++textures;
       }
@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   for (int p = 0; p < passes; ++p) pass();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%zu archives, %zu textures, %.1f Mpixel per pass; %.3f ms per pass, %.1f Mpixel/s\n", archives.size(),
-              textures / static_cast<std::size_t>(passes), static_cast<double>(pixels) / passes / 1e6,
-              seconds * 1e3 / passes, static_cast<double>(pixels) / seconds / 1e6);
+  std::printf("%zu archives, %zu textures, %.1f Mpixel per pass; %.3f ms per pass, %.1f Mpixel/s\n",
+              archives.size(), textures / static_cast<std::size_t>(passes),
+              static_cast<double>(pixels) / passes / 1e6, seconds * 1e3 / passes,
+              static_cast<double>(pixels) / seconds / 1e6);
   return 0;
 }
