@@ -79,9 +79,10 @@ void show_size_error(Session& s, std::size_t idx, const std::string& png, const 
 
 // Imports `png` into texture `idx`, with the editor's boxes for what went wrong; adds to `done`
 // the line that says so, how close the texture now comes to the image, and how the palette
-// reduced the image's colours when it did. False when the import was refused or failed.
+// reduced the image's colours when it did; with `unchanged`, an import that changed nothing sets
+// it and says so instead. False when the import was refused or failed.
 bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportOptions& options,
-                Lines& done) {
+                Lines& done, bool* unchanged = nullptr) {
   const CommandResult result = s.doc().import_png(idx, png, options);
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
@@ -96,6 +97,11 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
   if (!result.ok()) {
     s.show({MessageKind::error, str(texts::ERROR), result.failure});
     return false;
+  }
+  if (unchanged && result.image_unchanged) {
+    *unchanged = true;
+    done.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
+    return true;
   }
   const bool original = options.palette == ImportPalette::original_palette;
   done.push_back(
@@ -175,13 +181,14 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
   return pngs;
 }
 
-// True when `png` holds exactly what texture `idx` shows now.
+// True when `png` holds exactly what texture `idx` shows now. Never for an indexed PNG: its
+// indices may differ where its colours do not, and the import tells.
 bool shows_the_texture(Session& s, std::size_t idx, const std::string& png) {
   const auto shown = s.doc().decode(idx);
   if (!shown) return false;
   try {
-    const RgbaImage image = decode_png(read_whole_file(png)).rgba;
-    return images_equal(&image, &*shown);
+    const SourceImage image = decode_png(read_whole_file(png));
+    return !image.paletted() && images_equal(&image.rgba, &*shown);
   } catch (const std::exception&) {
     return false;  // the import says what is wrong with the file
   }
@@ -200,8 +207,8 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
     if (shows_the_texture(s, idx, png)) {
       n.lines.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
       ++n.unchanged;
-    } else if (import_one(s, idx, png, options, n.lines)) {
-      ++n.done;
+    } else if (bool same = false; import_one(s, idx, png, options, n.lines, &same)) {
+      ++(same ? n.unchanged : n.done);
     } else {
       ++n.failed;
     }
