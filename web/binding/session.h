@@ -50,9 +50,10 @@ class Session {
   val set_slot_color(int texture, int slot, int r, int g, int b);
   // Import PNG and Import (Original Palette), dithered or not.
   val import_png(int texture, const val& bytes, const std::string& name, bool original, bool dither);
-  // Export PNG: {name, bytes, messages}. Export all: {files: [{name, bytes}], folder, messages}.
-  val export_png(int texture) const;
-  val export_all() const;
+  // Export PNG: {name, bytes, messages}. Export all: {files: [{name, bytes}], name, messages}.
+  // Indexed: each paletted texture as an indexed PNG with its palette and indices.
+  val export_png(int texture, bool indexed) const;
+  val export_all(bool indexed) const;
 
   // The right-click menu: a palette file in a format ("hex", "gpl", "pal", "act"); a palette file
   // read into the texture; the textures whose colours it may take ({title, label, rows, donors} or

@@ -204,13 +204,18 @@ async function saveCommand(): Promise<void> {
 
 async function exportPng(): Promise<void> {
   if (selected === null) return;
-  const out = session.exportPng(selected);
+  const texture = selected;
+  // The window's save dialog offers the two kinds as its filters.
+  const kind = el('select', { autofocus: true }, el('option', { value: 'rgba' }, 'PNG'), el('option', { value: 'indexed' }, 'Indexed PNG, keeps the palette'));
+  const answer = await modal('Export PNG', [el('label', {}, 'Type ', kind)], [{ label: 'OK', value: 'ok', primary: true }, { label: 'Cancel', value: 'cancel' }]);
+  if (answer === null) return;
+  const out = session.exportPng(texture, kind.value === 'indexed');
   if (out.bytes && out.name) download(out.name, out.bytes, 'image/png');
   await messages(out.messages);
 }
 
-async function exportAll(): Promise<void> {
-  const out = session.exportAll();
+async function exportAll(indexed = false): Promise<void> {
+  const out = session.exportAll(indexed);
   if (out.files && out.name) download(out.name, zip(out.files), 'application/zip');
   await messages(out.messages);
 }
@@ -311,6 +316,8 @@ function toolsMenu(x: number, y: number): void {
     { label: 'Copy palette from\u2026', enabled: hasPalette, run: copyPaletteFrom },
     { label: 'Recolour\u2026', enabled: hasPalette, run: recolour },
     null,
+    { label: 'Export all as indexed PNGs\u2026', enabled: state.rows.length > 0, run: () => exportAll(true) },
+    null,
     { label: 'Import with dithering\u2026', enabled: texture, run: () => importCommand(false, true) },
     { label: 'Import (original palette) with dithering\u2026', enabled: texture, run: () => importCommand(true, true) },
   ];
@@ -343,7 +350,7 @@ function bind(): void {
     if (input.dataset.picking !== 'true' && file) void run(async () => { if (await confirmDiscard()) await openFile(file, null); });
   });
 
-  buttons[0].addEventListener('click', () => void run(exportAll));
+  buttons[0].addEventListener('click', () => void run(() => exportAll(false)));
   buttons[1].addEventListener('click', () => void run(() => importCommand(false)));
   buttons[2].addEventListener('click', () => void run(() => importCommand(true)));
   buttons[3].addEventListener('click', () => void run(exportPng));

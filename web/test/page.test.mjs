@@ -180,7 +180,7 @@ test('a NARC member opens through the chooser, filtered as you type; an import l
   const chooserEvent = page.waitForEvent('filechooser');
   await page.click('#btn-import-png');
   await (await chooserEvent).setFiles(png);
-  assert.deepEqual(await box(), { title: 'Imported', text: 'Texture 3 updated.' });
+  assert.deepEqual(await box(), { title: 'Imported', text: 'Texture 3 updated.\nQuality: exact' });
   assert.equal(await canvasAgainst(fs.readFileSync(png)), null);
   const saved = await saveBytes();
   assert.equal(saved.name, 'fixture.narc');
@@ -229,7 +229,9 @@ test('a PNG dropped on a row asks which palette, then imports it into that row\'
   assert.match(await question.locator('p').textContent(), /^Import texture_8\.png into texture 8 with a new palette/);
   assert.equal(await page.locator('#row-8').getAttribute('aria-selected'), 'true');
   await question.locator('button', { hasText: 'Original palette' }).click();
-  assert.deepEqual(await box(), { title: 'Imported', text: 'Texture 8 updated.\n' });
+  const imported = await box();
+  assert.equal(imported.title, 'Imported');
+  assert.match(imported.text, /^Texture 8 updated\.\nQuality: PSNR RGB [0-9.]+ dB, alpha [0-9.]+ dB\n$/);
   const pngFile = path.join(tmp, 'dropped.png');
   fs.writeFileSync(pngFile, png);
   const saved = await saveBytes();
