@@ -319,6 +319,35 @@ TEST(CliRom, ImportAllOfAWholeRomIsAllOrNothing) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+TEST(CliRom, ImportAllNamesEveryFolderAndPngNoArchiveTakes) {
+  RomWorkspace ws;
+  const std::string pngs = ws.dir / "pngs", out = ws.dir / "out.nds";
+  ASSERT_EQ(spa({"export-all", ws.rom, "-o", pngs}).exit_code, 0);
+  // The member folder renamed 000 for 0000, with its edit in it: lost without a word before.
+  fs::rename(pngs + "/a/0/2/9/0000", pngs + "/a/0/2/9/000");
+  write_file(pngs + "/a/0/2/9/000/texture_00.png", encode_png_rgba(solid_image(8, 8, {0, 255, 0, 255})));
+  write_file(pngs + "/data/stray.png", encode_png_rgba(solid_image(8, 8, {0, 255, 0, 255})));
+  fs::create_directories(pngs + "/data/effect/fire");
+  const std::vector<std::string> warnings = {
+      "warning: " + pngs + "/a/0/2/9/000: no particle archive of " + ws.rom + " is there\n",
+      "warning: " + pngs + "/data/effect/fire: no particle archive of " + ws.rom + " is there\n",
+      "warning: " + pngs + "/data/stray.png: no particle archive of " + ws.rom + " is there\n"};
+  const ProgramRun run = spa({"import-all", ws.rom, pngs, "-o", out});
+  EXPECT_EQ(run.exit_code, 1);
+  std::string expected;
+  for (const auto& line : warnings) expected += line;
+  EXPECT_EQ(run.err, expected + "quibor-spa: nothing was imported, and 3 entries in " + pngs +
+                         " were not used; nothing was written\n");
+  EXPECT_FALSE(fs::exists(out));
+
+  // With an edit imported the rest is still named, and the image written.
+  write_file(pngs + "/a/0/2/9/0002/texture_00.png", encode_png_rgba(solid_image(8, 8, {0, 0, 255, 255})));
+  const ProgramRun some = spa({"import-all", ws.rom, pngs, "-o", out});
+  EXPECT_EQ(some.exit_code, 0) << some.err;
+  EXPECT_EQ(some.err, expected);
+  EXPECT_TRUE(fs::exists(out));
+}
+
 // A ROM image whose paths climb out of the folder must not write there.
 TEST(CliRom, ExportAllWritesNothingOutsideItsFolder) {
   TempDir dir;

@@ -55,8 +55,8 @@ class DocumentContainers : public ::testing::Test {
 
 TEST_F(DocumentContainers, OpeningSeveralArchivesOfOneContainerReadsItOnce) {
   const std::string narc = write("a.narc", three_members());
-  const std::string rom =
-      write("game.nds", RomBuilder().file("fx/a.narc", three_members()).file("fx/b.spa", one_texture(1)).build());
+  const std::string rom = write(
+      "game.nds", RomBuilder().file("fx/a.narc", three_members()).file("fx/b.spa", one_texture(1)).build());
   ASSERT_TRUE(doc.open_member(narc, 0).ok());
   ASSERT_TRUE(doc.open_member(narc, 2).ok());
   EXPECT_FALSE(doc.open_member(narc, 1).ok());  // no particle archive: still no second read
