@@ -237,7 +237,7 @@ val Session::recolor(int texture, bool all, double hue, double saturation, doubl
     return changed(CommandResult::refuse({RefusalKind::no_palette}), palette_refusal(doc_, texture));
   const std::vector<std::size_t> textures =
       all ? std::vector<std::size_t>{} : std::vector<std::size_t>{static_cast<std::size_t>(texture)};
-  return changed(doc_.recolor(textures, recolor_options(hue, saturation, lightness)), val::array());
+  return changed(doc_.recolor(textures, recolor_options(hue, saturation, lightness)).command, val::array());
 }
 
 }  // namespace quibor::web
