@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QStyleOptionButton>
 #include <QWindow>
 #include <algorithm>
@@ -162,6 +164,7 @@ MainWindow::MainWindow() {
   build_right_panel(main);
   main->panels = {w_.left_panel, w_.middle_panel, w_.right_panel};
   setCentralWidget(main);
+  build_status_bar();
 
   set_tab_order();
   set_loaded_state(false);
@@ -289,6 +292,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (editor_ != nullptr) {
     Editor& editor = *editor_;
     run_guarded([&editor, &may_close] { may_close = editor.confirm_discard(); });
+    update_status(nullptr, StepKind::change);  // a Save from the question
   }
   if (may_close) {
     event->accept();
@@ -298,9 +302,43 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::run(CommandResult (Editor::*command)()) {
+  const StepKind kind = command == &Editor::undo   ? StepKind::undo
+                        : command == &Editor::redo ? StepKind::redo
+                                                   : StepKind::change;
+  run_command([command](Editor& editor) { return (editor.*command)(); }, kind);
+}
+
+void MainWindow::run_command(const std::function<CommandResult(Editor&)>& command, StepKind kind) {
   if (editor_ == nullptr) return;
   Editor& editor = *editor_;
-  run_guarded([&editor, command] { (editor.*command)(); });
+  std::optional<CommandResult> result;
+  run_guarded([&editor, &command, &result] { result = command(editor); });
+  update_status(result ? &*result : nullptr, kind);
+}
+
+void MainWindow::build_status_bar() {
+  w_.location_label = new QLabel(this);
+  w_.change_label = new QLabel(this);
+  w_.location_label->setObjectName(QStringLiteral("location_label"));
+  w_.change_label->setObjectName(QStringLiteral("change_label"));
+  statusBar()->addWidget(w_.location_label);
+  statusBar()->addWidget(w_.change_label, 1);
+  statusBar()->setSizeGripEnabled(false);
+}
+
+void MainWindow::update_status(const CommandResult* result, StepKind kind) {
+  if (editor_ == nullptr) return;
+  const Document& doc = editor_->document();
+  w_.location_label->setText(QString::fromStdString(location_status(doc)));
+  // A new archive starts with no change to tell; a command that changed nothing keeps the line.
+  if (doc.generation() != status_generation_) {
+    status_generation_ = doc.generation();
+    w_.change_label->clear();
+  }
+  if (result == nullptr) return;
+  if (const std::string text = change_status(doc, *result, kind); !text.empty()) {
+    w_.change_label->setText(QString::fromStdString(text));
+  }
 }
 
 void MainWindow::attach(Editor& editor) {
@@ -316,9 +354,7 @@ void MainWindow::attach(Editor& editor) {
   connect(w_.listbox, &QListWidget::itemSelectionChanged, this, [this] { run(&Editor::update_preview); });
   connect(w_.palette_scroll_canvas, &PalettePanel::swatch_clicked, this,
           [this](PaletteBinding binding, std::size_t slot) {
-            if (editor_ == nullptr) return;
-            Editor& e = *editor_;
-            run_guarded([&e, binding, slot] { e.edit_color(binding, slot); });
+            run_command([binding, slot](Editor& e) { return e.edit_color(binding, slot); });
           });
   attach_tools();
   attach_keys();
