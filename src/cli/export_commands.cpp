@@ -17,6 +17,7 @@
 #include "cli/commands.h"
 #include "cli/rom_operand.h"
 #include "cli/session.h"
+#include "cli/texture_text.h"
 #include "editor/display.h"
 #include "editor/document.h"
 #include "editor/texts.h"
@@ -95,6 +96,37 @@ CommandResult export_all_into(Session& s, const std::string& folder, const Input
   return result;
 }
 
+// The pixels the particle archives of a NARC or ROM image claim, read from their headers (each
+// archive scanned quietly: its own export says what is wrong with it).
+std::uint64_t container_pixels(const NarcOperand& narc) {
+  std::uint64_t total = 0;
+  for (const auto& member : narc.members) {
+    if (!member.textures) continue;
+    Document probe;
+    if (probe.open_member(narc.path, narc.file, narc.layout, member.index).ok())
+      total += claimed_pixels(probe.records());
+  }
+  return total;
+}
+
+std::uint64_t container_pixels(const RomOperand& rom) {
+  std::uint64_t total = 0;
+  for (const RomArchive& archive : rom.archives) {
+    const ByteView bytes = rom_archive_bytes(rom.image, rom.layout, archive);
+    Document probe;
+    if (probe.open_bytes(FileSource{rom.path}, Bytes(bytes.begin(), bytes.end())).ok())
+      total += claimed_pixels(probe.records());
+  }
+  return total;
+}
+
+// False, after saying so, when a container's textures claim more pixels than one command decodes.
+bool within_pixel_budget(Session& s, const std::string& name, std::uint64_t claimed) {
+  if (claimed <= MAX_CONTAINER_PIXELS) return true;
+  s.fail(name + ": " + too_many_pixels_text(claimed));
+  return false;
+}
+
 struct BatchCount {
   std::uint64_t written = 0;
   std::size_t failed = 0;
@@ -105,6 +137,10 @@ struct BatchCount {
 BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder,
                             const InputFiles& inputs, PngKind kind) {
   BatchCount count;
+  if (!within_pixel_budget(s, narc.path, container_pixels(narc))) {
+    ++count.failed;
+    return count;
+  }
   for (const auto& member : narc.members) {
     if (!member.textures) continue;
     s.set_prefix(member_operand(narc.path, member.index) + ": ");
@@ -128,6 +164,10 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
 BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string& folder,
                            const InputFiles& inputs, PngKind kind) {
   BatchCount count;
+  if (!within_pixel_budget(s, rom.path, container_pixels(rom))) {
+    ++count.failed;
+    return count;
+  }
   for (const RomArchive& archive : rom.archives) {
     s.set_prefix(rom.path + "#" + archive.operand + ": ");
     const auto sub = rom_archive_folder(archive);
@@ -166,7 +206,7 @@ int export_all_one(Session& s, const std::string& archive, const std::string& fo
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
-  if (!s.open(archive)) return EXIT_REFUSED;
+  if (!s.open(archive) || !within_pixel_budget(s, archive, claimed_pixels(s.records()))) return EXIT_REFUSED;
   return export_all_into(s, folder, {operand_file(archive)}, kind).ok() ? EXIT_DONE : EXIT_REFUSED;
 }
 
@@ -238,7 +278,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
         if (count.stopped) return EXIT_REFUSED;
         continue;
       }
-      if (!s.open(archives[i])) {
+      if (!s.open(archives[i]) || !within_pixel_budget(s, archives[i], claimed_pixels(s.records()))) {
         ++failed;
         continue;
       }
