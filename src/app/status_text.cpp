@@ -32,13 +32,20 @@ std::string location_status(const Document& doc) {
 
 std::string change_status(const Document& doc, const CommandResult& result, StepKind kind) {
   if (!result.ok()) return {};
-  if (result.image_unchanged && result.texture) return "Texture " + std::to_string(*result.texture) + ": unchanged";
+  if (result.image_unchanged && result.texture)
+    return "Texture " + std::to_string(*result.texture) + ": unchanged";
   if (!result.archive_changed) return {};
   std::string text = textures_label(result.textures_changed) + ": ";
   switch (kind) {
-    case StepKind::change: text += doc.undo_name(); break;
-    case StepKind::undo: text += result.step + " undone"; break;
-    case StepKind::redo: text += result.step + " redone"; break;
+    case StepKind::change:
+      text += doc.undo_name();
+      break;
+    case StepKind::undo:
+      text += result.step + " undone";
+      break;
+    case StepKind::redo:
+      text += result.step + " redone";
+      break;
   }
   const std::size_t slots = std::max(result.slots_changed, result.changed_slots.size());
   if (kind == StepKind::change && slots > 0) text += ", " + counted(slots, "slot");
