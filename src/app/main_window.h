@@ -123,6 +123,7 @@ class MainWindow : public QMainWindow, public EditorView {
   // and Cancel keeps the window open.
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   // An archive (.spa, .bin, .narc, or a ROM image .nds) dropped anywhere opens as File > Open
   // opens it; a PNG dropped on a texture row, or on the preview of the selected texture, is
   // imported into that texture (window_tools.cpp).
@@ -143,8 +144,8 @@ class MainWindow : public QMainWindow, public EditorView {
   void build_middle_panel(QWidget* main);
   void build_right_panel(QWidget* main);
   void load_icon();
-  // The room the window has on its screen, less its frame: at a scale factor of 2 a 1280 x 800
-  // screen offers 640 x 400.
+  // The room the window has on its screen, less its frame (screen_fit.h): at a scale factor of 2
+  // a 1280 x 800 screen offers 640 x 400 less the frame.
   QSize screen_room() const;
   // The minimum size is 768 x 432, but never more than screen_room; a window too large shrinks.
   void fit_minimum_to_screen();
