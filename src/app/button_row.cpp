@@ -94,7 +94,8 @@ int ButtonRowLayout::arrange(const QRect& rect, bool apply) const {
   for (std::size_t r = 0; r < row_heights.size(); ++r) height += row_heights[r] + (r > 0 ? ROW_GAP : 0);
   if (!apply) return height;
   std::vector<int> row_top(row_heights.size(), rect.y());
-  for (std::size_t r = 1; r < row_heights.size(); ++r) row_top[r] = row_top[r - 1] + row_heights[r - 1] + ROW_GAP;
+  for (std::size_t r = 1; r < row_heights.size(); ++r)
+    row_top[r] = row_top[r - 1] + row_heights[r - 1] + ROW_GAP;
   for (std::size_t p = 0; p < placed.size(); ++p) {
     const QSize hint = placed[p].item->sizeHint();
     int left = rect.x() + placed[p].x;

@@ -37,8 +37,8 @@ void note_window_frame(const QWidget& shown) {
   if (frame_pinned() || !shown.isVisible() || !shown.isWindow()) return;
   const QRect outer = shown.frameGeometry();
   const QRect inner = shown.geometry();
-  const QMargins measured(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                          outer.bottom() - inner.bottom());
+  const QMargins measured(inner.left() - outer.left(), inner.top() - outer.top(),
+                          outer.right() - inner.right(), outer.bottom() - inner.bottom());
   // No frame yet (not mapped, or no window manager): keep what we have.
   if (measured.isNull()) return;
   frame() = measured;
@@ -76,9 +76,12 @@ void fit_to_screen(QWidget& top) {
 #include <QColorDialog>
 #include <QDialog>
 #include <QEvent>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace quibor {
 
@@ -101,12 +104,24 @@ void fit_colour_dialog(QColorDialog& dialog) {
   // The dialog keeps its size hint (a fixed-size layout): give the two fields a lower one.
   for (QWidget* child : dialog.findChildren<QWidget*>()) {
     const char* kind = child->metaObject()->className();
-    if (short_by <= 0 || (qstrcmp(kind, "QColorPicker") != 0 && qstrcmp(kind, "QColorLuminancePicker") != 0)) continue;
+    if (short_by <= 0 || (qstrcmp(kind, "QColorPicker") != 0 && qstrcmp(kind, "QColorLuminancePicker") != 0))
+      continue;
     const QSize hint = child->size().expandedTo(child->sizeHint());
     child->setFixedSize(hint.width(), std::max(hint.height() / 2, hint.height() - short_by));
   }
   if (dialog.layout() != nullptr) dialog.layout()->activate();
   dialog.adjustSize();
+}
+
+// The file dialog's detail columns (size, type, date) take their width, the name the rest.
+void fit_file_dialog(QFileDialog& dialog) {
+  for (QTreeView* view : dialog.findChildren<QTreeView*>()) {
+    QHeaderView* header = view->header();
+    if (header == nullptr || header->count() < 2) continue;
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int i = 1; i < header->count(); ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+  }
 }
 
 class ScreenFitter : public QObject {
@@ -119,8 +134,12 @@ class ScreenFitter : public QObject {
     auto* dialog = qobject_cast<QDialog*>(watched);
     if (dialog == nullptr || !dialog->isWindow()) return false;
     if (event->type() == QEvent::Move) note_window_frame(*dialog);
-    if (auto* colours = qobject_cast<QColorDialog*>(dialog); colours != nullptr && event->type() == QEvent::Show) {
+    if (auto* colours = qobject_cast<QColorDialog*>(dialog);
+        colours != nullptr && event->type() == QEvent::Show) {
       fit_colour_dialog(*colours);
+    }
+    if (auto* files = qobject_cast<QFileDialog*>(dialog); files != nullptr && event->type() == QEvent::Show) {
+      fit_file_dialog(*files);
     }
     fit_to_screen(*dialog);
     return false;

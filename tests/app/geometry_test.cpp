@@ -24,13 +24,13 @@
 #include "app/archive_chooser.h"
 #include "app/main_window.h"
 #include "app/qt_dialogs.h"
-#include "editor/editor.h"
 #include "app/screen_fit.h"
 #include "archive/file_io.h"
+#include "editor/editor.h"
 #include "support/archive_builder.h"
 #include "support/editor_fakes.h"
-#include "views/texture_list.h"
 #include "views/qt_app.h"
+#include "views/texture_list.h"
 
 namespace quibor {
 namespace {
@@ -131,7 +131,8 @@ TEST_F(Geometry, TheWindowFitsWithItsFrameAndShowsEveryButtonWholeAtStartAndAtIt
     // The list's columns up to the format are whole without scrolling sideways.
     const auto* list = static_cast<const TextureList*>(w.listbox);
     const QString shown = list->shown_text(list->item(1)->text());
-    const int format_end = list->fontMetrics().horizontalAdvance(shown.left(shown.indexOf(QLatin1String("0x"))).trimmed());
+    const int format_end =
+        list->fontMetrics().horizontalAdvance(shown.left(shown.indexOf(QLatin1String("0x"))).trimmed());
     EXPECT_LE(format_end, list->viewport()->width()) << shown.toStdString() << " squeeze " << list->squeeze();
   }
 }
@@ -154,18 +155,38 @@ TEST_F(Geometry, EveryDialogFitsWithItsFrameAndShowsEveryButtonAndLabelWhole) {
     std::function<void()> open;
   };
   const Case cases[] = {
-      {"colour chooser", [&] { dialogs.choose_color({255, 132, 0}); }},
-      {"Open dialog", [&] { dialogs.open_file({"Select a .spa file", {{"SPA files", {"*.spa", "*.bin"}}}}); }},
-      {"Save dialog", [&] { dialogs.save_file({"", {}, ".spa", "edited.spa"}); }},
+      {"colour chooser",
+       [&] {
+         dialogs.choose_color({255, 132, 0});
+       }},
+      {"Open dialog",
+       [&] {
+         dialogs.open_file({"Select a .spa file", {{"SPA files", {"*.spa", "*.bin"}}}});
+       }},
+      {"Save dialog",
+       [&] {
+         dialogs.save_file({"", {}, ".spa", "edited.spa"});
+       }},
       {"message box",
        [&] {
          std::string text;
-         for (int i = 0; i < 4; ++i) text += "big.nds#a/1/8/8#2: texture 12 runs past the end of the file (26 of its 96 bytes missing)\n";
+         for (int i = 0; i < 4; ++i)
+           text +=
+               "big.nds#a/1/8/8#2: texture 12 runs past the end of the file (26 of its 96 bytes missing)\n";
          dialogs.message(MessageKind::warning, "Attention", text);
        }},
-      {"unsaved question", [&] { dialogs.ask_discard("Unsaved changes", "The changes to a.spa have not been saved. Discard them?"); }},
-      {"NARC chooser", [&] { dialogs.choose_member({"Select a particle archive", "a.narc", rows, std::nullopt}); }},
-      {"ROM chooser", [&] { dialogs.choose_archive({"Select a particle archive", "game.nds", archives}); }},
+      {"unsaved question",
+       [&] {
+         dialogs.ask_discard("Unsaved changes", "The changes to a.spa have not been saved. Discard them?");
+       }},
+      {"NARC chooser",
+       [&] {
+         dialogs.choose_member({"Select a particle archive", "a.narc", rows, std::nullopt});
+       }},
+      {"ROM chooser",
+       [&] {
+         dialogs.choose_archive({"Select a particle archive", "game.nds", archives});
+       }},
       {"Recolour", [&] { dialogs.choose_recolor("Texture 00", [](const RecolorChoice&) {}); }},
   };
   for (const Case& c : cases) {
