@@ -47,7 +47,7 @@ std::string change_status(const Document& doc, const CommandResult& result, Step
       text += result.step + " redone";
       break;
   }
-  const std::size_t slots = std::max(result.slots_changed, result.changed_slots.size());
+  const std::size_t slots = result.slots_changed;
   if (kind == StepKind::change && slots > 0) text += ", " + counted(slots, "slot");
   return text;
 }

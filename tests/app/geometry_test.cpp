@@ -187,7 +187,7 @@ TEST_F(Geometry, EveryDialogFitsWithItsFrameAndShowsEveryButtonAndLabelWhole) {
        [&] {
          dialogs.choose_archive({"Select a particle archive", "game.nds", archives});
        }},
-      {"Recolour", [&] { dialogs.choose_recolor("Texture 00", [](const RecolorChoice&) {}); }},
+      {"Recolour", [&] { dialogs.choose_recolor("Texture 00", [](const RecolorOptions&) {}); }},
   };
   for (const Case& c : cases) {
     bool seen = false;

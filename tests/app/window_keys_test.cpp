@@ -311,7 +311,7 @@ TEST_F(KeysWindow, TheStatusBarNamesTheArchiveItsUnsavedMarkAndEachChange) {
       {"redo", [&] { key(Qt::Key_Y, Qt::ControlModifier); }, unsaved, "Texture 0: Colour edit redone"},
       {"recolour",
        [&] {
-         dialogs.recolor_answers.push_back(RecolorChoice{120.0, 1.0, 1.0, false});
+         dialogs.recolor_answers.push_back(RecolorOptions{120.0, 1.0, 1.0, {}, false});
          window.run_command([](Editor& e) { return e.recolor(); });
        },
        unsaved, "Texture 0: Recolour, 248 slots"},

@@ -83,6 +83,15 @@ wait_for_window() {
   fail "no window \"$1\""
 }
 
+# Waits up to $2 tenths of a second until no window is titled $1.
+wait_gone() {
+  for _ in $(seq "$2"); do
+    xwininfo -root -tree 2>/dev/null | grep -q "\"$1\"" || return 0
+    sleep 0.1
+  done
+  fail "the window \"$1\" stayed"
+}
+
 # Pixel colours of a region of the last capture as "RRGGBB" lines.
 region() { convert "$work/shot.png" -crop "$1" +repage txt:- | awk 'NR > 1 {print substr($3, 2, 6)}'; }
 count() { grep -ci "^$1\$" || true; }
@@ -235,7 +244,7 @@ type_to "Select a .spa file" "$work/two.spa"
 key_to "Select a .spa file" Return
 wait_for_window "Ready" 100
 key_to "Ready" Return
-sleep 0.3
+wait_gone "Ready" 100
 key_to "Quibor Spa Editor" Down  # texture 1
 key_to "Quibor Spa Editor" Tab   # Export all PNGs
 key_to "Quibor Spa Editor" Tab   # the palette
@@ -246,7 +255,7 @@ key_to "Select Color" alt+h  # the HTML field
 key_to "Select Color" ctrl+a
 type_to "Select Color" "#0000ff"
 key_to "Select Color" Return
-sleep 0.5
+wait_gone "Select Color" 100
 key_to "Quibor Spa Editor" ctrl+z
 sleep 0.2
 key_to "Quibor Spa Editor" ctrl+y
@@ -257,7 +266,7 @@ type_to "Open" "$work/green.png"
 key_to "Open" Return
 wait_for_window "Imported" 100
 key_to "Imported" Return
-sleep 0.3
+wait_gone "Imported" 100
 key_to "Quibor Spa Editor" ctrl+s
 wait_for_window "Save As" 100
 key_to "Save As" ctrl+a
@@ -265,7 +274,7 @@ type_to "Save As" "$work/loop.spa"
 key_to "Save As" Return
 wait_for_window "Saved" 100
 key_to "Saved" Return
-sleep 0.3
+wait_gone "Saved" 100
 stop_program
 cmp -s "$work/loop.spa" "$work/loop_expected.spa" || fail "the keyboard's edit loop saved other bytes than the command line's set-color and import"
 
