@@ -43,7 +43,8 @@ constexpr std::string_view UNUSED_NAME = "{} was not used: the name is not textu
 constexpr std::string_view UNUSED_INDEX = "{} was not used: the archive has {}";
 constexpr std::string_view PNG_SIZE = "the PNG is {}x{}, texture {} is {}x{}";
 constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} of {} in {}";
-constexpr std::string_view UNDER_MIN_PSNR = "texture {} would come out at PSNR {} dB, under --min-psnr {}; not imported";
+constexpr std::string_view UNDER_MIN_PSNR =
+    "texture {} would come out at PSNR {} dB, under --min-psnr {}; not imported";
 constexpr std::string_view NO_ARCHIVE_FOLDER = "no folder for any of the {} of {} in {}";
 constexpr std::string_view NOTHING_IMPORTED =
     "nothing was imported, and {} in {} {} not used; nothing was written";
@@ -70,9 +71,10 @@ struct ImportWay {
 };
 
 ImportWay import_options(const Invocation& inv) {
-  ImportWay way{{inv.has(opt::ORIGINAL_PALETTE) ? ImportPalette::original_palette : ImportPalette::new_palette,
-                 inv.has(opt::DITHER) ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off},
-                std::nullopt};
+  ImportWay way{
+      {inv.has(opt::ORIGINAL_PALETTE) ? ImportPalette::original_palette : ImportPalette::new_palette,
+       inv.has(opt::DITHER) ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off},
+      std::nullopt};
   if (inv.has(opt::MIN_PSNR)) way.min_psnr = real_option(inv, opt::MIN_PSNR, 0.0, false);
   return way;
 }
@@ -234,8 +236,7 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
     s.set_prefix(png + ": ");
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
     if (shows_the_texture(s, idx, png)) {
-      if (s.verbose)
-        n.lines.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
+      if (s.verbose) n.lines.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
       ++n.unchanged;
     } else if (bool same = false; import_one(s, idx, png, options, n.lines, &same)) {
       ++(same ? n.unchanged : n.done);

@@ -325,8 +325,8 @@ int run_sheet(Session& s, const Invocation& inv) {
     const std::string textures = counted(texture_count(sections), "texture");
     const std::string of = counted(archives, "archive");
     s.tell(files.size() == 1 ? texts::fill(SHEET_SAVED, {textures, of, output})
-                            : texts::fill(SHEET_PAGES_SAVED,
-                                          {textures, of, num(files.size()), files.front(), files.back()}));
+                             : texts::fill(SHEET_PAGES_SAVED,
+                                           {textures, of, num(files.size()), files.front(), files.back()}));
   }
   return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
 }

@@ -2,8 +2,8 @@
 // What the front ends say beside a result, in the same sentences for the window's boxes and the
 // command line's lines: an archive's damage after an open, an import's quality and palette limit.
 #include <cstddef>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "editor/command_result.h"

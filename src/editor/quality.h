@@ -31,7 +31,8 @@ std::optional<double> lowest_psnr_db(const Quality& quality);
 
 // "texture 3 comes 9.70 dB close to its PNG, under 30 dB: check it", for a lowest PSNR under
 // `limit`; nothing otherwise.
-std::optional<std::string> low_quality_text(std::size_t idx, const Quality& quality, double limit = LOW_PSNR_DB);
+std::optional<std::string> low_quality_text(std::size_t idx, const Quality& quality,
+                                            double limit = LOW_PSNR_DB);
 
 // "exact", or "PSNR RGB 38.21 dB, alpha exact" with either part "exact" when it has no error.
 std::string quality_text(const Quality& quality);

@@ -156,10 +156,8 @@ TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
 
   const ProgramRun command_help = spa({"import", "--help"});
   EXPECT_EQ(command_help.exit_code, 0);
-  EXPECT_THAT(
-      command_help.out,
-      StartsWith(
-          "usage: quibor-spa import ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette] [--dither] [--min-psnr DB]\n"));
+  EXPECT_THAT(command_help.out, StartsWith("usage: quibor-spa import ARCHIVE INDEX IMAGE.png -o OUT.spa "
+                                           "[--original-palette] [--dither] [--min-psnr DB]\n"));
 
   const ProgramRun version = spa({"--version"});
   EXPECT_EQ(version.exit_code, 0);
@@ -435,8 +433,10 @@ TEST(CliImport, APoorImportIsWarnedAboutOrRefusedUnderMinPsnr) {
     args.insert(args.end(), c.flags.begin(), c.flags.end());
     const ProgramRun run = spa(args);
     EXPECT_EQ(run.exit_code, c.exit_code);
-    if (c.err.empty()) EXPECT_EQ(run.err, "");
-    else EXPECT_THAT(run.err, HasSubstr(c.err));
+    if (c.err.empty())
+      EXPECT_EQ(run.err, "");
+    else
+      EXPECT_THAT(run.err, HasSubstr(c.err));
     EXPECT_EQ(fs::exists(out), c.exit_code == 0);
   }
   // import-all counts the refusal like any other, and writes nothing.
@@ -584,7 +584,8 @@ TEST(CliImportAll, PutsEveryPngBackInOrderAndSaves) {
   ASSERT_EQ(spa({"export-all", ws.archive, "-o", dir}).exit_code, 0);
   write_png_file(dir + "/texture_01.png", solid_image(8, 8, {4, 4, 4, 255}));
 
-  const std::string unchanged = dir + "/texture_00.png: Unchanged: texture 0 already shows this image; skipped\n";
+  const std::string unchanged =
+      dir + "/texture_00.png: Unchanged: texture 0 already shows this image; skipped\n";
   const std::string imported = dir + "/texture_01.png: Imported: Texture 1 updated.\n" + dir +
                                "/texture_01.png: Quality: PSNR RGB 36.09 dB, alpha exact\n";
   const std::string summary = "1 texture imported, 1 unchanged, 0 refused\n";
