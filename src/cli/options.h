@@ -36,6 +36,7 @@ inline constexpr OptionId INDEXED{"--indexed", {}};
 inline constexpr OptionId SCALE{"--scale", {}};
 inline constexpr OptionId FORCE{"--force", {}};
 inline constexpr OptionId MIN_PSNR{"--min-psnr", {}};
+inline constexpr OptionId RGBA{"--rgba", {}};
 }  // namespace opt
 
 // What an option's value is: it says how a missing value is named and what completion offers.

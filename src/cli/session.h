@@ -3,6 +3,8 @@
 // that tell a person what happened, in the editor's own texts.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +101,9 @@ class Session {
   bool quiet = false;    // --quiet: no information lines, only warnings, errors and summaries
   bool verbose = false;  // --verbose: a batch lists every texture, unchanged ones too
   CommandResult opened;  // of the last open
+  // import-all reads only these PNGs of its folder, when set (watch: those just saved), and
+  // passes over the rest without a word. Paths as lexically normal generic strings.
+  std::optional<std::set<std::string>> only_pngs;
 
  private:
   // Warnings about an archive whose header counts more textures than were found, and about each
