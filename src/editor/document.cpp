@@ -214,7 +214,7 @@ CommandResult Document::export_all(const std::string& folder, Sync sync) const {
         result.skipped.push_back(idx);
         continue;
       }
-      write_png_file(utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx))), *image, Sync::later);
+      write_png_file(join_path(folder, texture_file_name(idx)), *image, Sync::later);
       ++result.files_written;
     }
     if (sync == Sync::now) sync_written(folder);

@@ -1,6 +1,5 @@
 // Hostile PNGs through both imports: an error box with a sentence of ours and nothing changed,
 // never a decode of a size the header only claims.
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -53,7 +52,7 @@ TEST_F(HostileTest, HostilePngsShowTheirErrorAndChangeNothingInEitherImport) {
   open(good_archive());
   for (const PngCase& c : hostile_pngs()) write(c.name, c.bytes);
   std::filesystem::create_directory(path("folder.png"));
-  ASSERT_EQ(::mkfifo(path("pipe.png").c_str(), 0600), 0);  // no writer: must not hang
+  make_empty_pipe(path("pipe.png"));  // no writer: must not hang
   const Snapshot before = snapshot();
   for (bool original : {false, true}) {
     for (const PngCase& c : hostile_pngs()) {

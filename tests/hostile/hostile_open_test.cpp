@@ -1,6 +1,5 @@
 // Broken and hostile archives through File > Open: a clear "Open error" and the archive that
 // was open before left exactly as it was, or, where the file opens, refusals that change nothing.
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -46,7 +45,7 @@ TEST_F(HostileTest, BrokenArchivesShowOpenErrorAndKeepTheOpenArchive) {
 // A pipe with no writer must not hang Open: it reads as an empty file.
 TEST_F(HostileTest, UnreadablePathsShowOpenErrorAndKeepTheOpenArchive) {
   std::filesystem::create_directory(path("folder.spa"));
-  ASSERT_EQ(::mkfifo(path("pipe.spa").c_str(), 0600), 0);
+  make_empty_pipe(path("pipe.spa"));
   open(good_archive());
   const Snapshot before = snapshot();
   for (const std::string& name :
