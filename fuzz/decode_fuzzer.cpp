@@ -88,10 +88,10 @@ Tables tables_of(const Bytes& pal, bool color0_transparent) {
   return t;
 }
 
-// The kernels this build and CPU run give what the portable ones give, over
-// every length, so the vector bodies and their scalar tails agree.
-void check_kernels_agree(const Bytes& tex, const Bytes& pal, bool color0_transparent) {
-  const auto& fast = kernels::decode_kernels();
+// A vector kernel set gives what the portable one gives, over every length, so the vector
+// bodies and their scalar tails agree.
+void check_kernels_agree(const kernels::DecodeKernels& fast, const Bytes& tex, const Bytes& pal,
+                         bool color0_transparent) {
   const auto& plain = kernels::portable_decode_kernels();
   const Tables t = tables_of(pal, color0_transparent);
   const std::uint8_t* in = tex.data();
@@ -139,7 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
   }
-  check_kernels_agree(tex, pal, (format_byte & 8) != 0);
+  // Every vector set this build and processor can run.
+  static const std::vector<kernels::NamedKernels> sets = kernels::decode_kernel_sets();
+  for (std::size_t k = 1; k < sets.size(); ++k)
+    check_kernels_agree(*sets[k].kernels, tex, pal, (format_byte & 8) != 0);
   const std::uint32_t tex_param = make_param(format_byte, wbyte % 6u, hbyte % 6u);
   const TexParam p = parse_tex_param(tex_param);
   const auto img = decode_to_image(tex, pal, tex_param, tex_len, pal_len, t44_len);

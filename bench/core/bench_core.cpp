@@ -5,7 +5,8 @@
 //   strict: each in its own loop, so the memset runs on a buffer that stays warm in the cache;
 //   paired: the baseline and the subject alternate in one loop, so load from other programs
 //           that drifts during the run hits both alike, and both meet the same cache state.
-// Tables of both ratios follow the runs. With repetitions, the ratios use each benchmark's
+// Tables of both ratios follow the runs, headed by the kernel set in use ("kernels: avx2"),
+// which QUIBOR_KERNELS=avx512|avx2|portable chooses. With repetitions, the ratios use each benchmark's
 // fastest repetition: load from other programs only ever adds time, so the fastest is the
 // closest to the code's own cost (medians are printed too). Interleaving the repetitions
 // spreads a slow spell of the machine over memset and the decoders alike:
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/fast_kernels.h"
 #include "codec/texel_codec.h"
 
 namespace {
@@ -235,7 +237,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nCPU time ratios, strict and paired (lower is better; 0 = not run):\n");
+  // QUIBOR_KERNELS=avx512|avx2|portable picks the set; this names the one that ran.
+  const bool vbmi = fast_kernels::features().avx512vbmi;
+  std::printf("\nkernels: %s%s\n", fast_kernels::kernel_set_name(), vbmi ? " (PLTT256 by VBMI)" : "");
+  std::printf("CPU time ratios, strict and paired (lower is better; 0 = not run):\n");
   for (int f = 0; f < 8; ++f) {
     const std::string arg = "/" + std::to_string(f);
     std::printf("  decode %-8s / memset         %5.2f  %5.2f  (target <= 2.00)\n", FORMAT_NAMES[f],

@@ -96,7 +96,7 @@ std::optional<ChosenColor> QtDialogs::choose_color(RgbTriple preset) {
 }
 
 std::optional<std::size_t> QtDialogs::choose_member(const MemberChoiceRequest& request) {
-  RowChooser dialog(request.title, request.label, request.rows, parent_);
+  RowChooser dialog(request.title, request.label, request.rows, parent_, request.current);
   dialog.exec();
   return dialog.chosen();
 }
@@ -147,11 +147,12 @@ void QtDialogs::message(MessageKind kind, const std::string& title, const std::s
 }
 
 DiscardAnswer QtDialogs::ask_discard(const std::string& title, const std::string& text) {
-  QMessageBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::Discard | QMessageBox::Cancel,
-                  parent_);
+  QMessageBox box(QMessageBox::Question, qs(title), qs(text),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent_);
   box.setDefaultButton(QMessageBox::Cancel);
   box.setEscapeButton(QMessageBox::Cancel);
   box.exec();
+  if (box.clickedButton() == box.button(QMessageBox::Save)) return DiscardAnswer::save;
   return box.clickedButton() == box.button(QMessageBox::Discard) ? DiscardAnswer::discard
                                                                  : DiscardAnswer::cancel;
 }

@@ -85,6 +85,8 @@ const std::vector<Entry> MENU_ITEMS = {
     {"Recolour\u2026",
      "turns the hue (degrees) and scales the saturation and lightness of this texture's palette or\n"
      "of every one; the preview follows the values, OK is one undo step, Cancel changes nothing."},
+    {"Export all as indexed PNGs\u2026",
+     "Export all PNGs with each paletted texture as an indexed PNG: its palette and indices kept."},
     {"Import with dithering\u2026", "Import PNG with Floyd-Steinberg dithering."},
     {"Import (original palette) with dithering\u2026", "Import (Original Palette) with dithering."},
 };

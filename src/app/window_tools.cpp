@@ -109,6 +109,9 @@ void MainWindow::show_tools_menu(const QPoint& global_pos) {
   entry(QStringLiteral("Copy palette &from\u2026"), palette, &Editor::copy_palette_from);
   entry(QStringLiteral("Re&colour\u2026"), palette, &Editor::recolor);
   menu.addSeparator();
+  entry(QStringLiteral("Export all as &indexed PNGs\u2026"), !doc.records().empty(),
+        &Editor::export_all_indexed);
+  menu.addSeparator();
   entry(QStringLiteral("Import with &dithering\u2026"), texture, &Editor::import_png_dithered);
   entry(QStringLiteral("Import (original palette) with dit&hering\u2026"), texture,
         &Editor::import_with_original_palette_dithered);

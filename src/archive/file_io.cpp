@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <span>
+#include <string_view>
 #include <system_error>
 
 #include "archive/file_system.h"
@@ -99,24 +101,65 @@ bool replace_by_rename(const std::string& shown, const std::string& path, ByteVi
   return true;
 }
 
+constexpr std::string_view NOT_REGULAR = "it is not a regular file (a pipe or a device)";
+constexpr std::string_view TOO_LARGE = "it is larger than 1 GiB, more than any DS ROM image holds";
+
+// Opens the regular file at `path` for reading after looking at what it is, so that a pipe or a
+// device is never opened; its status in `st`. 0, or an errno value (-1 for "not regular").
+constexpr int NOT_REGULAR_FILE = -1;
+int open_regular(const std::string& path, File& file, Status& st) {
+  if (const int err = platform::status_of(path, st)) return err;
+  if (st.kind == Kind::missing) return ENOENT;
+  if (st.kind == Kind::folder) return EISDIR;
+  if (st.kind != Kind::regular) return NOT_REGULAR_FILE;
+  if (const int err = platform::open_file(path, Access::read, file)) return err;
+  // It may have been replaced between the look and the open.
+  if (const int err = platform::status_of(file, st)) return err;
+  return st.kind == Kind::regular ? 0 : NOT_REGULAR_FILE;
+}
+
 }  // namespace
 
 Bytes read_whole_file(const std::string& path) {
   File file;
-  if (const int err = platform::open_file(path, Access::read, file)) fail("read", path, err);
   Status st;
-  if (const int err = platform::status_of(file, st)) fail("read", path, err);
-  if (st.kind == Kind::folder) fail("read", path, EISDIR);
+  if (const int err = open_regular(path, file, st)) {
+    if (err == NOT_REGULAR_FILE)
+      throw Failure("Cannot read \"" + path + "\": " + std::string(NOT_REGULAR) + ".");
+    fail("read", path, err);
+  }
+  if (st.size > MAX_INPUT_BYTES)
+    throw Failure("Cannot read \"" + path + "\": " + std::string(TOO_LARGE) + ".");
   Bytes data;
-  if (st.kind == Kind::regular) data.reserve(static_cast<std::size_t>(st.size));
+  data.reserve(static_cast<std::size_t>(st.size));
   std::uint8_t chunk[65536];
   for (;;) {
     std::size_t got = 0;
     if (const int err = platform::read_some(file, chunk, got)) fail("read", path, err);
     if (got == 0) break;
+    // A file that grows while it is read is held to the same bound.
+    if (data.size() + got > MAX_INPUT_BYTES)
+      throw Failure("Cannot read \"" + path + "\": " + std::string(TOO_LARGE) + ".");
     data.insert(data.end(), chunk, chunk + got);
   }
   return data;
+}
+
+Bytes read_file_head(const std::string& path, std::size_t count) {
+  File file;
+  Status st;
+  if (open_regular(path, file, st) != 0) return {};
+  Bytes head(count);
+  std::size_t done = 0;
+  while (done < count) {
+    std::size_t got = 0;
+    if (platform::read_some(file, std::span<std::uint8_t>(head.data() + done, count - done), got) != 0)
+      return {};
+    if (got == 0) break;
+    done += got;
+  }
+  head.resize(done);
+  return head;
 }
 
 void write_whole_file(const std::string& path, ByteView bytes, Sync sync) {

@@ -10,8 +10,18 @@
 
 namespace quibor {
 
-// All bytes of the file at `path`. Throws Failure.
+// No input is read past this: above the largest DS ROM image (512 MiB), so a device or a
+// hostile file cannot make us read until memory runs out.
+inline constexpr std::uint64_t MAX_INPUT_BYTES = std::uint64_t{1} << 30;
+
+// All bytes of the regular file at `path`. A pipe, a device or a folder is refused without being
+// opened (a pipe with no writer would block), and so is a file of more than MAX_INPUT_BYTES.
+// Throws Failure naming the path and the reason.
 Bytes read_whole_file(const std::string& path);
+
+// The first `count` bytes of the regular file at `path` (fewer when it is shorter); nothing for
+// a file that is missing, unreadable or not a regular file. Never blocks.
+Bytes read_file_head(const std::string& path, std::size_t count);
 
 // When a written file is flushed to the disk: before write_whole_file returns, or by one
 // sync_written after a batch of files (a file cut short by a crash before it is then possible).

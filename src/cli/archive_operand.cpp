@@ -27,12 +27,11 @@ constexpr std::string_view NOT_A_MEMBER_NUMBER =
     "{}: '{}' is not a member of {} (digits only, counted from 0)";
 
 // Only the first bytes are read of a file that is no NARC, so a plain archive is read once.
+// A pipe or a device is no NARC, and is not opened (a pipe with no writer would block).
 bool file_begins_with_narc(const std::string& path) {
-  std::ifstream in(utf8_path(path), std::ios::binary);
-  char magic[4] = {};
-  if (!in.read(magic, sizeof magic)) return false;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(magic);
-  return begins_with_narc(ByteView(bytes, sizeof magic));
+  constexpr std::size_t MAGIC_BYTES = 4;
+  const Bytes head = read_file_head(path, MAGIC_BYTES);
+  return head.size() == MAGIC_BYTES && begins_with_narc(head);
 }
 
 // True when a sentence names the file, as one that could not be read does ("Cannot read "9": ...");

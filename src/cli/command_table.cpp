@@ -34,8 +34,14 @@ constexpr OptionRule RECOLOR_OPTIONS[] = {
     {opt::MAP, ValueKind::text, "A=B", Presence::repeated,
      "replace colour A by B exactly: '#RRGGBB=#RRGGBB'"},
 };
+constexpr std::string_view INDEXED_HELP =
+    "a paletted texture as an indexed PNG: its palette in its own order and its indices";
+constexpr OptionRule EXPORT_OPTIONS[] = {
+    {opt::INDEXED, ValueKind::none, {}, Presence::optional, INDEXED_HELP},
+};
 constexpr OptionRule EXPORT_ALL_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::folder, "DIR", Presence::required, "the folder the PNGs go into"},
+    {opt::INDEXED, ValueKind::none, {}, Presence::optional, INDEXED_HELP},
 };
 constexpr OptionRule IMPORT_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
@@ -122,9 +128,17 @@ const Command COMMANDS[] = {
      .operands = "ARCHIVE INDEX FILE.png",
      .summary = "\"Export PNG\" of one texture",
      .help = "Writes texture INDEX, decoded, to FILE.png (RGBA), as \"Export PNG\" does, and says where:\n"
-             "\"Exported: texture 3 saved as fire.png\".",
+             "\"Exported: texture 3 saved as fire.png\".\n"
+             "\n"
+             "--indexed writes a paletted texture as an indexed PNG for an indexed-mode editor (GIMP's\n"
+             "Image > Mode > Indexed, Aseprite): PLTT4, PLTT16 and PLTT256 at 2, 4 or 8 bits, one\n"
+             "palette entry per slot and each pixel its texel's index; A3I5 and A5I3 at 8 bits with\n"
+             "256 entries, entry step * slots + slot the slot's colour at that alpha step. Shown by the\n"
+             "PNG rules it is exactly the RGBA export. DIRECT and COMP4x4 have no palette and are\n"
+             "written as RGBA, with a line that says so.",
      .min_operands = 3,
      .max_operands = 3,
+     .options = EXPORT_OPTIONS,
      .run = run_export},
     {.name = "export-all",
      .operands = "ARCHIVE...",
@@ -135,7 +149,7 @@ const Command COMMANDS[] = {
              "DIR/<narc name>/NNNN/texture_NN.png (NNNN the member's index), and a DS ROM image named\n"
              "without #PATH each of its particle archives into DIR/<path>/texture_NN.png, a NARC's\n"
              "members into DIR/<path>/NNNN/texture_NN.png (DIR/<rom name>/... with several archives).\n"
-             "Textures the editor cannot decode are skipped with a warning.",
+             "Textures the editor cannot decode are skipped with a warning. --indexed as for export.",
      .min_operands = 1,
      .max_operands = MANY,
      .options = EXPORT_ALL_OPTIONS,
@@ -152,6 +166,14 @@ const Command COMMANDS[] = {
              "channel over all pixels. When the new palette cannot hold every colour the image shows,\n"
              "a line says so: \"Palette: 16 slots (1 kept for transparency); the image's 37 colours\n"
              "were reduced to 15.\" Nothing is written when the import is refused.\n"
+             "\n"
+             "An indexed PNG as export --indexed writes it keeps its indices and alpha steps: a pixel\n"
+             "moved to another entry changes only its texel, an entry recoloured only its slot (for\n"
+             "A3I5 and A5I3, in every copy the pixels use); with --original-palette too, while the\n"
+             "PNG's palette is the texture's own. Any other indexed PNG keeps its indices where every\n"
+             "index a visible pixel uses is below the texture's palette slots; otherwise it is read by\n"
+             "its colours, as an RGBA PNG, and a line says why: \"The PNG's palette has 47 entries\n"
+             "for 8 slots: imported by its colours.\"\n"
              "\n"
              "A new palette has as many slots as the texture's palette in the archive (often 2 in game\n"
              "files); see them with: quibor-spa info ARCHIVE INDEX\n"

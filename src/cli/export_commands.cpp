@@ -17,6 +17,8 @@
 #include "cli/commands.h"
 #include "cli/rom_operand.h"
 #include "cli/session.h"
+#include "cli/texture_text.h"
+#include "editor/display.h"
 #include "editor/document.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
@@ -40,12 +42,18 @@ int run_export(Session& s, const Invocation& inv) {
   const std::string& out = inv.operands[2];
   if (!s.spares_inputs(out, {operand_file(inv.operands[0])})) return EXIT_REFUSED;
   if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
+  const PngKind kind = inv.has(opt::INDEXED) ? PngKind::indexed : PngKind::rgba;
+  const auto texture = static_cast<std::size_t>(idx);
   if (out == STANDARD_OUTPUT) {
-    const auto image = s.decode_shown(static_cast<std::size_t>(idx));
-    if (!image) return EXIT_REFUSED;
-    return s.console().out_binary(encode_png_rgba(*image)) ? EXIT_DONE : EXIT_REFUSED;
+    const auto png = s.doc().texture_png(texture, kind);
+    if (!png) {
+      s.show(png.refusal());
+      return EXIT_REFUSED;
+    }
+    if (kind == PngKind::indexed && !png->indexed) s.warn(rgba_only_text(texture, s.records()[texture]));
+    return s.console().out_binary(png->file) ? EXIT_DONE : EXIT_REFUSED;
   }
-  const CommandResult result = s.doc().export_png(static_cast<std::size_t>(idx), out);
+  const CommandResult result = s.doc().export_png(texture, out, kind);
   if (result.status == CommandStatus::failed) {
     s.fail(result.failure);
     return EXIT_REFUSED;
@@ -55,6 +63,7 @@ int run_export(Session& s, const Invocation& inv) {
     return EXIT_REFUSED;
   }
   s.say(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), out}));
+  if (!result.rgba_only.empty()) s.say(rgba_only_text(texture, s.records()[texture]));
   return EXIT_DONE;
 }
 
@@ -63,7 +72,7 @@ namespace {
 // "Export all PNGs" of the open archive into `folder`, with the editor's boxes. A write that
 // fails, or that would overwrite one of `inputs`, is said and stops a batch: the disk or
 // folder will fail the next archive too.
-CommandResult export_all_into(Session& s, const std::string& folder, const InputFiles& inputs) {
+CommandResult export_all_into(Session& s, const std::string& folder, const InputFiles& inputs, PngKind kind) {
   for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
     if (!s.spares_inputs(join_path(folder, texture_file_name(idx)), inputs)) {
       return CommandResult::fail("");
@@ -74,16 +83,48 @@ CommandResult export_all_into(Session& s, const std::string& folder, const Input
     s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
     return CommandResult::done();
   }
-  const CommandResult result = s.doc().export_all(folder, Sync::later);  // run_export_all flushes
+  const CommandResult result = s.doc().export_all(folder, Sync::later, kind);  // run_export_all flushes
   s.show_notices(result);
   if (result.status == CommandStatus::failed) {
     s.console().end_progress();
     s.fail(result.failure);
     return result;
   }
+  for (const std::size_t idx : result.rgba_only) s.say(s.prefix + rgba_only_text(idx, s.records()[idx]));
   s.show({MessageKind::information, str(texts::EXPORTED),
           texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)})});
   return result;
+}
+
+// The pixels the particle archives of a NARC or ROM image claim, read from their headers (each
+// archive scanned quietly: its own export says what is wrong with it).
+std::uint64_t container_pixels(const NarcOperand& narc) {
+  std::uint64_t total = 0;
+  for (const auto& member : narc.members) {
+    if (!member.textures) continue;
+    Document probe;
+    if (probe.open_member(narc.path, narc.file, narc.layout, member.index).ok())
+      total += claimed_pixels(probe.records());
+  }
+  return total;
+}
+
+std::uint64_t container_pixels(const RomOperand& rom) {
+  std::uint64_t total = 0;
+  for (const RomArchive& archive : rom.archives) {
+    const ByteView bytes = rom_archive_bytes(rom.image, rom.layout, archive);
+    Document probe;
+    if (probe.open_bytes(FileSource{rom.path}, Bytes(bytes.begin(), bytes.end())).ok())
+      total += claimed_pixels(probe.records());
+  }
+  return total;
+}
+
+// False, after saying so, when a container's textures claim more pixels than one command decodes.
+bool within_pixel_budget(Session& s, const std::string& name, std::uint64_t claimed) {
+  if (claimed <= MAX_CONTAINER_PIXELS) return true;
+  s.fail(name + ": " + too_many_pixels_text(claimed));
+  return false;
 }
 
 struct BatchCount {
@@ -94,8 +135,12 @@ struct BatchCount {
 
 // "Export all PNGs" of every particle archive of a NARC into folder/NNNN/.
 BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder,
-                            const InputFiles& inputs) {
+                            const InputFiles& inputs, PngKind kind) {
   BatchCount count;
+  if (!within_pixel_budget(s, narc.path, container_pixels(narc))) {
+    ++count.failed;
+    return count;
+  }
   for (const auto& member : narc.members) {
     if (!member.textures) continue;
     s.set_prefix(member_operand(narc.path, member.index) + ": ");
@@ -103,7 +148,8 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
       ++count.failed;
       continue;
     }
-    const CommandResult result = export_all_into(s, join_path(folder, member_folder(member.index)), inputs);
+    const CommandResult result = export_all_into(
+        s, join_path(folder, member_folder(member.index)), inputs, kind);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -116,8 +162,12 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
 
 // "Export all PNGs" of every particle archive of a ROM image into folder/<path>[/NNNN].
 BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string& folder,
-                           const InputFiles& inputs) {
+                           const InputFiles& inputs, PngKind kind) {
   BatchCount count;
+  if (!within_pixel_budget(s, rom.path, container_pixels(rom))) {
+    ++count.failed;
+    return count;
+  }
   for (const RomArchive& archive : rom.archives) {
     s.set_prefix(rom.path + "#" + archive.operand + ": ");
     const auto sub = rom_archive_folder(archive);
@@ -130,7 +180,8 @@ BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string&
       ++count.failed;
       continue;
     }
-    const CommandResult result = export_all_into(s, join_path(folder, *sub), inputs);
+    const CommandResult result =
+        export_all_into(s, join_path(folder, *sub), inputs, kind);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -141,22 +192,22 @@ BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string&
   return count;
 }
 
-int export_all_one(Session& s, const std::string& archive, const std::string& folder) {
+int export_all_one(Session& s, const std::string& archive, const std::string& folder, PngKind kind) {
   if (const auto rom = read_rom_operand(archive)) {
-    const BatchCount count = export_rom_into(s, *rom, folder, {rom->path});
+    const BatchCount count = export_rom_into(s, *rom, folder, {rom->path}, kind);
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
   if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
-    const BatchCount count =
-        export_narc_into(s, *narc, join_path(folder, utf8_text(utf8_path(archive).stem())), {narc->path});
+    const BatchCount count = export_narc_into(
+        s, *narc, join_path(folder, utf8_text(utf8_path(archive).stem())), {narc->path}, kind);
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
-  if (!s.open(archive)) return EXIT_REFUSED;
-  return export_all_into(s, folder, {operand_file(archive)}).ok() ? EXIT_DONE : EXIT_REFUSED;
+  if (!s.open(archive) || !within_pixel_budget(s, archive, claimed_pixels(s.records()))) return EXIT_REFUSED;
+  return export_all_into(s, folder, {operand_file(archive)}, kind).ok() ? EXIT_DONE : EXIT_REFUSED;
 }
 
 // The folder of "a/0/2/9#12" or "data/fire.spa" in a ROM image, as the export of the whole ROM
@@ -201,7 +252,8 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
   return folders;
 }
 
-int export_all_many(Session& s, const std::vector<std::string>& archives, const std::string& folder) {
+int export_all_many(Session& s, const std::vector<std::string>& archives, const std::string& folder,
+                    PngKind kind) {
   const auto folders = archive_folders(s, archives, folder);
   if (!folders) return EXIT_REFUSED;
   const InputFiles inputs(operand_files(archives));
@@ -212,24 +264,24 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
     s.set_prefix(archives[i] + ": ");
     try {
       if (const auto rom = read_rom_operand(archives[i])) {
-        const BatchCount count = export_rom_into(s, *rom, (*folders)[i], inputs);
+        const BatchCount count = export_rom_into(s, *rom, (*folders)[i], inputs, kind);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;
         continue;
       }
       if (const auto narc = read_narc_operand(parse_archive_operand(archives[i]))) {
-        const BatchCount count = export_narc_into(s, *narc, (*folders)[i], inputs);
+        const BatchCount count = export_narc_into(s, *narc, (*folders)[i], inputs, kind);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;
         continue;
       }
-      if (!s.open(archives[i])) {
+      if (!s.open(archives[i]) || !within_pixel_budget(s, archives[i], claimed_pixels(s.records()))) {
         ++failed;
         continue;
       }
-      const CommandResult result = export_all_into(s, (*folders)[i], inputs);
+      const CommandResult result = export_all_into(s, (*folders)[i], inputs, kind);
       total += result.files_written;
       if (result.status == CommandStatus::failed) return EXIT_REFUSED;
     } catch (const std::exception& e) {
@@ -249,8 +301,9 @@ int run_export_all(Session& s, const Invocation& inv) {
   if (inv.output() == STANDARD_OUTPUT) throw UsageError(str(NO_FOLDER_ON_OUTPUT));
   // The folder itself may not be an input either: the file would stop the export half-way.
   if (!s.spares_inputs(inv.output(), operand_files(inv.operands))) return EXIT_REFUSED;
-  const int status = inv.operands.size() == 1 ? export_all_one(s, inv.operands[0], inv.output())
-                                              : export_all_many(s, inv.operands, inv.output());
+  const PngKind kind = inv.has(opt::INDEXED) ? PngKind::indexed : PngKind::rgba;
+  const int status = inv.operands.size() == 1 ? export_all_one(s, inv.operands[0], inv.output(), kind)
+                                              : export_all_many(s, inv.operands, inv.output(), kind);
   // Every PNG was written unflushed: one flush for all of them (a NARC holds thousands).
   std::error_code ec;
   if (!fs::is_directory(utf8_path(inv.output()), ec)) return status;

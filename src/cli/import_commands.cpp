@@ -85,8 +85,9 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
   const CommandResult result = s.doc().import_png(idx, png, options);
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
-    if (result.refusal->kind == RefusalKind::wrong_size) {
-      show_size_error(s, idx, png, *result.refusal);
+    const auto* texture_refusal = std::get_if<Refusal>(&*result.refusal);
+    if (texture_refusal && texture_refusal->kind == RefusalKind::wrong_size) {
+      show_size_error(s, idx, png, *texture_refusal);
     } else {
       s.show(*result.refusal);
     }

@@ -32,6 +32,7 @@ inline constexpr OptionId MAP{"--map", {}};
 inline constexpr OptionId ORIGINAL_PALETTE{"--original-palette", {}};
 inline constexpr OptionId DITHER{"--dither", {}};
 inline constexpr OptionId JSON{"--json", {}};
+inline constexpr OptionId INDEXED{"--indexed", {}};
 inline constexpr OptionId SCALE{"--scale", {}};
 }  // namespace opt
 

@@ -19,6 +19,7 @@
 #include "codec/rgb555.h"
 #include "editor/display.h"
 #include "editor/document.h"
+#include "editor/palette_file.h"
 #include "editor/texts.h"
 #include "exchange/palette_files.h"
 #include "exchange/recolor.h"
@@ -157,12 +158,8 @@ int run_palette_out(Session& s, const Invocation& inv) {
   // The palette of a texture the window can show, as its swatches show it.
   if (!s.decode_shown(static_cast<std::size_t>(idx))) return EXIT_REFUSED;
   const TextureRecord& rec = s.records()[static_cast<std::size_t>(idx)];
-  PaletteRgb colors;
-  for (const auto& swatch : palette_swatches(rec.pal_data)) colors.push_back(swatch.color);
   const std::string title = utf8_text(utf8_path(inv.operands[0]).stem()) + " texture " + num(idx);
-  const auto clear =
-      color0_clear(parse_tex_param(rec.tex_param)) ? std::optional<std::size_t>(0) : std::nullopt;
-  const Bytes file = write_palette_file(colors, *format, title, clear);
+  const Bytes file = texture_palette_file(rec, *format, title);
   if (!output) {
     std::string text(file.begin(), file.end());
     while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -177,7 +174,7 @@ int run_palette_out(Session& s, const Invocation& inv) {
     return s.console().out_binary(file) ? EXIT_DONE : EXIT_REFUSED;
   }
   write_whole_file(*output, file);
-  s.say(texts::fill(PALETTE_WRITTEN, {counted(colors.size(), "colour"), num(idx), *output}));
+  s.say(texts::fill(PALETTE_WRITTEN, {counted(rec.pal_data.size() / 2, "colour"), num(idx), *output}));
   return EXIT_DONE;
 }
 
@@ -188,21 +185,18 @@ int run_set_palette(Session& s, const Invocation& inv) {
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
   const TextureRecord* rec = palette_record(s, idx, inv.operands[1]);
   if (!rec) return EXIT_REFUSED;
-  PaletteFileColors file;
+  const std::size_t slots = slot_count(*rec);
+  PaletteToSet file;
   try {
-    file = read_palette_file_colors(read_whole_file(path));
+    file = palette_to_set(read_whole_file(path), slots);
   } catch (const Failure& e) {
     s.fail(path + ": " + e.what());
     return EXIT_REFUSED;
   }
-  PaletteRgb& colors = file.colors;
-  const std::size_t slots = slot_count(*rec);
+  const PaletteRgb& colors = file.colors;
   Lines lines;
-  if (file.uncounted_table && colors.size() > slots) {
-    // A table that does not say how many colours it holds: the palette saved in it comes first.
-    lines.push_back(texts::fill(TABLE_USED, {path, counted(colors.size(), "colour"), num(slots)}));
-    colors.resize(slots);
-  }
+  if (file.table_cut)
+    lines.push_back(texts::fill(TABLE_USED, {path, counted(file.table_colors, "colour"), num(slots)}));
   if (colors.size() > slots) {
     s.fail(texts::fill(TOO_MANY_COLOURS,
                        {path, counted(colors.size(), "colour"), num(idx), counted(slots, "palette slot")}));

@@ -25,11 +25,8 @@ bool named_nds(const std::string& path) {
 }
 
 bool header_crc_matches(const std::string& path) {
-  std::ifstream in(utf8_path(path), std::ios::binary);
-  Bytes header(ROM_HEADER_BYTES);
-  if (!in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size())))
-    return false;
-  return looks_like_rom_image(header);
+  const Bytes header = read_file_head(path, ROM_HEADER_BYTES);
+  return header.size() == ROM_HEADER_BYTES && looks_like_rom_image(header);
 }
 
 std::string padded(const std::string& text, std::size_t width, bool right) {

@@ -109,6 +109,10 @@ void Session::show(const Refusal& refusal) {
   if (const auto box = refusal_message(refusal)) show(*box);
 }
 
+void Session::show(const Refused& refusal) {
+  if (const auto box = refusal_message(refusal)) show(*box);
+}
+
 void Session::show_notices(const CommandResult& result) {
   for (const Refusal& notice : result.notices) show(notice);
 }

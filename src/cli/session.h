@@ -67,6 +67,7 @@ class Session {
   std::string line_of(const Message& box) const;
   // The box of a refusal, if it has one; and those of the refusals a command passed over.
   void show(const Refusal& refusal);
+  void show(const Refused& refusal);
   void show_notices(const CommandResult& result);
 
   // Put before every line about one file of a batch, boxes included ("a.spa: ").

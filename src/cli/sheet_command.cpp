@@ -1,6 +1,9 @@
 // sheet: every texture of the archives on contact sheets, a page more wherever one would pass
 // the image size limit.
+#include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,24 +39,51 @@ constexpr std::string_view PAGES_ON_OUTPUT =
     "the sheet takes {} pages, and standard output holds one: give -o FILE";
 constexpr std::string_view CONTINUED = " (continued)";
 
+constexpr std::string_view NOTHING_TO_DRAW = "nothing to draw: {} {} no particle archive";
+constexpr std::string_view SHRUNK =
+    "{}: texture {} ({}) is too large for a page at this scale: drawn alone on page {}, {}";
+
 std::string heading(const std::string& name, std::size_t count) {
   return name + ": " + (count == 0 ? std::string("no textures") : counted(count, "texture"));
 }
 
-// The open archive's textures as a sheet section under `name`: each decoded as the window would
-// show it, except those the editor cannot show, which are not decoded at all.
-SheetSection sheet_section(Session& s, const std::string& name) {
+// The archives a sheet draws, read once for their sizes and again page by page for their pixels,
+// so that at most one page's textures are decoded at a time. The containers' bytes stay here.
+struct SheetJob {
+  struct Source {
+    std::string name;                      // as in its heading
+    std::function<bool(Session&)> reopen;  // opens the archive in the session again
+  };
+  struct Texture {
+    std::size_t source = 0;
+    std::size_t index = 0;  // in its archive
+  };
+  std::deque<RomOperand> roms;
+  std::deque<NarcOperand> narcs;
+  std::deque<Bytes> files;  // plain archives, so that reading them again says nothing twice
+  std::vector<Source> sources;
+  std::vector<Texture> textures;  // by SheetTexture::source
+  std::size_t open = SIZE_MAX;    // the source open in the session
+};
+
+// The open archive's textures as a sheet section under `name`, by their sizes only: each to be
+// decoded as the window would show it, except those the editor cannot show.
+SheetSection sheet_section(Session& s, SheetJob& job, SheetJob::Source source) {
   const auto& records = s.records();
-  SheetSection section{heading(name, records.size()), {}};
+  SheetSection section{heading(source.name, records.size()), {}};
+  job.open = job.sources.size();
+  job.sources.push_back(std::move(source));
   for (std::size_t i = 0; i < records.size(); ++i) {
     const TextureRecord& rec = records[i];
-    SheetTexture tex{std::nullopt, {num(i) + " " + format_name(rec), size_text(rec)}};
+    SheetTexture tex{std::nullopt, {num(i) + " " + format_name(rec), size_text(rec)}, 0, job.textures.size()};
+    job.textures.push_back({job.open, i});
     if (const auto why = not_shown_because(rec)) {
       tex.label.push_back(*why == NotShown::compressed ? "compressed" : "too large");
-    } else if (auto image = s.doc().decode(i)) {
-      tex.image = std::move(*image);
     } else {
-      tex.label.push_back("not shown");
+      const TexParam p = parse_tex_param(rec.tex_param);
+      tex.image.emplace();
+      tex.image->width = p.width;
+      tex.image->height = p.height;
     }
     section.textures.push_back(std::move(tex));
   }
@@ -61,40 +91,95 @@ SheetSection sheet_section(Session& s, const std::string& name) {
 }
 
 // The sections of one operand, added to `sections`: a NARC named whole gives one per particle
-// archive. False when it, or one of its members, could not be opened (already said).
-bool add_sections(Session& s, const std::string& operand, std::vector<SheetSection>& sections) {
-  if (const auto rom = read_rom_operand(operand)) {
-    const std::string name = utf8_text(utf8_path(rom->path).filename());
-    bool all = true;
-    for (const RomArchive& archive : rom->archives) {
-      if (open_in_rom(s, *rom, archive)) {
-        sections.push_back(sheet_section(s, name + "#" + archive.operand));
+// archive. False when it, or one of its members, could not be opened, or its textures claim more
+// pixels than a sheet decodes (already said; none of its sections is added then).
+bool add_sections(Session& s, SheetJob& job, const std::string& operand,
+                  std::vector<SheetSection>& sections) {
+  const std::size_t first = sections.size();
+  std::uint64_t pixels = 0;
+  bool all = true;
+  const auto add = [&](const std::string& name, std::function<bool(Session&)> reopen) {
+    pixels += claimed_pixels(s.records());
+    sections.push_back(sheet_section(s, job, {name, std::move(reopen)}));
+  };
+  if (auto rom = read_rom_operand(operand)) {
+    const RomOperand& kept = job.roms.emplace_back(std::move(*rom));
+    const std::string name = utf8_text(utf8_path(kept.path).filename());
+    for (const RomArchive& archive : kept.archives) {
+      const auto reopen = [&kept, &archive](Session& session) { return open_in_rom(session, kept, archive); };
+      if (reopen(s)) {
+        add(name + "#" + archive.operand, reopen);
       } else {
         all = false;
       }
     }
-    return all;
-  }
-  if (const auto narc = read_narc_operand(parse_archive_operand(operand))) {
-    const std::string name = utf8_text(utf8_path(narc->path).filename());
-    bool all = true;
-    for (const auto& member : narc->members) {
+  } else if (auto narc = read_narc_operand(parse_archive_operand(operand))) {
+    const NarcOperand& kept = job.narcs.emplace_back(std::move(*narc));
+    const std::string name = utf8_text(utf8_path(kept.path).filename());
+    for (const auto& member : kept.members) {
       if (!member.textures) continue;
-      if (s.open_member(*narc, member.index)) {
-        sections.push_back(sheet_section(s, member_operand(name, member.index)));
+      const std::size_t index = member.index;
+      const auto reopen = [&kept, index](Session& session) { return session.open_member(kept, index); };
+      if (reopen(s)) {
+        add(member_operand(name, index), reopen);
       } else {
         all = false;
       }
     }
-    return all;
+  } else {
+    if (!s.open(operand)) return false;
+    // An archive in a ROM image is named by its path there, which holds slashes of its own.
+    const ArchiveOperand named = parse_archive_operand(operand);
+    const Bytes& kept = job.files.emplace_back(s.doc().bytes());
+    add(named.in_rom ? utf8_text(utf8_path(named.path).filename()) + "#" + *named.in_rom
+                     : utf8_text(utf8_path(operand).filename()),
+        [&kept, operand](Session& session) {
+          return session.doc().open_bytes(FileSource{operand}, kept).ok();
+        });
   }
-  if (!s.open(operand)) return false;
-  // An archive in a ROM image is named by its path there, which holds slashes of its own.
-  const ArchiveOperand named = parse_archive_operand(operand);
-  sections.push_back(sheet_section(s, named.in_rom
-                                          ? utf8_text(utf8_path(named.path).filename()) + "#" + *named.in_rom
-                                          : utf8_text(utf8_path(operand).filename())));
-  return true;
+  if (pixels > MAX_CONTAINER_PIXELS) {
+    s.fail(s.prefix + too_many_pixels_text(pixels));
+    sections.resize(first);
+    return false;
+  }
+  return all;
+}
+
+// The pixels of the textures on `page`, decoded from their archives; a texture the decoder
+// refuses after all is drawn as a box with nothing in it.
+void decode_page(Session& s, SheetJob& job, std::vector<SheetSection>& page) {
+  for (auto& section : page) {
+    for (auto& tex : section.textures) {
+      if (!tex.image) continue;
+      const SheetJob::Texture& where = job.textures[tex.source];
+      if (job.open != where.source) {
+        if (!job.sources[where.source].reopen(s)) throw Failure("An archive could not be read again.");
+        job.open = where.source;
+      }
+      auto image = s.doc().decode(where.index);
+      if (image && image->width == tex.image->width && image->height == tex.image->height) {
+        tex.image = std::move(*image);
+      } else {
+        tex.image.reset();
+      }
+    }
+  }
+}
+
+// A line for each texture drawn smaller than the sheet's scale because no page holds it.
+void say_shrunk(Session& s, const SheetJob& job, const std::vector<std::vector<SheetSection>>& pages) {
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    for (const auto& section : pages[p]) {
+      for (const auto& tex : section.textures) {
+        if (tex.shrink == 0 || !tex.image) continue;
+        const SheetJob::Texture& where = job.textures[tex.source];
+        const std::string how =
+            tex.shrink == 1 ? std::string("at its own size") : "at 1/" + num(tex.shrink) + " of its size";
+        s.warn(texts::fill(SHRUNK, {job.sources[where.source].name, num(where.index),
+                                    num(tex.image->width) + "x" + num(tex.image->height), num(p + 1), how}));
+      }
+    }
+  }
 }
 
 std::uint32_t scale_option(const Invocation& inv) {
@@ -105,6 +190,16 @@ std::uint32_t scale_option(const Invocation& inv) {
     throw UsageError(texts::fill(NOT_A_SCALE, {*text, num(SHEET_MAX_SCALE)}));
   }
   return static_cast<std::uint32_t>(*value);
+}
+
+// "fx.narc", "a.narc and b.nds", "a.narc, b.narc and c.nds".
+std::string join_operands(const std::vector<std::string>& operands) {
+  std::string out;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (i > 0) out += i + 1 == operands.size() ? " and " : ", ";
+    out += operands[i];
+  }
+  return out;
 }
 
 bool names_folder(const std::string& output) {
@@ -125,19 +220,23 @@ std::vector<std::string> page_files(const std::string& output, std::size_t pages
   return files;
 }
 
-// The pages written to `files`; false, with nothing written, when one would overwrite an input.
-bool write_pages(Session& s, const std::vector<std::vector<SheetSection>>& pages,
+// The pages written to `files`, each decoded, drawn and let go before the next; false, with
+// nothing written, when one would overwrite an input.
+bool write_pages(Session& s, SheetJob& job, std::vector<std::vector<SheetSection>> pages,
                  const std::vector<std::string>& files, const InputFiles& inputs, std::uint32_t scale) {
   for (const auto& file : files) {
     if (!s.spares_inputs(file, inputs)) return false;
   }
+  say_shrunk(s, job, pages);
   for (std::size_t i = 0; i < pages.size(); ++i) {
+    decode_page(s, job, pages[i]);
     ContactSheet sheet;
     try {
       sheet = make_contact_sheet(pages[i], scale);
     } catch (const Failure& e) {  // a page past the size limit
       throw Failure(std::string(e.what()) + std::string(SHEET_TOO_LARGE_HINT));
     }
+    pages[i].clear();
     if (files[i] == STANDARD_OUTPUT) {
       if (!s.console().out_binary(encode_png_rgba(sheet.image))) return false;
     } else {
@@ -172,13 +271,14 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
   for (std::size_t i = 0; i < archives.size(); ++i) {
     s.console().progress(i, archives.size(), archives[i]);
     s.set_prefix(archives[i] + ": ");
+    SheetJob job;
     std::vector<SheetSection> sections;
-    if (!add_sections(s, archives[i], sections)) ++failed;
+    if (!add_sections(s, job, archives[i], sections)) ++failed;
     if (sections.empty()) continue;
-    const auto pages = paginate_contact_sheet(sections, scale, CONTINUED);
+    auto pages = paginate_contact_sheet(sections, scale, CONTINUED);
     const auto files =
         page_files(join_path(folder, utf8_text(utf8_path(archives[i]).stem())) + ".png", pages.size());
-    if (!write_pages(s, pages, files, inputs, scale)) return EXIT_REFUSED;
+    if (!write_pages(s, job, std::move(pages), files, inputs, scale)) return EXIT_REFUSED;
     written += files.size();
   }
   s.set_prefix("");
@@ -195,25 +295,32 @@ int run_sheet(Session& s, const Invocation& inv) {
   if (names_folder(output)) return sheets_into_folder(s, inv.operands, output, scale);
   const InputFiles inputs(operand_files(inv.operands));
   if (!s.spares_inputs(output, inputs)) return EXIT_REFUSED;
+  SheetJob job;
   std::vector<SheetSection> sections;
   std::size_t failed = 0, archives = 0;
   for (std::size_t i = 0; i < inv.operands.size(); ++i) {
     s.console().progress(i, inv.operands.size(), inv.operands[i]);
     s.set_prefix(inv.operands[i] + ": ");
     const std::size_t before = sections.size();
-    if (!add_sections(s, inv.operands[i], sections)) ++failed;
+    if (!add_sections(s, job, inv.operands[i], sections)) ++failed;
     archives += sections.size() - before;
   }
   s.set_prefix("");
   s.console().end_progress();
-  if (sections.empty()) return EXIT_REFUSED;
-  const auto pages = paginate_contact_sheet(sections, scale, CONTINUED);
+  if (sections.empty()) {
+    // Each failure was said; a NARC or ROM image with no particle archive was not.
+    if (failed == 0)
+      s.fail(texts::fill(NOTHING_TO_DRAW,
+                         {join_operands(inv.operands), inv.operands.size() == 1 ? "holds" : "hold"}));
+    return EXIT_REFUSED;
+  }
+  auto pages = paginate_contact_sheet(sections, scale, CONTINUED);
   if (output == STANDARD_OUTPUT && pages.size() > 1) {
     s.fail(texts::fill(PAGES_ON_OUTPUT, {num(pages.size())}));
     return EXIT_REFUSED;
   }
   const auto files = page_files(output, pages.size());
-  if (!write_pages(s, pages, files, inputs, scale)) return EXIT_REFUSED;
+  if (!write_pages(s, job, std::move(pages), files, inputs, scale)) return EXIT_REFUSED;
   if (output != STANDARD_OUTPUT) {
     const std::string textures = counted(texture_count(sections), "texture");
     const std::string of = counted(archives, "archive");

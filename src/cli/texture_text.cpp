@@ -28,4 +28,19 @@ std::string not_shown_text(NotShown why) {
          " pixels)";
 }
 
+std::uint64_t claimed_pixels(const std::vector<TextureRecord>& records) {
+  std::uint64_t total = 0;
+  for (const TextureRecord& rec : records) {
+    if (not_shown_because(rec)) continue;
+    const TexParam p = parse_tex_param(rec.tex_param);
+    total += std::uint64_t{p.width} * p.height;  // each at most MAX_IMAGE_PIXELS: no wrap-around
+  }
+  return total;
+}
+
+std::string too_many_pixels_text(std::uint64_t claimed) {
+  return "its textures claim " + std::to_string(claimed) + " pixels, more than the " +
+         std::to_string(MAX_CONTAINER_PIXELS) + " one command decodes from a file; nothing was decoded";
+}
+
 }  // namespace quibor::cli

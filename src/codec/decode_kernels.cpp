@@ -1,18 +1,11 @@
 #include "codec/decode_kernels.h"
 
-#include <cstring>
-
-#include "archive/fast_kernels.h"
+#include "codec/decode_kernel_sets.h"
 #include "codec/rgb555.h"
 
-#ifdef QUIBOR_X86_KERNELS
-#include <immintrin.h>
-#endif
-
 namespace quibor::kernels {
+namespace detail {
 namespace {
-
-constexpr std::uint32_t ALPHA_MASK = pack_rgba(0, 0, 0, 255);
 
 // Per-component tables of the 32 widened 5-bit values, each already in its place in a pixel.
 struct DirectTables {
@@ -28,39 +21,12 @@ struct DirectTables {
 };
 const DirectTables DIRECT_TABLES;
 
-std::uint32_t a3_to_a8(std::uint32_t a) {
-  return static_cast<std::uint32_t>(c3_to_c8(static_cast<int>(a)));
-}
-
-// The A5I3 alpha of each 5-bit field, in its place in a pixel.
 const std::array<std::uint32_t, 32> A5I3_ALPHA = [] {
   std::array<std::uint32_t, 32> out{};
   for (std::uint32_t v = 0; v < 32; ++v)
     out[v] = pack_rgba(0, 0, 0, static_cast<std::uint32_t>(c5_to_c8(static_cast<int>(v))));
   return out;
 }();
-
-// The pixel of every A3I5 byte.
-ColorTable a3i5_table(const ColorTable& palette) {
-  ColorTable t;
-  for (std::uint32_t byte = 0; byte < 256; ++byte)
-    t[byte] = palette[byte & 31] & (~ALPHA_MASK | pack_rgba(0, 0, 0, a3_to_a8(byte >> 5)));
-  return t;
-}
-
-// The pixel of every A5I3 byte.
-ColorTable a5i3_table(const ColorTable& palette) {
-  ColorTable t;
-  for (std::uint32_t byte = 0; byte < 256; ++byte)
-    t[byte] = (palette[byte & 7] & ~ALPHA_MASK) | A5I3_ALPHA[byte >> 3];
-  return t;
-}
-
-// ---- portable ----
-
-inline void store_pixel(std::uint8_t* out, std::size_t n, std::uint32_t pixel) {
-  std::memcpy(out + 4 * n, &pixel, 4);
-}
 
 void bytewise_portable(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
                        const ColorTable& table) {
@@ -84,21 +50,9 @@ void pltt4_portable(const std::uint8_t* tex, std::uint8_t* out, std::size_t coun
   }
 }
 
-std::uint32_t direct_pixel(std::uint32_t word) {
-  const DirectTables& t = DIRECT_TABLES;
-  const std::uint32_t alpha = (word & 0x8000) != 0 ? ALPHA_MASK : 0;
-  return t.red[word & 31] | t.green[(word >> 5) & 31] | t.blue[(word >> 10) & 31] | alpha;
-}
-
 void direct_portable(const std::uint8_t* tex, std::uint8_t* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
     store_pixel(out, i, direct_pixel(tex[2 * i] | (static_cast<std::uint32_t>(tex[2 * i + 1]) << 8)));
-}
-
-ColorTable pixels_of(const WordTable& words) {
-  ColorTable t;
-  for (std::size_t i = 0; i < t.size(); ++i) t[i] = direct_pixel(words[i]);
-  return t;
 }
 
 void pltt256_portable(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const WordTable& table) {
@@ -113,217 +67,72 @@ void a5i3_portable(const std::uint8_t* tex, std::uint8_t* out, std::size_t count
   bytewise_portable(tex, out, count, a5i3_table(palette));
 }
 
+}  // namespace
+
+std::uint32_t direct_pixel(std::uint32_t word) {
+  const DirectTables& t = DIRECT_TABLES;
+  const std::uint32_t alpha = (word & 0x8000) != 0 ? ALPHA_MASK : 0;
+  return t.red[word & 31] | t.green[(word >> 5) & 31] | t.blue[(word >> 10) & 31] | alpha;
+}
+
+std::uint32_t a3_to_a8(std::uint32_t a) {
+  return static_cast<std::uint32_t>(c3_to_c8(static_cast<int>(a)));
+}
+
+const std::array<std::uint32_t, 32>& a5i3_alpha() {
+  return A5I3_ALPHA;
+}
+
+ColorTable a3i5_table(const ColorTable& palette) {
+  ColorTable t;
+  for (std::uint32_t byte = 0; byte < 256; ++byte)
+    t[byte] = palette[byte & 31] & (~ALPHA_MASK | pack_rgba(0, 0, 0, a3_to_a8(byte >> 5)));
+  return t;
+}
+
+ColorTable a5i3_table(const ColorTable& palette) {
+  ColorTable t;
+  for (std::uint32_t byte = 0; byte < 256; ++byte)
+    t[byte] = (palette[byte & 7] & ~ALPHA_MASK) | A5I3_ALPHA[byte >> 3];
+  return t;
+}
+
+ColorTable pixels_of(const WordTable& words) {
+  ColorTable t;
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = direct_pixel(words[i]);
+  return t;
+}
+
 constexpr DecodeKernels PORTABLE = {pltt256_portable, a3i5_portable,  a5i3_portable,
                                     pltt16_portable,  pltt4_portable, direct_portable};
 
-// ---- AVX-512 (F, BW, VL): 16 or 32 pixels per step, the tables held in registers ----
-
-#ifdef QUIBOR_X86_KERNELS
-#define QUIBOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC 12's own intrinsics start from a self-initialised "undefined" vector and warn about it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-
-QUIBOR_AVX512 inline __m512i load_table16(const std::uint32_t* t) {
-  return _mm512_loadu_si512(t);
-}
-
-// Truth tables for _mm512_ternarylogic_epi32.
-constexpr int FIELD_OR_ROUND = 0xEA;  // (a & b) | c
-constexpr int OR_MASKED = 0xF8;       // a | (b & c)
-
-// DIRECT words to pixels. c5_to_c8(v), v * 255 / 31 rounded, is for every 5-bit v the high half
-// of the 16-bit product ((v << k) | d) * m, with (k, d, m) = (4, 1, 33687) for red, moved up
-// to bit 4 first, and (5, 2, 16844) and (10, 45, 527) for green and blue where they stand.
-struct WordsToPixels {
-  __m512i red, green, blue, red_round, green_round, blue_round, red_scale, green_scale, blue_scale, high_byte;
-};
-
-QUIBOR_AVX512 inline __m512i words_of(std::uint16_t v) {
-  return _mm512_set1_epi16(static_cast<short>(v));
-}
-
-QUIBOR_AVX512 inline WordsToPixels words_to_pixels() {
-  return {words_of(0x1F0), words_of(0x3E0), words_of(0x7C00), words_of(1),   words_of(2),
-          words_of(45),    words_of(33687), words_of(16844),  words_of(527), words_of(0xFF00)};
-}
-
-QUIBOR_AVX512 inline __m512i widen_field(__m512i w, __m512i field, __m512i round, __m512i scale) {
-  return _mm512_mulhi_epu16(_mm512_ternarylogic_epi32(w, field, round, FIELD_OR_ROUND), scale);
-}
-
-// Words of blue | alpha << 8, alpha from bit 15 spread over the word.
-QUIBOR_AVX512 inline __m512i blue_alpha(const WordsToPixels& c, __m512i w) {
-  return _mm512_ternarylogic_epi32(widen_field(w, c.blue, c.blue_round, c.blue_scale),
-                                   _mm512_srai_epi16(w, 15), c.high_byte, OR_MASKED);
-}
-
-// Interleaves red-green and blue-alpha words into 32 pixels at out. The unpacks work within
-// 128-bit lanes, so the words hold pixels 0-3, 16-19, 4-7, 20-23, 8-11, 24-27, 12-15, 28-31
-// in their eight qwords.
-QUIBOR_AVX512 inline void store_pixel_words(__m512i rg, __m512i ba, std::uint8_t* out) {
-  _mm512_storeu_si512(out, _mm512_unpacklo_epi16(rg, ba));
-  _mm512_storeu_si512(out + 64, _mm512_unpackhi_epi16(rg, ba));
-}
-
-// The pixels of 32 DIRECT words, written to out.
-QUIBOR_AVX512 inline void store_words(const WordsToPixels& c, __m512i w, std::uint8_t* out) {
-  const __m512i r = widen_field(_mm512_slli_epi16(w, 4), c.red, c.red_round, c.red_scale);
-  const __m512i g = widen_field(w, c.green, c.green_round, c.green_scale);
-  store_pixel_words(_mm512_or_si512(r, _mm512_slli_epi16(g, 8)), blue_alpha(c, w), out);
-}
-
-QUIBOR_AVX512 void direct_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count) {
-  const WordsToPixels c = words_to_pixels();
-  const __m512i order = _mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7);
-  std::size_t i = 0;
-  for (; i + 32 <= count; i += 32)
-    store_words(c, _mm512_permutexvar_epi64(order, _mm512_loadu_si512(tex + 2 * i)), out + 4 * i);
-  direct_portable(tex + 2 * i, out + 4 * i, count - i);
-}
-
-// PLTT256 looks its texels up in a copy of the table whose words hold green in bits 0-4, red in
-// 5-9, blue in 10-14 and the alpha bit in 15. Green then comes out of one low multiply straight
-// into the high byte of the red-green word: c5_to_c8(v) is the high byte of the low half of
-// (v | 3392) * 2106 for every 5-bit v. Red and blue are high multiplies as for DIRECT.
-QUIBOR_AVX512 void pltt256_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
-                                  const WordTable& table) {
-  WordTable relaid;
-  for (std::size_t k = 0; k < relaid.size(); ++k) {
-    const std::uint32_t w = table[k];
-    relaid[k] = static_cast<std::uint16_t>((w & 0xFC00) | ((w & 0x1F) << 5) | ((w >> 5) & 0x1F));
-  }
-  // Each two-table permute covers 64 words by the low six bits; bits 6 and 7 pick among four.
-  __m512i t[8];
-  for (int k = 0; k < 8; ++k) t[k] = _mm512_loadu_si512(relaid.data() + 32 * k);
-  const WordsToPixels c = words_to_pixels();
-  const __m512i green = words_of(0x1F), green_bias = words_of(3392), green_scale = words_of(2106);
-  const __m256i bit6 = _mm256_set1_epi8(0x40);
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  // All vector: a few texels per step through plain table loads were a little faster into a
-  // small buffer, but slower on average into a full image, and much slower on a shared core.
-  std::size_t i = 0;
-  for (; i + 32 <= count; i += 32) {
-    // Permuted so that the in-lane unpacks at the end leave the pixels in order.
-    const __m256i bytes =
-        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + i)), order);
-    const __mmask32 m6 = _mm256_test_epi8_mask(bytes, bit6), m7 = _mm256_movepi8_mask(bytes);
-    const __m512i idx = _mm512_cvtepu8_epi16(bytes);
-    const __m512i lo = _mm512_mask_blend_epi16(m6, _mm512_permutex2var_epi16(t[0], idx, t[1]),
-                                               _mm512_permutex2var_epi16(t[2], idx, t[3]));
-    const __m512i hi = _mm512_mask_blend_epi16(m6, _mm512_permutex2var_epi16(t[4], idx, t[5]),
-                                               _mm512_permutex2var_epi16(t[6], idx, t[7]));
-    const __m512i w = _mm512_mask_blend_epi16(m7, lo, hi);
-    // Red sits where DIRECT's green does.
-    const __m512i r = widen_field(w, c.green, c.green_round, c.green_scale);
-    const __m512i g =
-        _mm512_mullo_epi16(_mm512_ternarylogic_epi32(w, green, green_bias, FIELD_OR_ROUND), green_scale);
-    store_pixel_words(_mm512_ternarylogic_epi32(r, g, c.high_byte, OR_MASKED), blue_alpha(c, w), out + 4 * i);
-  }
-  for (; i < count; ++i) store_pixel(out, i, direct_pixel(table[tex[i]]));
-}
-
-// A3I5: the colour by the low five bits, masked by the alpha of the top three.
-QUIBOR_AVX512 void a3i5_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
-                               const ColorTable& palette) {
-  std::array<std::uint32_t, 16> alpha{};
-  for (std::uint32_t a = 0; a < 8; ++a) alpha[a] = ~ALPHA_MASK | pack_rgba(0, 0, 0, a3_to_a8(a));
-  const __m512i c0 = load_table16(palette.data()), c1 = load_table16(palette.data() + 16);
-  const __m512i a = load_table16(alpha.data());
-  std::size_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    const __m512i idx = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i)));
-    const __m512i colour = _mm512_permutex2var_epi32(c0, idx, c1);
-    _mm512_storeu_si512(out + 4 * i,
-                        _mm512_and_si512(colour, _mm512_permutexvar_epi32(_mm512_srli_epi32(idx, 5), a)));
-  }
-  a3i5_portable(tex + i, out + 4 * i, count - i, palette);
-}
-
-// A5I3: the colour by the low three bits, the alpha by the top five.
-QUIBOR_AVX512 void a5i3_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
-                               const ColorTable& palette) {
-  std::array<std::uint32_t, 16> colour{};
-  for (std::size_t k = 0; k < 16; ++k) colour[k] = palette[k & 7] & ~ALPHA_MASK;
-  const __m512i c = load_table16(colour.data());
-  const __m512i a0 = load_table16(A5I3_ALPHA.data()), a1 = load_table16(A5I3_ALPHA.data() + 16);
-  std::size_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    const __m512i idx = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i)));
-    const __m512i a = _mm512_permutex2var_epi32(a0, _mm512_srli_epi32(idx, 3), a1);
-    _mm512_storeu_si512(out + 4 * i, _mm512_or_si512(_mm512_permutexvar_epi32(idx, c), a));
-  }
-  a5i3_portable(tex + i, out + 4 * i, count - i, palette);
-}
-
-// Spreads texel bytes over 16 lanes (byte `first + lane / per_byte` in each) and shifts each
-// lane's texel down to bit 0; the table permute then reads only the low four bits.
-QUIBOR_AVX512 inline __m512i spread(__m512i bytes, __m512i pick, __m512i shift) {
-  return _mm512_srlv_epi32(_mm512_permutexvar_epi32(pick, bytes), shift);
-}
-
-QUIBOR_AVX512 void pltt16_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
-                                 const ColorTable& table) {
-  const __m512i t = load_table16(table.data());
-  const __m512i pick0 = _mm512_set_epi32(7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
-  const __m512i pick1 = _mm512_add_epi32(pick0, _mm512_set1_epi32(8));
-  const __m512i shift = _mm512_set_epi32(4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0);
-  std::size_t i = 0;
-  for (; i + 32 <= count; i += 32) {
-    const __m512i bytes =
-        _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i / 2)));
-    _mm512_storeu_si512(out + 4 * i, _mm512_permutexvar_epi32(spread(bytes, pick0, shift), t));
-    _mm512_storeu_si512(out + 4 * (i + 16), _mm512_permutexvar_epi32(spread(bytes, pick1, shift), t));
-  }
-  pltt16_portable(tex + i / 2, out + 4 * i, count - i, table);
-}
-
-QUIBOR_AVX512 void pltt4_avx512(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
-                                const ColorTable& table) {
-  // Entry i of the 16-entry table is entry (i & 3): the bits above a 2-bit texel do not matter.
-  std::array<std::uint32_t, 16> wide{};
-  for (std::size_t k = 0; k < 16; ++k) wide[k] = table[k & 3];
-  const __m512i t = load_table16(wide.data());
-  const __m512i shift = _mm512_set_epi32(6, 4, 2, 0, 6, 4, 2, 0, 6, 4, 2, 0, 6, 4, 2, 0);
-  const __m512i pick0 = _mm512_set_epi32(3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
-  const __m512i pick1 = _mm512_set_epi32(7, 7, 7, 7, 6, 6, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4);
-  const __m512i pick2 = _mm512_set_epi32(11, 11, 11, 11, 10, 10, 10, 10, 9, 9, 9, 9, 8, 8, 8, 8);
-  const __m512i pick3 = _mm512_set_epi32(15, 15, 15, 15, 14, 14, 14, 14, 13, 13, 13, 13, 12, 12, 12, 12);
-  std::size_t i = 0;
-  for (; i + 64 <= count; i += 64) {
-    const __m512i bytes =
-        _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tex + i / 4)));
-    _mm512_storeu_si512(out + 4 * i, _mm512_permutexvar_epi32(spread(bytes, pick0, shift), t));
-    _mm512_storeu_si512(out + 4 * (i + 16), _mm512_permutexvar_epi32(spread(bytes, pick1, shift), t));
-    _mm512_storeu_si512(out + 4 * (i + 32), _mm512_permutexvar_epi32(spread(bytes, pick2, shift), t));
-    _mm512_storeu_si512(out + 4 * (i + 48), _mm512_permutexvar_epi32(spread(bytes, pick3, shift), t));
-  }
-  pltt4_portable(tex + i / 4, out + 4 * i, count - i, table);
-}
-
-constexpr DecodeKernels AVX512 = {pltt256_avx512, a3i5_avx512,  a5i3_avx512,
-                                  pltt16_avx512,  pltt4_avx512, direct_avx512};
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-#endif
-
-}  // namespace
+}  // namespace detail
 
 const DecodeKernels& decode_kernels() {
+  static const DecodeKernels& chosen = [] {
 #ifdef QUIBOR_X86_KERNELS
-  if (fast_kernels::features().avx512) return AVX512;
+    const fast_kernels::Features& f = fast_kernels::features();
+    if (f.avx512) return f.avx512vbmi ? detail::AVX512_VBMI : detail::AVX512;
+    if (f.avx2) return detail::AVX2;
 #endif
-  return PORTABLE;
+    return detail::PORTABLE;
+  }();
+  return chosen;
 }
 
 const DecodeKernels& portable_decode_kernels() {
-  return PORTABLE;
+  return detail::PORTABLE;
+}
+
+std::vector<NamedKernels> decode_kernel_sets() {
+  std::vector<NamedKernels> sets = {{"portable", &detail::PORTABLE}};
+#ifdef QUIBOR_X86_KERNELS
+  const fast_kernels::Features& f = fast_kernels::processor_features();
+  if (f.avx2) sets.push_back({"avx2", &detail::AVX2});
+  if (f.avx512) sets.push_back({"avx512", &detail::AVX512});
+  if (f.avx512vbmi) sets.push_back({"avx512 with vbmi", &detail::AVX512_VBMI});
+#endif
+  return sets;
 }
 
 }  // namespace quibor::kernels

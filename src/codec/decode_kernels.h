@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quibor::kernels {
 
@@ -33,11 +34,19 @@ struct DecodeKernels {
   void (*direct)(const std::uint8_t* tex, std::uint8_t* out, std::size_t count);
 };
 
-// The kernels this build and processor run fastest (see archive/fast_kernels.h); chosen once.
+// The kernels this build and processor run fastest, or those QUIBOR_KERNELS names (see
+// archive/fast_kernels.h); chosen once.
 const DecodeKernels& decode_kernels();
 // The portable kernels, for comparing against the fast ones. The same object as
 // decode_kernels() where no fast kernels run.
 const DecodeKernels& portable_decode_kernels();
+
+struct NamedKernels {
+  const char* name;  // "portable", "avx2", "avx512", "avx512 with vbmi"
+  const DecodeKernels* kernels;
+};
+// Every set this build and processor can run, whatever QUIBOR_KERNELS says, portable first.
+std::vector<NamedKernels> decode_kernel_sets();
 
 // A pixel whose bytes in memory are r, g, b, a.
 constexpr std::uint32_t pack_rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {

@@ -1,6 +1,7 @@
 #pragma once
 // Refusals as values, one convention from the codec up to the editor's commands: a function
-// that may refuse returns Outcome<T>, and the editor turns a refusal into its message box.
+// that may refuse returns Outcome<T>, and the editor turns a refusal into its message box. These
+// are the refusals of a texture; the editor adds its own (editor/command_result.h).
 #include <cassert>
 #include <cstdint>
 #include <utility>
@@ -18,12 +19,6 @@ enum class RefusalKind {
   too_large,        // the texture's width x height is past MAX_IMAGE_PIXELS: never allocated
   // The import.
   no_palette,  // a paletted texture without a palette slot to take a new palette
-  // The editor's commands.
-  no_archive,    // nothing to save: no archive is open
-  no_textures,   // the open archive holds no texture
-  no_selection,  // no texture is selected
-  stale_swatch,  // a swatch of an archive no longer open, or past its palette's last slot
-  no_step,       // nothing to undo or to redo
 };
 
 struct Refusal {
@@ -34,12 +29,12 @@ struct Refusal {
   friend bool operator==(const Refusal&, const Refusal&) = default;
 };
 
-// A value, or the refusal that stands in its place.
-template <class T>
+// A value, or the refusal (by default the codec's) that stands in its place.
+template <class T, class R = Refusal>
 class Outcome {
  public:
-  Outcome(T value) : v_(std::move(value)) {}  // NOLINT: implicit on purpose
-  Outcome(Refusal refusal) : v_(refusal) {}   // NOLINT
+  Outcome(T value) : v_(std::move(value)) {}      // NOLINT: implicit on purpose
+  Outcome(R refusal) : v_(std::move(refusal)) {}  // NOLINT
   bool ok() const { return std::holds_alternative<T>(v_); }
   explicit operator bool() const { return ok(); }
   T& value() { return std::get<T>(v_); }
@@ -48,10 +43,10 @@ class Outcome {
   const T& operator*() const { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
-  const Refusal& refusal() const { return std::get<Refusal>(v_); }
+  const R& refusal() const { return std::get<R>(v_); }
 
  private:
-  std::variant<T, Refusal> v_;
+  std::variant<T, R> v_;
 };
 
 }  // namespace quibor

@@ -5,12 +5,27 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "codec/outcome.h"
 #include "exchange/texture_import.h"
 
 namespace quibor {
+
+// The editor's own reasons to refuse a command, beside the codec's refusals of a texture.
+enum class CommandRefusal {
+  no_archive,    // nothing to save: no archive is open
+  no_textures,   // the open archive holds no texture
+  no_selection,  // no texture is selected
+  stale_swatch,  // a swatch of an archive no longer open, of a row no longer selected, or past the last slot
+  no_such_texture,  // a texture number past the archive's last texture
+  no_such_slot,     // a slot past the texture's palette, or more colours than it has slots
+  no_step,          // nothing to undo or to redo
+};
+
+// Why a command was refused: the codec's refusal of a texture, or the editor's own.
+using Refused = std::variant<Refusal, CommandRefusal>;
 
 enum class CommandStatus {
   done,       // ran to its end
@@ -28,7 +43,7 @@ struct SlotRef {
 
 struct CommandResult {
   CommandStatus status = CommandStatus::done;
-  std::optional<Refusal> refusal;      // set when refused
+  std::optional<Refused> refusal;      // set when refused
   std::string failure;                 // set when failed: the error's own sentence
   std::optional<std::size_t> texture;  // the texture acted on, when the command names one
   // Refusals met on the way that did not stop the command, in order: the decoder's refusal of a
@@ -49,17 +64,23 @@ struct CommandResult {
   std::string step;  // undo and redo: the name of the step undone or redone
   // An import with a new palette whose image shows more colours than the palette holds.
   std::optional<PaletteReduction> palette_reduction;
+  // An import of an indexed PNG whose own indices would lose a colour: why it went by colours.
+  std::optional<IndexedFallback> indexed_fallback;
+  // An indexed export: the textures written as RGBA all the same, having no palette.
+  std::vector<std::size_t> rgba_only;
 
   bool ok() const { return status == CommandStatus::done; }
   friend bool operator==(const CommandResult&, const CommandResult&) = default;
 
   static CommandResult done() { return {}; }
   static CommandResult cancel() { return with_status(CommandStatus::cancelled); }
-  static CommandResult refuse(const Refusal& why) {
+  static CommandResult refuse(const Refused& why) {
     CommandResult r = with_status(CommandStatus::refused);
     r.refusal = why;
     return r;
   }
+  static CommandResult refuse(const Refusal& why) { return refuse(Refused(why)); }
+  static CommandResult refuse(CommandRefusal why) { return refuse(Refused(why)); }
   static CommandResult fail(std::string why) {
     CommandResult r = with_status(CommandStatus::failed);
     r.failure = std::move(why);

@@ -36,9 +36,10 @@ struct SaveFileRequest {
 
 // The chooser that File > Open shows for a NARC: one row per particle archive it holds.
 struct MemberChoiceRequest {
-  std::string title;              // "Select a particle archive"
-  std::string label;              // the NARC's file name
-  std::vector<std::string> rows;  // "Member 0031     16844 bytes    12 textures"
+  std::string title;                   // "Select a particle archive"
+  std::string label;                   // the NARC's file name
+  std::vector<std::string> rows;       // "Member 0031     16844 bytes    12 textures"
+  std::optional<std::size_t> current;  // the row of the member open now, if it is one of these
   friend bool operator==(const MemberChoiceRequest&, const MemberChoiceRequest&) = default;
 };
 
@@ -95,7 +96,7 @@ struct ChosenColor {
   std::string text;  // "#rrggbb"
 };
 
-enum class DiscardAnswer { discard, cancel };
+enum class DiscardAnswer { discard, cancel, save };
 
 class Dialogs {
  public:
@@ -115,7 +116,7 @@ class Dialogs {
   virtual std::optional<ChosenColor> choose_color(RgbTriple preset) = 0;
   // An information, warning or error box; returns when it has been closed.
   virtual void message(MessageKind kind, const std::string& title, const std::string& text) = 0;
-  // A question box with the buttons Discard and Cancel; closing it answers cancel.
+  // A question box with the buttons Save, Discard and Cancel; closing it answers cancel.
   virtual DiscardAnswer ask_discard(const std::string& title, const std::string& text) = 0;
 
   // save_file, and the filter the file was chosen under.

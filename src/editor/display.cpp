@@ -56,6 +56,11 @@ std::string texture_label(std::size_t idx) {
   return "Texture " + zero_padded(idx, 2);
 }
 
+std::string rgba_only_text(std::size_t idx, const TextureRecord& rec) {
+  return texts::fill(texts::NO_PALETTE_AS_RGBA,
+                     {std::to_string(idx), get_format_name(static_cast<int>(rec.tex_param & 7u))});
+}
+
 std::vector<Swatch> palette_swatches(ByteView pal_data) {
   std::vector<Swatch> swatches;
   swatches.reserve(pal_data.size() / 2);
@@ -89,16 +94,30 @@ std::optional<Message> refusal_message(const Refusal& refusal) {
       return box(MessageKind::error, texts::ERROR, image_too_large_text(refusal.width, refusal.height));
     case RefusalKind::no_palette:
       return box(MessageKind::error, texts::ERROR, std::string(texts::NO_VALID_PALETTE));
-    case RefusalKind::no_archive:
-      return box(MessageKind::warning, texts::ATTENTION, std::string(texts::OPEN_A_FILE_FIRST));
-    case RefusalKind::no_selection:
-      return box(MessageKind::warning, texts::ATTENTION, std::string(texts::SELECT_A_TEXTURE));
-    case RefusalKind::no_textures:
-    case RefusalKind::stale_swatch:
-    case RefusalKind::no_step:
+  }
+  return std::nullopt;
+}
+
+std::optional<Message> refusal_message(CommandRefusal refusal) {
+  switch (refusal) {
+    case CommandRefusal::no_archive:
+      return Message{MessageKind::warning, std::string(texts::ATTENTION),
+                     std::string(texts::OPEN_A_FILE_FIRST)};
+    case CommandRefusal::no_selection:
+      return Message{MessageKind::warning, std::string(texts::ATTENTION),
+                     std::string(texts::SELECT_A_TEXTURE)};
+    case CommandRefusal::no_textures:
+    case CommandRefusal::stale_swatch:
+    case CommandRefusal::no_such_texture:
+    case CommandRefusal::no_such_slot:
+    case CommandRefusal::no_step:
       break;
   }
   return std::nullopt;
+}
+
+std::optional<Message> refusal_message(const Refused& refusal) {
+  return std::visit([](const auto& r) { return refusal_message(r); }, refusal);
 }
 
 }  // namespace quibor

@@ -8,6 +8,7 @@
 #include "archive/narc.h"
 #include "codec/image.h"
 #include "codec/outcome.h"
+#include "editor/command_result.h"
 #include "editor/dialogs.h"
 #include "editor/editor_view.h"
 
@@ -29,6 +30,10 @@ std::string texture_label(std::size_t idx);
 // The swatches of a palette: one per pair of bytes, a lone last byte ignored.
 std::vector<Swatch> palette_swatches(ByteView pal_data);
 
+// An indexed export of a texture without palette: "Texture 3 is DIRECT and has no palette:
+// written as RGBA."
+std::string rgba_only_text(std::size_t idx, const TextureRecord& rec);
+
 // A box to show: its kind, title and text.
 struct Message {
   MessageKind kind = MessageKind::information;
@@ -40,5 +45,7 @@ struct Message {
 // The box that tells a person about a refusal, or nothing for the refusals the window passes
 // over in silence (no textures, a stale swatch, nothing to undo).
 std::optional<Message> refusal_message(const Refusal& refusal);
+std::optional<Message> refusal_message(CommandRefusal refusal);
+std::optional<Message> refusal_message(const Refused& refusal);
 
 }  // namespace quibor

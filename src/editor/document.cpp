@@ -13,20 +13,20 @@
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
 #include "editor/texts.h"
+#include "exchange/indexed_layout.h"
 #include "exchange/texture_import.h"
 
 namespace quibor {
 
 namespace {
 
-// Runs `body`, turning any failure but a broken precondition into a failed result.
+// Runs `body`, turning a Failure (bad input) into a failed result; anything else is a bug and
+// goes on up.
 template <class Body>
 CommandResult guarded(Body&& body) {
   try {
     return body();
-  } catch (const PreconditionError&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
 }
@@ -69,7 +69,7 @@ CommandResult Document::open(const std::string& path) {
   Bytes data;
   try {
     data = read_whole_file(path);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   return open_bytes(FileSource{path}, std::move(data));
@@ -81,7 +81,7 @@ CommandResult Document::open_member(const std::string& path, std::size_t member)
   try {
     file = read_whole_file(path);
     layout = read_narc(file);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   return open_member(path, std::move(file), std::move(*layout), member);
@@ -107,7 +107,7 @@ CommandResult Document::open_rom_archive(const std::string& path, Bytes image, R
   try {
     const ByteView bytes = rom_archive_bytes(image, layout, where);
     data.assign(bytes.begin(), bytes.end());
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   // Files that are no particle archive are never opened, so never written.
@@ -129,7 +129,7 @@ CommandResult Document::open_rom_archive(const std::string& path, const std::str
     image = read_whole_file(path);
     layout = read_rom_image(image);
     where = find_rom_archive(image, layout, operand);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   return open_rom_archive(path, std::move(image), std::move(layout), std::move(where));
@@ -140,7 +140,7 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
   try {
     // Scan before touching anything, so a broken file leaves the open archive whole.
     records = scan_texture_blocks(data);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   bytes_ = std::move(data);
@@ -154,7 +154,7 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
 }
 
 CommandResult Document::save(const std::string& path) {
-  if (!source_ || bytes_.empty()) return CommandResult::refuse({RefusalKind::no_archive});
+  if (!source_ || bytes_.empty()) return CommandResult::refuse(CommandRefusal::no_archive);
   return guarded([&] {
     if (auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
       save_into_rom(*rom, bytes_, path);
@@ -194,33 +194,47 @@ Outcome<RgbaImage> Document::decode(std::size_t texture, ByteView pal_data) cons
                          rec.t44_len);
 }
 
-CommandResult Document::export_png(std::size_t texture, const std::string& path) const {
+Outcome<TexturePng> Document::texture_png(std::size_t texture, PngKind kind) const {
   const auto image = decode(texture);
-  if (!image) return CommandResult::refuse(image.refusal());
+  if (!image) return image.refusal();
+  if (kind == PngKind::indexed) {
+    const TextureRecord& rec = records_[texture];
+    if (const auto indexed = indexed_export_image(read_texel_area(bytes_, rec), rec.pal_data, rec)) {
+      return TexturePng{encode_png_indexed(*indexed), true};
+    }
+  }
+  return TexturePng{encode_png_rgba(*image), false};
+}
+
+CommandResult Document::export_png(std::size_t texture, const std::string& path, PngKind kind) const {
   return guarded([&] {
-    write_png_file(path, *image);
-    return CommandResult::done().on(texture).written(1);
+    const auto png = texture_png(texture, kind);
+    if (!png) return CommandResult::refuse(png.refusal());
+    write_whole_file(path, png->file);
+    CommandResult done = CommandResult::done().on(texture).written(1);
+    if (kind == PngKind::indexed && !png->indexed) done.rgba_only = {texture};
+    return done;
   });
 }
 
-CommandResult Document::export_all(const std::string& folder, Sync sync) const {
+CommandResult Document::export_all(const std::string& folder, Sync sync, PngKind kind) const {
   CommandResult result = CommandResult::done();
   try {
     make_folders(folder);
     for (std::size_t idx = 0; idx < records_.size(); ++idx) {
-      const auto image = decode(idx);
-      if (!image) {
-        result.notices.push_back(image.refusal());
+      const auto png = texture_png(idx, kind);
+      if (!png) {
+        result.notices.push_back(png.refusal());
         result.skipped.push_back(idx);
         continue;
       }
-      write_png_file(join_path(folder, texture_file_name(idx)), *image, Sync::later);
+      write_whole_file(join_path(folder, texture_file_name(idx)), png->file,
+                       Sync::later);
+      if (kind == PngKind::indexed && !png->indexed) result.rgba_only.push_back(idx);
       ++result.files_written;
     }
     if (sync == Sync::now) sync_written(folder);
-  } catch (const PreconditionError&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     result.status = CommandStatus::failed;
     result.failure = e.what();
   }
@@ -242,7 +256,22 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
     return refuse({RefusalKind::wrong_size, param.width, param.height, param.format});
   }
   const bool original = options.palette == ImportPalette::original_palette;
-  if (!original) {
+  const Bytes current_texels = read_texel_area(bytes_, rec);
+  // A PNG in the indexed export's layout says every texel: unchanged means no byte would change,
+  // so an index moved between two slots of one colour still counts.
+  const ByteView layout_palette = original ? ByteView(rec.pal_data_original) : ByteView(rec.pal_data);
+  auto layout = is_paletted(param.format) ? read_indexed_layout(src, rec, layout_palette, current_texels)
+                                          : std::nullopt;
+  // The original palette keeps indices only from a PNG drawn with that very palette.
+  if (layout && original && layout->pal_data != rec.pal_data_original) layout.reset();
+  if (layout && !original) {
+    const bool same_texels =
+        std::equal(current_texels.begin(), current_texels.end(), layout->texel_bytes.begin());
+    if (same_texels && layout->pal_data == rec.pal_data) {
+      result.image_unchanged = true;
+      return;
+    }
+  } else if (!original) {
     const auto current = decode(texture);
     if (!current) {
       result.notices.push_back(current.refusal());
@@ -254,12 +283,16 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
 
   std::optional<Bytes> new_pal;
   Bytes texels;
-  if (!original && is_paletted(param.format)) {
-    auto update = import_paletted_with_new_palette(src, rec, read_texel_area(bytes_, rec), options.diffusion);
+  if (layout) {
+    texels = std::move(layout->texel_bytes);
+    new_pal = std::move(layout->pal_data);
+  } else if (!original && is_paletted(param.format)) {
+    auto update = import_paletted_with_new_palette(src, rec, current_texels, options.diffusion);
     if (!update) return refuse(update.refusal());
     texels = std::move(update->texel_bytes);
     new_pal = std::move(update->pal_data);
     result.palette_reduction = update->reduction;
+    result.indexed_fallback = update->by_colours;
   } else {
     const Bytes& match = original ? rec.pal_data_original : rec.pal_data;
     auto encoded = options.diffusion == ErrorDiffusion::off
@@ -288,15 +321,13 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
 
 namespace {
 
-// Runs one import's planning, turning a failure into a failed result that keeps the notices met.
+// Runs one import's planning, turning a Failure into a failed result that keeps the notices met.
 template <class Plan>
 CommandResult planned(std::size_t texture, Plan&& plan) {
   CommandResult result = CommandResult::done().on(texture);
   try {
     plan(result);
-  } catch (const PreconditionError&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     CommandResult failed = CommandResult::fail(e.what());
     failed.notices = std::move(result.notices);
     return failed;
@@ -421,7 +452,7 @@ std::string Document::redo_name() const {
 }
 
 CommandResult Document::undo() {
-  if (!can_undo()) return CommandResult::refuse({RefusalKind::no_step});
+  if (!can_undo()) return CommandResult::refuse(CommandRefusal::no_step);
   const Change& change = history_[--position_];
   for (auto r = change.ranges.rbegin(); r != change.ranges.rend(); ++r)
     write_bytes(bytes_, r->pos, r->before);
@@ -434,7 +465,7 @@ CommandResult Document::undo() {
 }
 
 CommandResult Document::redo() {
-  if (!can_redo()) return CommandResult::refuse({RefusalKind::no_step});
+  if (!can_redo()) return CommandResult::refuse(CommandRefusal::no_step);
   const Change& change = history_[position_++];
   for (const auto& r : change.ranges) write_bytes(bytes_, r.pos, r.after);
   for (const auto& p : change.palettes) records_[p.texture].pal_data = p.after;

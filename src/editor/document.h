@@ -91,6 +91,16 @@ struct ImportItem {
   std::string png_path;
 };
 
+// How an export writes a texture: RGBA, or indexed with the texture's palette and its texel
+// indices as they stand (indexed_layout.h); a texture without palette is RGBA either way.
+enum class PngKind { rgba, indexed };
+
+// The PNG file of one texture, and whether it came out indexed.
+struct TexturePng {
+  Bytes file;
+  bool indexed = false;
+};
+
 // The undo history's cap; the oldest steps go first when either is passed.
 inline constexpr std::size_t MAX_UNDO_STEPS = 256;
 inline constexpr std::uint64_t MAX_UNDO_BYTES = 64ull << 20;
@@ -146,12 +156,12 @@ class Document {
 
   // --- Palette changes. A colour is stored as the colour chooser stores it (RGB555, bit 15
   // clear); a slot that already shows its new colour keeps its bytes, bit 15 too. Refused
-  // stale_swatch, nothing changed, when a texture or slot does not exist. Done with
+  // no_such_texture or no_such_slot, nothing changed, when a texture or slot does not exist. Done with
   // slots_changed; archive_changed and textures_changed when it is above 0 (one undo step).
   // "Colour edit". With SameColor::rewrite every slot is written, as a swatch edit writes it.
   enum class SameColor { keep_bytes, rewrite };
   CommandResult set_slot_colors(const std::vector<SlotColor>& colors, SameColor same = SameColor::keep_bytes);
-  // Slots 0..n-1 of `texture` set to `colors` ("Set palette"); more colours than slots: stale_swatch.
+  // Slots 0..n-1 of `texture` set to `colors` ("Set palette"); more colours than slots: no_such_slot.
   CommandResult set_palette(std::size_t texture, const PaletteRgb& colors);
   // The colours of texture `from` into the first slots of `to`, as many as both hold ("Copy
   // palette"); or colours the caller read elsewhere (another archive), as set_palette does.
@@ -159,7 +169,7 @@ class Document {
   CommandResult copy_palette(std::size_t to, const PaletteRgb& colors);
   // recolor_palette on each of `textures` (all when empty), skipping slot 0 where it is drawn
   // clear (PLTT4/16/256 with the flag). Textures without palette are listed in `skipped`;
-  // `changed_slots` lists every slot changed. One undo step "Recolour". Refused stale_swatch when a
+  // `changed_slots` lists every slot changed. One undo step "Recolour". Refused no_such_texture when a
   // texture does not exist.
   CommandResult recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options);
   // The pal_data recolor would give texture `texture`; its own for a texture it skips.
@@ -181,16 +191,20 @@ class Document {
   // others go on.
   std::vector<CommandResult> import_many(const std::vector<ImportItem>& items, const ImportOptions& options);
 
-  // --- Exports; neither changes the document. export_png writes texture `texture` (which must
-  // exist) to `path`:
+  // --- Exports; none changes the document. texture_png gives the PNG of texture `texture`
+  // (which must exist) as export_png writes it: refused as decode refuses, failed for an image
+  // that cannot be encoded. export_png writes it to `path`:
   // done with files_written 1; refused as decode refuses; failed with the writer's sentence.
   // export_all makes `folder` (parents too) and writes every texture the decoder shows as
   // texture_NN.png; the others are notices, and their numbers are in `skipped`, in the same order. Done with
   // files_written; failed with the sentence at the first folder or file that cannot be written (files_written
   // says how many were). The files reach the disk with one flush at the end; with Sync::later
   // not even that, for a caller that exports many archives and flushes once (sync_written).
-  CommandResult export_png(std::size_t texture, const std::string& path) const;
-  CommandResult export_all(const std::string& folder, Sync sync = Sync::now) const;
+  // With PngKind::indexed, `rgba_only` lists the textures written as RGBA all the same.
+  Outcome<TexturePng> texture_png(std::size_t texture, PngKind kind) const;
+  CommandResult export_png(std::size_t texture, const std::string& path, PngKind kind = PngKind::rgba) const;
+  CommandResult export_all(const std::string& folder, Sync sync = Sync::now,
+                           PngKind kind = PngKind::rgba) const;
 
   // --- Undo and redo: exact, bytes and records. Done with step (its name) and
   // textures_changed; refused no_step when there is none.

@@ -63,9 +63,9 @@ std::size_t Document::slot_writes(const std::vector<SlotColor>& colors, SameColo
 CommandResult Document::apply_slots(const std::string& name, const std::vector<SlotColor>& colors,
                                     SameColor same) {
   for (const SlotColor& c : colors) {
-    if (c.texture >= records_.size() || c.slot >= records_[c.texture].pal_data.size() / 2) {
-      return CommandResult::refuse({RefusalKind::stale_swatch});
-    }
+    if (c.texture >= records_.size()) return CommandResult::refuse(CommandRefusal::no_such_texture);
+    if (c.slot >= records_[c.texture].pal_data.size() / 2)
+      return CommandResult::refuse(CommandRefusal::no_such_slot);
   }
   Edit edit;
   const std::size_t changed = slot_writes(colors, same, edit);
@@ -88,7 +88,7 @@ CommandResult Document::copy_palette(std::size_t to, const PaletteRgb& colors) {
 
 CommandResult Document::copy_palette(std::size_t to, std::size_t from) {
   if (to >= records_.size() || from >= records_.size())
-    return CommandResult::refuse({RefusalKind::stale_swatch});
+    return CommandResult::refuse(CommandRefusal::no_such_texture);
   PaletteRgb colors = parse_palette_rgb(records_[from].pal_data);
   colors.resize(std::min(colors.size(), records_[to].pal_data.size() / 2));
   return copy_palette(to, colors);
@@ -103,7 +103,7 @@ CommandResult Document::recolor(const std::vector<std::size_t>& textures, const 
     for (std::size_t i = 0; i < records_.size(); ++i) targets.push_back(i);
   }
   for (const std::size_t idx : targets) {
-    if (idx >= records_.size()) return CommandResult::refuse({RefusalKind::stale_swatch});
+    if (idx >= records_.size()) return CommandResult::refuse(CommandRefusal::no_such_texture);
   }
   CommandResult result = CommandResult::done();
   Edit edit;

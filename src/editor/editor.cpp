@@ -43,8 +43,15 @@ const OpenFileRequest& png_open_request() {
 bool Editor::confirm_discard() {
   if (!doc_.unsaved()) return true;
   const std::string name = utf8_text(utf8_path(doc_.path()).filename());
-  return dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name})) ==
-         DiscardAnswer::discard;
+  switch (dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name}))) {
+    case DiscardAnswer::discard:
+      return true;
+    case DiscardAnswer::save:
+      return save().ok();  // cancelled or failed: nothing is dropped
+    case DiscardAnswer::cancel:
+      break;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -68,7 +75,7 @@ CommandResult Editor::open_path(const std::string& path) {
   Bytes data;
   try {
     data = read_whole_file(path);
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     return open_failed(e.what());
   }
   if (looks_like_rom_image(data) || named_nds(path)) return open_chosen_rom_archive(path, std::move(data));
@@ -96,11 +103,18 @@ CommandResult Editor::open_member(const std::string& path, Bytes file, Narc layo
 
 CommandResult Editor::open_chosen_member(const std::string& path, Bytes file, Narc layout) {
   std::vector<std::size_t> members;
-  MemberChoiceRequest request{str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}};
+  MemberChoiceRequest request{
+      str(texts::MEMBER_CHOOSER_TITLE), utf8_text(utf8_path(path).filename()), {}, {}};
   for (const auto& summary : summarize_narc_members(file, layout)) {
     if (!summary.textures) continue;
     members.push_back(summary.index);
     request.rows.push_back(member_line(summary));
+  }
+  // Opening the same NARC again starts on the member open now.
+  if (const auto* open = doc_.source() ? std::get_if<NarcMemberSource>(&*doc_.source()) : nullptr;
+      open != nullptr && open->path == path) {
+    const auto at = std::find(members.begin(), members.end(), open->member);
+    if (at != members.end()) request.current = static_cast<std::size_t>(at - members.begin());
   }
   if (members.empty()) {
     return open_failed(
@@ -163,7 +177,7 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     dialogs_.message(MessageKind::information, str(texts::READY),
                      texts::fill(texts::TEXTURES_LOADED, {std::to_string(records.size())}));
     return opened;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     // The list already shows the new archive: never leave the previous one's texture on show.
     view_.clear_image();
     view_.clear_palette();
@@ -172,7 +186,7 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
 }
 
 CommandResult Editor::save() {
-  if (!doc_.is_open() || doc_.bytes().empty()) return refused({RefusalKind::no_archive});
+  if (!doc_.is_open() || doc_.bytes().empty()) return refused(CommandRefusal::no_archive);
   const bool in_narc = std::holds_alternative<NarcMemberSource>(*doc_.source());
   const bool in_rom = std::holds_alternative<RomArchiveSource>(*doc_.source());
   const SaveFileRequest request{"",
@@ -203,7 +217,7 @@ CommandResult Editor::update_preview() {
   if (!row || *row >= doc_.records().size()) {
     view_.clear_image();
     view_.clear_palette();
-    return CommandResult::refuse({RefusalKind::no_selection});
+    return CommandResult::refuse(CommandRefusal::no_selection);
   }
   const auto image = decode_shown(*row);
   if (!image) {
@@ -223,7 +237,7 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
   if (binding.generation != doc_.generation() || binding.record_index >= records.size() ||
       slot >= records[binding.record_index].pal_data.size() / 2 ||
       view_.selected_row() != binding.record_index) {
-    return CommandResult::refuse({RefusalKind::stale_swatch});
+    return CommandResult::refuse(CommandRefusal::stale_swatch);
   }
   const ByteView pal = records[binding.record_index].pal_data;
   const auto chosen = dialogs_.choose_color(rgb555_to_rgb(read_u16le(pal, 2 * slot)));
@@ -271,22 +285,34 @@ CommandResult Editor::export_png() {
   // Decoded before the dialog, so a refused texture never reaches it.
   if (const auto image = decode_shown(*idx); !image) return CommandResult::refuse(image.refusal());
   const SaveFileRequest request{"",
-                                {{str(texts::PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}}},
+                                {{str(texts::PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}},
+                                 {str(texts::INDEXED_PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}}},
                                 ".png",
                                 "texture_" + std::to_string(*idx) + ".png"};
-  const auto path = dialogs_.save_file(request);
-  if (!path) return CommandResult::cancel();
-  const CommandResult result = doc_.export_png(*idx, *path);
+  const auto chosen = dialogs_.save_file_typed(request);
+  if (!chosen) return CommandResult::cancel();
+  const PngKind kind = chosen->filter == 1 ? PngKind::indexed : PngKind::rgba;
+  const CommandResult result = doc_.export_png(*idx, chosen->path, kind);
   if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
-  dialogs_.message(MessageKind::information, str(texts::EXPORTED), str(texts::SAVED_AS_PNG));
+  std::string text = str(texts::SAVED_AS_PNG);
+  if (!result.rgba_only.empty()) text += "\n" + rgba_only_text(*idx, doc_.records()[*idx]);
+  dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
   return result;
 }
 
 CommandResult Editor::export_all() {
-  if (doc_.records().empty()) return CommandResult::refuse({RefusalKind::no_textures});
+  return run_export_all(PngKind::rgba);
+}
+
+CommandResult Editor::export_all_indexed() {
+  return run_export_all(PngKind::indexed);
+}
+
+CommandResult Editor::run_export_all(PngKind kind) {
+  if (doc_.records().empty()) return CommandResult::refuse(CommandRefusal::no_textures);
   const auto folder = dialogs_.choose_folder();
   if (!folder) return CommandResult::cancel();
-  const CommandResult result = doc_.export_all(*folder);
+  const CommandResult result = doc_.export_all(*folder, Sync::now, kind);
   // Each box names its texture: the reasons differ from one texture to the next.
   std::string left_out;
   for (std::size_t i = 0; i < result.notices.size() && i < result.skipped.size(); ++i) {
@@ -299,6 +325,10 @@ CommandResult Editor::export_all() {
   if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
   std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {std::to_string(result.files_written), *folder});
   if (!left_out.empty()) text += texts::fill(texts::LEFT_OUT, {left_out});
+  std::string as_rgba;
+  for (const std::size_t idx : result.rgba_only)
+    as_rgba += (as_rgba.empty() ? "" : ", ") + texture_label(idx);
+  if (!as_rgba.empty()) text += texts::fill(texts::WRITTEN_AS_RGBA, {as_rgba});
   dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
   return result;
 }
@@ -346,12 +376,11 @@ CommandResult Editor::import_file(std::size_t idx, const std::string& path, cons
 // ---------------------------------------------------------------------------------------------
 // Boxes.
 
-Outcome<std::size_t> Editor::selected_texture() {
+Outcome<std::size_t, Refused> Editor::selected_texture() {
   const auto row = view_.selected_row();
   if (!row || *row >= doc_.records().size()) {
-    const Refusal refusal{RefusalKind::no_selection};
-    show_refusal(refusal);
-    return refusal;
+    show_refusal(CommandRefusal::no_selection);
+    return Refused(CommandRefusal::no_selection);
   }
   return *row;
 }
@@ -362,7 +391,7 @@ Outcome<RgbaImage> Editor::decode_shown(std::size_t texture) {
   return image;
 }
 
-CommandResult Editor::refused(const Refusal& refusal) {
+CommandResult Editor::refused(const Refused& refusal) {
   show_refusal(refusal);
   return CommandResult::refuse(refusal);
 }
@@ -376,7 +405,7 @@ void Editor::show_notices(const CommandResult& result) {
   for (const Refusal& notice : result.notices) show_refusal(notice);
 }
 
-void Editor::show_refusal(const Refusal& refusal) {
+void Editor::show_refusal(const Refused& refusal) {
   if (const auto box = refusal_message(refusal)) dialogs_.message(box->kind, box->title, box->text);
 }
 

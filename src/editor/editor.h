@@ -64,8 +64,11 @@ class Editor {
   // "Export PNG" (done, files_written 1) and "Export all PNGs" (done, files_written; refused
   // no_textures without a box when the archive has none). A texture the decoder refuses shows
   // its box; Export all then goes on with the others. A write that fails shows "Export error".
+  // Export PNG's second file type, "Indexed PNG, keeps the palette", writes an indexed PNG.
   CommandResult export_png();
   CommandResult export_all();
+  // "Export all as indexed PNGs...": export_all with every paletted texture as an indexed PNG.
+  CommandResult export_all_indexed();
   // "Import PNG" and "Import (Original Palette)": done with the texture and either
   // archive_changed or image_unchanged; refused (its box shown), cancelled, or failed (a file
   // that cannot be read or is not a PNG, under the "Error" box).
@@ -110,14 +113,16 @@ class Editor {
   CommandResult open_chosen_rom_archive(const std::string& path, Bytes image);
   CommandResult open_failed(const std::string& why);
   // The selected record's index, or no_selection after the "Select a texture" warning.
-  Outcome<std::size_t> selected_texture();
+  Outcome<std::size_t, Refused> selected_texture();
   // The decoder's result for a texture, with the refusal's box shown when it refuses.
   Outcome<RgbaImage> decode_shown(std::size_t texture);
   // The refusal's box, if it has one; `refused` also gives the command's result.
-  void show_refusal(const Refusal& refusal);
+  void show_refusal(const Refused& refusal);
   void show_notices(const CommandResult& result);
-  CommandResult refused(const Refusal& refusal);
+  CommandResult refused(const Refused& refusal);
   CommandResult failed(std::string_view title, const CommandResult& result);
+  // The shared frame of both exports of all textures.
+  CommandResult run_export_all(PngKind kind);
   // The shared frame of the imports: selection, dialog, then import_file.
   CommandResult run_import(const ImportOptions& options);
   // The import of the PNG at `path` into texture `idx`: the operation, boxes, refresh.
@@ -127,7 +132,7 @@ class Editor {
   void preview_recolor(std::size_t idx, const RecolorChoice& choice);
   // The selected texture when it has a palette; after the box of no_selection or no_palette,
   // the refusal.
-  Outcome<std::size_t> selected_palette_texture();
+  Outcome<std::size_t, Refused> selected_palette_texture();
   // After undo or redo: a changed texture on show.
   void show_changed(const CommandResult& result);
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <variant>
 
 #include "archive/file_io.h"
 #include "archive/text_format.h"
+#include "archive/utf8_path.h"
 #include "editor/quality.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
@@ -32,12 +32,18 @@ std::string reduction_text(const PaletteReduction& r) {
   return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colors), num(r.kept_colors)});
 }
 
+// "The PNG's palette has 47 entries for 8 slots: imported by its colours."
+std::string indexed_fallback_text(const IndexedFallback& why) {
+  if (why.entry_zero_clear) return std::string(texts::ENTRY_ZERO_BY_COLOURS);
+  return texts::fill(texts::INDEXED_BY_COLOURS, {num(why.entries), num(why.palette_slots)});
+}
+
 }  // namespace
 
 std::string location_text(const Document& doc) {
   if (!doc.source()) return {};
   const Source& source = *doc.source();
-  std::string text = std::filesystem::path(source_path(source)).filename().string();
+  std::string text = utf8_text(utf8_path(source_path(source)).filename());
   if (const auto* member = std::get_if<NarcMemberSource>(&source)) text += "#" + num(member->member);
   if (const auto* rom = std::get_if<RomArchiveSource>(&source)) text += "#" + rom->where.operand;
   return text;
@@ -75,6 +81,7 @@ std::vector<std::string> import_notes(const Document& doc, std::size_t idx, cons
       // Read a moment ago by the import; gone or changed since, it has no quality to tell.
     }
   }
+  if (result.indexed_fallback) notes.push_back(indexed_fallback_text(*result.indexed_fallback));
   if (result.palette_reduction) notes.push_back(reduction_text(*result.palette_reduction));
   return notes;
 }

@@ -21,8 +21,9 @@ std::vector<std::string> damage_notes(const Document& doc, const std::string& na
 
 // After a done import of the PNG at `png` into texture `idx`: "Quality: exact" (how close the
 // texture decoded again comes to the PNG), then, when the palette held fewer colours than the
-// image, the "Palette: ..." line. A PNG that no longer reads, or a texture the decoder refuses,
-// gives no quality line.
+// image, the "Palette: ..." line; before it, for an indexed PNG whose indices would have lost
+// a colour, the line that says it went by its colours. A PNG that no longer reads, or a texture the decoder
+// refuses, gives no quality line.
 std::vector<std::string> import_notes(const Document& doc, std::size_t idx, const std::string& png,
                                       const CommandResult& result);
 

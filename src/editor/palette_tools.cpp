@@ -8,6 +8,7 @@
 #include "archive/utf8_path.h"
 #include "codec/rgb555.h"
 #include "editor/editor.h"
+#include "editor/palette_file.h"
 #include "editor/texts.h"
 #include "exchange/palette_files.h"
 
@@ -58,11 +59,11 @@ RecolorOptions recolor_options(const RecolorChoice& choice) {
 
 }  // namespace
 
-Outcome<std::size_t> Editor::selected_palette_texture() {
+Outcome<std::size_t, Refused> Editor::selected_palette_texture() {
   const auto idx = selected_texture();
   if (!idx) return idx.refusal();
   if (doc_.records()[*idx].pal_data.size() < 2) {
-    const Refusal refusal{RefusalKind::no_palette};
+    const Refused refusal(Refusal{RefusalKind::no_palette});
     show_refusal(refusal);
     return refusal;
   }
@@ -77,16 +78,16 @@ CommandResult Editor::export_palette() {
   if (!chosen) return CommandResult::cancel();
   const auto& kinds = palette_kinds();
   const PaletteFileFormat format = kinds[chosen->filter < kinds.size() ? chosen->filter : 0].format;
-  const PaletteRgb colors = parse_palette_rgb(doc_.records()[*idx].pal_data);
+  const TextureRecord& rec = doc_.records()[*idx];
   const std::string title = utf8_text(utf8_path(doc_.path()).stem()) + " texture " + std::to_string(*idx);
   try {
-    write_whole_file(chosen->path, write_palette_file(colors, format, title));
-  } catch (const std::exception& e) {
+    write_whole_file(chosen->path, texture_palette_file(rec, format, title));
+  } catch (const Failure& e) {
     return failed(texts::EXPORT_ERROR, CommandResult::fail(e.what()));
   }
-  dialogs_.message(
-      MessageKind::information, str(texts::EXPORTED),
-      texts::fill(texts::PALETTE_SAVED, {std::to_string(colors.size()), std::to_string(*idx), chosen->path}));
+  dialogs_.message(MessageKind::information, str(texts::EXPORTED),
+                   texts::fill(texts::PALETTE_SAVED, {std::to_string(rec.pal_data.size() / 2),
+                                                      std::to_string(*idx), chosen->path}));
   return CommandResult::done().on(*idx).written(1);
 }
 
@@ -102,13 +103,13 @@ CommandResult Editor::load_palette() {
   filters.push_back({str(texts::ALL_FILES_LABEL), {"*"}});
   const auto path = dialogs_.open_file({"", filters});
   if (!path) return CommandResult::cancel();
+  const std::size_t slots = doc_.records()[*idx].pal_data.size() / 2;
   PaletteRgb colors;
   try {
-    colors = read_palette_file(read_whole_file(*path));
-  } catch (const std::exception& e) {
+    colors = palette_to_set(read_whole_file(*path), slots).colors;
+  } catch (const Failure& e) {
     return failed(texts::ERROR, CommandResult::fail(file_name(*path) + ": " + e.what()));
   }
-  const std::size_t slots = doc_.records()[*idx].pal_data.size() / 2;
   if (colors.size() > slots) {
     return failed(texts::ERROR, CommandResult::fail(texts::fill(
                                     texts::TOO_MANY_COLOURS, {file_name(*path), std::to_string(colors.size()),
@@ -203,7 +204,7 @@ CommandResult Editor::open_dropped(const std::string& path) {
 }
 
 CommandResult Editor::import_dropped(std::size_t row, const std::string& png_path) {
-  if (row >= doc_.records().size()) return CommandResult::refuse({RefusalKind::no_selection});
+  if (row >= doc_.records().size()) return CommandResult::refuse(CommandRefusal::no_selection);
   if (view_.selected_row() != row) {
     view_.select_row(row);
     update_preview();

@@ -60,6 +60,10 @@ inline constexpr std::string_view SAVED_AS_PNG = "Saved as a PNG.";
 inline constexpr std::string_view TEXTURES_SAVED = "{} textures saved";
 inline constexpr std::string_view TEXTURES_SAVED_IN = "{} textures saved in:\n{}";
 inline constexpr std::string_view LEFT_OUT = "\n\nLeft out: {}.";
+inline constexpr std::string_view INDEXED_PNG_FILTER_LABEL = "Indexed PNG, keeps the palette";
+inline constexpr std::string_view NO_PALETTE_AS_RGBA =
+    "Texture {} is {} and has no palette: written as RGBA.";
+inline constexpr std::string_view WRITTEN_AS_RGBA = "\n\nWritten as RGBA (no palette): {}.";
 
 inline constexpr std::string_view IMPORTED = "Imported";
 inline constexpr std::string_view TEXTURE_UPDATED = "Texture {} updated.";
@@ -68,6 +72,10 @@ inline constexpr std::string_view TEXTURE_UPDATED_NL = "Texture {} updated.\n";
 inline constexpr std::string_view IMPORT_UNCHANGED =
     "Unchanged: texture {} already shows this image; skipped";
 inline constexpr std::string_view ERROR = "Error";
+inline constexpr std::string_view INDEXED_BY_COLOURS =
+    "The PNG's palette has {} entries for {} slots: imported by its colours.";
+inline constexpr std::string_view ENTRY_ZERO_BY_COLOURS =
+    "The PNG's pixels of entry 0 would be drawn clear: imported by its colours.";
 inline constexpr std::string_view NO_VALID_PALETTE = "The texture has no valid palette.";
 inline constexpr std::string_view NO_TEXEL_LAYOUT =
     "This texture format has no texels to import into; nothing was changed.";

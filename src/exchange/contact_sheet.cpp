@@ -19,7 +19,11 @@ struct CellSize {
 
 CellSize measure(const SheetTexture& tex, std::uint32_t fixed_scale) {
   CellSize c;
-  if (tex.image && tex.image->width > 0 && tex.image->height > 0) {
+  if (tex.image && tex.image->width > 0 && tex.image->height > 0 && tex.shrink > 0) {
+    c.scale = 1;
+    c.box_width = (std::uint64_t{tex.image->width} + tex.shrink - 1) / tex.shrink;
+    c.box_height = (std::uint64_t{tex.image->height} + tex.shrink - 1) / tex.shrink;
+  } else if (tex.image && tex.image->width > 0 && tex.image->height > 0) {
     c.scale = fixed_scale != 0 ? fixed_scale : default_sheet_scale(tex.image->width, tex.image->height);
     c.box_width = std::uint64_t{tex.image->width} * c.scale;
     c.box_height = std::uint64_t{tex.image->height} * c.scale;
@@ -69,11 +73,11 @@ std::uint8_t blend(std::uint8_t src, std::uint8_t under, std::uint8_t alpha) {
 void draw_texture(RgbaImage& sheet, const RgbaImage& tex, const SheetCell& cell) {
   for (std::uint32_t by = 0; by < cell.height; ++by) {
     std::uint8_t* p = sheet.at(cell.x, cell.y + by);
-    const std::uint8_t* row = tex.at(0, by / cell.scale);
+    const std::uint8_t* row = tex.at(0, by * cell.shrink / cell.scale);
     for (std::uint32_t bx = 0; bx < cell.width; ++bx, p += 4) {
       const bool dark = ((bx / SHEET_CHECKER_SIDE + by / SHEET_CHECKER_SIDE) & 1u) != 0;
       const RgbTriple under = dark ? SHEET_CHECKER_DARK : SHEET_CHECKER_LIGHT;
-      const std::uint8_t* src = row + 4 * (bx / cell.scale);
+      const std::uint8_t* src = row + std::size_t{4} * (std::size_t{bx} * cell.shrink / cell.scale);
       p[0] = blend(src[0], under.r, src[3]);
       p[1] = blend(src[1], under.g, src[3]);
       p[2] = blend(src[2], under.b, src[3]);
@@ -171,7 +175,7 @@ namespace {
 
 // A texture as the layout sees it: its size and label, without its pixels, so trying pages is cheap.
 SheetTexture outline(const SheetTexture& tex) {
-  SheetTexture shape{std::nullopt, tex.label};
+  SheetTexture shape{std::nullopt, tex.label, tex.shrink, tex.source};
   if (tex.image) {
     shape.image.emplace();
     shape.image->width = tex.image->width;
@@ -186,7 +190,13 @@ struct Part {
   std::size_t begin = 0;
   std::size_t end = 0;
   bool continued = false;
+  std::uint32_t shrink = 0;  // of its one texture, too large for a page
 };
+
+// The largest side of a texture's image, 0 when it has none.
+std::uint32_t longest_side(const SheetTexture& tex) {
+  return tex.image ? std::max(tex.image->width, tex.image->height) : 0;
+}
 
 }  // namespace
 
@@ -199,8 +209,10 @@ std::vector<std::vector<SheetSection>> paginate_contact_sheet(const std::vector<
   const auto shape_of = [&](const Part& part) {
     const SheetSection& section = sections[part.section];
     SheetSection shape{section.heading, {}};
-    for (std::size_t t = part.begin; t < part.end; ++t)
+    for (std::size_t t = part.begin; t < part.end; ++t) {
       shape.textures.push_back(outline(section.textures[t]));
+      if (part.shrink > 0) shape.textures.back().shrink = part.shrink;
+    }
     return shape;
   };
   const auto fits_with = [&](const Part& part) {
@@ -239,8 +251,18 @@ std::vector<std::vector<SheetSection>> paginate_contact_sheet(const std::vector<
       } else if (step > 1) {
         step = 1;
       } else {
-        // Too large for any page: alone on one, which make_contact_sheet refuses.
+        // Too large for any page: alone on one, drawn smaller until it fits. Past its longest
+        // side it is one pixel, so the search ends; a heading too wide for a page still fails.
         part.end = wider.end;
+        const std::uint32_t longest = longest_side(sections[s].textures[part.begin]);
+        for (std::uint32_t shrink = 1; shrink <= longest; ++shrink) {
+          Part smaller = part;
+          smaller.shrink = shrink;
+          if (fits_with(smaller) || shrink == longest) {
+            part = smaller;
+            break;
+          }
+        }
       }
     }
     keep(part);
@@ -255,6 +277,9 @@ std::vector<std::vector<SheetSection>> paginate_contact_sheet(const std::vector<
       out.push_back({part.continued ? section.heading + std::string(continued) : section.heading,
                      {section.textures.begin() + static_cast<std::ptrdiff_t>(part.begin),
                       section.textures.begin() + static_cast<std::ptrdiff_t>(part.end)}});
+      if (part.shrink > 0) {
+        for (auto& tex : out.back().textures) tex.shrink = part.shrink;
+      }
     }
   }
   return pages;
@@ -282,8 +307,10 @@ ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::
       const CellSize& c = sizes[s][t];
       const SheetCell cell{static_cast<std::uint32_t>(places[s][t].x),
                            static_cast<std::uint32_t>(places[s][t].y),
-                           static_cast<std::uint32_t>(c.box_width), static_cast<std::uint32_t>(c.box_height),
-                           tex.image ? c.scale : 0};
+                           static_cast<std::uint32_t>(c.box_width),
+                           static_cast<std::uint32_t>(c.box_height),
+                           tex.image ? c.scale : 0,
+                           std::max<std::uint32_t>(1, tex.shrink)};
       if (tex.image && tex.image->width > 0 && tex.image->height > 0) {
         draw_texture(out.image, *tex.image, cell);
       } else {

@@ -40,6 +40,10 @@ inline constexpr RgbTriple SHEET_EMPTY_MARK{110, 110, 124};
 struct SheetTexture {
   std::optional<RgbaImage> image;  // nothing: the texture cannot be shown, its cell stays empty
   std::vector<std::string> label;  // lines under the cell, e.g. "3 PLTT16", "32x32"
+  // 0: drawn at the sheet's scale. n: drawn at 1/n of its size whatever the scale, for a texture
+  // too large for a page (paginate_contact_sheet sets it).
+  std::uint32_t shrink = 0;
+  std::size_t source = 0;  // the caller's own number for the texture, kept through pagination
 };
 
 // One archive: a heading line, then its textures in rows.
@@ -54,7 +58,8 @@ struct SheetCell {
   std::uint32_t y = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint32_t scale = 1;  // 0 for an empty cell
+  std::uint32_t scale = 1;   // 0 for an empty cell
+  std::uint32_t shrink = 1;  // more than 1: every shrink-th pixel of the texture is drawn
 };
 
 struct ContactSheet {
@@ -77,7 +82,9 @@ SheetSize contact_sheet_size(const std::vector<SheetSection>& sections, std::uin
 // page ends between sections or, for a section too large for the rest of the page, between
 // rows of it (or between textures, where one row is too large for a page); the section goes
 // on at the top of the next page under its heading with `continued` added (" (continued)").
-// A texture too large for any page goes on a page of its own, which make_contact_sheet refuses.
+// A texture too large for any page at `scale` goes on a page of its own, drawn at its own size
+// or at the smallest 1/n of it that fits (its `shrink` set). Only the textures' sizes are looked
+// at: an image may hold no pixels, to be decoded page by page.
 std::vector<std::vector<SheetSection>> paginate_contact_sheet(const std::vector<SheetSection>& sections,
                                                               std::uint32_t scale,
                                                               std::string_view continued);

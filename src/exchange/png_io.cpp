@@ -100,11 +100,27 @@ bool libpng_read_rows(LibpngState* state, png_bytepp rows) {
   return true;
 }
 
-bool libpng_write_image(LibpngState* state, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
+// What one write puts in the header and the palette chunks; plain data, for the setjmp scope.
+struct WriteHeader {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bit_depth = 8;
+  int color_type = PNG_COLOR_TYPE_RGB_ALPHA;
+  const png_color* palette = nullptr;
+  int palette_size = 0;
+  const png_byte* trans = nullptr;
+  int trans_size = 0;
+};
+
+bool libpng_write_image(LibpngState* state, const WriteHeader* h, png_bytepp rows) {
   if (setjmp(png_jmpbuf(state->png))) return false;
-  png_set_IHDR(state->png, state->info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+  png_set_IHDR(state->png, state->info, h->width, h->height, h->bit_depth, h->color_type, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (h->palette_size > 0) png_set_PLTE(state->png, state->info, h->palette, h->palette_size);
+  if (h->trans_size > 0) png_set_tRNS(state->png, state->info, h->trans, h->trans_size, nullptr);
   png_write_info(state->png, state->info);
+  // Rows of one index byte per pixel, packed by libpng below 8 bits.
+  if (h->color_type == PNG_COLOR_TYPE_PALETTE && h->bit_depth < 8) png_set_packing(state->png);
   png_write_image(state->png, rows);
   png_write_end(state->png, nullptr);
   return true;
@@ -217,6 +233,7 @@ SourceImage decode_png(ByteView file) {
   out.width = header.width;
   out.height = header.height;
   out.color_type = header.color_type;
+  out.bit_depth = header.bit_depth;
   const std::size_t pixel_count = static_cast<std::size_t>(header.width) * header.height;
   const bool paletted = header.color_type == PNG_COLOR_PALETTE;
   const std::size_t row_size = paletted ? header.width : header.width * RGBA_CHANNELS;
@@ -229,6 +246,8 @@ SourceImage decode_png(ByteView file) {
   if (paletted) {
     std::vector<std::uint8_t> alphas;
     session.palette(out.palette_values, alphas);
+    out.palette_alphas.assign(alphas.begin(),
+                              alphas.begin() + static_cast<std::ptrdiff_t>(out.palette_values.size() / 3));
     out.indices.resize(pixel_count);
     session.read_rows(out.indices.data(), header.height, row_size);
     expand_palette(out, alphas);
@@ -238,12 +257,10 @@ SourceImage decode_png(ByteView file) {
   return out;
 }
 
-Bytes encode_png_rgba(const RgbaImage& img) {
-  if (img.width == 0 || img.height == 0) throw Failure("An empty image cannot be written as a PNG.");
-  check_image_size(img.width, img.height);
-  if (img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * RGBA_CHANNELS) {
-    throw PreconditionError("encode_png_rgba: pixel buffer does not match the image size");
-  }
+namespace {
+
+// Writes rows of `row_size` bytes from `pixels` under `header`; the PNG bytes.
+Bytes write_png(const WriteHeader& header, const std::uint8_t* pixels, std::size_t row_size) {
   LibpngState state;
   state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
   if (state.png == nullptr) throw std::bad_alloc();
@@ -258,15 +275,59 @@ Bytes encode_png_rgba(const RgbaImage& img) {
   if (state.info == nullptr) throw std::bad_alloc();
   png_set_write_fn(state.png, &state, on_write, on_flush);
 
-  const std::size_t row_size = static_cast<std::size_t>(img.width) * RGBA_CHANNELS;
-  std::vector<png_bytep> rows(img.height);
-  // libpng does not write through the row pointers without write transforms.
-  auto* base = const_cast<std::uint8_t*>(img.pixels.data());
-  for (std::uint32_t y = 0; y < img.height; ++y) rows[y] = base + y * row_size;
-  if (!libpng_write_image(&state, img.width, img.height, rows.data())) {
+  std::vector<png_bytep> rows(header.height);
+  // libpng does not write through the row pointers (packing works on its own row copy).
+  auto* base = const_cast<std::uint8_t*>(pixels);
+  for (std::uint32_t y = 0; y < header.height; ++y) rows[y] = base + y * row_size;
+  if (!libpng_write_image(&state, &header, rows.data())) {
     throw Failure(std::string("The PNG image could not be written: ") + state.message + ".");
   }
   return Bytes(state.out_data, state.out_data + state.out_size);
+}
+
+}  // namespace
+
+Bytes encode_png_rgba(const RgbaImage& img) {
+  if (img.width == 0 || img.height == 0) throw Failure("An empty image cannot be written as a PNG.");
+  check_image_size(img.width, img.height);
+  if (img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * RGBA_CHANNELS) {
+    throw PreconditionError("encode_png_rgba: pixel buffer does not match the image size");
+  }
+  WriteHeader header;
+  header.width = img.width;
+  header.height = img.height;
+  return write_png(header, img.pixels.data(), static_cast<std::size_t>(img.width) * RGBA_CHANNELS);
+}
+
+Bytes encode_png_indexed(const IndexedImage& img) {
+  if (img.width == 0 || img.height == 0) throw Failure("An empty image cannot be written as a PNG.");
+  check_image_size(img.width, img.height);
+  const int depth = img.bit_depth;
+  if ((depth != 1 && depth != 2 && depth != 4 && depth != 8) || img.palette.empty() ||
+      img.palette.size() > (std::size_t{1} << depth) ||
+      img.indices.size() != static_cast<std::size_t>(img.width) * img.height) {
+    throw PreconditionError("encode_png_indexed: palette or indices do not fit the image");
+  }
+  for (std::uint8_t index : img.indices) {
+    if (index >= img.palette.size()) throw PreconditionError("encode_png_indexed: index past the palette");
+  }
+  std::vector<png_color> plte;
+  std::vector<png_byte> trns;
+  for (const auto& e : img.palette) {
+    plte.push_back({e[0], e[1], e[2]});
+    trns.push_back(e[3]);
+  }
+  while (!trns.empty() && trns.back() == 0xff) trns.pop_back();
+  WriteHeader header;
+  header.width = img.width;
+  header.height = img.height;
+  header.bit_depth = depth;
+  header.color_type = PNG_COLOR_TYPE_PALETTE;
+  header.palette = plte.data();
+  header.palette_size = static_cast<int>(plte.size());
+  header.trans = trns.data();
+  header.trans_size = static_cast<int>(trns.size());
+  return write_png(header, img.indices.data(), img.width);
 }
 
 void write_png_file(const std::string& path, const RgbaImage& img, Sync sync) {

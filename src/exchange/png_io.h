@@ -1,5 +1,6 @@
 #pragma once
 // PNG files in and out over libpng. Stored values are kept: no gamma correction.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,8 +35,19 @@ struct SourceImage {
   std::vector<std::uint8_t> palette_values;  // flat r, g, b; only for a paletted PNG
   std::vector<std::uint8_t> indices;         // width * height; only for a paletted PNG
   RgbaImage rgba;
+  std::vector<std::uint8_t> palette_alphas;  // one per palette entry: its tRNS alpha, else 255
+  int bit_depth = 8;                         // as stored: 1, 2, 4, 8 or 16
 
   bool paletted() const { return color_type == PNG_COLOR_PALETTE; }
+};
+
+// A paletted image to write: one index per pixel into `palette` (r, g, b, a per entry).
+struct IndexedImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int bit_depth = 8;  // 1, 2, 4 or 8: every index and the palette's length fit in it
+  std::vector<std::array<std::uint8_t, 4>> palette;
+  std::vector<std::uint8_t> indices;  // width * height
 };
 
 // Reads the header only: the size and colour type, without decoding any pixel. Throws Failure.
@@ -48,6 +60,11 @@ SourceImage decode_png(ByteView file);
 // The PNG bytes of `img`: colour type 6, 8 bits per channel. Throws Failure for an empty image
 // and PreconditionError when its pixels do not match its size.
 Bytes encode_png_rgba(const RgbaImage& img);
+
+// The PNG bytes of `img`: colour type 3 at its bit depth, a PLTE of its palette and a tRNS up
+// to the last entry that is not opaque (none when all are). Throws Failure for an empty image
+// and PreconditionError for indices or a palette that do not fit the bit depth or size.
+Bytes encode_png_indexed(const IndexedImage& img);
 
 // Writes `img` as a PNG through write_whole_file. Throws Failure.
 void write_png_file(const std::string& path, const RgbaImage& img, Sync sync = Sync::now);

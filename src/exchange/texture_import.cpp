@@ -6,6 +6,7 @@
 
 #include "codec/rgb555.h"
 #include "codec/texel_codec.h"
+#include "exchange/indexed_layout.h"
 #include "exchange/palette_sources.h"
 
 namespace quibor {
@@ -47,6 +48,23 @@ std::vector<std::uint32_t> indexed_path(const SourceImage& src, const PaletteRgb
 // How many palette slots a format's texel index can reach; never more than 256.
 std::size_t index_range(TextureFormat f) {
   return std::size_t{1} << index_bits(f);
+}
+
+// Why the PNG's own indices would lose a colour it shows; nothing when they keep every one.
+std::optional<IndexedFallback> indices_lose_colours(const SourceImage& src, TextureFormat format,
+                                                    bool transparent_color0, std::size_t slots) {
+  const std::size_t reach = std::min(slots, index_range(format));
+  const bool zero_clear = transparent_color0 && packs_indices(format);
+  const IndexedFallback why{src.palette_values.size() / 3, reach, false};
+  bool entry_zero = false;
+  for (std::size_t i = 0; i < src.rgba.pixels.size() / 4; ++i) {
+    if (alpha_at(src.rgba, i) == 0) continue;
+    const std::size_t s = i < src.indices.size() ? src.indices[i] : reach;
+    if (s >= reach) return why;
+    entry_zero = entry_zero || (zero_clear && s == 0);
+  }
+  if (entry_zero) return IndexedFallback{why.entries, why.palette_slots, true};
+  return std::nullopt;
 }
 
 bool has_clear_pixel(const RgbaImage& rgba) {
@@ -237,8 +255,16 @@ Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, 
   PaletteRgb new_palette;
   std::vector<std::uint32_t> indices;
   std::optional<PaletteReduction> reduction;
+  if (auto layout = read_indexed_layout(src, tex, tex.pal_data, current_texels)) {
+    return TextureUpdate{std::move(layout->texel_bytes), std::move(layout->pal_data), std::nullopt,
+                         std::nullopt};
+  }
   const auto png_palette = extract_indexed_png_palette(src);
+  std::optional<IndexedFallback> by_colours;
   if (png_palette && !png_palette->empty()) {
+    by_colours = indices_lose_colours(src, param.format, param.color0_transparent, slots);
+  }
+  if (png_palette && !png_palette->empty() && !by_colours) {
     indices = indexed_path(src, *png_palette, param.format, param.color0_transparent, slots, new_palette);
   } else {
     const bool dither = diffusion == ErrorDiffusion::floyd_steinberg;
@@ -246,7 +272,7 @@ Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, 
     Bytes kept_pal_data;
     if (auto kept = stable_path(src.rgba, tex.pal_data, current_texels, in, kept_pal_data)) {
       return TextureUpdate{texel_bytes(*kept, src.rgba, param.format, tex.tex_len), std::move(kept_pal_data),
-                           std::nullopt};
+                           std::nullopt, by_colours};
     }
     bool reserved = false;
     indices = quantised_path(src.rgba, param.format, param.color0_transparent, slots, fallback_rgb,
@@ -255,11 +281,12 @@ Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, 
       Bytes pal_bytes = palette_rgb_to_bytes(new_palette, slots);
       // Diffused against the colours as stored, so the RGB555 rounding is spread too.
       const DitherTarget target{param.format, parse_palette_rgb(pal_bytes), reserved};
-      return TextureUpdate{dither_to_texels(src.rgba, target, tex.tex_len), std::move(pal_bytes), reduction};
+      return TextureUpdate{dither_to_texels(src.rgba, target, tex.tex_len), std::move(pal_bytes), reduction,
+                           by_colours};
     }
   }
   return TextureUpdate{texel_bytes(indices, src.rgba, param.format, tex.tex_len),
-                       palette_rgb_to_bytes(new_palette, slots), reduction};
+                       palette_rgb_to_bytes(new_palette, slots), reduction, by_colours};
 }
 
 }  // namespace quibor

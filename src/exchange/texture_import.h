@@ -21,6 +21,16 @@ struct PaletteReduction {
   friend bool operator==(const PaletteReduction&, const PaletteReduction&) = default;
 };
 
+// Why an indexed PNG was imported by its colours instead of its indices: its visible pixels use
+// entries the texture's slots cannot hold (`entries` in its PLTE, `palette_slots` the slots the
+// texture's index reaches), or, with entry_zero_clear, entry 0, which the texture draws clear.
+struct IndexedFallback {
+  std::size_t entries = 0;
+  std::size_t palette_slots = 0;
+  bool entry_zero_clear = false;
+  friend bool operator==(const IndexedFallback&, const IndexedFallback&) = default;
+};
+
 // What an import writes: texel bytes (exactly tex_len) and, when the palette changes, the new
 // pal_data (written at the start of the palette area); with `reduction` when the palette could
 // not hold every colour the image shows.
@@ -28,6 +38,7 @@ struct TextureUpdate {
   Bytes texel_bytes;
   std::optional<Bytes> pal_data;
   std::optional<PaletteReduction> reduction;
+  std::optional<IndexedFallback> by_colours;
 };
 
 // Import with a new palette, for a paletted format (A3I5, PLTT4, PLTT16, PLTT256, A5I3):
@@ -47,6 +58,11 @@ struct TextureUpdate {
 // texture's palette is kept only for an image that lies exactly on its colours (and alpha
 // steps), where diffusion has nothing to spread. The indexed path keeps the PNG's own indices:
 // they are the user's choice.
+// A PNG in the layout of the indexed export (indexed_layout.h) keeps its indices and alpha steps
+// and recolours only the slots whose entry changed. Any other indexed PNG keeps its indices only
+// where that keeps every colour it shows: every visible pixel's index below the slots the
+// texture's index reaches (and not a PLTT entry 0 drawn clear); otherwise it is imported by its
+// colours, as an RGBA PNG of the same pixels, with `by_colours` saying why.
 Outcome<TextureUpdate> import_paletted_with_new_palette(const SourceImage& src, const TextureRecord& tex,
                                                         ByteView current_texels,
                                                         ErrorDiffusion diffusion = ErrorDiffusion::off);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -79,20 +80,21 @@ TEST(QtDialogs, SaveDialogOffersTheInitialNameAndAddsTheDefaultExtension) {
   EXPECT_FALSE(chosen);  // rejected counts as cancelled
 }
 
-TEST(QtDialogs, TheQuestionOffersDiscardAndCancelAndClosingItCancels) {
+TEST(QtDialogs, TheQuestionOffersSaveDiscardAndCancelAndClosingItCancels) {
   qt_app();
   struct Case {
     QMessageBox::StandardButton pressed;  // NoButton: the box is closed with Escape
     DiscardAnswer answer;
   };
   for (const Case c :
-       {Case{QMessageBox::Discard, DiscardAnswer::discard}, Case{QMessageBox::Cancel, DiscardAnswer::cancel},
+       {Case{QMessageBox::Save, DiscardAnswer::save}, Case{QMessageBox::Discard, DiscardAnswer::discard},
+        Case{QMessageBox::Cancel, DiscardAnswer::cancel},
         Case{QMessageBox::NoButton, DiscardAnswer::cancel}}) {
     QTimer::singleShot(0, [c] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->windowTitle(), QStringLiteral("Unsaved changes"));
-      EXPECT_EQ(box->standardButtons(), QMessageBox::Discard | QMessageBox::Cancel);
+      EXPECT_EQ(box->standardButtons(), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
       if (c.pressed == QMessageBox::NoButton) {
         box->reject();
       } else {
@@ -130,18 +132,28 @@ TEST(QtDialogs, FileDialogsStartInTheFolderLastUsed) {
   EXPECT_EQ(dialogs.folder(), second.path());
 }
 
-TEST(QtDialogs, MemberChooserShowsWholeRowsWithTheFirstSelectedAndGivesTheOneChosen) {
+TEST(QtDialogs, MemberChooserShowsWholeRowsStartsOnTheOpenMemberFiltersAndGivesTheOneChosen) {
   qt_app();
-  const MemberChoiceRequest request{"Select a particle archive",
-                                    "a188.narc",
-                                    {"Member 0000        16 bytes    1 texture",
-                                     "Member 0002    1234567 bytes    300 textures in a long row"}};
+  MemberChoiceRequest request{"Select a particle archive",
+                              "a188.narc",
+                              {"Member 0000        16 bytes    1 texture",
+                               "Member 0002    1234567 bytes    300 textures in a long row",
+                               "Member 0010        16 bytes    1 texture"},
+                              std::nullopt};
   struct Case {
-    std::vector<int> keys;  // pressed in the chooser, in order
+    std::optional<std::size_t> current;  // the member open now
+    QString typed;                       // into the filter line
+    std::vector<int> keys;               // pressed in the list, in order
     std::optional<std::size_t> row;
   };
-  for (const Case& c : {Case{{Qt::Key_Return}, 0}, Case{{Qt::Key_Down, Qt::Key_Return}, 1},
-                        Case{{Qt::Key_Down, Qt::Key_Escape}, std::nullopt}}) {
+  for (const Case& c : {Case{std::nullopt, {}, {Qt::Key_Return}, 0},
+                        Case{std::nullopt, {}, {Qt::Key_Down, Qt::Key_Return}, 1},
+                        Case{std::nullopt, {}, {Qt::Key_Down, Qt::Key_Escape}, std::nullopt},
+                        Case{2, {}, {Qt::Key_Return}, 2}, Case{9, {}, {Qt::Key_Return}, 0},
+                        Case{0, QStringLiteral("LONG"), {Qt::Key_Return}, 1},
+                        Case{0, QStringLiteral("1 t"), {Qt::Key_Down, Qt::Key_Return}, 2},
+                        Case{0, QStringLiteral("nothing"), {Qt::Key_Return}, std::nullopt}}) {
+    request.current = c.current;
     bool seen = false;
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<RowChooser*>(QApplication::activeModalWidget());
@@ -151,15 +163,20 @@ TEST(QtDialogs, MemberChooserShowsWholeRowsWithTheFirstSelectedAndGivesTheOneCho
       ASSERT_NE(dialog->findChild<QLabel*>(), nullptr);
       EXPECT_EQ(dialog->findChild<QLabel*>()->text(), QStringLiteral("a188.narc"));
       QListWidget* list = dialog->list();
-      ASSERT_EQ(list->count(), 2);
-      EXPECT_EQ(list->currentRow(), 0);
-      EXPECT_TRUE(list->item(0)->isSelected());
+      ASSERT_EQ(list->count(), 3);
+      const int start = c.current && *c.current < 3 ? static_cast<int>(*c.current) : 0;
+      EXPECT_EQ(list->currentRow(), start);
+      EXPECT_TRUE(list->item(start)->isSelected());
       // The widest row is seen whole: no sideways scrolling needed.
       EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
       EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
-      for (const int key : c.keys) QTest::keyClick(list, static_cast<Qt::Key>(key));
+      // Typing goes to the filter line, the arrows to the list.
+      EXPECT_EQ(dialog->focusWidget(), dialog->filter_line());
+      if (!c.typed.isEmpty()) QTest::keyClicks(dialog->filter_line(), c.typed);
+      for (const int key : c.keys) QTest::keyClick(dialog->filter_line(), static_cast<Qt::Key>(key));
+      if (dialog->isVisible()) dialog->reject();
     });
-    EXPECT_EQ(QtDialogs().choose_member(request), c.row);
+    EXPECT_EQ(QtDialogs().choose_member(request), c.row) << c.typed.toStdString();
     EXPECT_TRUE(seen);
   }
 }

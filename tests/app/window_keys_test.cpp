@@ -106,7 +106,8 @@ TEST_F(KeysWindow, EachFileKeyRunsItsCommandAndTheMenuShowsNoShortcut) {
        }},
       {"Ctrl+E", Qt::Key_E,
        [&] {
-         return dialogs.save_requests.size() == 1 && dialogs.save_requests[0].initial_name == "texture_0.png";
+         return dialogs.typed_save_requests.size() == 1 &&
+                dialogs.typed_save_requests[0].initial_name == "texture_0.png";
        }},
       {"Ctrl+I", Qt::Key_I,
        [&] {
@@ -116,6 +117,7 @@ TEST_F(KeysWindow, EachFileKeyRunsItsCommandAndTheMenuShowsNoShortcut) {
   for (const Case& c : cases) {
     dialogs.open_requests.clear();
     dialogs.save_requests.clear();
+    dialogs.typed_save_requests.clear();
     key(c.key, Qt::ControlModifier);
     EXPECT_TRUE(c.ran()) << c.keys;
     EXPECT_EQ(window.selected_row(), 0u) << c.keys;

@@ -151,11 +151,11 @@ std::vector<std::string> entries(const QMenu& menu) {
 
 TEST_F(ToolsWindow, TheRightClickMenuSelectsItsRowAndNamesTheStepsItUndoes) {
   right_click(w.listbox->viewport(), w.listbox->visualItemRect(w.listbox->item(1)).center(), [](QMenu& menu) {
-    EXPECT_EQ(entries(menu),
-              (std::vector<std::string>{
-                  "(off) &Undo\tCtrl+Z", "(off) &Redo\tCtrl+Y", "-", "Export &palette\u2026",
-                  "&Load palette\u2026", "Copy palette &from\u2026", "Re&colour\u2026", "-",
-                  "Import with &dithering\u2026", "Import (original palette) with dit&hering\u2026"}));
+    EXPECT_EQ(entries(menu), (std::vector<std::string>{
+                                 "(off) &Undo\tCtrl+Z", "(off) &Redo\tCtrl+Y", "-", "Export &palette\u2026",
+                                 "&Load palette\u2026", "Copy palette &from\u2026", "Re&colour\u2026", "-",
+                                 "Export all as &indexed PNGs\u2026", "-", "Import with &dithering\u2026",
+                                 "Import (original palette) with dit&hering\u2026"}));
   });
   EXPECT_EQ(window.selected_row(), 1u);
   EXPECT_EQ(shown_size(), QSize(16, 8));

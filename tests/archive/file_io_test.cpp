@@ -288,7 +288,6 @@ TEST_F(FileIo, PipesWithoutAPeerNeitherHangNorGetReplaced) {
   ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
   EXPECT_EQ(write_error(path("pipe"), NEW),
             "Cannot write \"" + path("pipe") + "\": No such device or address.");
-  EXPECT_TRUE(read_whole_file(path("pipe")).empty());
   EXPECT_TRUE(fs::is_fifo(path("pipe")));
   EXPECT_EQ(names(), std::set<std::string>{"pipe"});
 }
@@ -299,8 +298,16 @@ TEST_F(FileIo, ReadFailuresNameThePathAndReason) {
     std::string target;
     std::string reason;
   };
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  // Sparse: a 1 GiB file costs no disk.
+  put("huge.nds", {});
+  fs::resize_file(path("huge.nds"), MAX_INPUT_BYTES + 1);
+  const std::string not_regular = "it is not a regular file (a pipe or a device)";
   const Case cases[] = {{path("absent.spa"), "No such file or directory"},
-                        {path("folder"), "Is a directory"}};
+                        {path("folder"), "Is a directory"},
+                        {path("pipe"), not_regular},  // no writer: opening it would block
+                        {"/dev/zero", not_regular},   // endless
+                        {path("huge.nds"), "it is larger than 1 GiB, more than any DS ROM image holds"}};
   for (const Case& c : cases) {
     try {
       read_whole_file(c.target);
@@ -311,6 +318,8 @@ TEST_F(FileIo, ReadFailuresNameThePathAndReason) {
   }
   put("empty.spa", {});
   EXPECT_TRUE(read_whole_file(path("empty.spa")).empty());
+  EXPECT_TRUE(read_file_head(path("pipe"), 4).empty());
+  EXPECT_EQ(read_file_head(path("huge.nds"), 4), Bytes(4, 0));
 }
 
 TEST_F(FileIo, MakeFoldersCreatesParentsAndAcceptsExistingFolders) {

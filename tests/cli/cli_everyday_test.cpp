@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,6 +131,8 @@ TEST(CliExits, AFileThatIsNoParticleArchiveIsRefused) {
   const std::string text = f.dir / "notes.txt", empty = f.dir / "empty.spa";
   write_file(text, "# not an archive\n");
   write_file(empty, ArchiveBuilder().build());  // " APS", a count of 0 and nothing else
+  const std::string pipe = f.dir / "pipe.spa";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // no writer: an open that blocks would hang
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -141,6 +145,9 @@ TEST(CliExits, AFileThatIsNoParticleArchiveIsRefused) {
        1,
        "quibor-spa: " + f.png + " is not a particle archive\n"},
       {{"sheet", text, "-o", f.dir / "sheet.png"}, 1, "quibor-spa: " + text + " is not a particle archive\n"},
+      {{"list", pipe},
+       1,
+       "Open error: Cannot read \"" + pipe + "\": it is not a regular file (a pipe or a device).\n"},
       {{"list", empty}, 0, ""},
       {{"info", empty}, 0, ""},
   };
@@ -236,7 +243,7 @@ TEST(CliOperands, AsPeopleWriteThem) {
        "usage: quibor-spa list ARCHIVE\n"},
       {"export fx.narc#abc 0 x.png", 2, "",
        "quibor-spa: fx.narc#abc: 'abc' is not a member of fx.narc (digits only, counted from 0)\n"
-       "usage: quibor-spa export ARCHIVE INDEX FILE.png\n"},
+       "usage: quibor-spa export ARCHIVE INDEX FILE.png [--indexed]\n"},
       {"list fx.narc#1", 1, "", "Open error: fx.narc#1: The NARC has 1 member; there is no member 1.\n"},
       {"list 1#1", 1, "", "Open error: 1#1: The NARC has 1 member; there is no member 1.\n"},
       {"export 9 99999999999999999999 x.png", 1, "",
@@ -504,6 +511,40 @@ TEST(CliJson, EveryFileNameGivesValidUtf8Json) {
   }
 }
 #endif
+
+}  // namespace
+}  // namespace quibor::testing
+
+namespace quibor::testing {
+namespace {
+
+// An artist's round: export --indexed, edit in an indexed editor (or let another program save
+// it with a palette of its own), import.
+TEST(CliIndexed, ExportIndexedImportsBackByteForByteAndAForeignPaletteSaysItWentByColours) {
+  Files f;
+  const std::string png = f.dir / "t.png", direct = f.dir / "d.png", back = f.dir / "back.spa";
+  EXPECT_EQ(spa({"export", f.fx, "0", png, "--indexed"}).exit_code, 0);
+  EXPECT_TRUE(decode_png(read_whole_file(png)).paletted());
+  const ProgramRun rgba = spa({"export", f.fx, "1", direct, "--indexed"});
+  EXPECT_EQ(rgba.out, "Exported: texture 1 saved as " + direct +
+                          "\nTexture 1 is DIRECT and has no palette: written as RGBA.\n");
+  EXPECT_EQ(spa({"import", f.fx, "0", png, "-o", back}).exit_code, 0);
+  EXPECT_EQ(read_whole_file(back), read_whole_file(f.fx));
+
+  // Red and white, the texture's slots 1 and 2, as entries 17 and 18 of 20, and one pixel painted
+  // green, its slot 3, as entry 19.
+  IndexedImage foreign{8, 8, 8, std::vector<std::array<std::uint8_t, 4>>(20, {7, 7, 7, 255}), {}};
+  foreign.palette[17] = {255, 0, 0, 255};
+  foreign.palette[18] = {255, 255, 255, 255};
+  foreign.palette[19] = {0, 255, 0, 255};
+  for (std::size_t i = 0; i < 64; ++i) foreign.indices.push_back(i % 2 ? 18 : 17);
+  foreign.indices[5] = 19;
+  write_file(png, encode_png_indexed(foreign));
+  const ProgramRun run = spa({"import", f.fx, "0", png, "-o", back});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Quality: exact\nThe PNG's palette has 20 entries for 16 slots: imported by "
+                                 "its colours.\n"));
+}
 
 }  // namespace
 }  // namespace quibor::testing

@@ -194,6 +194,31 @@ TEST_F(Installed, BashCompletionOffersOneNameOfEachOptionHelpLists) {
   }
 }
 
+TEST_F(Installed, BashCompletionOffersTextureAndSlotNumbersOfTheArchiveNamed) {
+  ASSERT_EQ(run_->exit_code, 0) << run_->err;
+  const std::string script = file("share/bash-completion/completions/quibor-spa");
+  TempDir dir;
+  // Texture 0 is PLTT4 (4 slots), texture 1 PLTT16 (16 slots).
+  const std::string fx = dir / "fx.spa";
+  write_file(fx, ArchiveBuilder()
+                     .block(make_tex_param(TextureFormat::pltt4, 8, 8), repeat(16, 0), repeat(8, 0))
+                     .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0), repeat(32, 0))
+                     .build());
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"export", fx, ""}, "0|1"},
+      {{"palette", "--format", "gpl", fx, ""}, "0|1"},
+      {{"set-color", fx, "0", ""}, "0|1|2|3"},
+      {{"set-color", "-o", "out.spa", fx, "1", "1"}, "1|10|11|12|13|14|15"},
+      {{"copy-palette", fx, "0", "1"}, "1"},
+      {{"set-color", fx, "0", "0", ""}, ""},  // a colour: nothing to offer
+      {{"export", dir / "none.spa", ""}, ""},
+  };
+  for (const auto& [words, expected] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    EXPECT_EQ(complete(script, words, "|"), expected + "\n");
+  }
+}
+
 TEST_F(Installed, BashCompletionOffersTheParticleArchivesOfANarcOrRomAfterItsHash) {
   ASSERT_EQ(run_->exit_code, 0) << run_->err;
   const std::string script = file("share/bash-completion/completions/quibor-spa");
@@ -215,10 +240,13 @@ TEST_F(Installed, BashCompletionOffersTheParticleArchivesOfANarcOrRomAfterItsHas
       {{"list", fx + "#"}, fx + "#0|" + fx + "#2|" + fx + "#11"},
       {{"info", fx + "#1"}, fx + "#11"},
       {{"info", dir / "none.narc#"}, ""},
-      {{"list", game + "#"},
-       game + "#a/0/2/9#0|" + game + "#a/0/2/9#2|" + game + "#a/0/2/9#11|" + game + "#data/fire #2.spa"},
+      // A ROM image's paths one folder at a time, then the members of the NARC at the end.
+      {{"list", game + "#"}, game + "#a/|" + game + "#data/"},
+      {{"list", game + "#a/0/"}, game + "#a/0/2/"},
+      {{"list", game + "#a/0/2/9"}, game + "#a/0/2/9#0|" + game + "#a/0/2/9#2|" + game + "#a/0/2/9#11"},
       {{"sheet", game + "#a/0/2/9#1"}, game + "#a/0/2/9#11"},
-      {{"diff", game + "#d"}, game + "#data/fire #2.spa"},
+      {{"diff", game + "#d"}, game + "#data/"},
+      {{"diff", game + "#data/"}, game + "#data/fire #2.spa"},
       {{"list", game + "#msg"}, ""},
       // An option that takes an archive offers them too.
       {{"copy-palette", "x.spa", "0", "0", "--from-archive", fx + "#1"}, fx + "#11"},

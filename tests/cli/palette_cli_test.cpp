@@ -14,9 +14,11 @@
 #include "cli/cli_support.h"
 #include "cli/run_program.h"
 #include "codec/rgb555.h"
+#include "editor/editor.h"
 #include "exchange/palette_files.h"
 #include "exchange/png_io.h"
 #include "support/archive_builder.h"
+#include "support/editor_fakes.h"
 #include "support/image_helpers.h"
 
 namespace quibor::testing {
@@ -126,6 +128,44 @@ TEST(CliPaletteFiles, EachFormatWritesTheSwatchColours) {
   // A colour table is binary: it goes to a file only.
   EXPECT_EQ(spa({"palette", ws.archive, "0", "--format", "act"}).exit_code, 2);
   EXPECT_EQ(spa({"palette", ws.archive, "0", "--format", "png"}).exit_code, 2);
+}
+
+// The window's Export palette and `palette` take one path: the same bytes in every format, and an
+// ACT of a texture whose colour 0 is drawn clear names index 0 as its transparent one.
+TEST(CliPaletteFiles, TheWindowAndTheCommandLineWriteTheSameFile) {
+  Workspace ws;
+  ScriptedDialogs dialogs;
+  FakeView view;
+  Editor editor{dialogs, view};
+  dialogs.open_answers.push_back(ws.archive);
+  ASSERT_TRUE(editor.open_file().ok());
+  const std::string formats[] = {"hex", "gpl", "pal", "act"};  // the order of the window's filters
+  for (const std::size_t texture : {0u, 2u}) {
+    view.select_row(texture);
+    editor.update_preview();
+    for (std::size_t filter = 0; filter < std::size(formats); ++filter) {
+      SCOPED_TRACE(formats[filter] + " of texture " + std::to_string(texture));
+      const std::string by_cli = ws.dir / ("cli." + formats[filter]);
+      const std::string by_window = ws.dir / ("window." + formats[filter]);
+      ASSERT_EQ(
+          spa({"palette", ws.archive, std::to_string(texture), "--format", formats[filter], "-o", by_cli})
+              .exit_code,
+          0);
+      dialogs.typed_save_answers.push_back(ChosenFile{by_window, filter});
+      ASSERT_TRUE(editor.export_palette().ok());
+      EXPECT_EQ(read_whole_file(by_window), read_whole_file(by_cli));
+    }
+  }
+  const Bytes act = read_whole_file(ws.dir / "window.act");  // texture 2: no clear colour
+  EXPECT_EQ(Bytes(act.end() - 2, act.end()), (Bytes{0xFF, 0xFF}));
+  view.select_row(0);
+  editor.update_preview();
+  dialogs.typed_save_answers.push_back(ChosenFile{ws.dir / "clear.act", 3});
+  ASSERT_TRUE(editor.export_palette().ok());
+  const Bytes clear = read_whole_file(ws.dir / "clear.act");
+  ASSERT_EQ(clear.size(), 772u);
+  EXPECT_EQ(Bytes(clear.end() - 4, clear.end()), (Bytes{0x00, 0x10, 0x00, 0x00}))
+      << "16 colours, index 0 clear";
 }
 
 TEST(CliPaletteFiles, ExportedAndSetBackGivesTheSameArchive) {

@@ -104,58 +104,85 @@ TEST(DecodeKernels, EveryDirectWordDecodesAsTheReference) {
   EXPECT_TRUE(testing::images_match(reference_decode(tex, {}, param), *img));
 }
 
-bool same_kernels() {
-  return &kernels::decode_kernels() == &kernels::portable_decode_kernels();
+// The vector sets this build and processor can run: each is compared with the portable one.
+std::vector<kernels::NamedKernels> fast_sets() {
+  auto sets = kernels::decode_kernel_sets();
+  sets.erase(sets.begin());  // the portable set itself
+  return sets;
 }
-constexpr const char* SAME_KERNELS =
-    "the fast kernels are the portable ones in this build or on this processor";
+constexpr const char* NO_FAST_SETS = "no vector kernels in this build or on this processor";
 
 // PLTT256 re-lays its table for a cheaper widening, so every word goes through it too.
 TEST(DecodeKernels, EveryWordOfAPltt256TableDecodesAsThePortableKernel) {
-  if (same_kernels()) GTEST_SKIP() << SAME_KERNELS;
+  if (fast_sets().empty()) GTEST_SKIP() << NO_FAST_SETS;
   Bytes tex(256);
   for (std::size_t k = 0; k < tex.size(); ++k) tex[k] = static_cast<std::uint8_t>(k);
   Bytes fast(4 * tex.size()), portable(4 * tex.size());
-  for (std::uint32_t first = 0; first < 0x10000; first += 256) {
-    kernels::WordTable words;
-    for (std::uint32_t k = 0; k < 256; ++k) words[k] = static_cast<std::uint16_t>(first + k);
-    kernels::decode_kernels().pltt256(tex.data(), fast.data(), tex.size(), words);
-    kernels::portable_decode_kernels().pltt256(tex.data(), portable.data(), tex.size(), words);
-    ASSERT_EQ(fast, portable) << "words from " << first;
+  for (const auto& set : fast_sets()) {
+    for (std::uint32_t first = 0; first < 0x10000; first += 256) {
+      kernels::WordTable words;
+      for (std::uint32_t k = 0; k < 256; ++k) words[k] = static_cast<std::uint16_t>(first + k);
+      set.kernels->pltt256(tex.data(), fast.data(), tex.size(), words);
+      kernels::portable_decode_kernels().pltt256(tex.data(), portable.data(), tex.size(), words);
+      ASSERT_EQ(fast, portable) << set.name << ", words from " << first;
+    }
   }
 }
 
 TEST(DecodeKernels, FastKernelsAgreeWithPortableOnes) {
-  if (same_kernels()) GTEST_SKIP() << SAME_KERNELS;
-  const auto& fast = kernels::decode_kernels();
+  if (fast_sets().empty()) GTEST_SKIP() << NO_FAST_SETS;
   const auto& portable = kernels::portable_decode_kernels();
   std::mt19937 random(9);
   kernels::ColorTable table;
   for (auto& v : table) v = static_cast<std::uint32_t>(random());
+  // A full palette: every entry opaque, as the decoder gives A3I5 (which has a path for it).
+  kernels::ColorTable opaque = table;
+  for (auto& v : opaque) v |= kernels::pack_rgba(0, 0, 0, 255);
   kernels::WordTable words;
   for (auto& v : words) v = static_cast<std::uint16_t>(random());
   const Bytes tex = random_bytes(random, 4096);
-  for (std::size_t count = 0; count <= 300; count += 4) {
-    SCOPED_TRACE(::testing::Message() << count << " texels");
-    Bytes a(4 * count), b(4 * count);
-    fast.pltt256(tex.data(), a.data(), count, words);
-    portable.pltt256(tex.data(), b.data(), count, words);
-    EXPECT_EQ(a, b) << "pltt256";
-    fast.a3i5(tex.data(), a.data(), count, table);
-    portable.a3i5(tex.data(), b.data(), count, table);
-    EXPECT_EQ(a, b) << "a3i5";
-    fast.a5i3(tex.data(), a.data(), count, table);
-    portable.a5i3(tex.data(), b.data(), count, table);
-    EXPECT_EQ(a, b) << "a5i3";
-    fast.pltt16(tex.data(), a.data(), count, table);
-    portable.pltt16(tex.data(), b.data(), count, table);
-    EXPECT_EQ(a, b) << "pltt16";
-    fast.pltt4(tex.data(), a.data(), count, table);
-    portable.pltt4(tex.data(), b.data(), count, table);
-    EXPECT_EQ(a, b) << "pltt4";
-    fast.direct(tex.data(), a.data(), count);
-    portable.direct(tex.data(), b.data(), count);
-    EXPECT_EQ(a, b) << "direct";
+  for (const auto& set : fast_sets()) {
+    const auto& fast = *set.kernels;
+    for (std::size_t count = 0; count <= 300; count += 4) {
+      SCOPED_TRACE(::testing::Message() << set.name << ", " << count << " texels");
+      Bytes a(4 * count), b(4 * count);
+      fast.pltt256(tex.data(), a.data(), count, words);
+      portable.pltt256(tex.data(), b.data(), count, words);
+      EXPECT_EQ(a, b) << "pltt256";
+      for (const auto* t : {&table, &opaque}) {
+        fast.a3i5(tex.data(), a.data(), count, *t);
+        portable.a3i5(tex.data(), b.data(), count, *t);
+        EXPECT_EQ(a, b) << "a3i5" << (t == &opaque ? ", opaque entries" : "");
+      }
+      fast.a5i3(tex.data(), a.data(), count, table);
+      portable.a5i3(tex.data(), b.data(), count, table);
+      EXPECT_EQ(a, b) << "a5i3";
+      fast.pltt16(tex.data(), a.data(), count, table);
+      portable.pltt16(tex.data(), b.data(), count, table);
+      EXPECT_EQ(a, b) << "pltt16";
+      fast.pltt4(tex.data(), a.data(), count, table);
+      portable.pltt4(tex.data(), b.data(), count, table);
+      EXPECT_EQ(a, b) << "pltt4";
+      fast.direct(tex.data(), a.data(), count);
+      portable.direct(tex.data(), b.data(), count);
+      EXPECT_EQ(a, b) << "direct";
+    }
+  }
+}
+
+// Every 15-bit colour with either alpha bit, through each set's DIRECT kernel.
+TEST(DecodeKernels, EveryDirectWordDecodesAsThePortableKernelInEverySet) {
+  if (fast_sets().empty()) GTEST_SKIP() << NO_FAST_SETS;
+  Bytes tex;
+  for (std::uint32_t word = 0; word < 0x10000; ++word) {
+    tex.push_back(static_cast<std::uint8_t>(word & 0xFF));
+    tex.push_back(static_cast<std::uint8_t>(word >> 8));
+  }
+  Bytes fast(2 * tex.size()), portable(2 * tex.size());
+  kernels::portable_decode_kernels().direct(tex.data(), portable.data(), 0x10000);
+  for (const auto& set : fast_sets()) {
+    set.kernels->direct(tex.data(), fast.data(), 0x10000);
+    EXPECT_EQ(fast, portable) << set.name;
   }
 }
 

@@ -167,7 +167,7 @@ TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
 }
 
 TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
-  EXPECT_EQ(doc.save(path("none.spa")), CommandResult::refuse({RefusalKind::no_archive}));
+  EXPECT_EQ(doc.save(path("none.spa")), CommandResult::refuse(CommandRefusal::no_archive));
   EXPECT_TRUE(doc.saved_file().empty());
 
   const Bytes narc = NarcBuilder().member(repeat(7, 3)).member(as_particle_archive(four_textures())).build();
@@ -232,7 +232,7 @@ TEST_F(DocumentTest, PaletteChanges) {
        [](Document& d) {
          return d.set_slot_colors({{0, 0, {1, 2, 3}}, {0, 4, {0, 0, 0}}});
        },
-       CommandResult::refuse({RefusalKind::stale_swatch}),
+       CommandResult::refuse(CommandRefusal::no_such_slot),
        0,
        {},
        ""},
@@ -240,7 +240,7 @@ TEST_F(DocumentTest, PaletteChanges) {
        [](Document& d) {
          return d.set_slot_colors({{9, 0, {0, 0, 0}}});
        },
-       CommandResult::refuse({RefusalKind::stale_swatch}),
+       CommandResult::refuse(CommandRefusal::no_such_texture),
        0,
        {},
        ""},
@@ -253,7 +253,7 @@ TEST_F(DocumentTest, PaletteChanges) {
        [](Document& d) {
          return d.set_palette(1, PaletteRgb(5, RgbTriple{1, 1, 1}));
        },
-       CommandResult::refuse({RefusalKind::stale_swatch}),
+       CommandResult::refuse(CommandRefusal::no_such_slot),
        0,
        {},
        ""},
@@ -296,7 +296,7 @@ TEST_F(DocumentTest, RecolourSkipsTexturesWithoutPaletteAndAClearColourZero) {
   EXPECT_EQ(palette_area(doc, 1), words({0x7FFF, 0x0000, 0x03E0, 0x03E0}));  // slot 0 is drawn clear
   EXPECT_EQ(palette_area(doc, 3), words({0x0000}));
   EXPECT_EQ(doc.undo_name(), "Recolour");
-  EXPECT_EQ(doc.recolor({7}, options), CommandResult::refuse({RefusalKind::stale_swatch}));
+  EXPECT_EQ(doc.recolor({7}, options), CommandResult::refuse(CommandRefusal::no_such_texture));
 }
 
 TEST_F(DocumentTest, Imports) {
@@ -354,7 +354,7 @@ TEST_F(DocumentTest, Imports) {
     const std::size_t steps_before = doc.can_undo() ? 1 : 0;
     const CommandResult result = doc.import_png(c.texture, path(c.png), c.options);
     EXPECT_EQ(result.status, c.status) << result.failure;
-    EXPECT_EQ(result.refusal ? std::optional(result.refusal->kind) : std::nullopt, c.refusal);
+    EXPECT_EQ(refusal_of(result), c.refusal);
     EXPECT_EQ(result.archive_changed, c.changed);
     if (!c.changed) {
       EXPECT_EQ(state_of(doc), before);
@@ -499,7 +499,7 @@ TEST_F(DocumentTest, UndoAndRedoOfEveryKindOfChangeAreExact) {
     doc.undo();  // past the saved state
     EXPECT_TRUE(doc.unsaved());
     EXPECT_EQ(state_of(doc).bytes, four_textures());
-    EXPECT_EQ(refusal_of(doc.undo()), RefusalKind::no_step);
+    EXPECT_EQ(command_refusal_of(doc.undo()), CommandRefusal::no_step);
     doc.redo();
     EXPECT_FALSE(doc.unsaved());
   }
@@ -511,7 +511,7 @@ TEST_F(DocumentTest, ANewChangeDropsTheRedoStepsAndTheHistoryKeepsItsNewestSteps
   doc.undo();
   doc.set_slot_colors({{0, 0, {255, 255, 255}}});
   EXPECT_FALSE(doc.can_redo());
-  EXPECT_EQ(refusal_of(doc.redo()), RefusalKind::no_step);
+  EXPECT_EQ(command_refusal_of(doc.redo()), CommandRefusal::no_step);
   EXPECT_TRUE(doc.unsaved());
   doc.undo();
   EXPECT_FALSE(doc.unsaved());

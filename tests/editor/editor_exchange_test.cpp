@@ -51,7 +51,7 @@ class ExchangeTest : public EditorTest {
     dialogs.boxes.clear();
   }
   std::string export_selected(const std::string& name) {
-    dialogs.save_answers.push_back(path(name));
+    dialogs.typed_save_answers.push_back(ChosenFile{path(name), 0});
     editor.export_png();
     dialogs.boxes.clear();
     return path(name);
@@ -65,10 +65,13 @@ class ExchangeTest : public EditorTest {
 TEST_F(ExchangeTest, ExportOffersTheRowNumberAndWritesTheDecodedTexture) {
   open(mixed_archive());
   select(2);
-  dialogs.save_answers.push_back(path("out.png"));
+  dialogs.typed_save_answers.push_back(ChosenFile{path("out.png"), 0});
   EXPECT_EQ(editor.export_png(), DONE.on(2).written(1));
-  ASSERT_EQ(dialogs.save_requests.size(), 1u);
-  EXPECT_EQ(dialogs.save_requests[0], (SaveFileRequest{"", {{"PNG", {"*.png"}}}, ".png", "texture_2.png"}));
+  ASSERT_EQ(dialogs.typed_save_requests.size(), 1u);
+  EXPECT_EQ(
+      dialogs.typed_save_requests[0],
+      (SaveFileRequest{
+          "", {{"PNG", {"*.png"}}, {"Indexed PNG, keeps the palette", {"*.png"}}}, ".png", "texture_2.png"}));
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Exported", "Saved as a PNG.")}));
   const SourceImage written = decode_png(read_whole_file(path("out.png")));
   EXPECT_EQ(written.color_type, PNG_COLOR_RGBA);
@@ -76,13 +79,13 @@ TEST_F(ExchangeTest, ExportOffersTheRowNumberAndWritesTheDecodedTexture) {
 }
 
 TEST_F(ExchangeTest, ExportRefusalsStopBeforeTheDialog) {
-  EXPECT_EQ(refusal_of(editor.export_png()), RefusalKind::no_selection);
+  EXPECT_EQ(command_refusal_of(editor.export_png()), CommandRefusal::no_selection);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{SELECT_A_TEXTURE}));
   open(mixed_archive());
   select(4);
   EXPECT_EQ(refusal_of(editor.export_png()), RefusalKind::compressed_4x4);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{COMP4X4_WARNING}));
-  EXPECT_TRUE(dialogs.save_requests.empty());
+  EXPECT_TRUE(dialogs.typed_save_requests.empty());
 }
 
 TEST_F(ExchangeTest, ExportAllNamesFilesWithTwoDigitsAndWarnsOncePerRefusedTexture) {
@@ -105,7 +108,7 @@ TEST_F(ExchangeTest, ExportAllNamesFilesWithTwoDigitsAndWarnsOncePerRefusedTextu
 }
 
 TEST_F(ExchangeTest, ExportAllWithNothingLoadedOrCancelledDoesNothing) {
-  EXPECT_EQ(refusal_of(editor.export_all()), RefusalKind::no_textures);
+  EXPECT_EQ(command_refusal_of(editor.export_all()), CommandRefusal::no_textures);
   EXPECT_EQ(dialogs.folder_requests, 0);
   open(mixed_archive());
   EXPECT_EQ(editor.export_all(), CANCELLED);
@@ -369,8 +372,8 @@ TEST_F(ExchangeTest, BrokenPngsShowTheirDescriptionInTheErrorBox) {
 }
 
 TEST_F(ExchangeTest, ImportsWithoutASelectionOrWithACancelledDialogStopSilently) {
-  EXPECT_EQ(refusal_of(editor.import_png()), RefusalKind::no_selection);
-  EXPECT_EQ(refusal_of(editor.import_with_original_palette()), RefusalKind::no_selection);
+  EXPECT_EQ(command_refusal_of(editor.import_png()), CommandRefusal::no_selection);
+  EXPECT_EQ(command_refusal_of(editor.import_with_original_palette()), CommandRefusal::no_selection);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{SELECT_A_TEXTURE, SELECT_A_TEXTURE}));
   open(mixed_archive());
   const Bytes before = doc().bytes();

@@ -40,7 +40,8 @@ TEST_F(EditorNarcTest, OpenOffersTheParticleArchivesAndOpensTheOneChosen) {
   EXPECT_EQ(dialogs.member_requests[0], (MemberChoiceRequest{"Select a particle archive",
                                                              "a.narc",
                                                              {"Member 0000       152 bytes    2 textures",
-                                                              "Member 0002        84 bytes    1 texture"}}));
+                                                              "Member 0002        84 bytes    1 texture"},
+                                                             std::nullopt}));
   EXPECT_EQ(doc().bytes(), particle_archive(0x7C00));
   EXPECT_EQ(doc().path(), path("a.narc"));
   ASSERT_TRUE(is_narc_member());
@@ -48,6 +49,9 @@ TEST_F(EditorNarcTest, OpenOffersTheParticleArchivesAndOpensTheOneChosen) {
   EXPECT_EQ(view.rows.size(), 1u);
   EXPECT_EQ(view.swatches.at(0).text, "#0000FF");
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Ready", "1 textures loaded")}));
+  // The same NARC again: the chooser starts on the member open now.
+  EXPECT_EQ(open_narc(narc, 0), DONE.loaded(2));
+  EXPECT_EQ(dialogs.member_requests.at(1).current, 1u);
 }
 
 TEST_F(EditorNarcTest, ChooserCancelledChangesNothing) {

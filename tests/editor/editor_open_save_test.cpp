@@ -194,7 +194,7 @@ TEST_F(EditorTest, SelectingARefusedTextureThenAShownOneRestoresTheViews) {
 TEST_F(EditorTest, NothingSelectedEmptiesBothViews) {
   open(two_textures());
   view.selection.reset();
-  EXPECT_EQ(refusal_of(editor.update_preview()), RefusalKind::no_selection);
+  EXPECT_EQ(command_refusal_of(editor.update_preview()), CommandRefusal::no_selection);
   EXPECT_FALSE(view.image.has_value());
   EXPECT_TRUE(view.swatches.empty());
   EXPECT_TRUE(dialogs.boxes.empty());
@@ -213,7 +213,7 @@ TEST_F(EditorTest, OpenThenSaveWritesTheSameBytes) {
 }
 
 TEST_F(EditorTest, SaveBeforeOpenAsksToOpenAFile) {
-  EXPECT_EQ(refusal_of(editor.save()), RefusalKind::no_archive);
+  EXPECT_EQ(command_refusal_of(editor.save()), CommandRefusal::no_archive);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{warning("Attention", "Open a file first")}));
   EXPECT_TRUE(dialogs.save_requests.empty());
 }

@@ -55,9 +55,9 @@ TEST_F(PaletteEditTest, SwatchOfAnArchiveNoLongerOpenWritesNothing) {
   open(builder.build(), "again.spa");  // same bytes, new document
   const Bytes before = doc().bytes();
   dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
-  EXPECT_EQ(refusal_of(editor.edit_color(stale, 0)), RefusalKind::stale_swatch);
-  EXPECT_EQ(refusal_of(editor.edit_color(*view.binding, 3)),
-            RefusalKind::stale_swatch);  // past the last slot
+  EXPECT_EQ(command_refusal_of(editor.edit_color(stale, 0)), CommandRefusal::stale_swatch);
+  EXPECT_EQ(command_refusal_of(editor.edit_color(*view.binding, 3)),
+            CommandRefusal::stale_swatch);  // past the last slot
   EXPECT_EQ(dialogs.color_requests, 0);
   EXPECT_EQ(doc().bytes(), before);
 }
@@ -100,7 +100,7 @@ TEST_F(PaletteEditTest, UndoAndRedoShowTheTextureTheyChanged) {
   EXPECT_EQ(view.selection, 1u);
   EXPECT_EQ(view.swatches.at(0).text, "#000000");
 
-  EXPECT_EQ(refusal_of(editor.redo()), RefusalKind::no_step);
+  EXPECT_EQ(command_refusal_of(editor.redo()), CommandRefusal::no_step);
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -84,7 +84,7 @@ TEST_F(ToolsTest, PaletteToolsNeedASelectedTextureWithAPalette) {
     EXPECT_EQ(dialogs.boxes, std::vector<Box>{error("Error", "The texture has no valid palette.")});
     view.selection.reset();
     dialogs.boxes.clear();
-    EXPECT_EQ(refusal_of(tool()), RefusalKind::no_selection);
+    EXPECT_EQ(command_refusal_of(tool()), CommandRefusal::no_selection);
     EXPECT_EQ(dialogs.boxes, std::vector<Box>{SELECT_A_TEXTURE});
   }
   EXPECT_TRUE(dialogs.typed_save_requests.empty());
@@ -108,6 +108,10 @@ TEST_F(ToolsTest, LoadPaletteSetsTheFirstSlotsAsOneUndoStep) {
       {"#000000\n#000000\n#000000\n#000000\n#000000\n", words({0x001F, 0x03E0, 0x7C00, 0x4210}),
        error("Error", "p.hex holds 5 colours but texture 0 has 4 palette slots; nothing was changed.")},
       {"JASC-PAL\n0100\n", words({0x001F, 0x03E0, 0x7C00, 0x4210}), std::nullopt},
+      // A 768-byte colour table holds 256 colours and no count: the palette saved in it comes first.
+      {std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12) + std::string(756, '\0'),
+       words({0x001F, 0x03E0, 0x7C00, 0x7FFF}),
+       info("Palette", "Texture 0: 4 colours set from p.hex (1 slots changed).")},
   };
   for (const Case& c : cases) {
     open(three_textures());

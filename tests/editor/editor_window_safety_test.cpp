@@ -100,6 +100,44 @@ TEST_F(UnsavedTest, DiscardGoesOnAndTheNewArchiveStartsClean) {
   EXPECT_EQ(dialogs.questions.back().text, "The changes to b.spa have not been saved. Discard them?");
 }
 
+// Save in the question runs File > Save; only a Save that wrote lets the command go on.
+TEST_F(UnsavedTest, SaveInTheQuestionSavesFirstAndACancelledOrFailedSaveKeepsEverything) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> save_to;
+    bool goes_on;
+  };
+  const Case cases[] = {
+      {"saved", path("kept.spa"), true},
+      {"save dialog cancelled", std::nullopt, false},
+      {"save failed", path("no such folder/kept.spa"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.open_path(write("a.spa", one_texture()));
+    dialogs.color_answers.push_back(ChosenColor{0, 0, 0, "#000000"});
+    editor.edit_color(*view.binding, 1);
+    const Bytes changed = doc().bytes();
+    dialogs.boxes.clear();
+    dialogs.open_requests.clear();
+    dialogs.discard_answers.push_back(DiscardAnswer::save);
+    dialogs.save_answers.push_back(c.save_to);
+    dialogs.open_answers.push_back(write("b.spa", one_texture()));
+    editor.open_file();
+    EXPECT_EQ(dialogs.open_requests.size(), c.goes_on ? 1u : 0u);
+    if (c.goes_on) {
+      EXPECT_EQ(read_whole_file(*c.save_to), changed);
+      EXPECT_EQ(doc().path(), path("b.spa"));
+      EXPECT_EQ(dialogs.boxes.front().title, "Saved");
+    } else {
+      dialogs.open_answers.clear();
+      EXPECT_EQ(doc().path(), path("a.spa"));
+      EXPECT_EQ(doc().bytes(), changed);
+      EXPECT_TRUE(doc().unsaved());
+    }
+  }
+}
+
 TEST_F(UnsavedTest, WithoutChangesNothingIsAsked) {
   // A cancelled chooser, an import of the image already shown and a successful Save leave no changes.
   editor.edit_color(*view.binding, 1);
@@ -139,8 +177,7 @@ TEST_F(OversizeTest, SelectingItEmptiesBothViewsWithTheLimitSentenceAndOldSwatch
   const PaletteBinding shown = *view.binding;
   view.selection = 1;
   const CommandResult shown_result = editor.update_preview();
-  ASSERT_TRUE(shown_result.refusal.has_value());
-  EXPECT_EQ(shown_result.refusal->kind, RefusalKind::too_large);
+  EXPECT_EQ(refusal_of(shown_result), RefusalKind::too_large);
   EXPECT_EQ(dialogs.boxes, std::vector<Box>{error("Error", TOO_LARGE)});
   EXPECT_FALSE(view.image.has_value());
   EXPECT_FALSE(view.binding.has_value());

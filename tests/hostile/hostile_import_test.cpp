@@ -69,7 +69,8 @@ TEST_F(HostileTest, HostilePngsShowTheirErrorAndChangeNothingInEitherImport) {
     }
     EXPECT_EQ(dialogs.boxes,
               (std::vector<Box>{error("Error", "Cannot read \"" + path("folder.png") + "\": Is a directory."),
-                                error("Error", "The file is not a PNG image.")}));
+                                error("Error", "Cannot read \"" + path("pipe.png") +
+                                                   "\": it is not a regular file (a pipe or a device).")}));
     EXPECT_EQ(snapshot(), before);
     dialogs.boxes.clear();
   }

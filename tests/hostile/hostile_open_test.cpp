@@ -42,7 +42,7 @@ TEST_F(HostileTest, BrokenArchivesShowOpenErrorAndKeepTheOpenArchive) {
   }
 }
 
-// A pipe with no writer must not hang Open: it reads as an empty file.
+// A pipe with no writer must not hang Open: it is refused unopened.
 TEST_F(HostileTest, UnreadablePathsShowOpenErrorAndKeepTheOpenArchive) {
   std::filesystem::create_directory(path("folder.spa"));
   make_empty_pipe(path("pipe.spa"));
@@ -57,7 +57,8 @@ TEST_F(HostileTest, UnreadablePathsShowOpenErrorAndKeepTheOpenArchive) {
             (std::vector<Box>{
                 error("Open error", "Cannot read \"" + path("folder.spa") + "\": Is a directory."),
                 error("Open error", "Cannot read \"" + path("absent.spa") + "\": No such file or directory."),
-                error("Open error", "The file has 0 bytes, but an archive header needs 12.")}));
+                error("Open error", "Cannot read \"" + path("pipe.spa") +
+                                        "\": it is not a regular file (a pipe or a device).")}));
   EXPECT_EQ(snapshot(), before);
 }
 

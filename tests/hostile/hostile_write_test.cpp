@@ -102,6 +102,7 @@ TEST_F(WriteFailure, SaveAndExportOfOneFailWithTheReasonAndLeaveEveryFileAlone) 
     for (const Target& t : targets) {
       SCOPED_TRACE(command_name + " to " + t.answer);
       dialogs.save_answers.push_back(t.answer);
+      dialogs.typed_save_answers.push_back(ChosenFile{t.answer, 0});
       std::string failure;
       if (t.full_disk) {
         with_full_disk([&] { failure = failure_of(command, box); });

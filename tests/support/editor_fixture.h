@@ -23,7 +23,11 @@ namespace quibor {
 inline void PrintTo(const CommandResult& r, std::ostream* os) {
   static const char* const STATUS[] = {"done", "cancelled", "refused", "failed"};
   *os << STATUS[static_cast<int>(r.status)];
-  if (r.refusal) *os << " kind " << static_cast<int>(r.refusal->kind);
+  if (r.refusal) {
+    if (const auto* t = std::get_if<Refusal>(&*r.refusal)) *os << " kind " << static_cast<int>(t->kind);
+    if (const auto* c = std::get_if<CommandRefusal>(&*r.refusal))
+      *os << " command kind " << static_cast<int>(*c);
+  }
   if (!r.failure.empty()) *os << " \"" << r.failure << '"';
   if (r.texture) *os << " texture " << *r.texture;
   if (r.textures_loaded) *os << " loaded " << r.textures_loaded;
@@ -39,10 +43,18 @@ inline void PrintTo(const CommandResult& r, std::ostream* os) {
 
 namespace quibor::testing {
 
-// The kind of a refused result; nothing for any other.
+// The kind of a result refused for its texture; nothing for any other.
 inline std::optional<RefusalKind> refusal_of(const CommandResult& r) {
   if (r.status != CommandStatus::refused || !r.refusal) return std::nullopt;
-  return r.refusal->kind;
+  const auto* t = std::get_if<Refusal>(&*r.refusal);
+  return t ? std::optional<RefusalKind>(t->kind) : std::nullopt;
+}
+
+// The kind of a result the editor refused for its own reason; nothing for any other.
+inline std::optional<CommandRefusal> command_refusal_of(const CommandResult& r) {
+  if (r.status != CommandStatus::refused || !r.refusal) return std::nullopt;
+  const auto* c = std::get_if<CommandRefusal>(&*r.refusal);
+  return c ? std::optional<CommandRefusal>(*c) : std::nullopt;
 }
 
 // A particle archive of `textures` 8x8 PLTT16 textures whose palettes begin with `first_colour`:
