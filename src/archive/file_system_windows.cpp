@@ -245,6 +245,9 @@ Error status_of(const File& file, Status& out) {
                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   out.mode = info.dwFileAttributes;
   out.allocated = out.size;
+  out.modified =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
   return 0;
 }
 

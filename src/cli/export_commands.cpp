@@ -148,8 +148,8 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
       ++count.failed;
       continue;
     }
-    const CommandResult result = export_all_into(
-        s, join_path(folder, member_folder(member.index)), inputs, kind);
+    const CommandResult result =
+        export_all_into(s, join_path(folder, member_folder(member.index)), inputs, kind);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -180,8 +180,7 @@ BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string&
       ++count.failed;
       continue;
     }
-    const CommandResult result =
-        export_all_into(s, join_path(folder, *sub), inputs, kind);
+    const CommandResult result = export_all_into(s, join_path(folder, *sub), inputs, kind);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;

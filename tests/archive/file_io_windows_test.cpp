@@ -27,7 +27,8 @@ const Bytes NEW = {'n', 'e', 'w', ' ', 'b', 'y', 't', 'e', 's'};
 // Files in the folder, by name, so that a temporary file left behind shows.
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(utf8_text(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(utf8_text(entry.path().filename()));
   return names;
 }
 
@@ -45,8 +46,9 @@ std::string absolute_path(const std::string& path) {
 
 TEST(WindowsFiles, NamesInAnyScriptAndEverySpellingOfAPathReachOneFile) {
   testing::TempFolder dir("quibor-windows");
-  for (const std::string name : {"caf\xC3\xA9.spa", "\xE3\x83\x86\xE3\x82\xAF\xE3\x82\xB9\xE3\x83\x81\xE3\x83\xA3.spa",
-                                 "\xCE\xA9mega.narc"}) {
+  for (const std::string name :
+       {"caf\xC3\xA9.spa", "\xE3\x83\x86\xE3\x82\xAF\xE3\x82\xB9\xE3\x83\x81\xE3\x83\xA3.spa",
+        "\xCE\xA9mega.narc"}) {
     SCOPED_TRACE(name);
     const std::string path = dir / name;
     write_whole_file(path, OLD);
@@ -107,7 +109,9 @@ TEST(WindowsFiles, AFileThatMayNotBeReplacedFailsClearlyAndKeepsItsBytes) {
 
 TEST(WindowsFiles, FailuresNameThePathInUtf8) {
   testing::TempFolder dir("quibor-windows");
-  const std::string missing = dir / "\xCE\xA9" "/none.spa";
+  const std::string missing = dir /
+                              "\xCE\xA9"
+                              "/none.spa";
   try {
     read_whole_file(missing);
     FAIL() << "no failure";

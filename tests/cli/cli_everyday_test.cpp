@@ -131,8 +131,10 @@ TEST(CliExits, AFileThatIsNoParticleArchiveIsRefused) {
   const std::string text = f.dir / "notes.txt", empty = f.dir / "empty.spa";
   write_file(text, "# not an archive\n");
   write_file(empty, ArchiveBuilder().build());  // " APS", a count of 0 and nothing else
+#ifndef _WIN32                                  // Windows has no pipes in folders
   const std::string pipe = f.dir / "pipe.spa";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // no writer: an open that blocks would hang
+#endif
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -145,9 +147,11 @@ TEST(CliExits, AFileThatIsNoParticleArchiveIsRefused) {
        1,
        "quibor-spa: " + f.png + " is not a particle archive\n"},
       {{"sheet", text, "-o", f.dir / "sheet.png"}, 1, "quibor-spa: " + text + " is not a particle archive\n"},
+#ifndef _WIN32
       {{"list", pipe},
        1,
        "Open error: Cannot read \"" + pipe + "\": it is not a regular file (a pipe or a device).\n"},
+#endif
       {{"list", empty}, 0, ""},
       {{"info", empty}, 0, ""},
   };

@@ -25,8 +25,10 @@ std::wstring quoted(const std::wstring& arg) {
       ++backslashes;
       continue;
     }
-    if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
-    else out.append(backslashes, L'\\');
+    if (c == L'"')
+      out.append(backslashes * 2 + 1, L'\\');
+    else
+      out.append(backslashes, L'\\');
     backslashes = 0;
     out += c;
   }
@@ -51,8 +53,8 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         "CreatePipe");
   SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-  HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                          nullptr);
+  HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                          0, nullptr);
   HANDLE out_file = INVALID_HANDLE_VALUE;
   if (options.stdout_path) {
     out_file = CreateFileW(wide_from_utf8(*options.stdout_path).c_str(), GENERIC_WRITE,
@@ -74,8 +76,8 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
   startup.hStdOutput = options.stdout_path ? out_file : out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                      nullptr, &startup, &process);
+  const BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      nullptr, nullptr, &startup, &process);
   CloseHandle(out_write);
   CloseHandle(err_write);
   CloseHandle(in);

@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "archive/file_io.h"
 #include "archive/utf8_path.h"
 
 namespace quibor::testing {
@@ -37,11 +36,12 @@ std::string TempFolder::operator/(const std::string& name) const {
   return utf8_text(path_ / utf8_path(name));
 }
 
-void make_empty_pipe(const std::string& path) {
+bool make_empty_pipe([[maybe_unused]] const std::string& path) {
 #ifdef _WIN32
-  write_whole_file(path, {});
+  return false;
 #else
   if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path + " failed");
+  return true;
 #endif
 }
 

@@ -10,9 +10,9 @@ namespace quibor::testing {
 // ("quibor-cli" gives quibor-cli-1a2b3c...) and gives its path. Throws std::runtime_error.
 std::filesystem::path make_temp_folder(const std::string& prefix);
 
-// Makes `path` a pipe that no program writes to, which a read must not wait on. Windows has no
-// pipes in folders; there an empty file stands in, which reads the same.
-void make_empty_pipe(const std::string& path);
+// Makes `path` a pipe that no program writes to, which a read must not wait on, and gives true;
+// false, having made nothing, on Windows, which has no pipes in folders.
+bool make_empty_pipe(const std::string& path);
 
 class TempFolder {
  public:
