@@ -173,6 +173,8 @@ void write_whole_file(const std::string& path, ByteView bytes, Sync sync) {
     return;
   }
   if (st.kind == Kind::folder) fail("write", path, EISDIR);
+  // A rename would replace a file its owner made read-only; the shell's ">" refuses it too.
+  if (st.kind == Kind::regular && platform::may_write(real) != 0) throw Failure(path + " is read-only.");
   if (st.kind == Kind::other) {
     write_into_device(path, real, bytes);
     return;

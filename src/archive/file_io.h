@@ -34,8 +34,9 @@ enum class Sync { now, later };
 // folder that refuses new files, a device, a pipe) is written in place, keeping its owner, links
 // and permission bits; for a plain file the room for the new size is made sure of first, so
 // that a full disk fails before the old bytes are touched. A symbolic link is followed (its
-// target is written, the link stays). Throws Failure naming the path and the reason, ending
-// in "the file may be damaged" when an in-place write stopped part-way.
+// target is written, the link stays). A read-only file is refused untouched ("fx.spa is
+// read-only."), as the shell's ">" refuses it. Throws Failure naming the path and the reason,
+// ending in "the file may be damaged" when an in-place write stopped part-way.
 void write_whole_file(const std::string& path, ByteView bytes, Sync sync = Sync::now);
 
 // Flushes to the disk everything written with Sync::later on the file system that holds

@@ -97,6 +97,11 @@ Error copy_permissions(File& file, const Status* old);
 Error replace(const std::string& from, const std::string& to);
 Error remove_file(const std::string& path);
 
+// 0 when the existing file at `path` may be written; EACCES when it is read-only (no write bit
+// for anyone on POSIX, even for root, or not writable by this process; the read-only attribute
+// on Windows), EROFS on a read-only file system.
+Error may_write(const std::string& path);
+
 // The path that symbolic links lead to, which need not exist yet.
 Error follow_links(const std::string& path, std::string& out);
 

@@ -239,6 +239,15 @@ Error replace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : last_error();
 }
 
+Error may_write(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;  // the write itself says what is wrong
+  if ((st.st_mode & 0222) == 0) return EACCES;
+  if (::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    return errno;
+  return 0;
+}
+
 Error remove_file(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : last_error();
 }

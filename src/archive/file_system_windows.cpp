@@ -373,6 +373,12 @@ Error replace(const std::string& from, const std::string& to) {
              : last_error();
 }
 
+Error may_write(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide_from_utf8(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
+  return 0;
+}
+
 Error remove_file(const std::string& path) {
   return DeleteFileW(wide_from_utf8(path).c_str()) ? 0 : last_error();
 }

@@ -42,6 +42,11 @@ constexpr OptionRule EXPORT_OPTIONS[] = {
 constexpr OptionRule EXPORT_ALL_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::folder, "DIR", Presence::required, "the folder the PNGs go into"},
     {opt::INDEXED, ValueKind::none, {}, Presence::optional, INDEXED_HELP},
+    {opt::FORCE,
+     ValueKind::none,
+     {},
+     Presence::optional,
+     "replace PNGs that show something else (edited ones)"},
 };
 constexpr OptionRule IMPORT_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
@@ -149,7 +154,9 @@ const Command COMMANDS[] = {
              "DIR/<narc name>/NNNN/texture_NN.png (NNNN the member's index), and a DS ROM image named\n"
              "without #PATH each of its particle archives into DIR/<path>/texture_NN.png, a NARC's\n"
              "members into DIR/<path>/NNNN/texture_NN.png (DIR/<rom name>/... with several archives).\n"
-             "Textures the editor cannot decode are skipped with a warning. --indexed as for export.",
+             "Textures the editor cannot decode are skipped with a warning. --indexed as for export.\n"
+             "A PNG already in DIR that shows another image than its texture (one edited since) is not\n"
+             "replaced: the archive is refused, naming the PNGs, unless --force is given.",
      .min_operands = 1,
      .max_operands = MANY,
      .options = EXPORT_ALL_OPTIONS,
@@ -195,7 +202,8 @@ const Command COMMANDS[] = {
              "keep their data; every other file of DIR is named in a warning; two files for one\n"
              "texture are refused. A DIR without any PNG for the archive is refused, unless the\n"
              "archive holds no texture at all. When any import is refused, every other one is still\n"
-             "tried and reported, and nothing is written. --dither as for import.\n"
+             "tried and reported, and nothing is written; so too when nothing was imported and a\n"
+             "folder or PNG of DIR was left unused (an edit under a wrong name). --dither as for import.\n"
              "\n"
              "For a NARC named without #N, the reverse of export-all: each NNNN/texture_NN.png of\n"
              "DIR/<narc name> (or of DIR itself) goes into member NNNN, and OUT is the whole NARC.\n"

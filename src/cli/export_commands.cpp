@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view SAME_FOLDER = "{} and {} would both export into {}";
 constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
+constexpr std::string_view EDITED_PNGS =
+    "refusing to replace {}: {} another image than {} texture (edited since?); --force replaces {}";
 constexpr std::string_view NO_FOLDER_ON_OUTPUT = "-o - is standard output, and export-all writes a folder";
 constexpr std::string_view UNSAFE_FOLDER =
     "its path in the ROM image cannot be a folder (a name in it is empty, \".\" or \"..\"); not exported";
@@ -69,21 +71,59 @@ int run_export(Session& s, const Invocation& inv) {
 
 namespace {
 
+// How export-all writes: RGBA or indexed PNGs, and whether it may replace edited PNGs.
+struct ExportWay {
+  PngKind kind = PngKind::rgba;
+  bool force = false;
+};
+
+// True when the PNG at `path` shows `image`; false for one that shows another, or is no PNG.
+bool png_shows(const std::string& path, const RgbaImage& image) {
+  try {
+    const RgbaImage old = decode_png(read_whole_file(path)).rgba;
+    return old.width == image.width && old.height == image.height && old.pixels == image.pixels;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+// True when no PNG the export of the open archive into `folder` would replace shows another
+// image than its texture does now; false after naming those that do (edits export-all would lose).
+bool spares_edits(Session& s, const std::string& folder) {
+  std::vector<std::string> edited;
+  for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
+    const std::string path = join_path(folder, texture_file_name(idx));
+    std::error_code ec;
+    if (!fs::exists(utf8_path(path), ec)) continue;
+    const auto image = s.doc().decode(idx);
+    if (image && !png_shows(path, *image)) edited.push_back(path);
+  }
+  if (edited.empty()) return true;
+  std::string names;
+  for (const auto& path : edited) names += (names.empty() ? "" : ", ") + path;
+  const bool one = edited.size() == 1;
+  s.fail(s.prefix + texts::fill(EDITED_PNGS, {names, one ? "it shows" : "they show", one ? "its" : "their",
+                                              one ? "it" : "them"}));
+  return false;
+}
+
 // "Export all PNGs" of the open archive into `folder`, with the editor's boxes. A write that
 // fails, or that would overwrite one of `inputs`, is said and stops a batch: the disk or
 // folder will fail the next archive too.
-CommandResult export_all_into(Session& s, const std::string& folder, const InputFiles& inputs, PngKind kind) {
+CommandResult export_all_into(Session& s, const std::string& folder, const InputFiles& inputs,
+                              const ExportWay& way) {
   for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
     if (!s.spares_inputs(join_path(folder, texture_file_name(idx)), inputs)) {
       return CommandResult::fail("");
     }
   }
+  if (!way.force && !spares_edits(s, folder)) return CommandResult::fail("");
   if (s.records().empty()) {
     // No folder for an empty archive; a batch still wants its count.
     s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
     return CommandResult::done();
   }
-  const CommandResult result = s.doc().export_all(folder, Sync::later, kind);  // run_export_all flushes
+  const CommandResult result = s.doc().export_all(folder, Sync::later, way.kind);  // run_export_all flushes
   s.show_notices(result);
   if (result.status == CommandStatus::failed) {
     s.console().end_progress();
@@ -135,7 +175,7 @@ struct BatchCount {
 
 // "Export all PNGs" of every particle archive of a NARC into folder/NNNN/.
 BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder,
-                            const InputFiles& inputs, PngKind kind) {
+                            const InputFiles& inputs, const ExportWay& way) {
   BatchCount count;
   if (!within_pixel_budget(s, narc.path, container_pixels(narc))) {
     ++count.failed;
@@ -148,8 +188,8 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
       ++count.failed;
       continue;
     }
-    const CommandResult result =
-        export_all_into(s, join_path(folder, member_folder(member.index)), inputs, kind);
+    const CommandResult result = export_all_into(
+        s, join_path(folder, member_folder(member.index)), inputs, way);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -162,7 +202,7 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
 
 // "Export all PNGs" of every particle archive of a ROM image into folder/<path>[/NNNN].
 BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string& folder,
-                           const InputFiles& inputs, PngKind kind) {
+                           const InputFiles& inputs, const ExportWay& way) {
   BatchCount count;
   if (!within_pixel_budget(s, rom.path, container_pixels(rom))) {
     ++count.failed;
@@ -180,7 +220,8 @@ BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string&
       ++count.failed;
       continue;
     }
-    const CommandResult result = export_all_into(s, join_path(folder, *sub), inputs, kind);
+    const CommandResult result =
+        export_all_into(s, join_path(folder, *sub), inputs, way);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -191,22 +232,22 @@ BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string&
   return count;
 }
 
-int export_all_one(Session& s, const std::string& archive, const std::string& folder, PngKind kind) {
+int export_all_one(Session& s, const std::string& archive, const std::string& folder, const ExportWay& way) {
   if (const auto rom = read_rom_operand(archive)) {
-    const BatchCount count = export_rom_into(s, *rom, folder, {rom->path}, kind);
+    const BatchCount count = export_rom_into(s, *rom, folder, {rom->path}, way);
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
   if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
     const BatchCount count = export_narc_into(
-        s, *narc, join_path(folder, utf8_text(utf8_path(archive).stem())), {narc->path}, kind);
+        s, *narc, join_path(folder, utf8_text(utf8_path(archive).stem())), {narc->path}, way);
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
   if (!s.open(archive) || !within_pixel_budget(s, archive, claimed_pixels(s.records()))) return EXIT_REFUSED;
-  return export_all_into(s, folder, {operand_file(archive)}, kind).ok() ? EXIT_DONE : EXIT_REFUSED;
+  return export_all_into(s, folder, {operand_file(archive)}, way).ok() ? EXIT_DONE : EXIT_REFUSED;
 }
 
 // The folder of "a/0/2/9#12" or "data/fire.spa" in a ROM image, as the export of the whole ROM
@@ -252,7 +293,7 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
 }
 
 int export_all_many(Session& s, const std::vector<std::string>& archives, const std::string& folder,
-                    PngKind kind) {
+                    const ExportWay& way) {
   const auto folders = archive_folders(s, archives, folder);
   if (!folders) return EXIT_REFUSED;
   const InputFiles inputs(operand_files(archives));
@@ -263,14 +304,14 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
     s.set_prefix(archives[i] + ": ");
     try {
       if (const auto rom = read_rom_operand(archives[i])) {
-        const BatchCount count = export_rom_into(s, *rom, (*folders)[i], inputs, kind);
+        const BatchCount count = export_rom_into(s, *rom, (*folders)[i], inputs, way);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;
         continue;
       }
       if (const auto narc = read_narc_operand(parse_archive_operand(archives[i]))) {
-        const BatchCount count = export_narc_into(s, *narc, (*folders)[i], inputs, kind);
+        const BatchCount count = export_narc_into(s, *narc, (*folders)[i], inputs, way);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;
@@ -280,7 +321,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
         ++failed;
         continue;
       }
-      const CommandResult result = export_all_into(s, (*folders)[i], inputs, kind);
+      const CommandResult result = export_all_into(s, (*folders)[i], inputs, way);
       total += result.files_written;
       if (result.status == CommandStatus::failed) return EXIT_REFUSED;
     } catch (const std::exception& e) {
@@ -300,9 +341,9 @@ int run_export_all(Session& s, const Invocation& inv) {
   if (inv.output() == STANDARD_OUTPUT) throw UsageError(str(NO_FOLDER_ON_OUTPUT));
   // The folder itself may not be an input either: the file would stop the export half-way.
   if (!s.spares_inputs(inv.output(), operand_files(inv.operands))) return EXIT_REFUSED;
-  const PngKind kind = inv.has(opt::INDEXED) ? PngKind::indexed : PngKind::rgba;
-  const int status = inv.operands.size() == 1 ? export_all_one(s, inv.operands[0], inv.output(), kind)
-                                              : export_all_many(s, inv.operands, inv.output(), kind);
+  const ExportWay way{inv.has(opt::INDEXED) ? PngKind::indexed : PngKind::rgba, inv.has(opt::FORCE)};
+  const int status = inv.operands.size() == 1 ? export_all_one(s, inv.operands[0], inv.output(), way)
+                                              : export_all_many(s, inv.operands, inv.output(), way);
   // Every PNG was written unflushed: one flush for all of them (a NARC holds thousands).
   std::error_code ec;
   if (!fs::is_directory(utf8_path(inv.output()), ec)) return status;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "cli/commands.h"
 #include "cli/rom_operand.h"
 #include "cli/session.h"
+#include "cli/unused_entries.h"
 #include "codec/rgb555.h"
 #include "editor/document.h"
 #include "editor/notes.h"
@@ -41,6 +43,8 @@ constexpr std::string_view UNUSED_INDEX = "{} was not used: the archive has {}";
 constexpr std::string_view PNG_SIZE = "the PNG is {}x{}, texture {} is {}x{}";
 constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} of {} in {}";
 constexpr std::string_view NO_ARCHIVE_FOLDER = "no folder for any of the {} of {} in {}";
+constexpr std::string_view NOTHING_IMPORTED =
+    "nothing was imported, and {} in {} {} not used; nothing was written";
 
 // The texture a file name stands for: texture_03.png as export writes it, or texture_3.png.
 std::optional<std::uint64_t> texture_of_name(std::string_view name) {
@@ -79,9 +83,10 @@ void show_size_error(Session& s, std::size_t idx, const std::string& png, const 
 
 // Imports `png` into texture `idx`, with the editor's boxes for what went wrong; adds to `done`
 // the line that says so, how close the texture now comes to the image, and how the palette
-// reduced the image's colours when it did. False when the import was refused or failed.
+// reduced the image's colours when it did; with `unchanged`, an import that changed nothing sets
+// it and says so instead. False when the import was refused or failed.
 bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportOptions& options,
-                Lines& done) {
+                Lines& done, bool* unchanged = nullptr) {
   const CommandResult result = s.doc().import_png(idx, png, options);
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
@@ -96,6 +101,11 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
   if (!result.ok()) {
     s.show({MessageKind::error, str(texts::ERROR), result.failure});
     return false;
+  }
+  if (unchanged && result.image_unchanged) {
+    *unchanged = true;
+    done.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
+    return true;
   }
   const bool original = options.palette == ImportPalette::original_palette;
   done.push_back(
@@ -150,9 +160,10 @@ int save_imported(Session& s, const std::string& output, const ImportCount& n) {
 }
 
 // The PNG of each texture found in `folder`, by index, with a warning for every entry left
-// unused; nothing, with a message, when two files name the same texture.
+// unused (the folders and PNGs among them added to `unused`); nothing, with a message, when two
+// files name the same texture.
 std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const std::string& folder,
-                                                               std::size_t count) {
+                                                               std::size_t count, std::size_t& unused) {
   std::error_code ec;
   std::vector<fs::path> entries;
   for (const auto& entry : fs::directory_iterator(utf8_path(folder), ec)) entries.push_back(entry.path());
@@ -164,8 +175,10 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
     const auto idx = texture_of_name(utf8_text(entry.filename()));
     if (!idx) {
       s.warn(texts::fill(UNUSED_NAME, {shown}));
+      if (counts_as_unused(entry)) ++unused;
     } else if (*idx >= count) {
       s.warn(texts::fill(UNUSED_INDEX, {shown, counted(count, "texture")}));
+      ++unused;
     } else if (const auto [it, fresh] = pngs.emplace(static_cast<std::size_t>(*idx), shown); !fresh) {
       s.fail(texts::fill(TWO_PNGS, {it->second, shown, num(*idx)}));
       clash = true;
@@ -175,13 +188,14 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
   return pngs;
 }
 
-// True when `png` holds exactly what texture `idx` shows now.
+// True when `png` holds exactly what texture `idx` shows now. Never for an indexed PNG: its
+// indices may differ where its colours do not, and the import tells.
 bool shows_the_texture(Session& s, std::size_t idx, const std::string& png) {
   const auto shown = s.doc().decode(idx);
   if (!shown) return false;
   try {
-    const RgbaImage image = decode_png(read_whole_file(png)).rgba;
-    return images_equal(&image, &*shown);
+    const SourceImage image = decode_png(read_whole_file(png));
+    return !image.paletted() && images_equal(&image.rgba, &*shown);
   } catch (const std::exception&) {
     return false;  // the import says what is wrong with the file
   }
@@ -200,8 +214,8 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
     if (shows_the_texture(s, idx, png)) {
       n.lines.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
       ++n.unchanged;
-    } else if (import_one(s, idx, png, options, n.lines)) {
-      ++n.done;
+    } else if (bool same = false; import_one(s, idx, png, options, n.lines, &same)) {
+      ++(same ? n.unchanged : n.done);
     } else {
       ++n.failed;
     }
@@ -209,6 +223,16 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
   s.set_prefix("");
   s.console().end_progress();
   return n;
+}
+
+// When folders or PNGs were left unused and nothing was imported, the edit was most likely under
+// the wrong name: said, and nothing is written.
+bool nothing_but_unused(Session& s, const ImportCount& n, std::size_t unused, const std::string& dir) {
+  if (unused == 0 || n.done > 0) return false;
+  for (const auto& line : n.lines) s.say(line);
+  s.fail(texts::fill(NOTHING_IMPORTED, {unused == 1 ? std::string("1 entry") : num(unused) + " entries", dir,
+                                        unused == 1 ? "was" : "were"}));
+  return true;
 }
 
 // When an import failed: what the others did, then how many failed; nothing is written.
@@ -235,15 +259,18 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
   NarcOperand edited = narc;
   std::size_t particle_archives = 0;
   std::size_t folders = 0;
+  std::size_t unused = 0;
+  std::set<fs::path> taken;
   ImportCount total;
   for (const auto& member : narc.members) {
     if (!member.textures) continue;
     ++particle_archives;
     const std::string folder = join_path(root, member_folder(member.index));
+    taken.insert(utf8_path(folder));
     if (!fs::is_directory(utf8_path(folder), ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
-    if (s.open_member(edited, member.index)) pngs = texture_pngs(s, folder, s.records().size());
+    if (s.open_member(edited, member.index)) pngs = texture_pngs(s, folder, s.records().size(), unused);
     if (!pngs) {
       ++total.failed;
       continue;
@@ -252,11 +279,13 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     edited.file = s.doc().saved_file();
     edited.layout = read_narc(edited.file);
   }
+  unused += warn_unused_entries(s, utf8_path(root), taken, narc.path);
   if (folders == 0) {
     s.fail(texts::fill(NO_MEMBER_FOLDER, {counted(particle_archives, "particle archive"), narc.path, root}));
     return EXIT_REFUSED;
   }
-  return imports_failed(s, total) ? EXIT_REFUSED : save_imported(s, output, total);
+  if (imports_failed(s, total) || nothing_but_unused(s, total, unused, dir)) return EXIT_REFUSED;
+  return save_imported(s, output, total);
 }
 
 // import-all of a whole ROM image: DIR/<path>[/NNNN]/texture_NN.png into that particle archive,
@@ -270,13 +299,17 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
     return EXIT_REFUSED;
   }
   std::size_t folders = 0;
+  std::size_t unused = 0;
+  std::set<fs::path> taken;
   ImportCount total;
   for (const RomArchive& archive : rom.archives) {
     const auto sub = rom_archive_folder(archive);
+    if (sub) taken.insert(utf8_path(dir) / utf8_path(*sub));
     if (!sub || !fs::is_directory(utf8_path(join_path(dir, *sub)), ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
-    if (open_in_rom(s, rom, archive)) pngs = texture_pngs(s, join_path(dir, *sub), s.records().size());
+    if (open_in_rom(s, rom, archive))
+      pngs = texture_pngs(s, join_path(dir, *sub), s.records().size(), unused);
     if (!pngs) {
       ++total.failed;
       continue;
@@ -289,11 +322,14 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
       ++total.failed;
     }
   }
+  unused += warn_unused_entries(s, utf8_path(dir), taken, rom.path);
   if (folders == 0) {
     s.fail(texts::fill(NO_ARCHIVE_FOLDER, {counted(rom.archives.size(), "particle archive"), rom.path, dir}));
     return EXIT_REFUSED;
   }
-  if (imports_failed(s, total) || !s.spares_inputs(output, total.inputs)) return EXIT_REFUSED;
+  if (imports_failed(s, total) || nothing_but_unused(s, total, unused, dir) ||
+      !s.spares_inputs(output, total.inputs))
+    return EXIT_REFUSED;
   try {
     write_whole_file(output, rom.image);
   } catch (const Failure& e) {
@@ -324,14 +360,16 @@ int run_import_all(Session& s, const Invocation& inv) {
     s.fail(texts::fill(NOT_A_FOLDER, {folder}));
     return EXIT_REFUSED;
   }
-  const auto pngs = texture_pngs(s, folder, count);
+  std::size_t unused = 0;
+  const auto pngs = texture_pngs(s, folder, count, unused);
   if (!pngs) return EXIT_REFUSED;
   if (pngs->empty()) {
     s.fail(texts::fill(NO_PNG_FOUND, {counted(count, "texture"), archive, folder}));
     return EXIT_REFUSED;
   }
   const ImportCount n = import_pngs(s, *pngs, options);
-  return imports_failed(s, n) ? EXIT_REFUSED : save_imported(s, inv.output(), n);
+  if (imports_failed(s, n) || nothing_but_unused(s, n, unused, folder)) return EXIT_REFUSED;
+  return save_imported(s, inv.output(), n);
 }
 
 }  // namespace quibor::cli

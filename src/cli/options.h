@@ -34,6 +34,7 @@ inline constexpr OptionId DITHER{"--dither", {}};
 inline constexpr OptionId JSON{"--json", {}};
 inline constexpr OptionId INDEXED{"--indexed", {}};
 inline constexpr OptionId SCALE{"--scale", {}};
+inline constexpr OptionId FORCE{"--force", {}};
 }  // namespace opt
 
 // What an option's value is: it says how a missing value is named and what completion offers.

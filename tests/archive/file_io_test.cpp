@@ -129,7 +129,13 @@ TEST_F(FileIo, FailuresNameThePathAndReasonAndLeaveNothingBehind) {
   }
   EXPECT_EQ(read_whole_file(path("plain")), OLD);
   EXPECT_TRUE(fs::is_empty(path("folder")));
-  EXPECT_EQ(names(), (std::set<std::string>{"plain", "folder"}));
+  // Read-only by its owner's choice: refused even for root, and by a hard link too.
+  put("locked.spa", OLD, 0444);
+  ASSERT_EQ(::link(path("locked.spa").c_str(), path("other-name.spa").c_str()), 0);
+  for (const std::string name : {"locked.spa", "other-name.spa"})
+    EXPECT_EQ(write_error(path(name), NEW), path(name) + " is read-only.");
+  EXPECT_EQ(read_whole_file(path("locked.spa")), OLD);
+  EXPECT_EQ(names(), (std::set<std::string>{"plain", "folder", "locked.spa", "other-name.spa"}));
 }
 
 TEST_F(FileIo, FilesWrittenForOneLaterFlushReplaceAsOthersDoAndTheFlushNamesAMissingFolder) {

@@ -126,6 +126,32 @@ TEST(CliOutputs, NoOutputMayBeAnInput) {
 #endif
 }
 
+TEST(CliOutputs, EditedPngsAndReadOnlyFilesAreNotReplacedWithoutAWord) {
+  Files f;
+  const std::string out = f.dir / "out", edited = f.dir / "out/texture_00.png";
+  ASSERT_EQ(spa({"export-all", f.fx, "-o", out}).exit_code, 0);
+  const Bytes exported = read_whole_file(edited);
+  // Written again as it was: nothing is lost, so nothing is refused.
+  EXPECT_EQ(spa({"export-all", f.fx, "-o", out}).exit_code, 0);
+  write_png_file(edited, solid_image(8, 8, {255, 0, 0, 255}));
+  const Bytes red = read_whole_file(edited);
+  const ProgramRun refused = spa({"export-all", f.fx, "-o", out});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err,
+            "quibor-spa: refusing to replace " + edited +
+                ": it shows another image than its texture (edited since?); --force replaces it\n");
+  EXPECT_EQ(read_whole_file(edited), red);
+  EXPECT_EQ(spa({"export-all", f.fx, "-o", out, "--force"}).exit_code, 0);
+  EXPECT_EQ(read_whole_file(edited), exported);
+
+  const Bytes before = read_whole_file(f.fx);
+  fs::permissions(f.fx, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const ProgramRun locked = spa({"set-color", f.fx, "0", "1", "#00FF00", "-o", f.fx});
+  EXPECT_EQ(locked.exit_code, 1);
+  EXPECT_EQ(locked.err, "quibor-spa: " + f.fx + " is read-only.\n");
+  EXPECT_EQ(read_whole_file(f.fx), before);
+}
+
 TEST(CliExits, AFileThatIsNoParticleArchiveIsRefused) {
   Files f;
   const std::string text = f.dir / "notes.txt", empty = f.dir / "empty.spa";
@@ -533,6 +559,11 @@ TEST(CliIndexed, ExportIndexedImportsBackByteForByteAndAForeignPaletteSaysItWent
   EXPECT_EQ(rgba.out, "Exported: texture 1 saved as " + direct +
                           "\nTexture 1 is DIRECT and has no palette: written as RGBA.\n");
   EXPECT_EQ(spa({"import", f.fx, "0", png, "-o", back}).exit_code, 0);
+  EXPECT_EQ(read_whole_file(back), read_whole_file(f.fx));
+  const std::string all = f.dir / "all";
+  EXPECT_EQ(spa({"export-all", f.fx, "-o", all, "--indexed"}).exit_code, 0);
+  EXPECT_THAT(spa({"import-all", f.fx, all, "-o", back}).out,
+              HasSubstr("Imported: 0 textures imported, 2 unchanged"));
   EXPECT_EQ(read_whole_file(back), read_whole_file(f.fx));
 
   // Red and white, the texture's slots 1 and 2, as entries 17 and 18 of 20, and one pixel painted

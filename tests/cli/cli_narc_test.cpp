@@ -191,6 +191,16 @@ TEST(CliNarc, AFileWhoseNameEndsInHashNIsTakenWhole) {
   EXPECT_EQ(run.out, spa({"list", ws.narc + "#0"}).out);
 }
 
+TEST(CliNarc, ANarcWhoseNameHoldsAHashOpensTheMemberAfterTheLast) {
+  NarcWorkspace ws;
+  fs::create_directory(ws.dir / "fx");
+  const std::string hashed = ws.dir / "fx/a#b.narc";
+  write_file(hashed, ws.narc_bytes);
+  const ProgramRun run = spa({"list", hashed + "#0"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, spa({"list", ws.narc + "#0"}).out);
+}
+
 TEST(CliNarc, ExportAllThenImportAllOfAWholeNarcGivesTheSameBytes) {
   NarcWorkspace ws;
   const ProgramRun exported = spa({"export-all", ws.narc, "-o", ws.dir / "pngs"});

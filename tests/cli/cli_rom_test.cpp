@@ -66,10 +66,16 @@ TEST(CliRom, ListAndInfoOfAWholeRomNameEveryParticleArchive) {
                           "  {\"operand\": \"a/0/2/9#2\", \"size\": 112, \"textures\": 1},\n"
                           "  {\"operand\": \"data/effect/fire.spa\", \"size\": 304, \"textures\": 3}\n]}\n");
 
-  // A ROM image is told by its header's CRC, whatever its name.
+  // A ROM image is told by its header's CRC, whatever its name, or by its name, in any case,
+  // whatever its CRC.
   const std::string renamed = dir / "game.bin";
   write_file(renamed, game());
   EXPECT_EQ(spa({"list", renamed}).out, lines);
+  Bytes bad_crc = game();
+  bad_crc[0] ^= 1;  // the first letter of the title
+  const std::string capitals = dir / "GAME.NDS";
+  write_file(capitals, bad_crc);
+  EXPECT_EQ(spa({"list", capitals}).out, lines);
 }
 
 TEST(CliRom, ARomWhoseFileSystemCannotBeReadIsNamedInASentence) {
@@ -181,8 +187,11 @@ TEST(CliRom, WhatCannotBeOpenedInARomIsRefusedAndNothingIsWritten) {
     std::string message;
     int exit_code = 1;
   };
+  const std::string bare = ws.dir / "bare.nds";
+  write_file(bare, RomBuilder().file("msg/notes.txt", repeat(20, 'x')).build());
   const Case cases[] = {
       {{"palette", ws.rom, "0"}, "is a ROM image: name one of its particle archives as " + ws.rom + "#PATH"},
+      {{"palette", bare, "0"}, "The ROM image holds no particle archive."},
       {{"set-color", ws.rom + "#a/0/2/9#1", "0", "1", "#FF0000", "-o", out},
        "a/0/2/9#1 in the ROM image is not a particle archive."},
       {{"list", ws.rom + "#a/0/2/9"},
@@ -308,6 +317,35 @@ TEST(CliRom, ImportAllOfAWholeRomIsAllOrNothing) {
   EXPECT_EQ(no_folder.exit_code, 1);
   EXPECT_THAT(no_folder.err, HasSubstr("no folder for any of the 3 particle archives of " + ws.rom));
   EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(CliRom, ImportAllNamesEveryFolderAndPngNoArchiveTakes) {
+  RomWorkspace ws;
+  const std::string pngs = ws.dir / "pngs", out = ws.dir / "out.nds";
+  ASSERT_EQ(spa({"export-all", ws.rom, "-o", pngs}).exit_code, 0);
+  // The member folder renamed 000 for 0000, with its edit in it: lost without a word before.
+  fs::rename(pngs + "/a/0/2/9/0000", pngs + "/a/0/2/9/000");
+  write_file(pngs + "/a/0/2/9/000/texture_00.png", encode_png_rgba(solid_image(8, 8, {0, 255, 0, 255})));
+  write_file(pngs + "/data/stray.png", encode_png_rgba(solid_image(8, 8, {0, 255, 0, 255})));
+  fs::create_directories(pngs + "/data/effect/fire");
+  const std::vector<std::string> warnings = {
+      "warning: " + pngs + "/a/0/2/9/000: no particle archive of " + ws.rom + " is there\n",
+      "warning: " + pngs + "/data/effect/fire: no particle archive of " + ws.rom + " is there\n",
+      "warning: " + pngs + "/data/stray.png: no particle archive of " + ws.rom + " is there\n"};
+  const ProgramRun run = spa({"import-all", ws.rom, pngs, "-o", out});
+  EXPECT_EQ(run.exit_code, 1);
+  std::string expected;
+  for (const auto& line : warnings) expected += line;
+  EXPECT_EQ(run.err, expected + "quibor-spa: nothing was imported, and 3 entries in " + pngs +
+                         " were not used; nothing was written\n");
+  EXPECT_FALSE(fs::exists(out));
+
+  // With an edit imported the rest is still named, and the image written.
+  write_file(pngs + "/a/0/2/9/0002/texture_00.png", encode_png_rgba(solid_image(8, 8, {0, 0, 255, 255})));
+  const ProgramRun some = spa({"import-all", ws.rom, pngs, "-o", out});
+  EXPECT_EQ(some.exit_code, 0) << some.err;
+  EXPECT_EQ(some.err, expected);
+  EXPECT_TRUE(fs::exists(out));
 }
 
 // A ROM image whose paths climb out of the folder must not write there.

@@ -216,6 +216,8 @@ TEST(CliPaletteFiles, FilesThatDoNotFitOrParseWriteNothing) {
       {"broken line", "#FF0000\nbanana\n", "0",
        "quibor-spa: {file}: Line 2 of the palette file is not a colour (#RRGGBB): 'banana'\n"},
       {"not a palette", "hello", "0", "quibor-spa: {file}: The file is not a palette"},
+      {"a JASC-PAL count of none", "JASC-PAL\n0100\n0\n", "0",
+       "quibor-spa: {file}: Line 3 of the JASC-PAL file should give the number of colours: '0'"},
       {"a texture without a palette", "#FF0000\n", "1", "quibor-spa: texture 1 (DIRECT) has no palette\n"},
       {"no such texture", "#FF0000\n", "4",
        "quibor-spa: texture 4 does not exist: the archive has 4 textures\n"},

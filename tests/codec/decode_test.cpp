@@ -165,6 +165,10 @@ TEST(Decode, PalLenBoundsThePalette) {
   auto one = decode_to_image(Bytes{0x24}, indexed_palette(3), make_tex_param(F::pltt4, 8, 8), 1, 2, 0);
   EXPECT_EQ(pixel_at(*one, 0, 0), entry(0));
   EXPECT_EQ(pixel_at(*one, 1, 0), CLEAR);
+  // An odd pal_len counts its last half entry: 3 with four bytes reads entry 1.
+  auto odd = decode_to_image(Bytes{0x24}, indexed_palette(2), make_tex_param(F::pltt4, 8, 8), 1, 3, 0);
+  EXPECT_EQ(pixel_at(*odd, 1, 0), entry(1));
+  EXPECT_EQ(pixel_at(*odd, 2, 0), CLEAR);
   // A palette clipped by the end of the archive: pal_len says 16 entries, 5 bytes hold 2.
   auto clipped = decode_to_image(Bytes{0x24}, five_bytes, make_tex_param(F::pltt4, 8, 8), 1, 32, 0);
   EXPECT_EQ(pixel_at(*clipped, 0, 0), entry(0));

@@ -297,6 +297,15 @@ TEST_F(DocumentTest, RecolourSkipsTexturesWithoutPaletteAndAClearColourZero) {
   EXPECT_EQ(palette_area(doc, 3), words({0x0000}));
   EXPECT_EQ(doc.undo_name(), "Recolour");
   EXPECT_EQ(doc.recolor({7}, options), CommandResult::refuse(CommandRefusal::no_such_texture));
+
+  // The flag clears colour 0 of PLTT textures only: A3I5 and A5I3 draw slot 0 by their alpha.
+  open(ArchiveBuilder()
+           .block(make_tex_param(TextureFormat::a3i5, 8, 8, true), repeat(64, 0xE0), words({0x7FFF, 0x001F}))
+           .block(make_tex_param(TextureFormat::a5i3, 8, 8, true), repeat(64, 0xF8), words({0x7FFF, 0x001F}))
+           .build());
+  ASSERT_TRUE(doc.recolor({}, options).ok());
+  EXPECT_EQ(palette_area(doc, 0), words({0x0000, 0x03E0}));
+  EXPECT_EQ(palette_area(doc, 1), words({0x0000, 0x03E0}));
 }
 
 TEST_F(DocumentTest, Imports) {
@@ -473,6 +482,16 @@ TEST_F(DocumentTest, UndoAndRedoOfEveryKindOfChangeAreExact) {
          d.import_many({{0, png}, {3, png}}, {});
          return CommandResult::done().changed({0, 3});
        }},
+      // Steps that write the same bytes twice: undo must restore them newest first.
+      {"Colour edit",
+       [](Document& d, auto&) {
+         return d.set_slot_colors({{0, 1, {1, 2, 3}}, {0, 1, {40, 50, 60}}});
+       }},
+      {"Import all",
+       [this](Document& d, auto& png) {
+         d.import_many({{0, png}, {0, this->png("ramp.png", ramp())}}, {});
+         return CommandResult::done().changed({0});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
@@ -523,6 +542,26 @@ TEST_F(DocumentTest, ANewChangeDropsTheRedoStepsAndTheHistoryKeepsItsNewestSteps
   while (doc.undo().ok()) ++undone;
   EXPECT_EQ(undone, MAX_UNDO_STEPS);
   EXPECT_TRUE(doc.unsaved());  // the state as opened is no longer in the history
+}
+
+TEST_F(DocumentTest, AGroupedStepKeepsTheHistoryWithinItsCap) {
+  open(four_textures());
+  for (std::size_t i = 0; i < MAX_UNDO_STEPS; ++i) {
+    doc.set_slot_colors({{0, 0, {static_cast<std::uint8_t>(8 * (i % 2)), 0, 0}}});
+  }
+  const std::string q = png("quarters.png", quarters());
+  doc.import_many({{0, q}, {3, q}}, {});
+  std::size_t undone = 0;
+  while (doc.undo().ok()) ++undone;
+  EXPECT_EQ(undone, MAX_UNDO_STEPS);
+}
+
+TEST_F(DocumentTest, AnArchiveOpenedAfterAnotherWasChangedAndSavedIsNotUnsaved) {
+  open(four_textures());
+  doc.set_slot_colors({{0, 0, {0, 0, 0}}});
+  ASSERT_TRUE(doc.save(path("a.spa")).ok());
+  ASSERT_TRUE(doc.open(write("b.spa", comp4x4_archive())).ok());
+  EXPECT_FALSE(doc.unsaved());  // so Open and Exit have nothing to ask
 }
 
 TEST_F(DocumentTest, TheHistoryKeepsItsNewestStepsWithinItsByteCap) {

@@ -219,6 +219,24 @@ TEST(ContactSheet, PagesKeepEverySectionAndTextureInOrderWithinTheSizeLimit) {
     }
     EXPECT_EQ(seen, expected);
   }
+  // A section that runs on is headed as continued on every later page, not only the next.
+  const auto pages = paginate_contact_sheet({many("big.spa", 2000, 64)}, 0, " (continued)");
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].front().heading, "big.spa");
+  EXPECT_EQ(pages[1].front().heading, "big.spa (continued)");
+  EXPECT_EQ(pages[2].front().heading, "big.spa (continued)");
+}
+
+TEST(ContactSheet, ASheetOfExactlyTheSizeLimitStaysOnOnePage) {
+  // Two unlabelled textures of 1012 x 2019 in one row make a sheet of 2048 x 2048. Only their
+  // sizes matter to the layout, so the images hold no pixels.
+  RgbaImage outline;
+  outline.width = 1012;
+  outline.height = 2019;
+  const std::vector<SheetSection> sections = {{"a.spa", {{outline, {}}, {outline, {}}}}};
+  const SheetSize size = contact_sheet_size(sections, 1);
+  ASSERT_EQ(size.width * size.height, MAX_IMAGE_PIXELS);
+  EXPECT_EQ(paginate_contact_sheet(sections, 1, " (continued)").size(), 1u);
 }
 
 }  // namespace

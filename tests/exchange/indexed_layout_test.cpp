@@ -296,5 +296,24 @@ TEST(IndexedImport, APaletteOfItsOwnOrderGoesByColoursAndKeepsEveryColour) {
   }
 }
 
+// Opaque pixels on entry 0 of a texture that draws colour 0 clear would vanish by their indices.
+TEST(IndexedImport, OpaquePixelsOnEntryZeroOfAClearColourZeroGoByColours) {
+  Texture t;
+  t.rec.tex_param = make_tex_param(TextureFormat::pltt16, SIDE, SIDE, true);
+  t.rec.pal_data = t.rec.pal_data_original = words({0x0000, 0x001F, 0x03E0, 0x7C00});
+  t.rec.pal_len = 8;
+  t.rec.tex_len = PIXELS / 2;
+  t.texels.assign(t.rec.tex_len, 0x21);
+  const IndexedImage png{
+      SIDE, SIDE, 8, {{255, 255, 255, 255}, {255, 0, 0, 255}}, std::vector<std::uint8_t>(PIXELS, 0)};
+  const SourceImage src = decode_png(encode_png_indexed(png));
+  const auto update = import_paletted_with_new_palette(src, t.rec, t.texels);
+  ASSERT_TRUE(update);
+  EXPECT_EQ(update->by_colours, (IndexedFallback{2, 4, true}));
+  Texture after = t;
+  after.texels = update->texel_bytes;
+  EXPECT_TRUE(images_match(src.rgba, decoded(after, *update->pal_data)));
+}
+
 }  // namespace
 }  // namespace quibor::testing

@@ -42,6 +42,9 @@ TEST(PaletteFiles, EachFormatWritesItsKnownLayout) {
   // Where slot 0 is drawn clear, the table says so; 256 colours then need the counted form too.
   const Bytes clear = write_palette_file(TWO, PaletteFileFormat::act, "", 0);
   EXPECT_EQ(Bytes(clear.begin() + 768, clear.end()), (Bytes{0, 2, 0, 0}));
+  // Both numbers big-endian, as Photoshop reads them.
+  const Bytes clear5 = write_palette_file(ramp(8), PaletteFileFormat::act, "", 5);
+  EXPECT_EQ(Bytes(clear5.begin() + 768, clear5.end()), (Bytes{0, 8, 0, 5}));
   const Bytes clear256 = write_palette_file(ramp(256), PaletteFileFormat::act, "", 0);
   ASSERT_EQ(clear256.size(), 772u);
   EXPECT_EQ(Bytes(clear256.begin() + 768, clear256.end()), (Bytes{1, 0, 0, 0}));

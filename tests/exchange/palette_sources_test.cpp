@@ -263,6 +263,13 @@ TEST(MedianCut, SeparatedClustersEachGetAnEntryNearTheirMean) {
   }
 }
 
+TEST(MedianCut, AnEntryIsTheRoundedMeanOfItsPixels) {
+  const RgbImage two = rgb_image(2, 1, [](std::uint32_t x, std::uint32_t) {
+    return x == 0 ? RgbTriple{0, 0, 0} : RgbTriple{1, 1, 1};
+  });
+  EXPECT_EQ(median_cut_quantize(two, 1).palette_values, (std::vector<std::uint8_t>{1, 1, 1}));
+}
+
 TEST(MedianCut, EmptyImageGivesAnEmptyResult) {
   const QuantizedImage q = median_cut_quantize(RgbImage{}, 16);
   EXPECT_TRUE(q.palette_values.empty());
@@ -285,13 +292,17 @@ TEST(AdaptiveQuantize, TransparentPixelsTakeTheFallbackEntryWhenEveryColourFitsA
 
 TEST(AdaptiveQuantize, TransparentPixelsTakeNoEntryFromVisibleColours) {
   // Two visible colours and many clear pixels for two entries: the visible colours keep theirs
-  // and the clear pixels take the one nearer the fallback.
+  // and the clear pixels take the one nearer the fallback, or the lower-numbered one where the
+  // fallback is as near to both.
   const RgbaImage img = painted_image(8, 8, [](std::uint32_t x, std::uint32_t) {
     return x == 0 ? Rgba{200, 0, 0, 255} : x == 1 ? Rgba{0, 0, 200, 128} : Rgba{1, 2, 3, 0};
   });
-  const QuantizedImage q = adaptive_quantize_image(img, 2, {90, 9, 9});
-  ASSERT_EQ(q.palette_values, (std::vector<std::uint8_t>{200, 0, 0, 0, 0, 200}));
-  for (std::uint32_t i = 0; i < 64; ++i) EXPECT_EQ(q.indices[i], i % 8 == 1 ? 1 : 0) << "pixel " << i;
+  for (const RgbTriple fallback : {RgbTriple{90, 9, 9}, RgbTriple{100, 0, 100}}) {
+    SCOPED_TRACE(::testing::Message() << "fallback " << int{fallback.r} << ", " << int{fallback.b});
+    const QuantizedImage q = adaptive_quantize_image(img, 2, fallback);
+    ASSERT_EQ(q.palette_values, (std::vector<std::uint8_t>{200, 0, 0, 0, 0, 200}));
+    for (std::uint32_t i = 0; i < 64; ++i) EXPECT_EQ(q.indices[i], i % 8 == 1 ? 1 : 0) << "pixel " << i;
+  }
 }
 
 }  // namespace

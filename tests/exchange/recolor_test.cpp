@@ -50,6 +50,12 @@ TEST(Recolor, EachOptionMovesTheColourTheWayItSays) {
   const RgbTriple turned = recolor_color(red, turn(180.0));
   EXPECT_LT(turned.r, turned.g) << "half a turn takes red towards cyan";
   EXPECT_LT(turned.r, turned.b);
+  // A third of a turn each way tells the direction: forwards towards green, back towards blue.
+  const RgbTriple forwards = recolor_color(red, turn(120.0)), back = recolor_color(red, turn(-120.0));
+  EXPECT_GT(forwards.g, forwards.b);
+  EXPECT_GT(forwards.g, forwards.r);
+  EXPECT_GT(back.b, back.g);
+  EXPECT_GT(back.b, back.r);
 
   const RgbTriple washed = recolor_color(red, chroma(0.0));
   EXPECT_EQ(washed.r, washed.g);

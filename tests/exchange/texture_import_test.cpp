@@ -664,6 +664,22 @@ TEST(ImportOwnPalette, ANewColourTakesTheSlotNoPixelShowsAndNothingElseChanges) 
   }
 }
 
+TEST(ImportOwnPalette, AnOpaquePixelInTheColourOfAClearSlotZeroTakesAFreeSlot) {
+  for (const OwnPaletteCase& c : own_palette_cases()) {
+    if (!c.color0_transparent || !packs(c.format)) continue;
+    SCOPED_TRACE(name_of(c));
+    const GameTexture game = own_palette_texture(c);
+    RgbaImage image = exported(game);
+    const RgbTriple magenta = rgb555_to_rgb(slot_word(0));
+    paint(image, PAINTED[0], magenta);
+    const auto update = import_paletted_with_new_palette(truecolor_source(image), game.tex, game.texels);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(changed_slots(game.tex.pal_data, *update->pal_data), std::vector<std::size_t>{c.slots - 1});
+    EXPECT_EQ(parse_palette_rgb(*update->pal_data)[c.slots - 1], magenta);
+    EXPECT_TRUE(images_match(image, decoded(game.tex, *update)));  // still opaque
+  }
+}
+
 TEST(ImportOwnPalette, SlotZeroTakesANewColourOnlyWhereNoRuleKeepsItForClearPixels) {
   // Every slot but 0 shown: the new colour has slot 0 or nothing.
   for (const OwnPaletteCase& c : own_palette_cases()) {

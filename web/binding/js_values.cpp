@@ -40,7 +40,7 @@ val one_message(MessageKind kind, const std::string& title, const std::string& t
   return list;
 }
 
-val refusal_messages(const Refusal& refusal) {
+val refusal_messages(const Refused& refusal) {
   val list = val::array();
   if (const auto box = refusal_message(refusal))
     list.call<void>("push", message(box->kind, box->title, box->text));

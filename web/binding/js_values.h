@@ -7,6 +7,7 @@
 #include "archive/bytes.h"
 #include "codec/image.h"
 #include "codec/outcome.h"
+#include "editor/command_result.h"
 #include "editor/dialogs.h"
 
 namespace quibor::web {
@@ -25,7 +26,7 @@ val message(MessageKind kind, const std::string& title, const std::string& text)
 // [that box].
 val one_message(MessageKind kind, const std::string& title, const std::string& text);
 // The refusal's box as a list: empty for the refusals the window passes over in silence.
-val refusal_messages(const Refusal& refusal);
+val refusal_messages(const Refused& refusal);
 // Every element of `more` pushed onto `list`.
 void append(val& list, const val& more);
 // {key: value}.

@@ -208,7 +208,7 @@ val Session::swatches(int texture) const {
 
 val Session::set_slot_color(int texture, int slot, int r, int g, int b) {
   if (texture < 0 || slot < 0)
-    return changed(CommandResult::refuse({RefusalKind::stale_swatch}), val::array());
+    return changed(CommandResult::refuse(CommandRefusal::no_such_slot), val::array());
   const auto c = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
   const CommandResult result = doc_.set_slot_colors(
       {{static_cast<std::size_t>(texture), static_cast<std::size_t>(slot), {c(r), c(g), c(b)}}},
@@ -219,8 +219,8 @@ val Session::set_slot_color(int texture, int slot, int r, int g, int b) {
 val Session::import_png(int texture, const val& js_bytes, const std::string& name, bool original,
                         bool dither) {
   if (texture < 0 || static_cast<std::size_t>(texture) >= doc_.records().size()) {
-    return changed(CommandResult::refuse({RefusalKind::no_selection}),
-                   refusal_messages({RefusalKind::no_selection}));
+    return changed(CommandResult::refuse(CommandRefusal::no_selection),
+                   refusal_messages(CommandRefusal::no_selection));
   }
   const auto idx = static_cast<std::size_t>(texture);
   const Scratch scratch;
@@ -271,7 +271,7 @@ val Session::redo() {
 
 val Session::saved_bytes() const {
   if (!doc_.is_open() || doc_.bytes().empty()) {
-    return object("messages", refusal_messages({RefusalKind::no_archive}));
+    return object("messages", refusal_messages(CommandRefusal::no_archive));
   }
   try {
     return object("bytes", bytes_to_js(doc_.saved_file()));

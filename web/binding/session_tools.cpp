@@ -56,7 +56,8 @@ bool has_palette(const Document& doc, int texture) {
 
 // The box of a texture without a palette (or none selected): the window's.
 val palette_refusal(const Document& doc, int texture) {
-  return refusal_messages({has_texture(doc, texture) ? RefusalKind::no_palette : RefusalKind::no_selection});
+  return refusal_messages(has_texture(doc, texture) ? Refused(Refusal{RefusalKind::no_palette})
+                                                    : Refused(CommandRefusal::no_selection));
 }
 
 RecolorOptions recolor_options(double hue, double saturation, double lightness) {
@@ -70,7 +71,7 @@ RecolorOptions recolor_options(double hue, double saturation, double lightness) 
 }  // namespace
 
 val Session::export_png(int texture) const {
-  if (!has_texture(doc_, texture)) return object("messages", refusal_messages({RefusalKind::no_selection}));
+  if (!has_texture(doc_, texture)) return object("messages", refusal_messages(CommandRefusal::no_selection));
   const auto image = doc_.decode(static_cast<std::size_t>(texture));
   if (!image) return object("messages", refusal_messages(image.refusal()));
   try {
@@ -192,7 +193,7 @@ val Session::copy_palette_choices(int texture) const {
 
 val Session::copy_palette(int texture, int from) {
   if (!has_palette(doc_, texture) || !has_palette(doc_, from)) {
-    return changed(CommandResult::refuse({RefusalKind::stale_swatch}), val::array());
+    return changed(CommandResult::refuse(CommandRefusal::no_such_slot), val::array());
   }
   const auto idx = static_cast<std::size_t>(texture);
   const auto donor = static_cast<std::size_t>(from);
