@@ -168,9 +168,9 @@ CommandResult Editor::recolor() {
   }
   const std::vector<std::size_t> textures =
       choice->all_textures ? std::vector<std::size_t>{} : std::vector<std::size_t>{*idx};
-  const CommandResult result = doc_.recolor(textures, *choice);
+  const RecolorResult result = doc_.recolor(textures, *choice);
   update_preview();
-  return result.on(*idx);
+  return result.command.on(*idx);
 }
 
 void Editor::preview_recolor(std::size_t idx, const RecolorOptions& choice) {
