@@ -188,8 +188,8 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
       ++count.failed;
       continue;
     }
-    const CommandResult result = export_all_into(
-        s, join_path(folder, member_folder(member.index)), inputs, way);
+    const CommandResult result =
+        export_all_into(s, join_path(folder, member_folder(member.index)), inputs, way);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -220,8 +220,7 @@ BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string&
       ++count.failed;
       continue;
     }
-    const CommandResult result =
-        export_all_into(s, join_path(folder, *sub), inputs, way);
+    const CommandResult result = export_all_into(s, join_path(folder, *sub), inputs, way);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;

@@ -74,14 +74,15 @@ TEST(WindowsFiles, AFileThatMayNotBeReplacedFailsClearlyAndKeepsItsBytes) {
   const std::wstring wide = wide_from_utf8(path);
   const struct {
     const char* name;
-    std::string reason;
+    std::string message;
     std::function<void()> hold;     // makes the file one Windows will not let us replace
     std::function<void()> release;  // and undoes that
   } cases[] = {
-      {"the read-only attribute", "Permission denied",
+      {"the read-only attribute", path + " is read-only.",
        [&] { ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY)); },
        [&] { SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL); }},
-      {"open in another program", "The file is open in another program", nullptr, nullptr},
+      {"open in another program", "Cannot write \"" + path + "\": The file is open in another program.",
+       nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +99,7 @@ TEST(WindowsFiles, AFileThatMayNotBeReplacedFailsClearlyAndKeepsItsBytes) {
       write_whole_file(path, NEW);
       ADD_FAILURE() << "the write went through";
     } catch (const Failure& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot write \"" + path + "\": " + c.reason + ".");
+      EXPECT_EQ(std::string(e.what()), c.message);
     }
     if (c.release) c.release();
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
