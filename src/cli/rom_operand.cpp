@@ -47,18 +47,18 @@ std::optional<std::string> rom_archive_folder(const Location& archive) {
 }
 
 std::optional<std::string> rom_archive_folder(const std::string& path, std::optional<std::uint64_t> member) {
-  std::filesystem::path folder;
+  std::string folder;
   std::size_t from = 0;
   for (;;) {
     const std::size_t slash = std::min(path.find('/', from), path.size());
     const std::string name = path.substr(from, slash - from);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    folder /= utf8_path(name);
+    folder = folder.empty() ? name : join_path(folder, name);
     if (slash == path.size()) break;
     from = slash + 1;
   }
-  if (member) folder /= utf8_path(member_folder(static_cast<std::size_t>(*member)));
-  return utf8_text(folder);
+  if (member) folder = join_path(folder, member_folder(static_cast<std::size_t>(*member)));
+  return folder;
 }
 
 bool open_in_rom(Session& s, const RomOperand& rom, const ListedArchive& archive) {
