@@ -9,6 +9,7 @@
 
 #include "archive/file_system.h"
 #include "archive/journal.h"
+#include "archive/stop_signals.h"
 #include "archive/utf8_path.h"
 
 namespace quibor {
@@ -84,6 +85,7 @@ bool replace_by_rename(const std::string& shown, const std::string& path, ByteVi
     if (old != nullptr && is_refusal(err)) return false;
     fail("write", shown, err);
   }
+  const PendingWrite pending(temp_name, shown);
   int err = fill_temp(file, bytes, old, sync);
   if (err == 0) err = platform::replace(temp_name, path);
   if (err != 0) {

@@ -67,6 +67,12 @@ enum class InPlaceStop { never, after_journal, after_half, after_all };
 struct InPlaceStopped {};
 void stop_in_place_writes(InPlaceStop at);
 
+// From now on SIGINT, SIGTERM, SIGHUP and SIGXFSZ (SIGINT and SIGTERM on Windows) remove the
+// temporary files of the writes under way (the journal of an in-place write stays, to roll it
+// back at the next open), name on standard error each file that was not written, after
+// `program`, and end the program as the signal ends it (status 130 for SIGINT).
+void remove_temporaries_on_stop_signals(const char* program);
+
 // Flushes to the disk everything written with Sync::later on the file system that holds
 // `folder`. Throws Failure naming the folder when the disk reports an error.
 void sync_written(const std::string& folder);

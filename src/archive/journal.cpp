@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "archive/file_system.h"
+#include "archive/stop_signals.h"
 #include "archive/utf8_path.h"
 
 namespace quibor {
@@ -181,6 +182,7 @@ void write_in_place_journaled(const std::string& shown, const std::string& path,
   const bool resized = old.size != bytes.size();
   if (changes.empty() && !resized) return;  // nothing differs: nothing to write
   const std::string journal = journal_path(path);
+  const PendingWrite pending("", shown);
   const bool journaled = write_journal(shown, journal, journal_body(old.size, bytes.size(), changes));
   const auto failed = [&](int err) {
     if (journaled) fail_journaled(shown, err);

@@ -2,7 +2,10 @@
 // by the next read, a journal cut short before its commit is dropped, and one that does not
 // check out is left alone with the file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -124,6 +127,24 @@ TEST_F(Journal, AJournalCutShortIsDroppedAndOneThatDoesNotCheckOutIsLeftAlone) {
   EXPECT_EQ(read_whole_file(path("fx.spa")), damaged_file);
   EXPECT_FALSE(fs::exists(journal));
   EXPECT_TRUE(said_.empty());
+}
+
+// A child writing a large file over and over is sent SIGINT: it ends as SIGINT ends a program,
+// and no temporary file of its writes is left beside the target.
+TEST_F(Journal, AStopSignalLeavesNoTemporaryFile) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    remove_temporaries_on_stop_signals("journal_test");
+    const Bytes big(32u << 20, 0x5A);
+    for (;;) write_whole_file(path("big.spa"), big);
+  }
+  ::usleep(300 * 1000);
+  ::kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_EQ(entry.path().filename(), "big.spa");
 }
 
 }  // namespace
