@@ -155,6 +155,18 @@ void import_seeds() {
                       ramp(400, 7)}));
       write_seed("import", "format" + std::to_string(f) + (flag ? "_c0" : "") + "_png",
                  cat({archive_part, data, {0}, encode_png_rgba(gradient(8, 8))}));
+      // An indexed PNG of the export's shape for the format: its indices and palette are read
+      // as texels where they fit the layout.
+      IndexedImage indexed{8, 8, f == 2 ? 2 : f == 3 ? 4 : 8, {}, {}};
+      const std::size_t entries = f == 2 ? 4 : f == 3 ? 16 : 256;
+      for (std::size_t e = 0; e < entries; ++e) {
+        indexed.palette.push_back({static_cast<std::uint8_t>(e * 7), static_cast<std::uint8_t>(e * 3), 40,
+                                   static_cast<std::uint8_t>(e == 0 && flag ? 0 : 255)});
+      }
+      for (std::size_t i = 0; i < 64; ++i)
+        indexed.indices.push_back(static_cast<std::uint8_t>(i * 5 % entries));
+      write_seed("import", "format" + std::to_string(f) + (flag ? "_c0" : "") + "_indexed_png",
+                 cat({archive_part, data, {0}, encode_png_indexed(indexed)}));
     }
   }
   write_seed("import", "lengths_past_end",

@@ -32,7 +32,7 @@ for file in "$@"; do
     operands+=("")
   fi
   work="$tmp/work.${file##*.}"
-  cp "$file" "$work"
+  cp "$file" "$work" && chmod u+w "$work"
   for operand in "${operands[@]}"; do
     archives=$((archives + 1))
     out="$tmp/pngs/$archives"

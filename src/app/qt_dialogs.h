@@ -29,8 +29,8 @@ class QtDialogs : public Dialogs {
   DiscardAnswer ask_discard(const std::string& title, const std::string& text) override;
   std::optional<ChosenFile> save_file_typed(const SaveFileRequest& request) override;
   std::optional<std::size_t> choose_texture(const TextureChoiceRequest& request) override;
-  std::optional<RecolorChoice> choose_recolor(
-      const std::string& texture, const std::function<void(const RecolorChoice&)>& preview) override;
+  std::optional<RecolorOptions> choose_recolor(
+      const std::string& texture, const std::function<void(const RecolorOptions&)>& preview) override;
   ImportAnswer ask_import(const std::string& title, const std::string& text) override;
 
   // The folder the next file or folder dialog starts in.

@@ -25,7 +25,7 @@ constexpr int SLIDER_WIDTH = 240;
 
 }  // namespace
 
-RecolourDialog::RecolourDialog(const QString& texture, std::function<void(const RecolorChoice&)> changed,
+RecolourDialog::RecolourDialog(const QString& texture, std::function<void(const RecolorOptions&)> changed,
                                QWidget* parent)
     : QDialog(parent), changed_(std::move(changed)) {
   setWindowTitle(QStringLiteral("Recolour"));
@@ -93,8 +93,8 @@ RecolourDialog::Value RecolourDialog::add_value(QGridLayout& grid, const QString
   return v;
 }
 
-RecolorChoice RecolourDialog::choice() const {
-  RecolorChoice c;
+RecolorOptions RecolourDialog::choice() const {
+  RecolorOptions c;
   c.hue_degrees = hue_.field->value();
   c.saturation = saturation_.field->value();
   c.lightness = lightness_.field->value();

@@ -20,11 +20,11 @@ class RecolourDialog : public QDialog {
  public:
   // `texture` names the selected texture ("Texture 03"), the one changed unless all are chosen.
   // `changed` (may be empty) is called with the dialog's values after each change.
-  RecolourDialog(const QString& texture, std::function<void(const RecolorChoice&)> changed,
+  RecolourDialog(const QString& texture, std::function<void(const RecolorOptions&)> changed,
                  QWidget* parent = nullptr);
 
   // The values as they stand: no change (0 degrees, factors 1) and this texture to begin with.
-  RecolorChoice choice() const;
+  RecolorOptions choice() const;
 
   QDoubleSpinBox* hue_field() const { return hue_.field; }
   QDoubleSpinBox* saturation_field() const { return saturation_.field; }
@@ -47,7 +47,7 @@ class RecolourDialog : public QDialog {
                   int decimals, double scale);
   void report() const;
 
-  std::function<void(const RecolorChoice&)> changed_;
+  std::function<void(const RecolorOptions&)> changed_;
   Value hue_;
   Value saturation_;
   Value lightness_;

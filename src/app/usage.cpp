@@ -42,7 +42,8 @@ const std::vector<Entry> WINDOW = {
     {"Preview (right)",
      "the texture, zoomed. \"Import PNG\" replaces it by a PNG of its size with a palette taken from\n"
      "the image; \"Import (Original Palette)\" matches the PNG against the palette the texture had\n"
-     "when the archive was opened; \"Export PNG\" writes it as a PNG."},
+     "when the archive was opened; \"Export PNG\" writes it as a PNG, or, under the file type\n"
+     "\"Indexed PNG, keeps the palette\", as an indexed PNG with the texture's palette and indices."},
 };
 
 const std::vector<Entry> KEYS = {

@@ -3,6 +3,7 @@
 #include "cli/info_commands.h"
 #include "cli/palette_commands.h"
 #include "cli/transfer_commands.h"
+#include "cli/watch_command.h"
 
 namespace quibor::cli {
 
@@ -56,6 +57,15 @@ constexpr OptionRule IMPORT_OPTIONS[] = {
      Presence::optional,
      "keep the texture's palette: each pixel takes its nearest colour"},
     {opt::DITHER, ValueKind::none, {}, Presence::optional, "spread the rounding error (Floyd-Steinberg)"},
+};
+constexpr OptionRule WATCH_OPTIONS[] = {
+    {opt::OUTPUT, ValueKind::path, "OUT", Presence::required,
+     "the archive, NARC or ROM image to write at each save"},
+    {opt::RGBA,
+     ValueKind::none,
+     {},
+     Presence::optional,
+     "export plain RGBA PNGs, also for paletted textures"},
 };
 constexpr OptionRule INFO_OPTIONS[] = {
     {opt::JSON, ValueKind::none, {}, Presence::optional, "one JSON document per archive, palettes included"},
@@ -275,6 +285,19 @@ const Command COMMANDS[] = {
      .max_operands = MANY,
      .options = SHEET_OPTIONS,
      .run = run_sheet},
+    {.name = "watch",
+     .operands = "ARCHIVE DIR",
+     .summary = "export every texture to DIR, then import each PNG saved there, until Ctrl+C",
+     .help = "Exports every texture of ARCHIVE into DIR as export-all --indexed names and writes them\n"
+             "(--rgba: as plain RGBA PNGs), then waits. Each time a PNG in DIR is saved whole (by GIMP,\n"
+             "Aseprite, Krita or any other program), it is imported as import-all imports it and OUT is\n"
+             "written (OUT may be ARCHIVE itself, or the ROM image, so an emulator can reload it); the\n"
+             "next save builds on OUT. A burst of writes, or a temporary file renamed over the PNG,\n"
+             "counts once. An import that is refused is said and changes nothing. Ctrl+C ends it.",
+     .min_operands = 2,
+     .max_operands = 2,
+     .options = WATCH_OPTIONS,
+     .run = run_watch},
 };
 
 }  // namespace

@@ -74,6 +74,11 @@ void Console::end_progress() {
   bar_.clear();
 }
 
+void Console::flush() {
+  std::fflush(out_);
+  std::fflush(err_);
+}
+
 bool Console::output_failed() {
   return std::fflush(out_) != 0 || std::ferror(out_) != 0;
 }

@@ -32,6 +32,9 @@ class Console {
   // Erases the bar and leaves the cursor at the start of an empty line.
   void end_progress();
 
+  // Sends what is held to both streams now: a command that waits shows what it did first.
+  void flush();
+
   // True when a write to standard output failed (a full disk, a closed pipe) after flushing it.
   bool output_failed();
 

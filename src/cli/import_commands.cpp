@@ -172,6 +172,8 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
   bool clash = false;
   for (const auto& entry : entries) {
     const std::string shown = utf8_text(entry);
+    if (s.only_pngs && !s.only_pngs->contains(utf8_text(entry.lexically_normal().generic_u8string())))
+      continue;
     const auto idx = texture_of_name(utf8_text(entry.filename()));
     if (!idx) {
       s.warn(texts::fill(UNUSED_NAME, {shown}));

@@ -35,6 +35,7 @@ inline constexpr OptionId JSON{"--json", {}};
 inline constexpr OptionId INDEXED{"--indexed", {}};
 inline constexpr OptionId SCALE{"--scale", {}};
 inline constexpr OptionId FORCE{"--force", {}};
+inline constexpr OptionId RGBA{"--rgba", {}};
 }  // namespace opt
 
 // What an option's value is: it says how a missing value is named and what completion offers.

@@ -127,17 +127,10 @@ std::set<std::uint64_t> texture_list(const std::string& text) {
 
 // Warns about each --map whose colour no slot of the recolour showed (as written in `written`);
 // true when every one was found.
-bool mappings_all_found(Session& s, const std::vector<std::string>& written, const RecolorOptions& options,
-                        const std::vector<Bytes>& before, const CommandResult& result) {
-  std::vector<bool> found(options.map.size());
-  for (const SlotRef& changed : result.changed_slots) {
-    const std::uint16_t word = read_u16le(before[changed.texture], 2 * changed.slot);
-    for (std::size_t m = 0; m < options.map.size(); ++m)
-      found[m] = found[m] || mapping_matches(options.map[m].first, word);
-  }
+bool mappings_all_found(Session& s, const std::vector<std::string>& written, const RecolorResult& result) {
   bool all = true;
-  for (std::size_t m = 0; m < options.map.size(); ++m) {
-    if (found[m]) continue;
+  for (std::size_t m = 0; m < result.mappings_found.size(); ++m) {
+    if (result.mappings_found[m]) continue;
     s.warn(texts::fill(MAP_NOT_FOUND, {written[m]}));
     all = false;
   }
@@ -263,35 +256,26 @@ int run_recolor(Session& s, const Invocation& inv) {
     if (!s.has_texture(i)) return EXIT_REFUSED;  // names the missing texture before anything changes
     targets.push_back(static_cast<std::size_t>(i));
   }
-  std::vector<Bytes> before;  // each palette as it was, to tell which mappings found their colour
-  for (const auto& rec : s.records()) before.push_back(rec.pal_data);
-  const CommandResult result = s.doc().recolor(targets, options);
-  if (!result.ok()) return EXIT_REFUSED;
-  if (!mappings_all_found(s, inv.all_values(opt::MAP), options, before, result) &&
-      result.slots_changed == 0) {
+  const RecolorResult result = s.doc().recolor(targets, options);
+  if (!result.command.ok()) return EXIT_REFUSED;
+  if (!mappings_all_found(s, inv.all_values(opt::MAP), result) && result.command.slots_changed == 0) {
     s.fail(str(NOTHING_CHANGED));
     return EXIT_REFUSED;
   }
-  if (targets.empty()) {
-    for (std::size_t i = 0; i < s.records().size(); ++i) targets.push_back(i);
-  }
   Lines lines;
-  for (const std::size_t idx : targets) {
-    if (std::find(result.skipped.begin(), result.skipped.end(), idx) != result.skipped.end()) {
-      lines.push_back(texts::fill(RECOLOR_SKIPPED, {num(idx), format_name(s.records()[idx])}));
+  for (const RecoloredTexture& took : result.textures) {
+    if (took.skipped) {
+      lines.push_back(
+          texts::fill(RECOLOR_SKIPPED, {num(took.texture), format_name(s.records()[took.texture])}));
       continue;
     }
-    std::vector<std::size_t> slots;
-    for (const SlotRef& changed : result.changed_slots) {
-      if (changed.texture == idx) slots.push_back(changed.slot);
-    }
-    const std::string what = slots.empty()       ? "no slot changed"
-                             : slots.size() == 1 ? "slot " + slot_list(slots)
-                                                 : "slots " + slot_list(slots);
-    lines.push_back(texts::fill(RECOLOR_SLOTS, {num(idx), what}));
+    const std::string what = took.changed_slots.empty()       ? "no slot changed"
+                             : took.changed_slots.size() == 1 ? "slot " + slot_list(took.changed_slots)
+                                                              : "slots " + slot_list(took.changed_slots);
+    lines.push_back(texts::fill(RECOLOR_SLOTS, {num(took.texture), what}));
   }
-  lines.push_back(texts::fill(RECOLOR_TOTAL, {counted(result.slots_changed, "slot"),
-                                              counted(result.textures_changed.size(), "texture")}));
+  lines.push_back(texts::fill(RECOLOR_TOTAL, {counted(result.command.slots_changed, "slot"),
+                                              counted(result.command.textures_changed.size(), "texture")}));
   return s.save(inv.output(), lines) ? EXIT_DONE : EXIT_REFUSED;
 }
 

@@ -2,6 +2,8 @@
 // One archive a command works on: the editor's Document, opened from an operand, and the lines
 // that tell a person what happened, in the editor's own texts.
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +82,9 @@ class Session {
 
   std::string prefix;
   CommandResult opened;  // of the last open
+  // import-all reads only these PNGs of its folder, when set (watch: those just saved), and
+  // passes over the rest without a word. Paths as lexically normal generic strings.
+  std::optional<std::set<std::string>> only_pngs;
 
  private:
   // Warnings about an archive whose header counts more textures than were found, and about each

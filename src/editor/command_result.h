@@ -34,13 +34,6 @@ enum class CommandStatus {
   failed,     // `failure` holds the sentence for a person; what it leaves is the command's to say
 };
 
-// One palette slot of one texture.
-struct SlotRef {
-  std::size_t texture = 0;
-  std::size_t slot = 0;
-  friend bool operator==(const SlotRef&, const SlotRef&) = default;
-};
-
 struct CommandResult {
   CommandStatus status = CommandStatus::done;
   std::optional<Refused> refusal;      // set when refused
@@ -50,12 +43,10 @@ struct CommandResult {
   // texture that an export skipped or that an import could not compare. The window shows a box
   // for each, before the command's own.
   std::vector<Refusal> notices;
-  std::size_t textures_loaded = 0;     // open: the records found
-  std::size_t files_written = 0;       // exports: the PNG files written
-  std::size_t slots_changed = 0;       // palette changes: the slots whose bytes changed
-  std::vector<SlotRef> changed_slots;  // recolour: the slots changed, in texture then slot order
-  // recolour: the textures left alone for want of a palette; export_all: the textures the
-  // decoder refused, one for each notice
+  std::size_t textures_loaded = 0;  // open: the records found
+  std::size_t files_written = 0;    // exports: the PNG files written
+  std::size_t slots_changed = 0;    // palette changes: the slots whose bytes changed
+  // export_all: the textures the decoder refused, one for each notice
   std::vector<std::size_t> skipped;
   bool archive_changed = false;  // the archive's bytes changed (and an undo step was recorded)
   bool image_unchanged = false;  // an import of an image equal to the texture: nothing written

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "codec/image.h"
+#include "editor/report.h"
+#include "exchange/recolor.h"
 
 namespace quibor {
-
-enum class MessageKind { information, warning, error };
 
 struct FileFilter {
   std::string label;                  // "SPA files"
@@ -57,15 +57,6 @@ struct TextureChoiceRequest {
   std::string label;
   std::vector<std::string> rows;  // list rows: "Texture 05      512 bytes    PLTT16      0x01C40"
   friend bool operator==(const TextureChoiceRequest&, const TextureChoiceRequest&) = default;
-};
-
-// What the "Recolour" dialog gives: the hue turn and the factors of recolor, and which textures.
-struct RecolorChoice {
-  double hue_degrees = 0.0;   // -180 to 180
-  double saturation = 1.0;    // factor on the chroma
-  double lightness = 1.0;     // factor on the lightness
-  bool all_textures = false;  // false: the selected texture alone
-  friend bool operator==(const RecolorChoice&, const RecolorChoice&) = default;
 };
 
 // How a PNG dropped on a texture is imported.
@@ -125,8 +116,8 @@ class Dialogs {
   virtual std::optional<std::size_t> choose_texture(const TextureChoiceRequest& request) = 0;
   // The "Recolour" dialog for `texture` ("Texture 03"): calls `preview` with the values after
   // each change while it is open; the values of OK, or nothing after Cancel or Escape.
-  virtual std::optional<RecolorChoice> choose_recolor(
-      const std::string& texture, const std::function<void(const RecolorChoice&)>& preview) = 0;
+  virtual std::optional<RecolorOptions> choose_recolor(
+      const std::string& texture, const std::function<void(const RecolorOptions&)>& preview) = 0;
   // A question box with the buttons for a new palette, the original palette and Cancel;
   // closing it answers cancel.
   virtual ImportAnswer ask_import(const std::string& title, const std::string& text) = 0;

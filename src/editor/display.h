@@ -9,8 +9,7 @@
 #include "codec/image.h"
 #include "codec/outcome.h"
 #include "editor/command_result.h"
-#include "editor/dialogs.h"
-#include "editor/editor_view.h"
+#include "editor/report.h"
 
 namespace quibor {
 
@@ -27,25 +26,19 @@ std::string member_line(const NarcMemberSummary& member);
 // How a box names texture `idx`: "Texture 03", "Texture 123".
 std::string texture_label(std::size_t idx);
 
+// One swatch: its colour, its colour text ("#RRGGBB", upper case) and the stored RGB555 word.
+struct Swatch {
+  RgbTriple color;
+  std::string text;
+  std::uint16_t word = 0;
+  friend bool operator==(const Swatch&, const Swatch&) = default;
+};
+
 // The swatches of a palette: one per pair of bytes, a lone last byte ignored.
 std::vector<Swatch> palette_swatches(ByteView pal_data);
 
 // An indexed export of a texture without palette: "Texture 3 is DIRECT and has no palette:
 // written as RGBA."
 std::string rgba_only_text(std::size_t idx, const TextureRecord& rec);
-
-// A box to show: its kind, title and text.
-struct Message {
-  MessageKind kind = MessageKind::information;
-  std::string title;
-  std::string text;
-  friend bool operator==(const Message&, const Message&) = default;
-};
-
-// The box that tells a person about a refusal, or nothing for the refusals the window passes
-// over in silence (no textures, a stale swatch, nothing to undo).
-std::optional<Message> refusal_message(const Refusal& refusal);
-std::optional<Message> refusal_message(CommandRefusal refusal);
-std::optional<Message> refusal_message(const Refused& refusal);
 
 }  // namespace quibor

@@ -101,6 +101,24 @@ struct TexturePng {
   bool indexed = false;
 };
 
+// One texture a recolour took.
+struct RecoloredTexture {
+  std::size_t texture = 0;
+  bool skipped = false;                    // it has no palette, so it was left alone
+  std::vector<std::size_t> changed_slots;  // in order
+  friend bool operator==(const RecoloredTexture&, const RecoloredTexture&) = default;
+};
+
+// What a recolour did, for the window and the command line alike.
+struct RecolorResult {
+  CommandResult command;  // done (slots_changed, archive_changed, textures_changed) or refused
+  // Every texture it took, in the order asked (all of them: in index order); empty when refused.
+  std::vector<RecoloredTexture> textures;
+  // One per entry of RecolorOptions::map: whether a slot it changed showed that colour.
+  std::vector<bool> mappings_found;
+  friend bool operator==(const RecolorResult&, const RecolorResult&) = default;
+};
+
 // The undo history's cap; the oldest steps go first when either is passed.
 inline constexpr std::size_t MAX_UNDO_STEPS = 256;
 inline constexpr std::uint64_t MAX_UNDO_BYTES = 64ull << 20;
@@ -167,11 +185,10 @@ class Document {
   // palette"); or colours the caller read elsewhere (another archive), as set_palette does.
   CommandResult copy_palette(std::size_t to, std::size_t from);
   CommandResult copy_palette(std::size_t to, const PaletteRgb& colors);
-  // recolor_palette on each of `textures` (all when empty), skipping slot 0 where it is drawn
-  // clear (PLTT4/16/256 with the flag). Textures without palette are listed in `skipped`;
-  // `changed_slots` lists every slot changed. One undo step "Recolour". Refused no_such_texture when a
-  // texture does not exist.
-  CommandResult recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options);
+  // recolor_palette on each of `textures` (all when empty or options.all_textures), skipping slot
+  // 0 where it is drawn clear (PLTT4/16/256 with the flag) and textures without a palette. One
+  // undo step "Recolour". Refused no_such_texture when a texture does not exist.
+  RecolorResult recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options);
   // The pal_data recolor would give texture `texture`; its own for a texture it skips.
   // Precondition: texture < records().size().
   Bytes recolored_palette(std::size_t texture, const RecolorOptions& options) const;

@@ -94,44 +94,57 @@ CommandResult Document::copy_palette(std::size_t to, std::size_t from) {
   return copy_palette(to, colors);
 }
 
-CommandResult Document::recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options) {
+RecolorResult Document::recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options) {
   std::vector<std::size_t> targets;
-  for (const std::size_t idx : textures) {
-    if (std::find(targets.begin(), targets.end(), idx) == targets.end()) targets.push_back(idx);
+  if (!options.all_textures) {
+    for (const std::size_t idx : textures) {
+      if (std::find(targets.begin(), targets.end(), idx) == targets.end()) targets.push_back(idx);
+    }
   }
   if (targets.empty()) {
     for (std::size_t i = 0; i < records_.size(); ++i) targets.push_back(i);
   }
+  RecolorResult result;
   for (const std::size_t idx : targets) {
-    if (idx >= records_.size()) return CommandResult::refuse(CommandRefusal::no_such_texture);
+    if (idx >= records_.size()) {
+      result.command = CommandResult::refuse(CommandRefusal::no_such_texture);
+      return result;
+    }
   }
-  CommandResult result = CommandResult::done();
+  result.mappings_found.assign(options.map.size(), false);
   Edit edit;
+  std::size_t changed = 0;
   for (const std::size_t idx : targets) {
     const TextureRecord& rec = records_[idx];
+    RecoloredTexture& took = result.textures.emplace_back(RecoloredTexture{idx, false, {}});
     const auto changes = recolor_changes(rec, options);
     if (!changes) {
-      result.skipped.push_back(idx);
+      took.skipped = true;
       continue;
     }
     if (changes->empty()) continue;
     Bytes pal = rec.pal_data;
     for (const SlotChange& c : *changes) {
+      const std::uint16_t before = read_u16le(pal, 2 * c.slot);
+      for (std::size_t m = 0; m < options.map.size(); ++m) {
+        if (mapping_matches(options.map[m].first, before)) result.mappings_found[m] = true;
+      }
       edit.writes.push_back({pos_add(rec.palette_start(), 2 * static_cast<std::uint64_t>(c.slot)),
                              Bytes(c.bytes.begin(), c.bytes.end())});
       pal[2 * c.slot] = c.bytes[0];
       pal[2 * c.slot + 1] = c.bytes[1];
-      result.changed_slots.push_back({idx, c.slot});
+      took.changed_slots.push_back(c.slot);
     }
+    changed += took.changed_slots.size();
     edit.palettes.emplace_back(idx, std::move(pal));
     edit.textures.push_back(idx);
   }
-  if (result.changed_slots.empty()) return result;
+  if (changed == 0) return result;
   std::sort(edit.textures.begin(), edit.textures.end());
   edit.textures.erase(std::unique(edit.textures.begin(), edit.textures.end()), edit.textures.end());
   apply(str(texts::STEP_RECOLOUR), edit);
-  result.slots_changed = result.changed_slots.size();
-  return result.changed(edit.textures);
+  result.command = CommandResult::done().slots_set(changed).changed(edit.textures);
+  return result;
 }
 
 Bytes Document::recolored_palette(std::size_t texture, const RecolorOptions& options) const {

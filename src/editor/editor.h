@@ -129,7 +129,7 @@ class Editor {
   CommandResult import_file(std::size_t idx, const std::string& path, const ImportOptions& options);
   // The recolour dialog's live preview: texture `idx` and its swatches as `choice` would leave
   // them; the document is not touched.
-  void preview_recolor(std::size_t idx, const RecolorChoice& choice);
+  void preview_recolor(std::size_t idx, const RecolorOptions& choice);
   // The selected texture when it has a palette; after the box of no_selection or no_palette,
   // the refusal.
   Outcome<std::size_t, Refused> selected_palette_texture();

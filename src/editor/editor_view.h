@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/image.h"
+#include "editor/display.h"
 
 namespace quibor {
 
@@ -17,14 +18,6 @@ struct PaletteBinding {
   std::uint64_t generation = 0;
   std::size_t record_index = 0;
   friend bool operator==(const PaletteBinding&, const PaletteBinding&) = default;
-};
-
-// One swatch: its colour, its colour text ("#RRGGBB", upper case) and the stored RGB555 word.
-struct Swatch {
-  RgbTriple color;
-  std::string text;
-  std::uint16_t word = 0;
-  friend bool operator==(const Swatch&, const Swatch&) = default;
 };
 
 class EditorView {

@@ -49,14 +49,6 @@ std::string first_slots(std::size_t count) {
   return count == 1 ? "0" : "0-" + std::to_string(count - 1);
 }
 
-RecolorOptions recolor_options(const RecolorChoice& choice) {
-  RecolorOptions options;
-  options.hue_degrees = choice.hue_degrees;
-  options.saturation = choice.saturation;
-  options.lightness = choice.lightness;
-  return options;
-}
-
 }  // namespace
 
 Outcome<std::size_t, Refused> Editor::selected_palette_texture() {
@@ -168,7 +160,7 @@ CommandResult Editor::recolor() {
   const auto idx = selected_palette_texture();
   if (!idx) return CommandResult::refuse(idx.refusal());
   const auto choice = dialogs_.choose_recolor(
-      texture_label(*idx), [this, idx = *idx](const RecolorChoice& c) { preview_recolor(idx, c); });
+      texture_label(*idx), [this, idx = *idx](const RecolorOptions& c) { preview_recolor(idx, c); });
   if (!choice) {
     // The preview showed colours the document never had.
     update_preview();
@@ -176,14 +168,14 @@ CommandResult Editor::recolor() {
   }
   const std::vector<std::size_t> textures =
       choice->all_textures ? std::vector<std::size_t>{} : std::vector<std::size_t>{*idx};
-  const CommandResult result = doc_.recolor(textures, recolor_options(*choice));
+  const RecolorResult result = doc_.recolor(textures, *choice);
   update_preview();
-  return result.on(*idx);
+  return result.command.on(*idx);
 }
 
-void Editor::preview_recolor(std::size_t idx, const RecolorChoice& choice) {
+void Editor::preview_recolor(std::size_t idx, const RecolorOptions& choice) {
   if (idx >= doc_.records().size()) return;
-  const Bytes pal = doc_.recolored_palette(idx, recolor_options(choice));
+  const Bytes pal = doc_.recolored_palette(idx, choice);
   const auto image = doc_.decode(idx, pal);
   if (!image) return;
   view_.update_image(*image);

@@ -20,6 +20,10 @@ struct RecolorOptions {
   // Slots showing the first colour take the second, exactly; they skip the changes above.
   // Slots match by their stored RGB555 colour, so a colour as `palette` prints it matches.
   std::vector<std::pair<RgbTriple, RgbTriple>> map;
+  // Which textures of an archive a recolour takes: every one, or those its caller names (the
+  // window: the selected one). The palette functions below do not read it.
+  bool all_textures = false;
+  friend bool operator==(const RecolorOptions&, const RecolorOptions&) = default;
 };
 
 // One colour with the hue, saturation and lightness changes applied; colours outside sRGB

@@ -78,7 +78,7 @@ TEST(HiDpi, AtScaleTwoTheChoosersAndTheRecolourDialogFitTheScreen) {
   dialogs.emplace_back("NARC members",
                        std::make_unique<RowChooser>("Select a particle archive", "a.narc", rows, &window));
   dialogs.emplace_back("Recolour", std::make_unique<RecolourDialog>(
-                                       QStringLiteral("Texture 00"), [](const RecolorChoice&) {}, &window));
+                                       QStringLiteral("Texture 00"), [](const RecolorOptions&) {}, &window));
   for (const auto& [name, dialog] : dialogs) {
     SCOPED_TRACE(name);
     dialog->show();

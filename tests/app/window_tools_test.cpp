@@ -74,8 +74,8 @@ Bytes two_textures() {
 // Scripted answers, but the real "Recolour" dialog and the real import question.
 struct RealRecolour : ScriptedDialogs {
   QtDialogs qt;
-  std::optional<RecolorChoice> choose_recolor(
-      const std::string& texture, const std::function<void(const RecolorChoice&)>& preview) override {
+  std::optional<RecolorOptions> choose_recolor(
+      const std::string& texture, const std::function<void(const RecolorOptions&)>& preview) override {
     return qt.choose_recolor(texture, preview);
   }
 };
@@ -215,7 +215,7 @@ TEST_F(ToolsWindow, UndoAndRedoOfEveryKindOfChangeAreExactAndShowTheTextureChang
        }},
       {"Recolour",
        [&] {
-         dialogs.recolor_answers.push_back(RecolorChoice{150.0, 1.0, 1.0, false});
+         dialogs.recolor_answers.push_back(RecolorOptions{150.0, 1.0, 1.0, {}, false});
          menu_entry(Qt::Key_C);
        }},
       {"Import PNG",

@@ -293,22 +293,26 @@ TEST_F(DocumentTest, RecolourSkipsTexturesWithoutPaletteAndAClearColourZero) {
   open(four_textures());
   RecolorOptions options;
   options.map = {{{255, 255, 255}, {0, 0, 0}}, {{255, 0, 0}, {0, 255, 0}}};
-  CommandResult expected = DONE.slots_set(3).changed({0, 1, 3});
-  expected.changed_slots = {{0, 0}, {1, 2}, {3, 0}};
-  expected.skipped = {2};
+  const RecolorResult expected{DONE.slots_set(3).changed({0, 1, 3}),
+                               {{0, false, {0}}, {1, false, {2}}, {2, true, {}}, {3, false, {0}}},
+                               {true, true}};
   EXPECT_EQ(doc.recolor({}, options), expected);
   EXPECT_EQ(palette_area(doc, 0), words({0x03E0, 0x83E0, 0x7C00, 0x0000}));
   EXPECT_EQ(palette_area(doc, 1), words({0x7FFF, 0x0000, 0x03E0, 0x03E0}));  // slot 0 is drawn clear
   EXPECT_EQ(palette_area(doc, 3), words({0x0000}));
   EXPECT_EQ(doc.undo_name(), "Recolour");
-  EXPECT_EQ(doc.recolor({7}, options), CommandResult::refuse(CommandRefusal::no_such_texture));
+  EXPECT_EQ(doc.recolor({7}, options).command, CommandResult::refuse(CommandRefusal::no_such_texture));
+  // A mapping whose colour no slot taken shows is found by none.
+  RecolorOptions unmatched = options;
+  unmatched.map = {{{1, 2, 3}, {0, 0, 0}}};
+  EXPECT_EQ(doc.recolor({0}, unmatched).mappings_found, std::vector<bool>{false});
 
   // The flag clears colour 0 of PLTT textures only: A3I5 and A5I3 draw slot 0 by their alpha.
   open(ArchiveBuilder()
            .block(make_tex_param(TextureFormat::a3i5, 8, 8, true), repeat(64, 0xE0), words({0x7FFF, 0x001F}))
            .block(make_tex_param(TextureFormat::a5i3, 8, 8, true), repeat(64, 0xF8), words({0x7FFF, 0x001F}))
            .build());
-  ASSERT_TRUE(doc.recolor({}, options).ok());
+  ASSERT_TRUE(doc.recolor({}, options).command.ok());
   EXPECT_EQ(palette_area(doc, 0), words({0x0000, 0x03E0}));
   EXPECT_EQ(palette_area(doc, 1), words({0x0000, 0x03E0}));
 }
@@ -477,7 +481,7 @@ TEST_F(DocumentTest, UndoAndRedoOfEveryKindOfChangeAreExact) {
          return d.set_palette(3, {{40, 50, 60}});
        }},
       {"Copy palette", [](Document& d, auto&) { return d.copy_palette(0, 1); }},
-      {"Recolour", [&turn](Document& d, auto&) { return d.recolor({}, turn); }},
+      {"Recolour", [&turn](Document& d, auto&) { return d.recolor({}, turn).command; }},
       {"Import PNG", [](Document& d, auto& png) { return d.import_png(0, png, {}); }},
       {"Import (Original Palette)",
        [&original](Document& d, auto& png) { return d.import_png(1, png, original); }},

@@ -164,7 +164,7 @@ TEST_F(ToolsTest, CopyPaletteFromOffersTheOtherTexturesWithAPalette) {
 }
 
 TEST_F(ToolsTest, RecolourPreviewsEachStepAndOkIsOneUndoStepOfTheDocumentsRecolour) {
-  const RecolorChoice turn{120.0, 1.5, 0.8, false};
+  const RecolorOptions turn{120.0, 1.5, 0.8, {}, false};
   RecolorOptions options;
   options.hue_degrees = 120.0;
   options.saturation = 1.5;
@@ -174,7 +174,7 @@ TEST_F(ToolsTest, RecolourPreviewsEachStepAndOkIsOneUndoStepOfTheDocumentsRecolo
   expected.recolor({0}, options);
 
   std::vector<std::string> swatch_0_seen;
-  dialogs.recolor_steps = {RecolorChoice{60.0, 1.0, 1.0, false}, turn};
+  dialogs.recolor_steps = {RecolorOptions{60.0, 1.0, 1.0, {}, false}, turn};
   dialogs.during_recolor = [&] {
     swatch_0_seen.push_back(view.swatches.at(0).text);
     EXPECT_EQ(doc().bytes(), opened);  // only the views change while the dialog is open
@@ -204,7 +204,7 @@ TEST_F(ToolsTest, RecolourOfAllTexturesOrCancelled) {
   ASSERT_TRUE(expected.open_bytes(FileSource{"e.spa"}, three_textures()).ok());
   expected.recolor({}, options);
 
-  dialogs.recolor_steps = {RecolorChoice{-90.0, 1.0, 1.0, true}};
+  dialogs.recolor_steps = {RecolorOptions{-90.0, 1.0, 1.0, {}, true}};
   dialogs.recolor_answers.push_back(std::nullopt);
   const auto swatches = view.swatches;
   EXPECT_EQ(editor.recolor(), CANCELLED);
@@ -212,7 +212,7 @@ TEST_F(ToolsTest, RecolourOfAllTexturesOrCancelled) {
   EXPECT_EQ(view.swatches, swatches);  // the preview is taken back
   EXPECT_FALSE(doc().can_undo());
 
-  dialogs.recolor_answers.push_back(RecolorChoice{-90.0, 1.0, 1.0, true});
+  dialogs.recolor_answers.push_back(RecolorOptions{-90.0, 1.0, 1.0, {}, true});
   editor.recolor();
   EXPECT_EQ(doc().bytes(), expected.bytes());
   EXPECT_NE(doc().records()[1].pal_data, doc().records()[1].pal_data_original);
@@ -251,7 +251,7 @@ TEST_F(ToolsTest, DitheredImportsDiffuseTheError) {
 
 TEST_F(ToolsTest, ADroppedArchiveAsksAboutUnsavedChangesFirst) {
   const std::string other = write("b.spa", ArchiveBuilder().block(DIRECT_8, repeat(128, 0)).build());
-  dialogs.recolor_answers.push_back(RecolorChoice{90.0, 1.0, 1.0, false});
+  dialogs.recolor_answers.push_back(RecolorOptions{90.0, 1.0, 1.0, {}, false});
   editor.recolor();
   const Bytes edited = doc().bytes();
   EXPECT_EQ(editor.open_dropped(other), CANCELLED);  // the question answered Cancel

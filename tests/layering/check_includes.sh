@@ -27,5 +27,5 @@ check editor 'archive|codec|exchange|editor'
 check manual 'manual'
 check views 'archive|codec|exchange|editor|views'
 check app 'archive|codec|exchange|editor|views|app|manual'
-check cli 'archive|codec|exchange|editor|cli|manual' 'editor/dialogs\.h|editor/editor_view\.h'
+check cli 'archive|codec|exchange|editor|cli|manual' 'editor/(dialogs|editor_view|editor)\.h'
 exit $status

@@ -51,9 +51,9 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::optional<std::size_t>> texture_answers;
   // The recolour dialog reports each of `recolor_steps` in turn (running `during_recolor` after
   // each), then answers with the front of `recolor_answers`.
-  std::vector<RecolorChoice> recolor_steps;
+  std::vector<RecolorOptions> recolor_steps;
   std::function<void()> during_recolor;
-  std::deque<std::optional<RecolorChoice>> recolor_answers;
+  std::deque<std::optional<RecolorOptions>> recolor_answers;
   std::deque<ImportAnswer> import_answers;  // empty: cancel
 
   std::vector<SaveFileRequest> typed_save_requests;
@@ -97,10 +97,10 @@ class ScriptedDialogs : public Dialogs {
     texture_requests.push_back(request);
     return next(texture_answers);
   }
-  std::optional<RecolorChoice> choose_recolor(
-      const std::string& texture, const std::function<void(const RecolorChoice&)>& preview) override {
+  std::optional<RecolorOptions> choose_recolor(
+      const std::string& texture, const std::function<void(const RecolorOptions&)>& preview) override {
     recolor_requests.push_back(texture);
-    for (const RecolorChoice& step : recolor_steps) {
+    for (const RecolorOptions& step : recolor_steps) {
       preview(step);
       if (during_recolor) during_recolor();
     }
@@ -125,7 +125,9 @@ class ScriptedDialogs : public Dialogs {
   template <class T>
   static std::optional<T> next(std::deque<std::optional<T>>& queue) {
     if (queue.empty()) return std::nullopt;
-    auto answer = queue.front();
+    // Emplaced, not copied: g++ 12 takes a copied optional's payload for uninitialised.
+    std::optional<T> answer;
+    if (queue.front()) answer.emplace(std::move(*queue.front()));
     queue.pop_front();
     return answer;
   }

@@ -18,6 +18,8 @@ EMSCRIPTEN_BINDINGS(quibor) {
   emscripten::class_<Session>("Session")
       .constructor<>()
       .function("readFile", &Session::read_file)
+      .function("reserve", &Session::reserve)
+      .function("readReserved", &Session::read_reserved)
       .function("choose", &Session::choose)
       .function("state", &Session::state)
       .function("discardQuestion", &Session::discard_question)

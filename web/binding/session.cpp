@@ -12,6 +12,7 @@
 #include "archive/file_io.h"
 #include "archive/text_format.h"
 #include "editor/display.h"
+#include "editor/notes.h"
 #include "editor/texts.h"
 #include "js_values.h"
 
@@ -24,6 +25,12 @@ constexpr const char* SCRATCH = "/quibor";
 
 std::string str(std::string_view v) {
   return std::string(v);
+}
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
 }
 
 bool named_nds(const std::string& name) {
@@ -74,7 +81,21 @@ Session::Session() {
 
 val Session::read_file(const val& js_bytes, const std::string& name) {
   pending_.reset();
-  Bytes data = bytes_from_js(js_bytes);
+  return read_bytes(bytes_from_js(js_bytes), name);
+}
+
+val Session::reserve(double size) {
+  pending_.reset();
+  reserved_ = Bytes();
+  reserved_.resize(static_cast<std::size_t>(size));
+  return val(emscripten::typed_memory_view(reserved_.size(), reserved_.data()));
+}
+
+val Session::read_reserved(const std::string& name) {
+  return read_bytes(std::exchange(reserved_, Bytes()), name);
+}
+
+val Session::read_bytes(Bytes data, const std::string& name) {
   if (looks_like_rom_image(data) || named_nds(name)) {
     Pending p{name, std::move(data), std::nullopt, {}, std::nullopt, {}};
     try {
@@ -140,6 +161,11 @@ val Session::opened(const CommandResult& result) {
   if (doc_.records().empty() && !is_particle_archive(doc_.bytes())) {
     messages.call<void>("push", message(MessageKind::warning, str(texts::ATTENTION),
                                         texts::fill(texts::NOT_AN_ARCHIVE, {doc_.path()})));
+  }
+  if (is_particle_archive(doc_.bytes())) {
+    if (const auto damage = damage_notes(doc_, location_text(doc_)); !damage.empty()) {
+      messages.call<void>("push", message(MessageKind::warning, str(texts::ATTENTION), joined_lines(damage)));
+    }
   }
   messages.call<void>("push",
                       message(MessageKind::information, str(texts::READY),
@@ -241,10 +267,20 @@ val Session::import_png(int texture, const val& js_bytes, const std::string& nam
     append(messages, refusal_messages(*result.refusal));
   } else if (!result.ok()) {
     messages.call<void>("push", message(MessageKind::error, str(texts::ERROR), result.failure));
-  } else {
-    const auto text = original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
+  } else if (result.image_unchanged) {
     messages.call<void>("push", message(MessageKind::information, str(texts::IMPORTED),
-                                        texts::fill(text, {std::to_string(idx)})));
+                                        texts::fill(texts::IMPORT_UNCHANGED, {std::to_string(idx)})));
+  } else {
+    std::string text =
+        texts::fill(original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {std::to_string(idx)});
+    // The window's lines after the first (quality, palette limit); a text that ended with a line
+    // break still does.
+    if (const auto notes = import_notes(doc_, idx, file, result); !notes.empty()) {
+      const bool break_at_end = text.ends_with('\n');
+      if (break_at_end) text.pop_back();
+      text += "\n" + joined_lines(notes) + (break_at_end ? "\n" : "");
+    }
+    messages.call<void>("push", message(MessageKind::information, str(texts::IMPORTED), text));
   }
   return changed(result, messages);
 }

@@ -26,6 +26,10 @@ class Session {
   // {opened: result of open}. A NARC or a ROM image gives {chooser: {title, label, rows}}, rows
   // of {line} or {operand, size, textures}; choose(row) opens one. A failure: {messages}.
   val read_file(const val& bytes, const std::string& name);
+  // The same without a copy in JavaScript: reserve(size) gives a Uint8Array over the module's
+  // own buffer, which the page fills as it reads the file; then read_reserved(name).
+  val reserve(double size);
+  val read_reserved(const std::string& name);
   // Opens row `row` of the last chooser; -1 drops the chooser (its Cancel).
   val choose(int row);
 
@@ -46,9 +50,10 @@ class Session {
   val set_slot_color(int texture, int slot, int r, int g, int b);
   // Import PNG and Import (Original Palette), dithered or not.
   val import_png(int texture, const val& bytes, const std::string& name, bool original, bool dither);
-  // Export PNG: {name, bytes, messages}. Export all: {files: [{name, bytes}], folder, messages}.
-  val export_png(int texture) const;
-  val export_all() const;
+  // Export PNG: {name, bytes, messages}. Export all: {files: [{name, bytes}], name, messages}.
+  // Indexed: each paletted texture as an indexed PNG with its palette and indices.
+  val export_png(int texture, bool indexed) const;
+  val export_all(bool indexed) const;
 
   // The right-click menu: a palette file in a format ("hex", "gpl", "pal", "act"); a palette file
   // read into the texture; the textures whose colours it may take ({title, label, rows, donors} or
@@ -78,11 +83,13 @@ class Session {
     std::optional<RomImage> rom;
     std::vector<RomArchive> archives;
   };
+  val read_bytes(Bytes data, const std::string& name);
   val opened(const CommandResult& result);
   val changed(const CommandResult& result, val messages) const;
 
   Document doc_;
   std::optional<Pending> pending_;
+  Bytes reserved_;
 };
 
 }  // namespace quibor::web

@@ -70,27 +70,26 @@ RecolorOptions recolor_options(double hue, double saturation, double lightness) 
 
 }  // namespace
 
-val Session::export_png(int texture) const {
+val Session::export_png(int texture, bool indexed) const {
   if (!has_texture(doc_, texture)) return object("messages", refusal_messages(CommandRefusal::no_selection));
-  const auto image = doc_.decode(static_cast<std::size_t>(texture));
-  if (!image) return object("messages", refusal_messages(image.refusal()));
-  try {
-    val out = object("bytes", bytes_to_js(encode_png_rgba(*image)));
-    out.set("name", "texture_" + std::to_string(texture) + ".png");
-    out.set("messages",
-            one_message(MessageKind::information, str(texts::EXPORTED), str(texts::SAVED_AS_PNG)));
-    return out;
-  } catch (const std::exception& e) {
-    return object("messages", one_message(MessageKind::error, str(texts::EXPORT_ERROR), e.what()));
-  }
+  const auto idx = static_cast<std::size_t>(texture);
+  const auto png = doc_.texture_png(idx, indexed ? PngKind::indexed : PngKind::rgba);
+  if (!png) return object("messages", refusal_messages(png.refusal()));
+  std::string text = str(texts::SAVED_AS_PNG);
+  if (indexed && !png->indexed) text += "\n" + rgba_only_text(idx, doc_.records()[idx]);
+  val out = object("bytes", bytes_to_js(png->file));
+  out.set("name", "texture_" + std::to_string(texture) + ".png");
+  out.set("messages", one_message(MessageKind::information, str(texts::EXPORTED), text));
+  return out;
 }
 
-val Session::export_all() const {
+val Session::export_all(bool indexed) const {
   if (doc_.records().empty()) return object("messages", val::array());
   const std::string folder = stem(doc_.path());
   const std::string zip = folder + ".zip";
   std::filesystem::remove_all(folder);
-  const CommandResult result = doc_.export_all(folder, Sync::later);
+  const CommandResult result =
+      doc_.export_all(folder, Sync::later, indexed ? PngKind::indexed : PngKind::rgba);
   val messages = val::array();
   std::string left_out;
   for (std::size_t i = 0; i < result.notices.size() && i < result.skipped.size(); ++i) {
@@ -114,6 +113,9 @@ val Session::export_all() const {
   } else {
     std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {std::to_string(result.files_written), zip});
     if (!left_out.empty()) text += texts::fill(texts::LEFT_OUT, {left_out});
+    std::string as_rgba;
+    for (const std::size_t i : result.rgba_only) as_rgba += (as_rgba.empty() ? "" : ", ") + texture_label(i);
+    if (!as_rgba.empty()) text += texts::fill(texts::WRITTEN_AS_RGBA, {as_rgba});
     messages.call<void>("push", message(MessageKind::information, str(texts::EXPORTED), text));
     out.set("name", zip);
   }
@@ -235,7 +237,7 @@ val Session::recolor(int texture, bool all, double hue, double saturation, doubl
     return changed(CommandResult::refuse({RefusalKind::no_palette}), palette_refusal(doc_, texture));
   const std::vector<std::size_t> textures =
       all ? std::vector<std::size_t>{} : std::vector<std::size_t>{static_cast<std::size_t>(texture)};
-  return changed(doc_.recolor(textures, recolor_options(hue, saturation, lightness)), val::array());
+  return changed(doc_.recolor(textures, recolor_options(hue, saturation, lightness)).command, val::array());
 }
 
 }  // namespace quibor::web

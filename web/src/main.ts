@@ -126,7 +126,7 @@ async function confirmDiscard(): Promise<boolean> {
 
 async function openFile(file: File, fileHandle: Handle | null): Promise<void> {
   document.body.dataset.busy = 'true';
-  const read = session.readFile(await bytesOf(file), file.name);
+  const read = await readArchive(file);
   if (read.opened) {
     handle = read.opened.ok ? fileHandle : handle;
     await showOpened(read.opened);
@@ -142,6 +142,23 @@ async function openFile(file: File, fileHandle: Handle | null): Promise<void> {
   if (row === null) return;
   if (opened.ok) handle = fileHandle;
   await showOpened(opened);
+}
+
+// The file's bytes straight into the module's buffer, chunk by chunk: a ROM image of 128 MiB
+// is copied once, not three times.
+async function readArchive(file: File): Promise<ReturnType<Session['readReserved']>> {
+  const buffer = session.reserve(file.size);
+  const reader = file.stream().getReader();
+  let at = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    if (at + value.length > buffer.length) throw new Error(`${file.name} grew while it was read.`);
+    buffer.set(value, at);
+    at += value.length;
+  }
+  if (at !== buffer.length) throw new Error(`${file.name} shrank while it was read.`);
+  return session.readReserved(file.name);
 }
 
 async function openCommand(): Promise<void> {
@@ -187,13 +204,18 @@ async function saveCommand(): Promise<void> {
 
 async function exportPng(): Promise<void> {
   if (selected === null) return;
-  const out = session.exportPng(selected);
+  const texture = selected;
+  // The window's save dialog offers the two kinds as its filters.
+  const kind = el('select', { autofocus: true }, el('option', { value: 'rgba' }, 'PNG'), el('option', { value: 'indexed' }, 'Indexed PNG, keeps the palette'));
+  const answer = await modal('Export PNG', [el('label', {}, 'Type ', kind)], [{ label: 'OK', value: 'ok', primary: true }, { label: 'Cancel', value: 'cancel' }]);
+  if (answer === null) return;
+  const out = session.exportPng(texture, kind.value === 'indexed');
   if (out.bytes && out.name) download(out.name, out.bytes, 'image/png');
   await messages(out.messages);
 }
 
-async function exportAll(): Promise<void> {
-  const out = session.exportAll();
+async function exportAll(indexed = false): Promise<void> {
+  const out = session.exportAll(indexed);
   if (out.files && out.name) download(out.name, zip(out.files), 'application/zip');
   await messages(out.messages);
 }
@@ -294,6 +316,8 @@ function toolsMenu(x: number, y: number): void {
     { label: 'Copy palette from\u2026', enabled: hasPalette, run: copyPaletteFrom },
     { label: 'Recolour\u2026', enabled: hasPalette, run: recolour },
     null,
+    { label: 'Export all as indexed PNGs\u2026', enabled: state.rows.length > 0, run: () => exportAll(true) },
+    null,
     { label: 'Import with dithering\u2026', enabled: texture, run: () => importCommand(false, true) },
     { label: 'Import (original palette) with dithering\u2026', enabled: texture, run: () => importCommand(true, true) },
   ];
@@ -326,7 +350,7 @@ function bind(): void {
     if (input.dataset.picking !== 'true' && file) void run(async () => { if (await confirmDiscard()) await openFile(file, null); });
   });
 
-  buttons[0].addEventListener('click', () => void run(exportAll));
+  buttons[0].addEventListener('click', () => void run(() => exportAll(false)));
   buttons[1].addEventListener('click', () => void run(() => importCommand(false)));
   buttons[2].addEventListener('click', () => void run(() => importCommand(true)));
   buttons[3].addEventListener('click', () => void run(exportPng));

@@ -17,6 +17,8 @@ export interface FileOut { name?: string; bytes?: Uint8Array; messages: Message[
 
 export interface Session {
   readFile(bytes: Uint8Array, name: string): { opened?: Opened; chooser?: Chooser; messages?: Message[] };
+  reserve(size: number): Uint8Array;
+  readReserved(name: string): { opened?: Opened; chooser?: Chooser; messages?: Message[] };
   choose(row: number): Opened;
   state(): State;
   discardQuestion(): { title: string; text: string };
@@ -25,8 +27,8 @@ export interface Session {
   swatches(texture: number): Swatch[];
   setSlotColor(texture: number, slot: number, r: number, g: number, b: number): Changed;
   importPng(texture: number, bytes: Uint8Array, name: string, original: boolean, dither: boolean): Changed;
-  exportPng(texture: number): FileOut;
-  exportAll(): { files?: { name: string; bytes: Uint8Array }[]; name?: string; messages: Message[] };
+  exportPng(texture: number, indexed: boolean): FileOut;
+  exportAll(indexed: boolean): { files?: { name: string; bytes: Uint8Array }[]; name?: string; messages: Message[] };
   exportPalette(texture: number, format: string): FileOut;
   loadPalette(texture: number, bytes: Uint8Array, name: string): Changed;
   copyPaletteChoices(texture: number): { title?: string; label?: string; rows?: string[]; donors?: number[]; messages?: Message[] };

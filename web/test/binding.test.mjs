@@ -83,9 +83,12 @@ for (const place of places) {
   test(`${place.name}: every texture exports as the tool exports it`, () => {
     const s = opened(place.file, place.row);
     s.state().rows.forEach((_, i) => {
-      const out = s.exportPng(i);
-      if (!out.bytes) return; // refused by the decoder (compressed): checked below
-      samePng(out.bytes, native('export', place.operand, String(i), 'OUT'), `texture ${i}`);
+      for (const indexed of [false, true]) {
+        const out = s.exportPng(i, indexed);
+        if (!out.bytes) continue; // refused by the decoder (compressed): checked below
+        const cli = native('export', place.operand, String(i), 'OUT', ...(indexed ? ['--indexed'] : []));
+        samePng(out.bytes, cli, `texture ${i}${indexed ? ', indexed' : ''}`);
+      }
     });
   });
 
@@ -106,7 +109,7 @@ for (const place of places) {
 
 test('Export all gives the PNGs the tool writes, and says which it left out', () => {
   const s = opened(F.spa);
-  const out = s.exportAll();
+  const out = s.exportAll(false);
   const folder = path.join(tmp, 'all');
   execFileSync(nativeTool(), ['export-all', F.spa, '-o', folder], { stdio: 'ignore' });
   assert.deepEqual(out.files.map((f) => f.name), fs.readdirSync(folder).sort());

@@ -33,6 +33,7 @@ export async function launch() {
 // Serves `folder` with web/tools/serve.mjs; resolves with its address and a stop function.
 export function serve(folder) {
   const child = spawn(process.execPath, [new URL('../tools/serve.mjs', import.meta.url).pathname, folder, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  process.on('exit', () => child.kill());
   return new Promise((resolve, reject) => {
     child.stdout.on('data', (d) => {
       const m = /http:\/\/\S+/.exec(String(d));

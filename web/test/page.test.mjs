@@ -180,7 +180,7 @@ test('a NARC member opens through the chooser, filtered as you type; an import l
   const chooserEvent = page.waitForEvent('filechooser');
   await page.click('#btn-import-png');
   await (await chooserEvent).setFiles(png);
-  assert.deepEqual(await box(), { title: 'Imported', text: 'Texture 3 updated.' });
+  assert.deepEqual(await box(), { title: 'Imported', text: 'Texture 3 updated.\nQuality: exact' });
   assert.equal(await canvasAgainst(fs.readFileSync(png)), null);
   const saved = await saveBytes();
   assert.equal(saved.name, 'fixture.narc');
@@ -209,6 +209,33 @@ test('a ROM archive opens through its chooser; Recolour previews live, and OK gi
   assert.equal(saved.name, 'fixture.nds');
   assert.deepEqual(saved.box.title, 'Saved');
   assert.equal(Buffer.compare(saved.bytes, native('recolor', `${F.nds}#data/fx/fire.spa`, '--textures', '3', '--hue', '40')), 0);
+});
+
+test('a PNG dropped on a row asks which palette, then imports it into that row\'s texture', async () => {
+  await freshPage();
+  await open(F.spa);
+  await box();
+  const recoloured = path.join(tmp, 'dropped.spa');
+  fs.writeFileSync(recoloured, native('recolor', F.spa, '--textures', '8', '--hue', '-60'));
+  const png = native('export', recoloured, '8', 'OUT');
+  await page.evaluate((b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const data = new DataTransfer();
+    data.items.add(new File([bytes], 'texture_8.png', { type: 'image/png' }));
+    document.getElementById('row-8').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, png.toString('base64'));
+  const question = page.locator('dialog[open]');
+  assert.equal(await question.locator('h2').textContent(), 'Import PNG');
+  assert.match(await question.locator('p').textContent(), /^Import texture_8\.png into texture 8 with a new palette/);
+  assert.equal(await page.locator('#row-8').getAttribute('aria-selected'), 'true');
+  await question.locator('button', { hasText: 'Original palette' }).click();
+  const imported = await box();
+  assert.equal(imported.title, 'Imported');
+  assert.match(imported.text, /^Texture 8 updated\.\nQuality: PSNR RGB [0-9.]+ dB, alpha [0-9.]+ dB\n$/);
+  const pngFile = path.join(tmp, 'dropped.png');
+  fs.writeFileSync(pngFile, png);
+  const saved = await saveBytes();
+  assert.equal(Buffer.compare(saved.bytes, native('import', F.spa, '8', pngFile, '--original-palette')), 0);
 });
 
 test('the single file works opened from disk', async () => {
