@@ -1,7 +1,10 @@
 #include "archive/file_io.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -57,6 +60,29 @@ void roll_back_left_journal(const std::string& path) {
     journal_listener(said);
   } else {
     journal_notices.push_back(said);
+  }
+}
+
+// True for a temporary file of ours (".NAME.quibor-" and six letters or digits), not a journal.
+bool is_our_temporary(const std::string& name) {
+  constexpr std::string_view MARK = ".quibor-";
+  constexpr std::size_t TAIL = 6;
+  if (name.size() < 2 + MARK.size() + TAIL || name[0] != '.') return false;
+  if (name.compare(name.size() - TAIL - MARK.size(), MARK.size(), MARK) != 0) return false;
+  return std::all_of(name.end() - TAIL, name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The temporary files of writes an earlier run of ours was killed in (kill -9, power loss), removed
+// from a folder before the first write there in this run. Once per folder, so writing many files
+// into one folder stays linear.
+void sweep_leftovers(const std::string& folder) {
+  static std::set<std::string> swept;
+  if (!swept.insert(folder).second) return;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(utf8_path(folder), ec)) {
+    if (is_our_temporary(utf8_text(entry.path().filename())) && entry.is_regular_file(ec))
+      platform::remove_file(utf8_text(entry.path()));
   }
 }
 
@@ -164,6 +190,7 @@ void write_whole_file(const std::string& path, ByteView bytes, Sync sync) {
   if (path.empty()) fail("write", path, ENOENT);
   std::string real;
   if (const int err = platform::follow_links(path, real)) fail("follow the link", path, err);
+  sweep_leftovers(parent_of(real));
   Status st;
   if (const int err = platform::status_of(real, st)) fail("write", path, err);
   if (st.kind == Kind::missing) {
