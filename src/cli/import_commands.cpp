@@ -171,7 +171,7 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
   std::map<std::size_t, std::string> pngs;
   bool clash = false;
   for (const auto& entry : entries) {
-    const std::string shown = utf8_text(entry);
+    const std::string shown = join_path(folder, utf8_text(entry.filename()));
     if (s.only_pngs && !s.only_pngs->contains(utf8_text(entry.lexically_normal().generic_u8string())))
       continue;
     const auto idx = texture_of_name(utf8_text(entry.filename()));
@@ -254,8 +254,8 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     s.fail(texts::fill(NOT_A_FOLDER, {dir}));
     return EXIT_REFUSED;
   }
-  fs::path root = utf8_path(dir) / utf8_path(narc.path).stem();
-  if (!fs::is_directory(root, ec)) root = utf8_path(dir);
+  std::string root = join_path(dir, utf8_text(utf8_path(narc.path).stem()));
+  if (!fs::is_directory(utf8_path(root), ec)) root = dir;
   // The members are edited one after another in the document, each opened from the NARC as
   // the one before left it, so the last one's Save writes them all.
   NarcOperand edited = narc;
@@ -267,7 +267,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
   for (const auto& member : narc.members) {
     if (!member.textures) continue;
     ++particle_archives;
-    const std::string folder = utf8_text(root / utf8_path(member_folder(member.index)));
+    const std::string folder = join_path(root, member_folder(member.index));
     taken.insert(utf8_path(folder));
     if (!fs::is_directory(utf8_path(folder), ec)) continue;
     ++folders;
@@ -281,10 +281,9 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     edited.file = s.doc().saved_file();
     edited.layout = read_narc(edited.file);
   }
-  unused += warn_unused_entries(s, root, taken, narc.path);
+  unused += warn_unused_entries(s, utf8_path(root), taken, narc.path);
   if (folders == 0) {
-    s.fail(texts::fill(NO_MEMBER_FOLDER,
-                       {counted(particle_archives, "particle archive"), narc.path, utf8_text(root)}));
+    s.fail(texts::fill(NO_MEMBER_FOLDER, {counted(particle_archives, "particle archive"), narc.path, root}));
     return EXIT_REFUSED;
   }
   if (imports_failed(s, total) || nothing_but_unused(s, total, unused, dir)) return EXIT_REFUSED;
@@ -309,11 +308,11 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
   for (const RomArchive& archive : rom.archives) {
     const auto sub = rom_archive_folder(archive);
     if (sub) taken.insert(utf8_path(dir) / utf8_path(*sub));
-    if (!sub || !fs::is_directory(utf8_path(dir) / utf8_path(*sub), ec)) continue;
+    if (!sub || !fs::is_directory(utf8_path(join_path(dir, *sub)), ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
     if (open_in_rom(s, rom, archive))
-      pngs = texture_pngs(s, utf8_text(utf8_path(dir) / utf8_path(*sub)), s.records().size(), unused);
+      pngs = texture_pngs(s, join_path(dir, *sub), s.records().size(), unused);
     if (!pngs) {
       ++total.failed;
       continue;

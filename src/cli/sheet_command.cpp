@@ -258,7 +258,7 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
   const InputFiles inputs(operand_files(archives));
   std::map<std::string, std::string> owner;
   for (const auto& archive : archives) {
-    const std::string target = utf8_text(utf8_path(folder) / utf8_path(archive).stem()) + ".png";
+    const std::string target = join_path(folder, utf8_text(utf8_path(archive).stem())) + ".png";
     const auto [it, fresh] = owner.emplace(target, archive);
     if (!fresh) {
       s.fail(texts::fill(SAME_SHEET, {it->second, archive, target}));
@@ -277,7 +277,7 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
     if (sections.empty()) continue;
     auto pages = paginate_contact_sheet(sections, scale, CONTINUED);
     const auto files =
-        page_files(utf8_text(utf8_path(folder) / utf8_path(archives[i]).stem()) + ".png", pages.size());
+        page_files(join_path(folder, utf8_text(utf8_path(archives[i]).stem())) + ".png", pages.size());
     if (!write_pages(s, job, std::move(pages), files, inputs, scale)) return EXIT_REFUSED;
     written += files.size();
   }

@@ -77,7 +77,7 @@ TEST(HiDpi, AtScaleTwoTheChoosersAndTheRecolourDialogFitTheScreen) {
                                                               QStringLiteral("game.nds"), archives, &window));
   dialogs.emplace_back("NARC members",
                        std::make_unique<RowChooser>("Select a particle archive", "a.narc", rows, &window));
-  dialogs.emplace_back("Recolour", std::make_unique<RecolourDialog>(
+  dialogs.emplace_back("Recolour", std::make_unique<RecolorDialog>(
                                        QStringLiteral("Texture 00"), [](const RecolorOptions&) {}, &window));
   for (const auto& [name, dialog] : dialogs) {
     SCOPED_TRACE(name);

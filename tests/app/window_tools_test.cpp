@@ -278,10 +278,10 @@ class RecolourWindow : public ToolsWindow {
     opened = real_editor.document().bytes();
   }
   // Opens the dialog from the menu and runs `in_dialog` on it while it is open.
-  void recolor(const std::function<void(RecolourDialog&)>& in_dialog) {
+  void recolor(const std::function<void(RecolorDialog&)>& in_dialog) {
     bool seen = false;
     const auto check = [&] {
-      auto* dialog = qobject_cast<RecolourDialog*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<RecolorDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       seen = true;
       EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
@@ -306,7 +306,7 @@ class RecolourWindow : public ToolsWindow {
 TEST_F(RecolourWindow, TypingInTheHueFieldPreviewsAndEnterAppliesOneUndoStep) {
   const QColor swatch_before = w.palette_inner->fill(0);
   const QImage preview_before = w.preview->grab().toImage();
-  recolor([&](RecolourDialog& dialog) {
+  recolor([&](RecolorDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Recolour"));
     EXPECT_TRUE(dialog.hue_field()->hasFocus());
     QTest::keyClicks(dialog.hue_field(), QStringLiteral("120"));
@@ -335,7 +335,7 @@ TEST_F(RecolourWindow, TypingInTheHueFieldPreviewsAndEnterAppliesOneUndoStep) {
 TEST_F(RecolourWindow, CancelAndEscapeLeaveEveryByteAndPutTheViewsBack) {
   const QColor swatch_before = w.palette_inner->fill(0);
   for (const bool escape : {false, true}) {
-    recolor([&](RecolourDialog& dialog) {
+    recolor([&](RecolorDialog& dialog) {
       QTest::keyClick(dialog.hue_slider(), Qt::Key_PageUp);  // the slider moves the field, and the preview
       EXPECT_NE(dialog.hue_field()->value(), 0.0);
       dialog.saturation_field()->setValue(2.0);
@@ -353,7 +353,7 @@ TEST_F(RecolourWindow, CancelAndEscapeLeaveEveryByteAndPutTheViewsBack) {
 }
 
 TEST_F(RecolourWindow, AllTexturesRecoloursEachAsTheCommandLineDoes) {
-  recolor([&](RecolourDialog& dialog) {
+  recolor([&](RecolorDialog& dialog) {
     dialog.hue_field()->setValue(-45.0);
     dialog.lightness_field()->setValue(1.25);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);  // &All textures

@@ -48,7 +48,7 @@ RgbaImage striped(Rgba a, Rgba b) {
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    names.insert(fs::relative(entry.path(), folder).string());
+    names.insert(fs::relative(entry.path(), folder).generic_string());
   return names;
 }
 

@@ -60,7 +60,7 @@ TEST(CliRom, ListAndInfoOfAWholeRomNameEveryParticleArchive) {
     EXPECT_EQ(run.out, lines);
   }
   const ProgramRun json = spa({"info", "--json", rom});
-  EXPECT_EQ(json.out, "{\"archive\": \"" + rom +
+  EXPECT_EQ(json.out, "{\"archive\": \"" + json_text(rom) +
                           "\", \"particle_archives\": [\n"
                           "  {\"operand\": \"a/0/2/9#0\", \"size\": 208, \"textures\": 2},\n"
                           "  {\"operand\": \"a/0/2/9#2\", \"size\": 112, \"textures\": 1},\n"
@@ -103,7 +103,7 @@ Bytes archive_in(const std::string& path, const std::string& operand) {
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    names.insert(fs::relative(entry.path(), folder).string());
+    names.insert(fs::relative(entry.path(), folder).generic_string());
   return names;
 }
 

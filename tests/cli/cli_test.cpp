@@ -1,5 +1,7 @@
 // quibor-spa run as a program: its output, exit status and the files it writes or leaves alone.
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -70,7 +72,7 @@ RgbaImage read_png(const std::string& path) {
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.insert(fs::relative(entry.path(), folder).string());
+    names.insert(fs::relative(entry.path(), folder).generic_string());
   }
   return names;
 }
@@ -197,6 +199,7 @@ TEST(CliList, ArchiveThatCannotBeOpenedIsAnOpenError) {
   }
 }
 
+#ifndef _WIN32  // /dev/full
 TEST(CliList, StandardOutputThatCannotBeWrittenFailsTheCommand) {
   Workspace ws;
   RunOptions options;
@@ -205,7 +208,9 @@ TEST(CliList, StandardOutputThatCannotBeWrittenFailsTheCommand) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(run.err, HasSubstr("cannot write to standard output"));
 }
+#endif
 
+#ifndef _WIN32  // a pseudo-terminal
 TEST(CliOutput, BinaryFilesAreNotWrittenToATerminal) {
   Workspace ws;
   const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
@@ -229,6 +234,7 @@ TEST(CliOutput, BinaryFilesAreNotWrittenToATerminal) {
   close(terminal);
   EXPECT_EQ(file_bytes(ws.archive), ws.sample);
 }
+#endif
 
 TEST(CliPalette, PrintsOneColourTextPerSlotAsTheSwatchesShowIt) {
   Workspace ws;
@@ -364,6 +370,7 @@ TEST(CliExportAll, AFolderThatCannotBeMadeStopsTheCommand) {
   }
 }
 
+#ifndef _WIN32  // a pseudo-terminal
 TEST(CliExportAll, ShowsAProgressBarOnATerminal) {
   Workspace ws;
   const std::string second = ws.dir / "second.spa";
@@ -376,6 +383,7 @@ TEST(CliExportAll, ShowsAProgressBarOnATerminal) {
   EXPECT_THAT(batch.err, HasSubstr("\r\033[K"));  // erased before the summary
   EXPECT_THAT(batch.out, EndsWith("Exported: 4 textures saved\n"));
 }
+#endif
 
 TEST(CliImport, TheExportedImageComesBackUnchangedAndExact) {
   Workspace ws;
