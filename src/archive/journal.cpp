@@ -88,7 +88,8 @@ void add_differences(File& file, std::uint64_t old_size, ByteView bytes, FileRan
     for (std::uint64_t b = 0; b < n; b += BLOCK) {
       const std::uint64_t len = std::min<std::uint64_t>(BLOCK, n - b);
       const std::uint64_t have = b < readable ? std::min(len, readable - b) : 0;
-      const bool differs = have < len || std::memcmp(chunk.data() + b, bytes.data() + at + b, len) != 0;
+      const bool differs = have < len || std::memcmp(chunk.data() + b, bytes.data() + at + b,
+                                                     static_cast<std::size_t>(len)) != 0;
       if (!differs) continue;
       if (out.empty() || out.back().offset + out.back().length != at + b) out.push_back({at + b, {}, 0});
       OldRange& r = out.back();
