@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "archive/utf8_path.h"
 #include "cli/cli_support.h"
 #include "cli/run_program.h"
 #include "exchange/png_io.h"
@@ -150,6 +151,29 @@ TEST(CliOutputs, EditedPngsAndReadOnlyFilesAreNotReplacedWithoutAWord) {
   EXPECT_EQ(locked.exit_code, 1);
   EXPECT_EQ(locked.err, "quibor-spa: " + f.fx + " is read-only.\n");
   EXPECT_EQ(read_whole_file(f.fx), before);
+}
+
+// Names in any script reach the program as they are (on Windows through its UTF-16 command
+// line, not the local code page) and name the files it writes.
+TEST(CliNames, NamesInAnyScriptWorkAsOperandsAndOutputs) {
+  TempDir dir;
+  for (const std::string name :
+       {"caf\xC3\xA9", "\xE3\x83\x86\xE3\x82\xAF\xE3\x82\xB9\xE3\x83\x81\xE3\x83\xA3", "\xCE\xA9mega"}) {
+    SCOPED_TRACE(name);
+    const std::string archive = dir / (name + ".spa"), out = dir / (name + " out.spa");
+    const std::string pngs = dir / (name + " pngs");
+    write_whole_file(archive, two_textures());
+    const ProgramRun list = spa({"list", archive});
+    EXPECT_EQ(list.exit_code, 0) << list.err;
+    EXPECT_THAT(list.out, HasSubstr("Texture 01"));
+    const ProgramRun color = spa({"set-color", archive, "0", "1", "#00FF00", "-o", out});
+    EXPECT_EQ(color.exit_code, 0) << color.err;
+    EXPECT_THAT(color.out, HasSubstr("Saved: " + out + "\n"));
+    EXPECT_NE(read_whole_file(out), read_whole_file(archive));
+    const ProgramRun all = spa({"export-all", archive, "-o", pngs});
+    EXPECT_EQ(all.exit_code, 0) << all.err;
+    EXPECT_TRUE(fs::exists(utf8_path(pngs + "/texture_01.png")));
+  }
 }
 
 TEST(CliExits, AFileThatIsNoParticleArchiveIsRefused) {
