@@ -64,8 +64,8 @@ int run_export(Session& s, const Invocation& inv) {
     s.show(*result.refusal);
     return EXIT_REFUSED;
   }
-  s.say(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), out}));
-  if (!result.rgba_only.empty()) s.say(rgba_only_text(texture, s.records()[texture]));
+  s.tell(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), out}));
+  if (!result.rgba_only.empty()) s.tell(rgba_only_text(texture, s.records()[texture]));
   return EXIT_DONE;
 }
 
@@ -120,7 +120,7 @@ CommandResult export_all_into(Session& s, const std::string& folder, const Input
   if (!way.force && !spares_edits(s, folder)) return CommandResult::fail("");
   if (s.records().empty()) {
     // No folder for an empty archive; a batch still wants its count.
-    s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
+    s.tell(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
     return CommandResult::done();
   }
   const CommandResult result = s.doc().export_all(folder, Sync::later, way.kind);  // run_export_all flushes
@@ -130,7 +130,7 @@ CommandResult export_all_into(Session& s, const std::string& folder, const Input
     s.fail(result.failure);
     return result;
   }
-  for (const std::size_t idx : result.rgba_only) s.say(s.prefix + rgba_only_text(idx, s.records()[idx]));
+  for (const std::size_t idx : result.rgba_only) s.tell(s.prefix + rgba_only_text(idx, s.records()[idx]));
   s.show({MessageKind::information, str(texts::EXPORTED),
           texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)})});
   return result;

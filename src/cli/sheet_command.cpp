@@ -283,7 +283,7 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
   }
   s.set_prefix("");
   s.console().end_progress();
-  s.say(texts::fill(SHEETS_SAVED, {counted(written, "sheet"), folder}));
+  s.tell(texts::fill(SHEETS_SAVED, {counted(written, "sheet"), folder}));
   return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
 }
 
@@ -324,9 +324,9 @@ int run_sheet(Session& s, const Invocation& inv) {
   if (output != STANDARD_OUTPUT) {
     const std::string textures = counted(texture_count(sections), "texture");
     const std::string of = counted(archives, "archive");
-    s.say(files.size() == 1 ? texts::fill(SHEET_SAVED, {textures, of, output})
-                            : texts::fill(SHEET_PAGES_SAVED,
-                                          {textures, of, num(files.size()), files.front(), files.back()}));
+    s.tell(files.size() == 1 ? texts::fill(SHEET_SAVED, {textures, of, output})
+                             : texts::fill(SHEET_PAGES_SAVED,
+                                           {textures, of, num(files.size()), files.front(), files.back()}));
   }
   return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
 }

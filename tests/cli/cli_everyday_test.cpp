@@ -587,7 +587,7 @@ TEST(CliIndexed, ExportIndexedImportsBackByteForByteAndAForeignPaletteSaysItWent
   const std::string all = f.dir / "all";
   EXPECT_EQ(spa({"export-all", f.fx, "-o", all, "--indexed"}).exit_code, 0);
   EXPECT_THAT(spa({"import-all", f.fx, all, "-o", back}).out,
-              HasSubstr("Imported: 0 textures imported, 2 unchanged"));
+              HasSubstr("0 textures imported, 2 unchanged, 0 refused"));
   EXPECT_EQ(read_whole_file(back), read_whole_file(f.fx));
 
   // Red and white, the texture's slots 1 and 2, as entries 17 and 18 of 20, and one pixel painted

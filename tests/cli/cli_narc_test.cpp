@@ -215,7 +215,7 @@ TEST(CliNarc, ExportAllThenImportAllOfAWholeNarcGivesTheSameBytes) {
     const ProgramRun imported =
         spa({"import-all", ws.narc, dir, "-o", ws.dir / "back.narc", "--original-palette"});
     ASSERT_EQ(imported.exit_code, 0) << imported.err;
-    EXPECT_THAT(imported.out, HasSubstr("Imported: 0 textures imported, 4 unchanged"));
+    EXPECT_THAT(imported.out, HasSubstr("0 textures imported, 4 unchanged, 0 refused"));
     EXPECT_EQ(read_whole_file(ws.dir / "back.narc"), ws.narc_bytes);
   }
 }
