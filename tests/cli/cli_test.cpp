@@ -450,7 +450,9 @@ TEST(CliImport, APoorImportIsWarnedAboutOrRefusedUnderMinPsnr) {
   // import-all counts the refusal like any other, and writes nothing.
   const std::string dir = ws.dir / "pngs";
   ASSERT_EQ(spa({"export-all", ws.archive, "-o", dir}).exit_code, 0);
-  fs::copy_file(half_clear, dir + "/texture_01.png", fs::copy_options::overwrite_existing);
+  // Removed first: MinGW's copy_file refuses to overwrite ("File exists").
+  fs::remove(dir + "/texture_01.png");
+  fs::copy_file(half_clear, dir + "/texture_01.png");
   const ProgramRun all = spa({"import-all", ws.archive, dir, "-o", ws.dir / "all.spa", "--min-psnr", "20"});
   EXPECT_EQ(all.exit_code, 1);
   EXPECT_THAT(all.err, HasSubstr("1 of 1 imports failed; nothing was written"));
