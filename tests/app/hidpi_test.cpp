@@ -54,7 +54,8 @@ TEST(HiDpi, AtScaleTwoTheWholeWindowFitsTheScreenWithItsBottomButtons) {
   EXPECT_EQ(w.btn_export_all->text(), QStringLiteral("Export all PNGs"));
   EXPECT_EQ(w.btn_import_png->text(), QStringLiteral("Import PNG"));
   EXPECT_EQ(w.btn_export_png->text(), QStringLiteral("Export PNG"));
-  EXPECT_LT(in_window(w.btn_import_original, &window).right(), in_window(w.btn_export_png, &window).left());
+  EXPECT_EQ(w.btn_import_original->text(), QStringLiteral("Import (Original Palette)"));
+  EXPECT_FALSE(in_window(w.btn_import_original, &window).intersects(in_window(w.btn_export_png, &window)));
 }
 
 // The dialogs the window opens, each with hundreds of rows where it lists any, fit the same

@@ -457,7 +457,6 @@ TEST_F(ToolsWindow, APngDroppedOnARowAsksWhichPaletteAndImportsIntoThatRow) {
   const QPoint below_rows =
       w.listbox->viewport()->mapTo(&window, QPoint(4, w.listbox->viewport()->height() - 4));
   EXPECT_FALSE(drop(window, {png}, below_rows));  // no row there: the window does not take it
-  EXPECT_FALSE(drop(window, {png}, w.preview->mapTo(&window, QPoint(4, 4))));
   EXPECT_TRUE(dialogs.import_questions.empty());
 
   Document expected;
@@ -469,6 +468,21 @@ TEST_F(ToolsWindow, APngDroppedOnARowAsksWhichPaletteAndImportsIntoThatRow) {
   EXPECT_EQ(window.selected_row(), 1u);
   EXPECT_EQ(bytes(), expected.bytes());
   EXPECT_EQ(editor.document().undo_name(), "Import (Original Palette)");
+
+  // On the preview: the texture on show, with the same question.
+  const QPoint on_preview = w.preview->mapTo(&window, w.preview->rect().center());
+  EXPECT_TRUE(drop(window, {png}, on_preview));  // answered Cancel: nothing changes
+  ASSERT_EQ(dialogs.import_questions.size(), 2u);
+  EXPECT_EQ(dialogs.import_questions[1], dialogs.import_questions[0]);
+  EXPECT_EQ(bytes(), expected.bytes());
+  const std::string blue = (dir.path / "blue.png").string();
+  write_png_file(blue, testing::solid_image(16, 8, {0, 0, 255, 255}));
+  expected.import_png(1, blue, {ImportPalette::new_palette, ErrorDiffusion::off});
+  dialogs.import_answers.push_back(ImportAnswer::new_palette);
+  EXPECT_TRUE(drop(window, {blue}, on_preview));
+  EXPECT_EQ(window.selected_row(), 1u);
+  EXPECT_EQ(bytes(), expected.bytes());
+  EXPECT_EQ(editor.document().undo_name(), "Import PNG");
 }
 
 }  // namespace
