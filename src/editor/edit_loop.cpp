@@ -53,6 +53,55 @@ std::string update_status(const Document& doc, std::size_t texture, const std::s
 
 }  // namespace
 
+std::vector<std::string> editor_command(std::string_view line, const std::string& file) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  bool has_file = false;
+  char quote = 0;
+  const auto end_word = [&] {
+    if (in_word) words.push_back(std::move(word));
+    word.clear();
+    in_word = false;
+  };
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '%' && i + 1 < line.size() && line[i + 1] == 'f') {
+      word += file;
+      in_word = has_file = true;
+      ++i;
+    } else if (quote == '\'') {
+      if (c == '\'') {
+        quote = 0;
+      } else {
+        word += c;
+      }
+    } else if (c == '\\' && i + 1 < line.size() && (quote == 0 || line[i + 1] == '"' || line[i + 1] == '\\')) {
+      word += line[++i];
+      in_word = true;
+    } else if (quote == '"') {
+      if (c == '"') {
+        quote = 0;
+      } else {
+        word += c;
+      }
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      in_word = true;
+    } else if (c == ' ' || c == '\t' || c == '\n') {
+      end_word();
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (quote != 0) return {};
+  end_word();
+  if (words.empty()) return {};
+  if (!has_file) words.push_back(file);
+  return words;
+}
+
 std::string edit_folder_name(const Source& source) {
   std::string name = folder_safe(utf8_text(utf8_path(source_path(source)).filename()));
   if (const auto* narc = std::get_if<NarcMemberSource>(&source)) name += "-" + std::to_string(narc->member);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/bytes.h"
@@ -22,6 +23,13 @@ inline constexpr std::string_view STEP_EDIT_IN_IMAGE_EDITOR = "Edit in image edi
 // every character but letters, digits, '_' and '-' as '-', and the NARC member or ROM operand
 // after it ("fire-spa", "effects-narc-12", "game-nds-data-effect-fire-spa").
 std::string edit_folder_name(const Source& source);
+
+// The program and arguments of an editor's command line `line` ("gimp %f", "aseprite '%f'")
+// for the file `file`: words split at blanks, quotes and backslashes read as a shell reads them,
+// but no shell runs it, so nothing in a file name can change the command. Each "%f" becomes the
+// file inside its word; with none, the file is one more word. Empty for a line of no words or one
+// whose quote is left open.
+std::vector<std::string> editor_command(std::string_view line, const std::string& file);
 
 // One texture's file coming back.
 struct EditUpdate {
