@@ -20,8 +20,8 @@ namespace {
 std::string folder_safe(std::string_view text) {
   std::string out;
   for (const char c : text) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                      c == '-';
+    const bool keep =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     out += keep ? c : '-';
   }
   return out;
@@ -76,7 +76,8 @@ std::vector<std::string> editor_command(std::string_view line, const std::string
       } else {
         word += c;
       }
-    } else if (c == '\\' && i + 1 < line.size() && (quote == 0 || line[i + 1] == '"' || line[i + 1] == '\\')) {
+    } else if (c == '\\' && i + 1 < line.size() &&
+               (quote == 0 || line[i + 1] == '"' || line[i + 1] == '\\')) {
       word += line[++i];
       in_word = true;
     } else if (quote == '"') {
@@ -127,11 +128,13 @@ CommandResult EditLoop::start(const Document& doc, std::size_t texture, std::str
     write_whole_file(path, png->file);
     // The watch starts after the first file, so it is no save; a later texture's file in the same
     // folder shows as one, and is known by its bytes.
-    if (!folders_.contains(folder)) folders_[folder] = std::make_unique<FolderWatch>(folder, ".png", is_whole_png);
+    if (!folders_.contains(folder))
+      folders_[folder] = std::make_unique<FolderWatch>(folder, ".png", is_whole_png);
   } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
-  const auto same = std::find_if(files_.begin(), files_.end(), [&](const Watched& w) { return w.path == path; });
+  const auto same =
+      std::find_if(files_.begin(), files_.end(), [&](const Watched& w) { return w.path == path; });
   if (same != files_.end()) {
     same->last = png->file;
   } else {
@@ -157,7 +160,8 @@ std::vector<EditUpdate> EditLoop::poll(Document& doc) {
           std::find_if(files_.begin(), files_.end(), [&](const Watched& w) { return w.path == file.path; });
       if (it == files_.end() || it->last == file.bytes) continue;
       it->last = file.bytes;
-      CommandResult result = doc.import_png(it->texture, file.path, ImportOptions(), STEP_EDIT_IN_IMAGE_EDITOR);
+      CommandResult result =
+          doc.import_png(it->texture, file.path, ImportOptions(), STEP_EDIT_IN_IMAGE_EDITOR);
       const std::string name = utf8_text(utf8_path(file.path).filename());
       std::string status = update_status(doc, it->texture, name, file.bytes, result);
       updates.push_back({it->texture, std::move(result), std::move(status)});

@@ -15,8 +15,8 @@
 #include "editor/command_result.h"
 #include "editor/dialogs.h"
 #include "editor/display.h"
-#include "editor/edit_loop.h"
 #include "editor/document.h"
+#include "editor/edit_loop.h"
 #include "editor/editor_view.h"
 #include "exchange/dither.h"
 

@@ -71,8 +71,8 @@ TEST_F(EditLoopTest, ARefusedSaveIsToldAndChangesNothing) {
   const std::string file = start_editing();
   const Bytes before = doc().bytes();
   overwrite(file, encode_png_rgba(solid_image(16, 16, Rgba{1, 2, 3, 255})));
-  EXPECT_EQ(poll_until_line(),
-            std::vector<std::string>{"Texture 1 not updated from texture_01.png: The PNG must be exactly 8x8"});
+  EXPECT_EQ(poll_until_line(), std::vector<std::string>{
+                                   "Texture 1 not updated from texture_01.png: The PNG must be exactly 8x8"});
   EXPECT_EQ(doc().bytes(), before);
   EXPECT_FALSE(doc().can_undo());
   EXPECT_TRUE(dialogs.boxes.empty());
