@@ -14,7 +14,7 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
     clang-14 libclang-rt-14-dev clang-format-14
-    xvfb xauth x11-utils x11-apps xdotool imagemagick
+    xvfb xauth x11-utils x11-apps xdotool imagemagick openbox
     python3 python3-pil pngquant
     desktop-file-utils appstream man-db
     emscripten node-acorn dpkg-dev chromium

@@ -3,10 +3,13 @@
 #   scripts/test.sh             the suite, then the browser page's tests (scripts/web.sh test)
 #   scripts/test.sh --sanitize  the suite again under AddressSanitizer and UBSan, in build-asan/,
 #                               built without the fast kernels so that the portable ones run too
+#   scripts/test.sh --windows   the tests that need no Qt, built for Windows and run under wine,
+#                               in build-windows/ (scripts/windows.sh --tests)
 # Warnings are errors when QUIBOR_WERROR=ON or CI=true.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+if [ "${1:-}" = "--windows" ]; then exec bash scripts/windows.sh --tests; fi
 bash scripts/setup.sh --tests
 
 werror=${QUIBOR_WERROR:-OFF}

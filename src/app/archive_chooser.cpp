@@ -1,5 +1,7 @@
 #include "app/archive_chooser.h"
 
+#include "app/screen_fit.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -7,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -74,6 +78,20 @@ ArchiveChooserDialog::ArchiveChooserDialog(const QString& title, const QString& 
   choose_first_shown();
   update_ok();
   filter_->setFocus();
+
+  // Wide enough for the longest operand (the column stretches to the rest), within the screen.
+  int operand_width = 0;
+  for (int row = 0; row < table_->rowCount(); ++row) {
+    operand_width = std::max(
+        operand_width, table_->fontMetrics().horizontalAdvance(table_->item(row, OPERAND_COLUMN)->text()));
+  }
+  operand_width +=
+      2 * ROW_PADDING + table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) * 2;
+  const int others = table_->horizontalHeader()->sectionSize(1) + table_->horizontalHeader()->sectionSize(2);
+  const int wanted = operand_width + others + table_->verticalScrollBar()->sizeHint().width() +
+                     2 * table_->frameWidth() + layout->contentsMargins().left() +
+                     layout->contentsMargins().right();
+  if (wanted > width()) resize(std::min(wanted, window_room(parent).width()), height());
 }
 
 void ArchiveChooserDialog::set_filter(const QString& text) {

@@ -28,12 +28,13 @@ int main(int argc, char** argv) {
       argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absolutePath() : QString();
   quibor::ProgramWindow program(start_folder);
   quibor::MainWindow& window = program.window;
-  quibor::Editor& editor = program.editor;
   window.show();
 
   if (argc > 1) {
     const std::string path = argv[1];
-    QTimer::singleShot(0, &window, [&editor, path] { quibor::run_guarded([&] { editor.open_path(path); }); });
+    QTimer::singleShot(0, &window, [&window, path] {
+      window.run_command([&path](quibor::Editor& e) { return e.open_path(path); });
+    });
   }
   return QApplication::exec();
 }

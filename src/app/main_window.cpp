@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,13 +14,15 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStyleOptionButton>
+#include <QStatusBar>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
 
+#include "app/button_row.h"
 #include "app/command_guard.h"
 #include "app/resources.h"
+#include "app/screen_fit.h"
 #include "app/style.h"
 #include "editor/editor.h"
 #include "editor/texts.h"
@@ -72,47 +75,12 @@ QFrame* make_panel(QWidget* main, const char* name) {
   return panel;
 }
 
-// A button that, given less room than its text needs, shortens the text with an ellipsis
-// instead of cutting it on both sides; the full text stays its tool tip and its size hint.
-class FittingButton : public QPushButton {
- public:
-  FittingButton(const QString& text, QWidget* parent) : QPushButton(text, parent), full_(text) {
-    setToolTip(text);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  }
-  QSize sizeHint() const override { return full_size() + QSize(SLACK, 0); }
-  QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QPushButton::resizeEvent(event);
-    // Measured on the full text: the shortened one may be padded up to the style's minimum width.
-    const int chrome = full_size().width() - text_size().width();
-    const QString fitted = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width() - chrome));
-    if (fitted != text()) setText(fitted);
-  }
-
- private:
-  QSize text_size() const { return fontMetrics().size(Qt::TextShowMnemonic, full_); }
-  // What QPushButton::sizeHint gives for the full text, whatever text is on show.
-  QSize full_size() const {
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    option.text = full_;
-    return style()->sizeFromContents(QStyle::CT_PushButton, &option, text_size(), this);
-  }
-
-  // Rounded advances may fall a fraction short of the drawn text; never shorten at full size.
-  static constexpr int SLACK = 2;
-  QString full_;
-};
-
-QPushButton* make_button(QWidget* parent, std::string_view text, bool may_shorten = false) {
-  QPushButton* button = may_shorten ? new FittingButton(qs(text), parent) : new QPushButton(qs(text), parent);
+QPushButton* make_button(QWidget* parent, std::string_view text) {
+  auto* button = new QPushButton(qs(text), parent);
   // Reached by Tab, pressed by Space or Enter; a click leaves the focus where it was (the list).
   button->setFocusPolicy(Qt::TabFocus);
   button->setAutoDefault(true);
-  if (!may_shorten) button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return button;
 }
 
@@ -147,6 +115,7 @@ std::array<QRect, 3> panel_geometry(QSize main_size) {
 }
 
 MainWindow::MainWindow() {
+  install_screen_fitter();
   setWindowTitle(qs(texts::APP_TITLE));
   setFont(default_font());
   resize(QSize(WINDOW_WIDTH, WINDOW_HEIGHT).boundedTo(screen_room()));
@@ -162,6 +131,7 @@ MainWindow::MainWindow() {
   build_right_panel(main);
   main->panels = {w_.left_panel, w_.middle_panel, w_.right_panel};
   setCentralWidget(main);
+  build_status_bar();
 
   set_tab_order();
   set_loaded_state(false);
@@ -171,21 +141,27 @@ MainWindow::MainWindow() {
 MainWindow::~MainWindow() = default;
 
 QSize MainWindow::screen_room() const {
-  const QScreen* shown_on = screen();
-  if (shown_on == nullptr) return {WINDOW_WIDTH, WINDOW_HEIGHT};
-  // The frame the window manager adds is known once the window is shown; it must fit too.
-  const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize();
-  return shown_on->availableGeometry().size() - frame;
+  return window_room(this);
 }
 
 void MainWindow::fit_minimum_to_screen() {
   const QSize room = screen_room();
   setMinimumSize(QSize(WINDOW_WIDTH, WINDOW_HEIGHT).boundedTo(room));
   if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
+  fit_to_screen(*this);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // A window manager frames the window after it shows: measure the frame, and fit again.
+  const QMargins before = window_frame();
+  note_window_frame(*this);
+  if (window_frame() != before) fit_minimum_to_screen();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  note_window_frame(*this);
   if (!screen_watched_ && windowHandle() != nullptr) {
     screen_watched_ = true;
     connect(windowHandle(), &QWindow::screenChanged, this, [this] { fit_minimum_to_screen(); });
@@ -271,15 +247,15 @@ void MainWindow::build_right_panel(QWidget* main) {
                            QMargins(HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING, HOLDER_PADDING)),
                     1);
 
-  w_.preview_bottom_bar = make_bar(w_.right_panel);
+  // The three buttons wrap onto more rows where the panel is narrow, each with its whole text.
+  w_.preview_bottom_bar = new QWidget(w_.right_panel);
+  w_.preview_bottom_bar->hide();
+  auto* bar_layout = new ButtonRowLayout(w_.preview_bottom_bar, 4);
   w_.btn_import_png = make_button(w_.preview_bottom_bar, "Import PNG");
-  w_.btn_import_original = make_button(w_.preview_bottom_bar, "Import (Original Palette)", true);
+  w_.btn_import_original = make_button(w_.preview_bottom_bar, "Import (Original Palette)");
   w_.btn_export_png = make_button(w_.preview_bottom_bar, "Export PNG");
-  auto* bar_layout = static_cast<QBoxLayout*>(w_.preview_bottom_bar->layout());
   bar_layout->addWidget(w_.btn_import_png);
-  bar_layout->addSpacing(4);
   bar_layout->addWidget(w_.btn_import_original);
-  bar_layout->addStretch(1);
   bar_layout->addWidget(w_.btn_export_png);
   right_bar_ = {w_.preview_bottom_bar, layout, nullptr};
 }
@@ -289,6 +265,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (editor_ != nullptr) {
     Editor& editor = *editor_;
     run_guarded([&editor, &may_close] { may_close = editor.confirm_discard(); });
+    update_status(nullptr, StepKind::change);  // a Save from the question
   }
   if (may_close) {
     event->accept();
@@ -298,9 +275,43 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::run(CommandResult (Editor::*command)()) {
+  const StepKind kind = command == &Editor::undo   ? StepKind::undo
+                        : command == &Editor::redo ? StepKind::redo
+                                                   : StepKind::change;
+  run_command([command](Editor& editor) { return (editor.*command)(); }, kind);
+}
+
+void MainWindow::run_command(const std::function<CommandResult(Editor&)>& command, StepKind kind) {
   if (editor_ == nullptr) return;
   Editor& editor = *editor_;
-  run_guarded([&editor, command] { (editor.*command)(); });
+  std::optional<CommandResult> result;
+  run_guarded([&editor, &command, &result] { result = command(editor); });
+  update_status(result ? &*result : nullptr, kind);
+}
+
+void MainWindow::build_status_bar() {
+  w_.location_label = new QLabel(this);
+  w_.change_label = new QLabel(this);
+  w_.location_label->setObjectName(QStringLiteral("location_label"));
+  w_.change_label->setObjectName(QStringLiteral("change_label"));
+  statusBar()->addWidget(w_.location_label);
+  statusBar()->addWidget(w_.change_label, 1);
+  statusBar()->setSizeGripEnabled(false);
+}
+
+void MainWindow::update_status(const CommandResult* result, StepKind kind) {
+  if (editor_ == nullptr) return;
+  const Document& doc = editor_->document();
+  w_.location_label->setText(QString::fromStdString(location_status(doc)));
+  // A new archive starts with no change to tell; a command that changed nothing keeps the line.
+  if (doc.generation() != status_generation_) {
+    status_generation_ = doc.generation();
+    w_.change_label->clear();
+  }
+  if (result == nullptr) return;
+  if (const std::string text = change_status(doc, *result, kind); !text.empty()) {
+    w_.change_label->setText(QString::fromStdString(text));
+  }
 }
 
 void MainWindow::attach(Editor& editor) {
@@ -316,9 +327,7 @@ void MainWindow::attach(Editor& editor) {
   connect(w_.listbox, &QListWidget::itemSelectionChanged, this, [this] { run(&Editor::update_preview); });
   connect(w_.palette_scroll_canvas, &PalettePanel::swatch_clicked, this,
           [this](PaletteBinding binding, std::size_t slot) {
-            if (editor_ == nullptr) return;
-            Editor& e = *editor_;
-            run_guarded([&e, binding, slot] { e.edit_color(binding, slot); });
+            run_command([binding, slot](Editor& e) { return e.edit_color(binding, slot); });
           });
   attach_tools();
   attach_keys();

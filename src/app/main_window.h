@@ -10,11 +10,13 @@
 #include <array>
 #include <functional>
 
+#include "app/status_text.h"
 #include "editor/editor_view.h"
 
 class QAction;
 class QBoxLayout;
 class QFrame;
+class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -66,6 +68,9 @@ struct MainWidgets {
   QPushButton* btn_import_png = nullptr;
   QPushButton* btn_import_original = nullptr;
   QPushButton* btn_export_png = nullptr;
+  // The status bar: where the open archive lies (and whether it is saved), the last change.
+  QLabel* location_label = nullptr;
+  QLabel* change_label = nullptr;
 };
 
 class MainWindow : public QMainWindow, public EditorView {
@@ -81,6 +86,9 @@ class MainWindow : public QMainWindow, public EditorView {
   // outlive the window's use, and adds what works around them: the undo and redo shortcuts,
   // the right-click menu of the list and the palette, and drops. Each runs through run_guarded.
   void attach(Editor& editor);
+
+  // Runs a command through the guard, then brings the status bar up to date with its result.
+  void run_command(const std::function<CommandResult(Editor&)>& command, StepKind kind = StepKind::change);
 
   // The right-click menu at `global_pos` (screen coordinates); returns once it has closed and
   // the entry chosen, if any, has run.
@@ -120,8 +128,10 @@ class MainWindow : public QMainWindow, public EditorView {
   // and Cancel keeps the window open.
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   // An archive (.spa, .bin, .narc, or a ROM image .nds) dropped anywhere opens as File > Open
-  // opens it; a PNG dropped on a texture row is imported into it (window_tools.cpp).
+  // opens it; a PNG dropped on a texture row, or on the preview of the selected texture, is
+  // imported into that texture (window_tools.cpp).
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -139,13 +149,15 @@ class MainWindow : public QMainWindow, public EditorView {
   void build_middle_panel(QWidget* main);
   void build_right_panel(QWidget* main);
   void load_icon();
-  // The room the window has on its screen, less its frame: at a scale factor of 2 a 1280 x 800
-  // screen offers 640 x 400.
+  // The room the window has on its screen, less its frame (screen_fit.h): at a scale factor of 2
+  // a 1280 x 800 screen offers 640 x 400 less the frame.
   QSize screen_room() const;
   // The minimum size is 768 x 432, but never more than screen_room; a window too large shrinks.
   void fit_minimum_to_screen();
   void place_bar(BarSlot& slot, bool shown);
   void run(CommandResult (Editor::*command)());
+  void build_status_bar();
+  void update_status(const CommandResult* result, StepKind kind);
   // The shortcuts, the right-click menus and drops, once an editor is attached (window_tools.cpp).
   void attach_tools();
   // The File commands' keys, the menu's, the preview's zoom keys and its right-click menu, once
@@ -156,7 +168,7 @@ class MainWindow : public QMainWindow, public EditorView {
   void add_shortcut(const QList<QKeySequence>& keys, const std::function<void()>& action);
   // Tab and Shift+Tab: the list, "Export all PNGs", the palette, the preview's three buttons.
   void set_tab_order();
-  // The texture row under `pos` (window coordinates), if any.
+  // The texture row under `pos` (window coordinates), if any; over the preview, the selected row.
   std::optional<std::size_t> row_at(const QPoint& pos) const;
 
   MainWidgets w_;
@@ -166,6 +178,7 @@ class MainWindow : public QMainWindow, public EditorView {
   QStyle* scroll_bar_style_ = nullptr;  // owned by the window
   bool screen_watched_ = false;
   QTimer* edit_timer_ = nullptr;
+  std::uint64_t status_generation_ = 0;  // the document the change line speaks of
 };
 
 }  // namespace quibor

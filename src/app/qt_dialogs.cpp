@@ -109,7 +109,7 @@ std::optional<std::size_t> QtDialogs::choose_texture(const TextureChoiceRequest&
 
 std::optional<RecolorOptions> QtDialogs::choose_recolor(
     const std::string& texture, const std::function<void(const RecolorOptions&)>& preview) {
-  RecolourDialog dialog(qs(texture), preview, parent_);
+  RecolorDialog dialog(qs(texture), preview, parent_);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.choice();
 }

@@ -25,8 +25,8 @@ constexpr int SLIDER_WIDTH = 240;
 
 }  // namespace
 
-RecolourDialog::RecolourDialog(const QString& texture, std::function<void(const RecolorOptions&)> changed,
-                               QWidget* parent)
+RecolorDialog::RecolorDialog(const QString& texture, std::function<void(const RecolorOptions&)> changed,
+                             QWidget* parent)
     : QDialog(parent), changed_(std::move(changed)) {
   setWindowTitle(QStringLiteral("Recolour"));
   auto* layout = new QVBoxLayout(this);
@@ -57,8 +57,8 @@ RecolourDialog::RecolourDialog(const QString& texture, std::function<void(const 
   hue_.field->setFocus();
 }
 
-RecolourDialog::Value RecolourDialog::add_value(QGridLayout& grid, const QString& label, double low,
-                                                double high, double start, int decimals, double scale) {
+RecolorDialog::Value RecolorDialog::add_value(QGridLayout& grid, const QString& label, double low,
+                                              double high, double start, int decimals, double scale) {
   Value v;
   v.scale = scale;
   v.slider = new QSlider(Qt::Horizontal, this);
@@ -93,7 +93,7 @@ RecolourDialog::Value RecolourDialog::add_value(QGridLayout& grid, const QString
   return v;
 }
 
-RecolorOptions RecolourDialog::choice() const {
+RecolorOptions RecolorDialog::choice() const {
   RecolorOptions c;
   c.hue_degrees = hue_.field->value();
   c.saturation = saturation_.field->value();
@@ -102,11 +102,11 @@ RecolorOptions RecolourDialog::choice() const {
   return c;
 }
 
-void RecolourDialog::report() const {
+void RecolorDialog::report() const {
   if (changed_) changed_(choice());
 }
 
-void RecolourDialog::showEvent(QShowEvent* event) {
+void RecolorDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // Typing a number replaces the 0 that is there.
   hue_.field->selectAll();

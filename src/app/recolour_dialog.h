@@ -14,14 +14,14 @@ class QSlider;
 
 namespace quibor {
 
-class RecolourDialog : public QDialog {
+class RecolorDialog : public QDialog {
   Q_OBJECT
 
  public:
   // `texture` names the selected texture ("Texture 03"), the one changed unless all are chosen.
   // `changed` (may be empty) is called with the dialog's values after each change.
-  RecolourDialog(const QString& texture, std::function<void(const RecolorOptions&)> changed,
-                 QWidget* parent = nullptr);
+  RecolorDialog(const QString& texture, std::function<void(const RecolorOptions&)> changed,
+                QWidget* parent = nullptr);
 
   // The values as they stand: no change (0 degrees, factors 1) and this texture to begin with.
   RecolorOptions choice() const;

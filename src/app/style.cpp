@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "views/qt_theme.h"
+#include "views/texture_list.h"
 #include "views/theme.h"
 
 namespace quibor {
@@ -95,6 +96,9 @@ class NoFocusMarkDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     option->state &= ~QStyle::State_HasFocus;
+    // The texture list draws its rows with the column gaps it can spare taken out.
+    if (const auto* list = qobject_cast<const TextureList*>(parent()))
+      option->text = list->shown_text(option->text);
   }
 };
 

@@ -76,7 +76,9 @@ const std::vector<Entry> KEYS = {
     {"Drop an archive",
      "a .spa, .bin, .narc or .nds file dropped on the window opens as File > Open would open it,\n"
      "after the question about unsaved changes."},
-    {"Drop a PNG", "on a texture row: asks for a new or the original palette, then imports it there."},
+    {"Drop a PNG",
+     "on a texture row, or on the preview (the texture shown): asks for a new or the original\n"
+     "palette, then imports it there."},
 };
 
 const std::vector<Entry> MENU_ITEMS = {

@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QStatusBar>
+#include <QLabel>
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
@@ -80,8 +80,8 @@ void MainWindow::edit_in_image_editor() {
 }
 
 void MainWindow::show_status(const QString& text) {
-  // Made on first use, so a window that never edits keeps its layout.
-  statusBar()->showMessage(text);
+  update_status(nullptr, StepKind::change);  // the location line says "unsaved" now
+  w_.change_label->setText(text);
 }
 
 }  // namespace quibor

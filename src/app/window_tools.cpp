@@ -19,6 +19,7 @@
 #include "editor/editor.h"
 #include "views/palette_panel.h"
 #include "views/qt_theme.h"
+#include "views/zoomable_preview.h"
 
 namespace quibor {
 
@@ -123,6 +124,12 @@ void MainWindow::show_tools_menu(const QPoint& global_pos) {
 }
 
 std::optional<std::size_t> MainWindow::row_at(const QPoint& pos) const {
+  // The preview stands for the texture it shows: the selected one.
+  if (w_.preview->rect().contains(w_.preview->mapFrom(this, pos))) {
+    const auto row = selected_row();
+    if (row && *row < static_cast<std::size_t>(w_.listbox->count())) return row;
+    return std::nullopt;
+  }
   const QPoint at = w_.listbox->viewport()->mapFrom(this, pos);
   if (!w_.listbox->viewport()->rect().contains(at)) return std::nullopt;
   const QModelIndex index = w_.listbox->indexAt(at);
@@ -155,14 +162,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
   // The questions wait until the drop has finished, so the program the file came from is free.
   const std::string path = file.path.toStdString();
   QTimer::singleShot(0, this, [this, kind = file.kind, path, row] {
-    if (editor_ == nullptr) return;
-    Editor& editor = *editor_;
-    run_guarded([&editor, kind, &path, row] {
-      if (kind == DropKind::archive) {
-        editor.open_dropped(path);
-      } else {
-        editor.import_dropped(*row, path);
-      }
+    run_command([kind, &path, row](Editor& editor) {
+      return kind == DropKind::archive ? editor.open_dropped(path) : editor.import_dropped(*row, path);
     });
   });
 }

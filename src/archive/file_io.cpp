@@ -191,6 +191,12 @@ std::optional<FileIdentity> file_identity(const std::string& path) {
   return st.identity;
 }
 
+std::optional<FileVersion> file_version(const std::string& path) {
+  Status st;
+  if (platform::status_of(path, st) != 0 || st.kind == Kind::missing) return std::nullopt;
+  return FileVersion{st.size, st.modified, st.identity};
+}
+
 void make_folders(const std::string& path) {
   std::error_code ec;
   const fs::path folder = utf8_path(path);

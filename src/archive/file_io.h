@@ -54,6 +54,19 @@ struct FileIdentity {
 // is no such file or it cannot be looked at.
 std::optional<FileIdentity> file_identity(const std::string& path);
 
+// What changes when a file is written or replaced: its size, the time of its last write to the
+// system's finest unit, and which file it is.
+struct FileVersion {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  FileIdentity identity;
+  bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the existing file `path` names, links followed; nothing when there is no such
+// file or it cannot be looked at.
+std::optional<FileVersion> file_version(const std::string& path);
+
 // Creates `path` and its missing parents; an existing folder is no error. Throws Failure.
 void make_folders(const std::string& path);
 

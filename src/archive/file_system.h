@@ -33,6 +33,7 @@ struct Status {
   std::uint32_t mode = 0;
   std::uint32_t group = 0;
   std::uint64_t allocated = 0;  // bytes the file holds on the disk
+  std::int64_t modified = 0;    // the last write, in the system's finest unit
 };
 
 // An open file, closed when it leaves scope.

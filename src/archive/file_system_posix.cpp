@@ -39,6 +39,7 @@ void fill_status(const struct stat& st, Status& out) {
   out.mode = static_cast<std::uint32_t>(st.st_mode);
   out.group = static_cast<std::uint32_t>(st.st_gid);
   out.allocated = static_cast<std::uint64_t>(st.st_blocks) * 512u;
+  out.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 // The process's umask, read without changing it where the system shows it.

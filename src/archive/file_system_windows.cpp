@@ -107,10 +107,26 @@ OVERLAPPED at(std::uint64_t offset) {
   return place;
 }
 
+// ENOTDIR, as POSIX says it, where a missing path runs through a file that is no folder;
+// Windows says "path not found" for both.
+Error missing_or_not_folder(std::wstring path) {
+  for (;;) {
+    const std::size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut == 0) return ENOENT;
+    path.resize(cut);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ENOENT : ENOTDIR;
+  }
+}
+
 Error open_wide(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
                 File& out) {
   HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return last_error();
+  if (h == INVALID_HANDLE_VALUE) {
+    const Error err = last_error();
+    return err == ENOENT ? missing_or_not_folder(path) : err;
+  }
   out = File(reinterpret_cast<std::intptr_t>(h));
   return 0;
 }
@@ -229,6 +245,9 @@ Error status_of(const File& file, Status& out) {
                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   out.mode = info.dwFileAttributes;
   out.allocated = out.size;
+  out.modified =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
   return 0;
 }
 
@@ -329,32 +348,29 @@ Error close(File& file) {
   return err;
 }
 
-// New files take the folder's permissions; a replaced file keeps its own through ReplaceFileW.
-Error copy_permissions(File&, const Status*) {
-  return 0;
+// New files take the folder's permissions, as the file they replace had them; a replaced file's
+// hidden, system and archive attributes go to the new one.
+Error copy_permissions(File& file, const Status* old) {
+  if (old == nullptr) return 0;
+  constexpr DWORD KEPT = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+  basic.FileAttributes = (old->mode & KEPT) != 0 ? (old->mode & KEPT) : FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(handle_of(file), FileBasicInfo, &basic, sizeof basic);
+  return 0;  // attributes are kept where the system lets us; the bytes matter
 }
 
+// MoveFileExW rather than ReplaceFileW: where the target cannot be replaced (another program
+// holds it), ReplaceFileW may leave a file of its own behind; MoveFileExW changes nothing.
 Error replace(const std::string& from, const std::string& to) {
   const std::wstring source = absolute(from);
   const std::wstring target = absolute(to);
   const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : last_error();
-  }
   // A read-only file is one the user asked us not to change.
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
-  // ReplaceFileW keeps the target's attributes and permissions.
-  if (ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                   nullptr))
-    return 0;
-  const DWORD code = GetLastError();
-  // The old file is gone but the new one kept its temporary name: move it into place.
-  if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
-      MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return 0;
-  return from_system(code);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
+  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : last_error();
 }
 
 Error may_write(const std::string& path) {

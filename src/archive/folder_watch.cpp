@@ -60,10 +60,9 @@ std::map<std::string, FolderWatch::Stamp> FolderWatch::scan() {
     }
     const std::string path = utf8_text(entry.path());
     if (!path.ends_with(suffix_) || !entry.is_regular_file(e)) continue;
-    const auto size = entry.file_size(e);
-    const auto time = entry.last_write_time(e);
-    if (e) continue;
-    found[path] = {size, static_cast<std::int64_t>(time.time_since_epoch().count())};
+    const auto version = file_version(path);
+    if (!version) continue;
+    found[path] = *version;
   }
   return found;
 }

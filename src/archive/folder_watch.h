@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/bytes.h"
+#include "archive/file_io.h"
 
 namespace quibor {
 
@@ -49,11 +50,9 @@ class FolderWatch {
   std::vector<SavedFile> wait(std::chrono::milliseconds timeout);
 
  private:
-  struct Stamp {
-    std::uint64_t size = 0;
-    std::int64_t time = 0;
-    bool operator==(const Stamp&) const = default;
-  };
+  // Size, last write to the system's finest unit and file identity: the C library's times
+  // on Windows are whole seconds, too coarse for two saves in one second.
+  using Stamp = FileVersion;
   struct Pending {
     Stamp stamp;
     std::chrono::steady_clock::time_point since;

@@ -20,4 +20,17 @@ inline std::string utf8_text(const std::filesystem::path& path) {
   return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
+// `name` inside `folder`, as std::filesystem::path's "/" joins them, but with "/" between the two
+// on every system, so that the paths the program shows read the same everywhere (Windows takes
+// "/" as well as "\\").
+inline std::string join_path(const std::string& folder, const std::string& name) {
+#ifdef _WIN32
+  if (folder.empty() || utf8_path(name).has_root_path()) return name;
+  const char last = folder.back();
+  return folder + (last == '/' || last == '\\' || last == ':' ? "" : "/") + name;
+#else
+  return utf8_text(utf8_path(folder) / utf8_path(name));
+#endif
+}
+
 }  // namespace quibor

@@ -57,6 +57,8 @@ constexpr OptionRule IMPORT_OPTIONS[] = {
      Presence::optional,
      "keep the texture's palette: each pixel takes its nearest colour"},
     {opt::DITHER, ValueKind::none, {}, Presence::optional, "spread the rounding error (Floyd-Steinberg)"},
+    {opt::MIN_PSNR, ValueKind::text, "DB", Presence::optional,
+     "refuse an import whose PSNR (the lower of colour and alpha) falls under DB"},
 };
 constexpr OptionRule WATCH_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "OUT", Presence::required,
@@ -198,7 +200,10 @@ const Command COMMANDS[] = {
              "--dither spreads each pixel's rounding error onto its neighbours (serpentine\n"
              "Floyd-Steinberg in RGB, and in alpha for A3I5 and A5I3), so smooth shades come out as a\n"
              "fine mix of the palette's colours; it plays no part for a PNG with its own palette or a\n"
-             "texture without one. Without it, nothing is dithered.",
+             "texture without one. Without it, nothing is dithered.\n"
+             "\n"
+             "An import whose PSNR, the lower of colour and alpha, falls under 30 dB gets a warning;\n"
+             "--min-psnr DB refuses one under DB instead (exit status 1, nothing written).",
      .min_operands = 3,
      .max_operands = 3,
      .options = IMPORT_OPTIONS,
@@ -213,7 +218,9 @@ const Command COMMANDS[] = {
              "texture are refused. A DIR without any PNG for the archive is refused, unless the\n"
              "archive holds no texture at all. When any import is refused, every other one is still\n"
              "tried and reported, and nothing is written; so too when nothing was imported and a\n"
-             "folder or PNG of DIR was left unused (an edit under a wrong name). --dither as for import.\n"
+             "folder or PNG of DIR was left unused (an edit under a wrong name). --dither and\n"
+             "--min-psnr as for import. Only what changed or failed is listed, then one line:\n"
+             "\"6 textures imported, 2,508 unchanged, 0 refused\"; -v lists the unchanged ones too.\n"
              "\n"
              "For a NARC named without #N, the reverse of export-all: each NNNN/texture_NN.png of\n"
              "DIR/<narc name> (or of DIR itself) goes into member NNNN, and OUT is the whole NARC.\n"

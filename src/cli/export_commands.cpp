@@ -64,8 +64,8 @@ int run_export(Session& s, const Invocation& inv) {
     s.show(*result.refusal);
     return EXIT_REFUSED;
   }
-  s.say(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), out}));
-  if (!result.rgba_only.empty()) s.say(rgba_only_text(texture, s.records()[texture]));
+  s.tell(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), out}));
+  if (!result.rgba_only.empty()) s.tell(rgba_only_text(texture, s.records()[texture]));
   return EXIT_DONE;
 }
 
@@ -92,7 +92,7 @@ bool png_shows(const std::string& path, const RgbaImage& image) {
 bool spares_edits(Session& s, const std::string& folder) {
   std::vector<std::string> edited;
   for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
-    const std::string path = utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx)));
+    const std::string path = join_path(folder, texture_file_name(idx));
     std::error_code ec;
     if (!fs::exists(utf8_path(path), ec)) continue;
     const auto image = s.doc().decode(idx);
@@ -113,14 +113,14 @@ bool spares_edits(Session& s, const std::string& folder) {
 CommandResult export_all_into(Session& s, const std::string& folder, const InputFiles& inputs,
                               const ExportWay& way) {
   for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
-    if (!s.spares_inputs(utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx))), inputs)) {
+    if (!s.spares_inputs(join_path(folder, texture_file_name(idx)), inputs)) {
       return CommandResult::fail("");
     }
   }
   if (!way.force && !spares_edits(s, folder)) return CommandResult::fail("");
   if (s.records().empty()) {
     // No folder for an empty archive; a batch still wants its count.
-    s.say(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
+    s.tell(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
     return CommandResult::done();
   }
   const CommandResult result = s.doc().export_all(folder, Sync::later, way.kind);  // run_export_all flushes
@@ -130,7 +130,7 @@ CommandResult export_all_into(Session& s, const std::string& folder, const Input
     s.fail(result.failure);
     return result;
   }
-  for (const std::size_t idx : result.rgba_only) s.say(s.prefix + rgba_only_text(idx, s.records()[idx]));
+  for (const std::size_t idx : result.rgba_only) s.tell(s.prefix + rgba_only_text(idx, s.records()[idx]));
   s.show({MessageKind::information, str(texts::EXPORTED),
           texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)})});
   return result;
@@ -188,8 +188,8 @@ BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::stri
       ++count.failed;
       continue;
     }
-    const CommandResult result = export_all_into(
-        s, utf8_text(utf8_path(folder) / utf8_path(member_folder(member.index))), inputs, way);
+    const CommandResult result =
+        export_all_into(s, join_path(folder, member_folder(member.index)), inputs, way);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -220,8 +220,7 @@ BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string&
       ++count.failed;
       continue;
     }
-    const CommandResult result =
-        export_all_into(s, utf8_text(utf8_path(folder) / utf8_path(*sub)), inputs, way);
+    const CommandResult result = export_all_into(s, join_path(folder, *sub), inputs, way);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -241,7 +240,7 @@ int export_all_one(Session& s, const std::string& archive, const std::string& fo
   }
   if (const auto narc = read_narc_operand(parse_archive_operand(archive))) {
     const BatchCount count = export_narc_into(
-        s, *narc, utf8_text(utf8_path(folder) / utf8_path(archive).stem()), {narc->path}, way);
+        s, *narc, join_path(folder, utf8_text(utf8_path(archive).stem())), {narc->path}, way);
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
@@ -272,18 +271,17 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
     // An archive in a ROM image goes where the export of the whole ROM image puts it, under its name.
     const ArchiveOperand operand = parse_archive_operand(archive);
     std::string name = utf8_text(utf8_path(operand.path).stem());
-    if (operand.member)
-      name = utf8_text(utf8_path(name) / utf8_path(member_folder(static_cast<std::size_t>(*operand.member))));
+    if (operand.member) name = join_path(name, member_folder(static_cast<std::size_t>(*operand.member)));
     if (operand.in_rom) {
       const auto sub = in_rom_folder(*operand.in_rom);
       if (!sub) {
         s.fail(archive + ": " + str(UNSAFE_FOLDER));
         return std::nullopt;
       }
-      name = utf8_text(utf8_path(name) / utf8_path(*sub));
+      name = join_path(name, *sub);
     }
     const auto [it, fresh] = owner.emplace(name, archive);
-    const std::string target = utf8_text(utf8_path(folder) / utf8_path(name));
+    const std::string target = join_path(folder, name);
     if (!fresh) {
       s.fail(texts::fill(SAME_FOLDER, {it->second, archive, target}));
       return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,7 @@
 #include "codec/rgb555.h"
 #include "editor/document.h"
 #include "editor/notes.h"
+#include "editor/quality.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
 
@@ -35,13 +37,14 @@ namespace fs = std::filesystem;
 constexpr std::string_view NOT_A_FOLDER = "{} is not a folder";
 constexpr std::string_view NO_PNG_FOUND = "no texture_NN.png for the {} of {} in {}";
 constexpr std::string_view IMPORTS_FAILED = "{} of {} imports failed; nothing was written";
-constexpr std::string_view TEXTURES_IMPORTED = "{} imported";
-constexpr std::string_view TEXTURES_IMPORTED_UNCHANGED = "{} imported, {} unchanged";
+constexpr std::string_view IMPORT_SUMMARY = "{} imported, {} unchanged, {} refused";
 constexpr std::string_view TWO_PNGS = "{} and {} are both texture {}; keep one of them";
 constexpr std::string_view UNUSED_NAME = "{} was not used: the name is not texture_NN.png";
 constexpr std::string_view UNUSED_INDEX = "{} was not used: the archive has {}";
 constexpr std::string_view PNG_SIZE = "the PNG is {}x{}, texture {} is {}x{}";
 constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} of {} in {}";
+constexpr std::string_view UNDER_MIN_PSNR =
+    "texture {} would come out at PSNR {} dB, under --min-psnr {}; not imported";
 constexpr std::string_view NO_ARCHIVE_FOLDER = "no folder for any of the {} of {} in {}";
 constexpr std::string_view NOTHING_IMPORTED =
     "nothing was imported, and {} in {} {} not used; nothing was written";
@@ -60,10 +63,26 @@ std::optional<std::uint64_t> texture_of_name(std::string_view name) {
   return idx;
 }
 
-// How both imports match the image: --original-palette and --dither.
-ImportOptions import_options(const Invocation& inv) {
-  return {inv.has(opt::ORIGINAL_PALETTE) ? ImportPalette::original_palette : ImportPalette::new_palette,
-          inv.has(opt::DITHER) ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off};
+// How both imports match the image (--original-palette, --dither), and the least quality they
+// accept (--min-psnr).
+struct ImportWay {
+  ImportOptions options;
+  std::optional<double> min_psnr;
+};
+
+ImportWay import_options(const Invocation& inv) {
+  ImportWay way{
+      {inv.has(opt::ORIGINAL_PALETTE) ? ImportPalette::original_palette : ImportPalette::new_palette,
+       inv.has(opt::DITHER) ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off},
+      std::nullopt};
+  if (inv.has(opt::MIN_PSNR)) way.min_psnr = real_option(inv, opt::MIN_PSNR, 0.0, false);
+  return way;
+}
+
+std::string decibels(double db) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", db);
+  return buffer;
 }
 
 // "Size error: the PNG is 32x32, texture 3 is 64x64": both sizes, where the window's box says
@@ -85,9 +104,9 @@ void show_size_error(Session& s, std::size_t idx, const std::string& png, const 
 // the line that says so, how close the texture now comes to the image, and how the palette
 // reduced the image's colours when it did; with `unchanged`, an import that changed nothing sets
 // it and says so instead. False when the import was refused or failed.
-bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportOptions& options,
-                Lines& done, bool* unchanged = nullptr) {
-  const CommandResult result = s.doc().import_png(idx, png, options);
+bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportWay& way, Lines& done,
+                bool* unchanged = nullptr) {
+  const CommandResult result = s.doc().import_png(idx, png, way.options);
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
     const auto* texture_refusal = std::get_if<Refusal>(&*result.refusal);
@@ -104,14 +123,21 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
   }
   if (unchanged && result.image_unchanged) {
     *unchanged = true;
-    done.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
+    if (s.verbose) done.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
     return true;
   }
-  const bool original = options.palette == ImportPalette::original_palette;
+  const auto quality = import_quality(s.doc(), idx, png);
+  const auto psnr = quality ? lowest_psnr_db(*quality) : std::nullopt;
+  if (psnr && way.min_psnr && *psnr < *way.min_psnr) {
+    s.fail(s.prefix + texts::fill(UNDER_MIN_PSNR, {num(idx), decibels(*psnr), decibels(*way.min_psnr)}));
+    return false;
+  }
+  const bool original = way.options.palette == ImportPalette::original_palette;
   done.push_back(
       s.line_of({MessageKind::information, str(texts::IMPORTED),
                  texts::fill(original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {num(idx)})}));
-  for (const std::string& note : import_notes(s.doc(), idx, png, result)) done.push_back(s.prefix + note);
+  for (const std::string& note : import_notes(result, quality)) done.push_back(s.prefix + note);
+  if (const auto low = quality ? low_quality_text(idx, *quality) : std::nullopt) s.warn(s.prefix + *low);
   return true;
 }
 
@@ -145,12 +171,10 @@ struct ImportCount {
   }
 };
 
+// The one line a batch ends with, --quiet or not: "6 textures imported, 2,508 unchanged, 0 refused".
 void say_imported(Session& s, const ImportCount& n) {
-  const std::string imported = counted(n.done, "texture");
-  const std::string summary = n.unchanged == 0
-                                  ? texts::fill(TEXTURES_IMPORTED, {imported})
-                                  : texts::fill(TEXTURES_IMPORTED_UNCHANGED, {imported, num(n.unchanged)});
-  s.say(str(texts::IMPORTED) + ": " + summary);
+  s.say(texts::fill(IMPORT_SUMMARY, {grouped(n.done) + (n.done == 1 ? " texture" : " textures"),
+                                     grouped(n.unchanged), grouped(n.failed)}));
 }
 
 int save_imported(Session& s, const std::string& output, const ImportCount& n) {
@@ -171,7 +195,7 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
   std::map<std::size_t, std::string> pngs;
   bool clash = false;
   for (const auto& entry : entries) {
-    const std::string shown = utf8_text(entry);
+    const std::string shown = join_path(folder, utf8_text(entry.filename()));
     if (s.only_pngs && !s.only_pngs->contains(utf8_text(entry.lexically_normal().generic_u8string())))
       continue;
     const auto idx = texture_of_name(utf8_text(entry.filename()));
@@ -206,7 +230,7 @@ bool shows_the_texture(Session& s, std::size_t idx, const std::string& png) {
 // Imports each PNG into its texture of the open archive. Every import is tried, so one run
 // lists every PNG that needs fixing.
 ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pngs,
-                        const ImportOptions& options) {
+                        const ImportWay& options) {
   ImportCount n;
   for (const auto& [idx, png] : pngs) {
     n.inputs.push_back(png);
@@ -214,7 +238,7 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
     s.set_prefix(png + ": ");
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
     if (shows_the_texture(s, idx, png)) {
-      n.lines.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
+      if (s.verbose) n.lines.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
       ++n.unchanged;
     } else if (bool same = false; import_one(s, idx, png, options, n.lines, &same)) {
       ++(same ? n.unchanged : n.done);
@@ -231,7 +255,7 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
 // the wrong name: said, and nothing is written.
 bool nothing_but_unused(Session& s, const ImportCount& n, std::size_t unused, const std::string& dir) {
   if (unused == 0 || n.done > 0) return false;
-  for (const auto& line : n.lines) s.say(line);
+  for (const auto& line : n.lines) s.tell(line);
   s.fail(texts::fill(NOTHING_IMPORTED, {unused == 1 ? std::string("1 entry") : num(unused) + " entries", dir,
                                         unused == 1 ? "was" : "were"}));
   return true;
@@ -240,7 +264,7 @@ bool nothing_but_unused(Session& s, const ImportCount& n, std::size_t unused, co
 // When an import failed: what the others did, then how many failed; nothing is written.
 bool imports_failed(Session& s, const ImportCount& n) {
   if (n.failed == 0) return false;
-  for (const auto& line : n.lines) s.say(line);
+  for (const auto& line : n.lines) s.tell(line);
   s.fail(texts::fill(IMPORTS_FAILED, {num(n.failed), num(n.done + n.failed)}));
   return true;
 }
@@ -248,14 +272,14 @@ bool imports_failed(Session& s, const ImportCount& n) {
 // import-all of a whole NARC: folder/NNNN/texture_NN.png into member NNNN, where folder is
 // DIR/<narc name> (as export-all writes it) or else DIR itself. Written only when all succeed.
 int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir, const std::string& output,
-                    const ImportOptions& options) {
+                    const ImportWay& options) {
   std::error_code ec;
   if (!fs::is_directory(utf8_path(dir), ec)) {
     s.fail(texts::fill(NOT_A_FOLDER, {dir}));
     return EXIT_REFUSED;
   }
-  fs::path root = utf8_path(dir) / utf8_path(narc.path).stem();
-  if (!fs::is_directory(root, ec)) root = utf8_path(dir);
+  std::string root = join_path(dir, utf8_text(utf8_path(narc.path).stem()));
+  if (!fs::is_directory(utf8_path(root), ec)) root = dir;
   // The members are edited one after another in the document, each opened from the NARC as
   // the one before left it, so the last one's Save writes them all.
   NarcOperand edited = narc;
@@ -267,7 +291,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
   for (const auto& member : narc.members) {
     if (!member.textures) continue;
     ++particle_archives;
-    const std::string folder = utf8_text(root / utf8_path(member_folder(member.index)));
+    const std::string folder = join_path(root, member_folder(member.index));
     taken.insert(utf8_path(folder));
     if (!fs::is_directory(utf8_path(folder), ec)) continue;
     ++folders;
@@ -281,10 +305,9 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
     edited.file = s.doc().saved_file();
     edited.layout = read_narc(edited.file);
   }
-  unused += warn_unused_entries(s, root, taken, narc.path);
+  unused += warn_unused_entries(s, utf8_path(root), taken, narc.path);
   if (folders == 0) {
-    s.fail(texts::fill(NO_MEMBER_FOLDER,
-                       {counted(particle_archives, "particle archive"), narc.path, utf8_text(root)}));
+    s.fail(texts::fill(NO_MEMBER_FOLDER, {counted(particle_archives, "particle archive"), narc.path, root}));
     return EXIT_REFUSED;
   }
   if (imports_failed(s, total) || nothing_but_unused(s, total, unused, dir)) return EXIT_REFUSED;
@@ -295,7 +318,7 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
 // as export-all writes them. Each archive is put back into the image as it is done; the image is
 // written only when every import succeeded and no archive grew.
 int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const std::string& output,
-                   const ImportOptions& options) {
+                   const ImportWay& options) {
   std::error_code ec;
   if (!fs::is_directory(utf8_path(dir), ec)) {
     s.fail(texts::fill(NOT_A_FOLDER, {dir}));
@@ -308,11 +331,11 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
   for (const RomArchive& archive : rom.archives) {
     const auto sub = rom_archive_folder(archive);
     if (sub) taken.insert(utf8_path(dir) / utf8_path(*sub));
-    if (!sub || !fs::is_directory(utf8_path(dir) / utf8_path(*sub), ec)) continue;
+    if (!sub || !fs::is_directory(utf8_path(join_path(dir, *sub)), ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
     if (open_in_rom(s, rom, archive))
-      pngs = texture_pngs(s, utf8_text(utf8_path(dir) / utf8_path(*sub)), s.records().size(), unused);
+      pngs = texture_pngs(s, join_path(dir, *sub), s.records().size(), unused);
     if (!pngs) {
       ++total.failed;
       continue;
@@ -339,8 +362,8 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
     s.fail(e.what());
     return EXIT_REFUSED;
   }
-  for (const auto& line : total.lines) s.say(line);
-  s.say(str(texts::SAVED) + ": " + output);
+  for (const auto& line : total.lines) s.tell(line);
+  s.tell(str(texts::SAVED) + ": " + output);
   say_imported(s, total);
   return EXIT_DONE;
 }
@@ -350,7 +373,7 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
 int run_import_all(Session& s, const Invocation& inv) {
   const std::string& archive = inv.operands[0];
   const std::string& folder = inv.operands[1];
-  const ImportOptions options = import_options(inv);
+  const ImportWay options = import_options(inv);
   if (auto rom = read_rom_operand(archive)) return import_all_rom(s, *rom, folder, inv.output(), options);
   if (const auto narc = read_narc_operand(parse_archive_operand(archive)))
     return import_all_narc(s, *narc, folder, inv.output(), options);

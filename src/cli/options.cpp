@@ -1,6 +1,8 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "archive/precondition.h"
 #include "cli/arguments.h"
@@ -38,7 +40,7 @@ std::pair<std::string, std::optional<std::string>> split_inline(const std::strin
 // "unknown option '--dithr'; did you mean '--dither'?"
 std::string unknown_option(const std::string& word, const std::string& name,
                            std::span<const OptionRule> table) {
-  std::vector<std::string_view> names = {"--help"};
+  std::vector<std::string_view> names = {"--help", "--quiet", "--verbose"};
   for (const OptionRule& rule : table) names.push_back(rule.id.long_name);
   const std::string typed = name.rfind("--", 0) == 0 ? name : word;
   return "unknown option '" + word + "'" + did_you_mean(nearest_within_two(typed, names));
@@ -120,6 +122,10 @@ Invocation parse_options(const std::vector<std::string>& words, std::span<const 
       inv.help = true;
       continue;
     }
+    if (word == "-q" || word == "--quiet" || word == "-v" || word == "--verbose") {
+      (word[1] == 'q' || word[2] == 'q' ? inv.quiet : inv.verbose) = true;
+      continue;
+    }
     const auto [name, inline_value] = split_inline(word, table);
     const OptionRule* rule = find_option(table, name);
     // A flag written with "=" is no option of the table.
@@ -140,6 +146,19 @@ Invocation parse_options(const std::vector<std::string>& words, std::span<const 
     inv.add(rule->id, std::move(value));
   }
   return inv;
+}
+
+double real_option(const Invocation& inv, const OptionId& option, double fallback, bool factor) {
+  const auto text = inv.value(option);
+  if (!text) return fallback;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+  if (ec != std::errc() || end != text->data() + text->size() || !std::isfinite(v)) {
+    throw UsageError("'" + *text + "' is not a number for " + std::string(option.long_name));
+  }
+  if (factor && v < 0)
+    throw UsageError(std::string(option.long_name) + " takes a factor of 0 or more, not '" + *text + "'");
+  return v;
 }
 
 void check_required(const Invocation& inv, std::span<const OptionRule> table) {

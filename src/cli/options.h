@@ -35,6 +35,7 @@ inline constexpr OptionId JSON{"--json", {}};
 inline constexpr OptionId INDEXED{"--indexed", {}};
 inline constexpr OptionId SCALE{"--scale", {}};
 inline constexpr OptionId FORCE{"--force", {}};
+inline constexpr OptionId MIN_PSNR{"--min-psnr", {}};
 inline constexpr OptionId RGBA{"--rgba", {}};
 }  // namespace opt
 
@@ -65,7 +66,9 @@ class Invocation {
   explicit Invocation(std::span<const OptionRule> table) : table_(table) {}
 
   std::vector<std::string> operands;
-  bool help = false;  // -h or --help anywhere before "--"
+  bool help = false;     // -h or --help anywhere before "--"
+  bool quiet = false;    // -q or --quiet: only warnings, errors and a batch's summary
+  bool verbose = false;  // -v or --verbose: a batch lists every texture
 
   // Whether a flag, or any value of an option, was given.
   bool has(const OptionId& option) const;
@@ -92,6 +95,10 @@ class Invocation {
 // options, and a lone "-" is an operand. Values come as "--name VALUE", "--name=VALUE" and, for
 // a short name, "-o VALUE". Throws UsageError for an unknown or repeated option or a missing value.
 Invocation parse_options(const std::vector<std::string>& words, std::span<const OptionRule> table);
+
+// The real number an option gives, `fallback` when it is not given; with `factor`, 0 or more.
+// Throws UsageError for any other text.
+double real_option(const Invocation& inv, const OptionId& option, double fallback, bool factor);
 
 // Throws UsageError ("-o is required") for the first required option of `table` not given.
 void check_required(const Invocation& inv, std::span<const OptionRule> table);

@@ -49,8 +49,6 @@ constexpr std::string_view RECOLOR_TOTAL = "Recolor: {} changed in {}";
 constexpr std::string_view ACT_NEEDS_FILE = "--format act writes binary: give -o FILE";
 constexpr std::string_view UNKNOWN_FORMAT = "'{}' is not a palette format: write hex, gpl, pal or act";
 constexpr std::string_view NOTHING_TO_DO = "nothing to do: give --hue, --saturation, --lightness or --map";
-constexpr std::string_view NOT_A_REAL = "'{}' is not a number for {}";
-constexpr std::string_view NOT_A_FACTOR = "{} takes a factor of 0 or more, not '{}'";
 constexpr std::string_view NOT_A_MAPPING = "'{}' is not a mapping: write '#RRGGBB=#RRGGBB'";
 constexpr std::string_view NOT_A_LIST = "'{}' is not a texture list: write numbers and ranges, e.g. 1,3-5";
 constexpr std::string_view NO_SUCH_SLOT = "slot {} does not exist: texture {} has {}";
@@ -73,18 +71,6 @@ const TextureRecord* palette_record(Session& s, std::uint64_t index, std::string
     return nullptr;
   }
   return &rec;
-}
-
-double real_option(const Invocation& inv, const OptionId& option, double fallback, bool factor) {
-  const auto text = inv.value(option);
-  if (!text) return fallback;
-  double v = 0;
-  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
-  if (ec != std::errc() || end != text->data() + text->size() || !std::isfinite(v)) {
-    throw UsageError(texts::fill(NOT_A_REAL, {*text, option.long_name}));
-  }
-  if (factor && v < 0) throw UsageError(texts::fill(NOT_A_FACTOR, {option.long_name, *text}));
-  return v;
 }
 
 RecolorOptions recolor_options(const Invocation& inv) {
@@ -167,7 +153,7 @@ int run_palette_out(Session& s, const Invocation& inv) {
     return s.console().out_binary(file) ? EXIT_DONE : EXIT_REFUSED;
   }
   write_whole_file(*output, file);
-  s.say(texts::fill(PALETTE_WRITTEN, {counted(rec.pal_data.size() / 2, "colour"), num(idx), *output}));
+  s.tell(texts::fill(PALETTE_WRITTEN, {counted(rec.pal_data.size() / 2, "colour"), num(idx), *output}));
   return EXIT_DONE;
 }
 

@@ -35,6 +35,10 @@ constexpr std::string_view EXIT_STATUS =
     "Exit status: 0 done, 1 refused or failed (the reason on standard error), 2 usage error.";
 constexpr std::string_view HELP_OPTION = "this help; COMMAND --help (or help COMMAND) explains one command";
 constexpr std::string_view VERSION_OPTION = "the program's version";
+constexpr std::string_view QUIET_OPTION =
+    "with any command: only warnings, errors and the one summary line of a batch";
+constexpr std::string_view VERBOSE_OPTION =
+    "with any command: import-all lists every texture, the unchanged ones too";
 constexpr std::string_view OPTIONS_HEADING = "Options:";
 constexpr std::string_view SEE_ALSO = "quibor-spa-editor";
 constexpr std::string_view HELP_COMMAND = "help";
@@ -82,7 +86,8 @@ std::string program_help() {
   for (const auto& command : commands()) {
     help += "  " + str(command.name) + " " + usage_of(command) + "\n      " + str(command.summary) + "\n";
   }
-  help += "\n" + str(OPTIONS_HEADING) + "\n  -h, --help   " + str(HELP_OPTION) + "\n  --version    " +
+  help += "\n" + str(OPTIONS_HEADING) + "\n  -h, --help      " + str(HELP_OPTION) + "\n  -q, --quiet     " +
+          str(QUIET_OPTION) + "\n  -v, --verbose   " + str(VERBOSE_OPTION) + "\n  --version       " +
           str(VERSION_OPTION) + "\n\n" + str(EXIT_STATUS);
   return help;
 }
@@ -119,7 +124,10 @@ int run_command(const Command& command, const std::vector<std::string>& words, C
     if (n < command.min_operands) throw UsageError("missing arguments");
     if (n > command.max_operands) throw UsageError("too many arguments");
     check_required(inv, command.options);
+    if (inv.quiet && inv.verbose) throw UsageError("-q and -v cannot go together");
     Session session(console);
+    session.quiet = inv.quiet;
+    session.verbose = inv.verbose;
     return command.run(session, inv);
   } catch (const UsageError& e) {
     return usage_error(console, e.what(), usage_line(command));
@@ -174,7 +182,10 @@ std::string manual_page(std::string_view date) {
     text.commands.push_back({command.name, usages[i], command.help, OPTIONS_HEADING,
                              option_lines(command.options), command.exit_status});
   }
-  text.options = {{"-h, --help", HELP_OPTION}, {"--version", VERSION_OPTION}};
+  text.options = {{"-h, --help", HELP_OPTION},
+                  {"-q, --quiet", QUIET_OPTION},
+                  {"-v, --verbose", VERBOSE_OPTION},
+                  {"--version", VERSION_OPTION}};
   text.exit_status = EXIT_STATUS;
   text.examples = examples();
   text.see_also = {SEE_ALSO};

@@ -65,18 +65,18 @@ std::vector<std::string> rom_listing_lines(const RomOperand& rom) {
 
 std::optional<std::string> rom_archive_folder(const RomArchive& archive) {
   const std::string path = rom_archive_path(archive);
-  std::filesystem::path folder;
+  std::string folder;
   std::size_t from = 0;
   for (;;) {
     const std::size_t slash = std::min(path.find('/', from), path.size());
     const std::string name = path.substr(from, slash - from);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    folder /= utf8_path(name);
+    folder = folder.empty() ? name : join_path(folder, name);
     if (slash == path.size()) break;
     from = slash + 1;
   }
-  if (archive.member) folder /= utf8_path(member_folder(*archive.member));
-  return utf8_text(folder);
+  if (archive.member) folder = join_path(folder, member_folder(*archive.member));
+  return folder;
 }
 
 bool open_in_rom(Session& s, const RomOperand& rom, const RomArchive& archive) {

@@ -86,8 +86,8 @@ bool Session::save(const std::string& path, const Lines& done) {
     show(*result.refusal);
     return false;
   }
-  for (const auto& line : done) say(line);
-  say(str(texts::SAVED) + ": " + path);
+  for (const auto& line : done) tell(line);
+  tell(str(texts::SAVED) + ": " + path);
   return true;
 }
 
@@ -99,7 +99,7 @@ std::string Session::line_of(const Message& box) const {
 
 void Session::show(const Message& box) {
   if (box.kind == MessageKind::information) {
-    console_.out_line(line_of(box));
+    tell(line_of(box));
   } else {
     console_.err_line(line_of(box));
   }

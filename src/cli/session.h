@@ -1,6 +1,7 @@
 #pragma once
 // One archive a command works on: the editor's Document, opened from an operand, and the lines
 // that tell a person what happened, in the editor's own texts.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -26,6 +27,17 @@ inline constexpr std::string_view STANDARD_OUTPUT = "-";
 using texts::str;
 inline std::string num(std::uint64_t v) {
   return std::to_string(v);
+}
+
+// 2508 as "2,508", for the counts of a batch's summary.
+inline std::string grouped(std::uint64_t v) {
+  const std::string digits = std::to_string(v);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 // Lines for standard output that say what a command did, held until its file is written.
@@ -75,12 +87,19 @@ class Session {
   // Put before every line about one file of a batch, boxes included ("a.spa: ").
   void set_prefix(std::string value) { prefix = std::move(value); }
 
+  // A line of what a command was asked to print (a listing, a palette): always printed.
   void say(std::string_view text) { console_.out_line(text); }
+  // A line that tells what a command did: left out with --quiet.
+  void tell(std::string_view text) {
+    if (!quiet) console_.out_line(text);
+  }
   void warn(std::string_view text) { console_.err_line("warning: " + std::string(text)); }
   void fail(std::string_view text) { console_.err_line(std::string(PROGRAM) + ": " + std::string(text)); }
   Console& console() { return console_; }
 
   std::string prefix;
+  bool quiet = false;    // --quiet: no information lines, only warnings, errors and summaries
+  bool verbose = false;  // --verbose: a batch lists every texture, unchanged ones too
   CommandResult opened;  // of the last open
   // import-all reads only these PNGs of its folder, when set (watch: those just saved), and
   // passes over the rest without a word. Paths as lexically normal generic strings.

@@ -258,7 +258,7 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
   const InputFiles inputs(operand_files(archives));
   std::map<std::string, std::string> owner;
   for (const auto& archive : archives) {
-    const std::string target = utf8_text(utf8_path(folder) / utf8_path(archive).stem()) + ".png";
+    const std::string target = join_path(folder, utf8_text(utf8_path(archive).stem())) + ".png";
     const auto [it, fresh] = owner.emplace(target, archive);
     if (!fresh) {
       s.fail(texts::fill(SAME_SHEET, {it->second, archive, target}));
@@ -277,13 +277,13 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
     if (sections.empty()) continue;
     auto pages = paginate_contact_sheet(sections, scale, CONTINUED);
     const auto files =
-        page_files(utf8_text(utf8_path(folder) / utf8_path(archives[i]).stem()) + ".png", pages.size());
+        page_files(join_path(folder, utf8_text(utf8_path(archives[i]).stem())) + ".png", pages.size());
     if (!write_pages(s, job, std::move(pages), files, inputs, scale)) return EXIT_REFUSED;
     written += files.size();
   }
   s.set_prefix("");
   s.console().end_progress();
-  s.say(texts::fill(SHEETS_SAVED, {counted(written, "sheet"), folder}));
+  s.tell(texts::fill(SHEETS_SAVED, {counted(written, "sheet"), folder}));
   return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
 }
 
@@ -324,9 +324,9 @@ int run_sheet(Session& s, const Invocation& inv) {
   if (output != STANDARD_OUTPUT) {
     const std::string textures = counted(texture_count(sections), "texture");
     const std::string of = counted(archives, "archive");
-    s.say(files.size() == 1 ? texts::fill(SHEET_SAVED, {textures, of, output})
-                            : texts::fill(SHEET_PAGES_SAVED,
-                                          {textures, of, num(files.size()), files.front(), files.back()}));
+    s.tell(files.size() == 1 ? texts::fill(SHEET_SAVED, {textures, of, output})
+                             : texts::fill(SHEET_PAGES_SAVED,
+                                           {textures, of, num(files.size()), files.front(), files.back()}));
   }
   return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
 }

@@ -24,8 +24,10 @@ bool is_png_name(const fs::path& entry) {
   return ext == ".png";
 }
 
-std::size_t walk(Session& s, const fs::path& folder, const std::set<fs::path>& taken,
-                 const std::set<fs::path>& leads, const std::string& container) {
+// `shown` is `folder` as the messages name it: the paths joined with "/" on every system.
+std::size_t walk(Session& s, const fs::path& folder, const std::string& shown,
+                 const std::set<fs::path>& taken, const std::set<fs::path>& leads,
+                 const std::string& container) {
   std::error_code ec;
   std::vector<fs::path> entries;
   for (const auto& entry : fs::directory_iterator(folder, ec)) entries.push_back(entry.path());
@@ -34,9 +36,9 @@ std::size_t walk(Session& s, const fs::path& folder, const std::set<fs::path>& t
   for (const fs::path& entry : entries) {
     if (taken.count(entry) != 0) continue;
     if (leads.count(entry) != 0) {
-      unused += walk(s, entry, taken, leads, container);
+      unused += walk(s, entry, join_path(shown, utf8_text(entry.filename())), taken, leads, container);
     } else if (counts_as_unused(entry)) {
-      s.warn(texts::fill(NO_ARCHIVE_THERE, {utf8_text(entry), container}));
+      s.warn(texts::fill(NO_ARCHIVE_THERE, {join_path(shown, utf8_text(entry.filename())), container}));
       ++unused;
     }
   }
@@ -59,7 +61,7 @@ std::size_t warn_unused_entries(Session& s, const fs::path& root, const std::set
       if (!leads.insert(up).second) break;
     }
   }
-  return walk(s, root, taken, leads, container);
+  return walk(s, root, utf8_text(root), taken, leads, container);
 }
 
 }  // namespace quibor::cli

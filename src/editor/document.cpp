@@ -228,8 +228,7 @@ CommandResult Document::export_all(const std::string& folder, Sync sync, PngKind
         result.skipped.push_back(idx);
         continue;
       }
-      write_whole_file(utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx))), png->file,
-                       Sync::later);
+      write_whole_file(join_path(folder, texture_file_name(idx)), png->file, Sync::later);
       if (kind == PngKind::indexed && !png->indexed) result.rgba_only.push_back(idx);
       ++result.files_written;
     }

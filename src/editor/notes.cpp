@@ -68,22 +68,27 @@ std::vector<std::string> damage_notes(const Document& doc, const std::string& na
   return notes;
 }
 
-std::vector<std::string> import_notes(const Document& doc, std::size_t idx, const std::string& png,
-                                      const CommandResult& result) {
-  std::vector<std::string> notes;
-  if (const auto image = doc.decode(idx)) {
-    try {
-      const RgbaImage reference = decode_png(read_whole_file(png)).rgba;
-      if (const auto quality = measure_quality(reference, *image)) {
-        notes.push_back(texts::fill(QUALITY, {quality_text(*quality)}));
-      }
-    } catch (const std::exception&) {
-      // Read a moment ago by the import; gone or changed since, it has no quality to tell.
-    }
+std::optional<Quality> import_quality(const Document& doc, std::size_t idx, const std::string& png) {
+  const auto image = doc.decode(idx);
+  if (!image) return std::nullopt;
+  try {
+    return measure_quality(decode_png(read_whole_file(png)).rgba, *image);
+  } catch (const std::exception&) {
+    return std::nullopt;  // read a moment ago by the import; gone or changed since
   }
+}
+
+std::vector<std::string> import_notes(const CommandResult& result, const std::optional<Quality>& quality) {
+  std::vector<std::string> notes;
+  if (quality) notes.push_back(texts::fill(QUALITY, {quality_text(*quality)}));
   if (result.indexed_fallback) notes.push_back(indexed_fallback_text(*result.indexed_fallback));
   if (result.palette_reduction) notes.push_back(reduction_text(*result.palette_reduction));
   return notes;
+}
+
+std::vector<std::string> import_notes(const Document& doc, std::size_t idx, const std::string& png,
+                                      const CommandResult& result) {
+  return import_notes(result, import_quality(doc, idx, png));
 }
 
 }  // namespace quibor

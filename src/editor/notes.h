@@ -2,11 +2,13 @@
 // What the front ends say beside a result, in the same sentences for the window's boxes and the
 // command line's lines: an archive's damage after an open, an import's quality and palette limit.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/command_result.h"
 #include "editor/document.h"
+#include "editor/quality.h"
 
 namespace quibor {
 
@@ -24,6 +26,10 @@ std::vector<std::string> damage_notes(const Document& doc, const std::string& na
 // image, the "Palette: ..." line; before it, for an indexed PNG whose indices would have lost
 // a colour, the line that says it went by its colours. A PNG that no longer reads, or a texture the decoder
 // refuses, gives no quality line.
+// The same with the quality measured already.
+std::vector<std::string> import_notes(const CommandResult& result, const std::optional<Quality>& quality);
+// How close texture `idx` comes to the PNG at `png`; nothing when either no longer reads.
+std::optional<Quality> import_quality(const Document& doc, std::size_t idx, const std::string& png);
 std::vector<std::string> import_notes(const Document& doc, std::size_t idx, const std::string& png,
                                       const CommandResult& result);
 

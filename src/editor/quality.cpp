@@ -1,5 +1,6 @@
 #include "editor/quality.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +54,21 @@ double psnr_db(double mse) {
 std::string quality_text(const Quality& quality) {
   if (quality.exact()) return "exact";
   return "PSNR " + part_text("RGB", quality.rgb_mse) + ", " + part_text("alpha", quality.alpha_mse);
+}
+
+std::optional<double> lowest_psnr_db(const Quality& quality) {
+  if (quality.exact()) return std::nullopt;
+  const double worst = std::max(quality.rgb_mse, quality.alpha_mse);
+  return psnr_db(worst);
+}
+
+std::optional<std::string> low_quality_text(std::size_t idx, const Quality& quality, double limit) {
+  const auto psnr = lowest_psnr_db(quality);
+  if (!psnr || *psnr >= limit) return std::nullopt;
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "texture %zu comes out at PSNR %.2f dB, under %g dB: check it", idx,
+                *psnr, limit);
+  return buffer;
 }
 
 }  // namespace quibor

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 namespace quibor {
@@ -33,7 +34,65 @@ void TextureList::keyPressEvent(QKeyEvent* event) {
   QListWidget::keyPressEvent(event);
 }
 
+namespace {
+
+// Enough to bring every gap down to one space (the widest, after a two-digit size, is seven).
+constexpr int MOST_SQUEEZE = 6;
+
+}  // namespace
+
+QString squeeze_runs(const QString& row, int spaces) {
+  if (spaces <= 0) return row;
+  QString out;
+  out.reserve(row.size());
+  qsizetype i = 0;
+  while (i < row.size()) {
+    if (row[i] != QLatin1Char(' ')) {
+      out += row[i++];
+      continue;
+    }
+    qsizetype run = 0;
+    while (i + run < row.size() && row[i + run] == QLatin1Char(' ')) ++run;
+    const qsizetype kept = run >= 2 ? std::max<qsizetype>(1, run - spaces) : run;
+    out += QString(kept, QLatin1Char(' '));
+    i += run;
+  }
+  return out;
+}
+
+QString TextureList::shown_text(const QString& row) const {
+  return squeeze_runs(row, squeeze_);
+}
+
+void TextureList::choose_squeeze() {
+  int widest = 0;
+  QString widest_row;
+  for (int i = 0; i < count(); ++i) {
+    const int w = fontMetrics().horizontalAdvance(item(i)->text());
+    if (w > widest) {
+      widest = w;
+      widest_row = item(i)->text();
+    }
+  }
+  // The margins a row takes beyond its text, as the style draws it.
+  const int room =
+      viewport()->width() - 2 * spacing() - 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 2;
+  int squeeze = 0;
+  while (squeeze < MOST_SQUEEZE && fontMetrics().horizontalAdvance(squeeze_runs(widest_row, squeeze)) > room)
+    ++squeeze;
+  if (squeeze != squeeze_) {
+    squeeze_ = squeeze;
+    viewport()->update();
+  }
+}
+
+void TextureList::resizeEvent(QResizeEvent* event) {
+  QListWidget::resizeEvent(event);
+  choose_squeeze();
+}
+
 void TextureList::updateGeometries() {
+  choose_squeeze();
   QListWidget::updateGeometries();
   // With its bar off, a list view fits its contents to the viewport: no sideways range, and rows
   // drawn only as wide as the viewport. Give both back, so Left and Right reach a row's end.

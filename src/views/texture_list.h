@@ -13,11 +13,28 @@ class TextureList : public QListWidget {
  public:
   explicit TextureList(QWidget* parent = nullptr);
 
+  // A row as it is drawn: where the panel is narrower than the rows, every run of spaces between
+  // two columns loses the same number of spaces (each keeping one), as few as make the widest row
+  // fit, so as many columns as can be are seen whole; up to three the columns stay aligned. The
+  // row's text is unchanged.
+  QString shown_text(const QString& row) const;
+  // Spaces taken from each run now: 0 to 6.
+  int squeeze() const { return squeeze_; }
+
  protected:
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void updateGeometries() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // The least squeeze that fits the widest row into the viewport, or the most there is.
+  void choose_squeeze();
+  int squeeze_ = 0;
 };
+
+// `row` with `spaces` taken from every run of two or more spaces, each keeping one at least.
+QString squeeze_runs(const QString& row, int spaces);
 
 }  // namespace quibor

@@ -54,7 +54,8 @@ TEST(HiDpi, AtScaleTwoTheWholeWindowFitsTheScreenWithItsBottomButtons) {
   EXPECT_EQ(w.btn_export_all->text(), QStringLiteral("Export all PNGs"));
   EXPECT_EQ(w.btn_import_png->text(), QStringLiteral("Import PNG"));
   EXPECT_EQ(w.btn_export_png->text(), QStringLiteral("Export PNG"));
-  EXPECT_LT(in_window(w.btn_import_original, &window).right(), in_window(w.btn_export_png, &window).left());
+  EXPECT_EQ(w.btn_import_original->text(), QStringLiteral("Import (Original Palette)"));
+  EXPECT_FALSE(in_window(w.btn_import_original, &window).intersects(in_window(w.btn_export_png, &window)));
 }
 
 // The dialogs the window opens, each with hundreds of rows where it lists any, fit the same
@@ -77,7 +78,7 @@ TEST(HiDpi, AtScaleTwoTheChoosersAndTheRecolourDialogFitTheScreen) {
                                                               QStringLiteral("game.nds"), archives, &window));
   dialogs.emplace_back("NARC members",
                        std::make_unique<RowChooser>("Select a particle archive", "a.narc", rows, &window));
-  dialogs.emplace_back("Recolour", std::make_unique<RecolourDialog>(
+  dialogs.emplace_back("Recolour", std::make_unique<RecolorDialog>(
                                        QStringLiteral("Texture 00"), [](const RecolorOptions&) {}, &window));
   for (const auto& [name, dialog] : dialogs) {
     SCOPED_TRACE(name);

@@ -30,6 +30,7 @@
 #include "views/palette_panel.h"
 #include "views/qt_app.h"
 #include "views/qt_theme.h"
+#include "views/texture_list.h"
 #include "views/zoomable_preview.h"
 
 namespace quibor {
@@ -159,7 +160,7 @@ TEST_F(WindowTest, TheShortenedLabelComesBackWholeWhenTheWindowWidensAgain) {
   EXPECT_EQ(w.btn_import_original->text(), QStringLiteral("Import (Original Palette)"));
 }
 
-TEST_F(WindowTest, ButtonTextsAreWholeAndOnlyTheLongOneShortensInANarrowWindow) {
+TEST_F(WindowTest, ButtonTextsStayWholeAndTheRowWrapsInANarrowWindow) {
   window.set_loaded_state(true);
   window.show();
   window.resize(1100, 600);
@@ -168,14 +169,19 @@ TEST_F(WindowTest, ButtonTextsAreWholeAndOnlyTheLongOneShortensInANarrowWindow) 
   EXPECT_EQ(w.btn_import_png->text(), QStringLiteral("Import PNG"));
   EXPECT_EQ(w.btn_import_original->text(), QStringLiteral("Import (Original Palette)"));
   EXPECT_EQ(w.btn_export_png->text(), QStringLiteral("Export PNG"));
+  // Side by side, Export PNG at the right edge.
+  EXPECT_EQ(w.btn_import_png->y(), w.btn_export_png->y());
+  EXPECT_EQ(w.btn_export_png->geometry().right(), w.preview_bottom_bar->width() - 1);
   window.resize(768, 432);
   QCoreApplication::processEvents();
   EXPECT_EQ(w.btn_import_png->text(), QStringLiteral("Import PNG"));
   EXPECT_EQ(w.btn_export_png->text(), QStringLiteral("Export PNG"));
-  EXPECT_TRUE(w.btn_import_original->text().endsWith(QChar(0x2026)));
-  EXPECT_EQ(w.btn_import_original->toolTip(), QStringLiteral("Import (Original Palette)"));
-  // The three never overlap.
-  EXPECT_LT(w.btn_import_original->geometry().right(), w.btn_export_png->geometry().left());
+  EXPECT_EQ(w.btn_import_original->text(), QStringLiteral("Import (Original Palette)"));
+  EXPECT_GE(w.btn_import_original->width(), w.btn_import_original->sizeHint().width());
+  // The row wraps: Export PNG goes below, and the three never overlap.
+  EXPECT_GT(w.btn_export_png->y(), w.btn_import_png->y());
+  EXPECT_FALSE(w.btn_import_original->geometry().intersects(w.btn_export_png->geometry()));
+  EXPECT_TRUE(w.preview_bottom_bar->rect().contains(w.btn_export_png->geometry()));
 }
 
 TEST_F(WindowTest, ListUsesTheFixedPitchListFontAndTheThemeColours) {
@@ -323,8 +329,17 @@ TEST_F(WindowWithEditor, RowsTellTheirDetailsAndLeftRightScrollThemSideways) {
   EXPECT_EQ(w.listbox->item(1)->toolTip().toStdString(),
             "Texture 01       32 bytes    PLTT4       0x00070\n"
             "Texture 01: PLTT4, 16 x 8, 4 palette colours, colour 0 opaque, block at 0x00070");
-  // At the default size the row is cut, and a scroll bar below the list says so; Right shows
+  // At the default size the rows fit, their column gaps narrowed.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w.list_sideways_bar->isVisible());
+  const auto* list = static_cast<TextureList*>(w.listbox);
+  EXPECT_GT(list->squeeze(), 0);
+  EXPECT_LE(list->fontMetrics().horizontalAdvance(list->shown_text(list->item(1)->text())),
+            list->viewport()->width());
+  // A row too long for any narrowing is cut, and a scroll bar below the list says so; Right shows
   // the rest, Left comes back; the row stays.
+  window.set_rows({"Texture 00: " + std::string(60, 'x'), "Texture 01"});
+  window.select_row(0);
   QCoreApplication::processEvents();
   QScrollBar* sideways = w.listbox->horizontalScrollBar();
   ASSERT_GT(sideways->maximum(), 0);

@@ -7,7 +7,7 @@
 #include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
-#include <QStatusBar>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -57,7 +57,7 @@ class EditLoopWindow : public ::testing::Test {
     unsetenv("XDG_CACHE_HOME");
     fs::remove_all(dir);
   }
-  std::string status() { return window.statusBar()->currentMessage().toStdString(); }
+  std::string status() { return window.widgets().change_label->text().toStdString(); }
   std::string work_file() const { return (dir / "cache/quibor-spa-editor/edit/fire-spa/texture_01.png").string(); }
 
   QApplication& app_ = testing::qt_app();

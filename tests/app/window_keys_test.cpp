@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +25,7 @@
 #include "editor/editor.h"
 #include "support/archive_builder.h"
 #include "support/editor_fakes.h"
+#include "support/narc_builder.h"
 #include "views/palette_panel.h"
 #include "views/qt_app.h"
 #include "views/zoomable_preview.h"
@@ -277,6 +279,60 @@ TEST_F(KeysWindow, ThePreviewsBackgroundIsChosenByRightClickAndKeptForTheSession
   QApplication::sendEvent(w.preview, &event);
   editor.open_path(archive);
   EXPECT_EQ(w.preview->background(), PreviewBackground::black);
+}
+
+// The status bar through an edit loop from the keyboard: where the archive lies, whether it is
+// saved, and what each change did.
+TEST_F(KeysWindow, TheStatusBarNamesTheArchiveItsUnsavedMarkAndEachChange) {
+  const auto status = [&] {
+    return std::pair{w.location_label->text().toStdString(), w.change_label->text().toStdString()};
+  };
+  // Opened by the program, not through a window command: the bar follows the next command.
+  window.run_command([&](Editor& e) { return e.open_path(archive); });
+  EXPECT_EQ(status(), (std::pair<std::string, std::string>("keys.spa \u2014 2 textures", "")));
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::string location;
+    std::string change;
+  };
+  const std::string saved = "keys.spa \u2014 2 textures";
+  const std::string unsaved = saved + " \u2014 unsaved";
+  const Step steps[] = {
+      {"swatch edit",
+       [&] {
+         dialogs.color_answers.push_back(ChosenColor{255, 0, 0, "#FF0000"});
+         w.palette_inner->setFocus(Qt::TabFocusReason);
+         key(Qt::Key_Right);
+         key(Qt::Key_Return);
+       },
+       unsaved, "Texture 0: Colour edit"},
+      {"undo", [&] { key(Qt::Key_Z, Qt::ControlModifier); }, saved, "Texture 0: Colour edit undone"},
+      {"redo", [&] { key(Qt::Key_Y, Qt::ControlModifier); }, unsaved, "Texture 0: Colour edit redone"},
+      {"recolour",
+       [&] {
+         dialogs.recolor_answers.push_back(RecolorOptions{120.0, 1.0, 1.0, {}, false});
+         window.run_command([](Editor& e) { return e.recolor(); });
+       },
+       unsaved, "Texture 0: Recolour, 248 slots"},
+      {"a cancelled export says nothing new", [&] { key(Qt::Key_E, Qt::ControlModifier); }, unsaved,
+       "Texture 0: Recolour, 248 slots"},
+      {"save",
+       [&] {
+         dialogs.save_answers.push_back((dir.path / "saved.spa").string());
+         key(Qt::Key_S, Qt::ControlModifier);
+       },
+       saved, "Texture 0: Recolour, 248 slots"},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(status(), (std::pair(s.location, s.change))) << s.what;
+  }
+  // A NARC member and a new archive: the location names the member, the change line starts empty.
+  const std::string narc = (dir.path / "fx.narc").string();
+  write_whole_file(narc, testing::NarcBuilder().member(Bytes(16, 0)).member(keys_archive()).build());
+  window.run_command([&](Editor& e) { return e.open_member(narc, 1); });
+  EXPECT_EQ(status(), (std::pair<std::string, std::string>("fx.narc#1 \u2014 2 textures", "")));
 }
 
 }  // namespace

@@ -279,10 +279,10 @@ class RecolourWindow : public ToolsWindow {
     opened = real_editor.document().bytes();
   }
   // Opens the dialog from the menu and runs `in_dialog` on it while it is open.
-  void recolor(const std::function<void(RecolourDialog&)>& in_dialog) {
+  void recolor(const std::function<void(RecolorDialog&)>& in_dialog) {
     bool seen = false;
     const auto check = [&] {
-      auto* dialog = qobject_cast<RecolourDialog*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<RecolorDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       seen = true;
       EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
@@ -307,7 +307,7 @@ class RecolourWindow : public ToolsWindow {
 TEST_F(RecolourWindow, TypingInTheHueFieldPreviewsAndEnterAppliesOneUndoStep) {
   const QColor swatch_before = w.palette_inner->fill(0);
   const QImage preview_before = w.preview->grab().toImage();
-  recolor([&](RecolourDialog& dialog) {
+  recolor([&](RecolorDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Recolour"));
     EXPECT_TRUE(dialog.hue_field()->hasFocus());
     QTest::keyClicks(dialog.hue_field(), QStringLiteral("120"));
@@ -336,7 +336,7 @@ TEST_F(RecolourWindow, TypingInTheHueFieldPreviewsAndEnterAppliesOneUndoStep) {
 TEST_F(RecolourWindow, CancelAndEscapeLeaveEveryByteAndPutTheViewsBack) {
   const QColor swatch_before = w.palette_inner->fill(0);
   for (const bool escape : {false, true}) {
-    recolor([&](RecolourDialog& dialog) {
+    recolor([&](RecolorDialog& dialog) {
       QTest::keyClick(dialog.hue_slider(), Qt::Key_PageUp);  // the slider moves the field, and the preview
       EXPECT_NE(dialog.hue_field()->value(), 0.0);
       dialog.saturation_field()->setValue(2.0);
@@ -354,7 +354,7 @@ TEST_F(RecolourWindow, CancelAndEscapeLeaveEveryByteAndPutTheViewsBack) {
 }
 
 TEST_F(RecolourWindow, AllTexturesRecoloursEachAsTheCommandLineDoes) {
-  recolor([&](RecolourDialog& dialog) {
+  recolor([&](RecolorDialog& dialog) {
     dialog.hue_field()->setValue(-45.0);
     dialog.lightness_field()->setValue(1.25);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);  // &All textures
@@ -458,7 +458,6 @@ TEST_F(ToolsWindow, APngDroppedOnARowAsksWhichPaletteAndImportsIntoThatRow) {
   const QPoint below_rows =
       w.listbox->viewport()->mapTo(&window, QPoint(4, w.listbox->viewport()->height() - 4));
   EXPECT_FALSE(drop(window, {png}, below_rows));  // no row there: the window does not take it
-  EXPECT_FALSE(drop(window, {png}, w.preview->mapTo(&window, QPoint(4, 4))));
   EXPECT_TRUE(dialogs.import_questions.empty());
 
   Document expected;
@@ -470,6 +469,21 @@ TEST_F(ToolsWindow, APngDroppedOnARowAsksWhichPaletteAndImportsIntoThatRow) {
   EXPECT_EQ(window.selected_row(), 1u);
   EXPECT_EQ(bytes(), expected.bytes());
   EXPECT_EQ(editor.document().undo_name(), "Import (Original Palette)");
+
+  // On the preview: the texture on show, with the same question.
+  const QPoint on_preview = w.preview->mapTo(&window, w.preview->rect().center());
+  EXPECT_TRUE(drop(window, {png}, on_preview));  // answered Cancel: nothing changes
+  ASSERT_EQ(dialogs.import_questions.size(), 2u);
+  EXPECT_EQ(dialogs.import_questions[1], dialogs.import_questions[0]);
+  EXPECT_EQ(bytes(), expected.bytes());
+  const std::string blue = (dir.path / "blue.png").string();
+  write_png_file(blue, testing::solid_image(16, 8, {0, 0, 255, 255}));
+  expected.import_png(1, blue, {ImportPalette::new_palette, ErrorDiffusion::off});
+  dialogs.import_answers.push_back(ImportAnswer::new_palette);
+  EXPECT_TRUE(drop(window, {blue}, on_preview));
+  EXPECT_EQ(window.selected_row(), 1u);
+  EXPECT_EQ(bytes(), expected.bytes());
+  EXPECT_EQ(editor.document().undo_name(), "Import PNG");
 }
 
 }  // namespace

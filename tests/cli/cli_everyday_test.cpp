@@ -52,15 +52,25 @@ struct Files {
   }
 };
 
+// Another name for `target`: a symbolic link, or on Windows, where making one needs rights a
+// user seldom has, a hard link.
+void make_link(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+  fs::create_hard_link(target, link);
+#else
+  fs::create_symlink(target, link);
+#endif
+}
+
 TEST(CliOutputs, NoOutputMayBeAnInput) {
   Files f;
   const std::string other = f.dir / "other.spa", link = f.dir / "link.spa", hard = f.dir / "hard.spa";
   const std::string png_link = f.dir / "link.png", sheets = f.dir / "sheets/";
   const std::string in_folder = f.dir / "out/texture_00.png";
   write_file(other, two_textures());
-  fs::create_symlink(f.fx, link);
+  make_link(f.fx, link);
   fs::create_hard_link(f.fx, hard);
-  fs::create_symlink(f.png, png_link);
+  make_link(f.png, png_link);
   fs::create_directories(f.dir / "sheets");
   write_file(f.dir / "sheets/fx.png", two_textures());
   fs::create_directories(f.dir / "out");
@@ -111,7 +121,9 @@ TEST(CliOutputs, NoOutputMayBeAnInput) {
       EXPECT_EQ(run.exit_code, 0) << run.err;
     }
   }
+#ifndef _WIN32
   EXPECT_TRUE(fs::is_symlink(link));
+#endif
 }
 
 TEST(CliOutputs, EditedPngsAndReadOnlyFilesAreNotReplacedWithoutAWord) {
@@ -145,8 +157,10 @@ TEST(CliExits, AFileThatIsNoParticleArchiveIsRefused) {
   const std::string text = f.dir / "notes.txt", empty = f.dir / "empty.spa";
   write_file(text, "# not an archive\n");
   write_file(empty, ArchiveBuilder().build());  // " APS", a count of 0 and nothing else
+#ifndef _WIN32                                  // Windows has no pipes in folders
   const std::string pipe = f.dir / "pipe.spa";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // no writer: an open that blocks would hang
+#endif
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -159,9 +173,11 @@ TEST(CliExits, AFileThatIsNoParticleArchiveIsRefused) {
        1,
        "quibor-spa: " + f.png + " is not a particle archive\n"},
       {{"sheet", text, "-o", f.dir / "sheet.png"}, 1, "quibor-spa: " + text + " is not a particle archive\n"},
+#ifndef _WIN32
       {{"list", pipe},
        1,
        "Open error: Cannot read \"" + pipe + "\": it is not a regular file (a pipe or a device).\n"},
+#endif
       {{"list", empty}, 0, ""},
       {{"info", empty}, 0, ""},
   };
@@ -225,11 +241,14 @@ TEST(CliDamage, ANarcCutShortIsCalledDamagedWholeOrByMember) {
 }
 
 // quibor-spa run by the shell in `dir`, so operands can be names without a folder.
+#ifndef _WIN32  // run through /bin/sh
 ProgramRun spa_in(const std::string& dir, const std::string& arguments) {
   return run_program("/bin/sh",
                      {"-c", "cd '" + dir + "' && '" + std::string(QUIBOR_SPA_EXE) + "' " + arguments});
 }
+#endif
 
+#ifndef _WIN32  // run through /bin/sh
 TEST(CliOperands, AsPeopleWriteThem) {
   Files f;
   write_file(f.dir / "9", two_textures());
@@ -282,6 +301,7 @@ TEST(CliOperands, AsPeopleWriteThem) {
   }
   EXPECT_FALSE(fs::exists(f.dir / "x.png"));
 }
+#endif
 
 TEST(CliOperands, AnOutputOfDashIsStandardOutput) {
   Files f;
@@ -481,6 +501,7 @@ TEST(CliOrderOfLines, NothingSaysDoneBeforeTheWriteSucceeded) {
   }
 }
 
+#ifndef _WIN32  // run through /bin/sh
 TEST(CliOrderOfLines, BothStreamsIntoOnePipeKeepTheOrder) {
   Files f;
   const std::string missing = f.dir / "missing.spa";
@@ -493,7 +514,9 @@ TEST(CliOrderOfLines, BothStreamsIntoOnePipeKeepTheOrder) {
   EXPECT_EQ(lines[0], f.fx + ":");
   EXPECT_THAT(lines[4], StartsWith("Open error: "));
 }
+#endif
 
+#ifndef _WIN32  // names that are not UTF-8 exist only on POSIX
 TEST(CliJson, EveryFileNameGivesValidUtf8Json) {
   TempDir dir;
   struct Case {
@@ -517,6 +540,7 @@ TEST(CliJson, EveryFileNameGivesValidUtf8Json) {
     EXPECT_THAT(run.out, HasSubstr("{\"archive\": \"" + (dir / c.json) + "\", \"textures\": ["));
   }
 }
+#endif
 
 }  // namespace
 }  // namespace quibor::testing
@@ -539,7 +563,7 @@ TEST(CliIndexed, ExportIndexedImportsBackByteForByteAndAForeignPaletteSaysItWent
   const std::string all = f.dir / "all";
   EXPECT_EQ(spa({"export-all", f.fx, "-o", all, "--indexed"}).exit_code, 0);
   EXPECT_THAT(spa({"import-all", f.fx, all, "-o", back}).out,
-              HasSubstr("Imported: 0 textures imported, 2 unchanged"));
+              HasSubstr("0 textures imported, 2 unchanged, 0 refused"));
   EXPECT_EQ(read_whole_file(back), read_whole_file(f.fx));
 
   // Red and white, the texture's slots 1 and 2, as entries 17 and 18 of 20, and one pixel painted

@@ -48,7 +48,7 @@ RgbaImage striped(Rgba a, Rgba b) {
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    names.insert(fs::relative(entry.path(), folder).string());
+    names.insert(fs::relative(entry.path(), folder).generic_string());
   return names;
 }
 
@@ -215,7 +215,7 @@ TEST(CliNarc, ExportAllThenImportAllOfAWholeNarcGivesTheSameBytes) {
     const ProgramRun imported =
         spa({"import-all", ws.narc, dir, "-o", ws.dir / "back.narc", "--original-palette"});
     ASSERT_EQ(imported.exit_code, 0) << imported.err;
-    EXPECT_THAT(imported.out, HasSubstr("Imported: 0 textures imported, 4 unchanged"));
+    EXPECT_THAT(imported.out, HasSubstr("0 textures imported, 4 unchanged, 0 refused"));
     EXPECT_EQ(read_whole_file(ws.dir / "back.narc"), ws.narc_bytes);
   }
 }

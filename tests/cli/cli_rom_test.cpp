@@ -60,7 +60,7 @@ TEST(CliRom, ListAndInfoOfAWholeRomNameEveryParticleArchive) {
     EXPECT_EQ(run.out, lines);
   }
   const ProgramRun json = spa({"info", "--json", rom});
-  EXPECT_EQ(json.out, "{\"archive\": \"" + rom +
+  EXPECT_EQ(json.out, "{\"archive\": \"" + json_text(rom) +
                           "\", \"particle_archives\": [\n"
                           "  {\"operand\": \"a/0/2/9#0\", \"size\": 208, \"textures\": 2},\n"
                           "  {\"operand\": \"a/0/2/9#2\", \"size\": 112, \"textures\": 1},\n"
@@ -103,7 +103,7 @@ Bytes archive_in(const std::string& path, const std::string& operand) {
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    names.insert(fs::relative(entry.path(), folder).string());
+    names.insert(fs::relative(entry.path(), folder).generic_string());
   return names;
 }
 
@@ -276,7 +276,7 @@ TEST(CliRom, ExportAllThenImportAllOfAWholeRomGivesTheSameBytes) {
   EXPECT_THAT(exported.out, HasSubstr("Exported: 6 textures saved"));
   const ProgramRun imported = spa({"import-all", ws.rom, ws.dir / "pngs", "-o", ws.dir / "back.nds"});
   ASSERT_EQ(imported.exit_code, 0) << imported.err;
-  EXPECT_THAT(imported.out, HasSubstr("Imported: 0 textures imported, 6 unchanged"));
+  EXPECT_THAT(imported.out, HasSubstr("0 textures imported, 6 unchanged, 0 refused"));
   EXPECT_EQ(read_whole_file(ws.dir / "back.nds"), ws.rom_bytes);
 }
 
@@ -287,7 +287,7 @@ TEST(CliRom, ImportAllOfAWholeRomChangesOnlyTheArchivesItsPngsChange) {
              encode_png_rgba(solid_image(8, 8, {0, 255, 0, 255})));
   const ProgramRun run = spa({"import-all", ws.rom, ws.dir / "pngs", "-o", ws.dir / "out.nds"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_THAT(run.out, HasSubstr("Imported: 1 texture imported, 5 unchanged"));
+  EXPECT_THAT(run.out, HasSubstr("1 texture imported, 5 unchanged, 0 refused"));
   const std::string out = ws.dir / "out.nds";
   EXPECT_EQ(archive_in(out, "a/0/2/9#0"), particle_archive(2));
   EXPECT_EQ(archive_in(out, "data/effect/fire.spa"), particle_archive(3));

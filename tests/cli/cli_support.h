@@ -24,6 +24,16 @@ inline void write_file(const std::string& path, std::string_view text) {
   write_file(path, Bytes(text.begin(), text.end()));
 }
 
+// `text` as a JSON string holds it, without the quotes (a Windows path's backslashes doubled).
+inline std::string json_text(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

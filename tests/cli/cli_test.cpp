@@ -1,5 +1,7 @@
 // quibor-spa run as a program: its output, exit status and the files it writes or leaves alone.
+#ifndef _WIN32
 #include <fcntl.h>
+#endif
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -70,7 +72,7 @@ RgbaImage read_png(const std::string& path) {
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.insert(fs::relative(entry.path(), folder).string());
+    names.insert(fs::relative(entry.path(), folder).generic_string());
   }
   return names;
 }
@@ -156,10 +158,8 @@ TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
 
   const ProgramRun command_help = spa({"import", "--help"});
   EXPECT_EQ(command_help.exit_code, 0);
-  EXPECT_THAT(
-      command_help.out,
-      StartsWith(
-          "usage: quibor-spa import ARCHIVE INDEX IMAGE.png -o OUT.spa [--original-palette] [--dither]\n"));
+  EXPECT_THAT(command_help.out, StartsWith("usage: quibor-spa import ARCHIVE INDEX IMAGE.png -o OUT.spa "
+                                           "[--original-palette] [--dither] [--min-psnr DB]\n"));
 
   const ProgramRun version = spa({"--version"});
   EXPECT_EQ(version.exit_code, 0);
@@ -197,6 +197,7 @@ TEST(CliList, ArchiveThatCannotBeOpenedIsAnOpenError) {
   }
 }
 
+#ifndef _WIN32  // /dev/full
 TEST(CliList, StandardOutputThatCannotBeWrittenFailsTheCommand) {
   Workspace ws;
   RunOptions options;
@@ -205,7 +206,9 @@ TEST(CliList, StandardOutputThatCannotBeWrittenFailsTheCommand) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(run.err, HasSubstr("cannot write to standard output"));
 }
+#endif
 
+#ifndef _WIN32  // a pseudo-terminal
 TEST(CliOutput, BinaryFilesAreNotWrittenToATerminal) {
   Workspace ws;
   const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
@@ -229,6 +232,7 @@ TEST(CliOutput, BinaryFilesAreNotWrittenToATerminal) {
   close(terminal);
   EXPECT_EQ(file_bytes(ws.archive), ws.sample);
 }
+#endif
 
 TEST(CliPalette, PrintsOneColourTextPerSlotAsTheSwatchesShowIt) {
   Workspace ws;
@@ -364,6 +368,7 @@ TEST(CliExportAll, AFolderThatCannotBeMadeStopsTheCommand) {
   }
 }
 
+#ifndef _WIN32  // a pseudo-terminal
 TEST(CliExportAll, ShowsAProgressBarOnATerminal) {
   Workspace ws;
   const std::string second = ws.dir / "second.spa";
@@ -376,6 +381,7 @@ TEST(CliExportAll, ShowsAProgressBarOnATerminal) {
   EXPECT_THAT(batch.err, HasSubstr("\r\033[K"));  // erased before the summary
   EXPECT_THAT(batch.out, EndsWith("Exported: 4 textures saved\n"));
 }
+#endif
 
 TEST(CliImport, TheExportedImageComesBackUnchangedAndExact) {
   Workspace ws;
@@ -405,6 +411,50 @@ TEST(CliImport, DirectTextureReportsThePsnrOfItsRoundedColours) {
     expected[TEXELS1_AT + 2 * i + 1] = 0x80;
   }
   EXPECT_EQ(file_bytes(out), expected);
+}
+
+TEST(CliImport, APoorImportIsWarnedAboutOrRefusedUnderMinPsnr) {
+  Workspace ws;
+  const std::string half_clear = ws.dir / "half.png";
+  const std::string grey = ws.dir / "grey.png";
+  // DIRECT keeps one bit of alpha, so alpha 128 comes out about 6 dB close; the grey 36.09 dB.
+  write_png_file(half_clear, solid_image(8, 8, {200, 40, 40, 128}));
+  write_png_file(grey, solid_image(8, 8, {4, 4, 4, 255}));
+  const struct {
+    std::string png;
+    std::vector<std::string> flags;
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {half_clear, {}, 0, "warning: texture 1 comes out at PSNR 6.0"},
+      {half_clear, {"--min-psnr", "30"}, 1, "quibor-spa: texture 1 would come out at PSNR 6.0"},
+      {half_clear, {"--min-psnr=5.5"}, 0, "warning: texture 1 comes out at PSNR 6.0"},
+      {grey, {"--min-psnr", "36"}, 0, ""},
+      {grey, {"--min-psnr", "37"}, 1, "under --min-psnr 37.00; not imported"},
+      {grey, {"--min-psnr", "high"}, 2, "'high' is not a number for --min-psnr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.png + " " + (c.flags.empty() ? "" : c.flags.back()));
+    const std::string out = ws.dir / "out.spa";
+    fs::remove(out);
+    std::vector<std::string> args = {"import", ws.archive, "1", c.png, "-o", out};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    const ProgramRun run = spa(args);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    if (c.err.empty())
+      EXPECT_EQ(run.err, "");
+    else
+      EXPECT_THAT(run.err, HasSubstr(c.err));
+    EXPECT_EQ(fs::exists(out), c.exit_code == 0);
+  }
+  // import-all counts the refusal like any other, and writes nothing.
+  const std::string dir = ws.dir / "pngs";
+  ASSERT_EQ(spa({"export-all", ws.archive, "-o", dir}).exit_code, 0);
+  fs::copy_file(half_clear, dir + "/texture_01.png", fs::copy_options::overwrite_existing);
+  const ProgramRun all = spa({"import-all", ws.archive, dir, "-o", ws.dir / "all.spa", "--min-psnr", "20"});
+  EXPECT_EQ(all.exit_code, 1);
+  EXPECT_THAT(all.err, HasSubstr("1 of 1 imports failed; nothing was written"));
+  EXPECT_FALSE(fs::exists(ws.dir / "all.spa"));
 }
 
 TEST(CliImport, APalettedTextureTakesANewPaletteFromTheImage) {
@@ -542,14 +592,30 @@ TEST(CliImportAll, PutsEveryPngBackInOrderAndSaves) {
   ASSERT_EQ(spa({"export-all", ws.archive, "-o", dir}).exit_code, 0);
   write_png_file(dir + "/texture_01.png", solid_image(8, 8, {4, 4, 4, 255}));
 
-  const ProgramRun run = spa({"import-all", ws.archive, dir, "-o", out});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_THAT(run.out,
-              HasSubstr(dir + "/texture_00.png: Unchanged: texture 0 already shows this image; skipped\n" +
-                        dir + "/texture_01.png: Imported: Texture 1 updated.\n" + dir +
-                        "/texture_01.png: Quality: PSNR RGB 36.09 dB, alpha exact\n"));
-  EXPECT_THAT(run.out, EndsWith("Imported: 1 texture imported, 1 unchanged\n"));
+  const std::string unchanged =
+      dir + "/texture_00.png: Unchanged: texture 0 already shows this image; skipped\n";
+  const std::string imported = dir + "/texture_01.png: Imported: Texture 1 updated.\n" + dir +
+                               "/texture_01.png: Quality: PSNR RGB 36.09 dB, alpha exact\n";
+  const std::string summary = "1 texture imported, 1 unchanged, 0 refused\n";
+  // By default only what changed, -v every texture, -q the summary alone.
+  const struct {
+    std::string flag, out;
+  } cases[] = {
+      {"", imported + "Saved: " + out + "\n" + summary},
+      {"-v", unchanged + imported + "Saved: " + out + "\n" + summary},
+      {"--quiet", summary},
+  };
+  ProgramRun run;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    std::vector<std::string> args = {"import-all", ws.archive, dir, "-o", out};
+    if (!c.flag.empty()) args.push_back(c.flag);
+    run = spa(args);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.out);
+  }
+  EXPECT_EQ(spa({"import-all", ws.archive, dir, "-o", out, "-q", "-v"}).exit_code, 2);
   const Bytes written = file_bytes(out);
   ASSERT_EQ(written.size(), ws.sample.size());
   EXPECT_EQ(written[TEXELS1_AT + 1], 0x80);
@@ -588,14 +654,14 @@ TEST(CliImportAll, WhatExportAllWroteComesBackByteForByteInBothModes) {
   ASSERT_EQ(spa({"export-all", archive, "-o", dir / "pngs"}).exit_code, 0);
   for (const bool original : {false, true}) {
     SCOPED_TRACE(original ? "original palette" : "new palette");
-    std::vector<std::string> args = {"import-all", archive, dir / "pngs", "-o", dir / "out.spa"};
+    std::vector<std::string> args = {"import-all", archive, dir / "pngs", "-o", dir / "out.spa", "-v"};
     if (original) args.push_back("--original-palette");
     const ProgramRun run = spa(args);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_THAT(run.out,
                 HasSubstr("/texture_06.png: Unchanged: texture 6 already shows this image; skipped\n"));
-    EXPECT_THAT(run.out, EndsWith("Imported: 0 textures imported, 7 unchanged\n"));
+    EXPECT_THAT(run.out, EndsWith("0 textures imported, 7 unchanged, 0 refused\n"));
     EXPECT_EQ(file_bytes(dir / "out.spa"), bytes);
   }
 }
@@ -620,7 +686,7 @@ TEST(CliImportAll, ReadsBothNamesExportWritesAndWarnsAboutEveryFileLeftUnused) {
        {"texture_01.png", "notes.txt", "texture_001.png", "Texture_00.png", "texture_3.png",
         "texture_12.png"},
        0,
-       {"texture_01.png: Imported: Texture 1 updated.", "Imported: 1 texture imported\n"},
+       {"texture_01.png: Imported: Texture 1 updated.", "1 texture imported, 0 unchanged, 0 refused\n"},
        {"warning: PNGS/notes.txt was not used: the name is not texture_NN.png",
         "warning: PNGS/texture_001.png was not used: the name is not texture_NN.png",
         "warning: PNGS/Texture_00.png was not used: the name is not texture_NN.png",
@@ -687,7 +753,7 @@ TEST(CliImportAll, AnArchiveWithoutTexturesIsSavedAsItIs) {
   // export-all made no folder for it, so a batch loop passes one that does not exist.
   const ProgramRun run = spa({"import-all", empty, ws.dir / "missing", "-o", out});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_THAT(run.out, EndsWith("Imported: 0 textures imported\n"));
+  EXPECT_THAT(run.out, EndsWith("0 textures imported, 0 unchanged, 0 refused\n"));
   EXPECT_EQ(file_bytes(out), bytes);
 }
 

@@ -150,7 +150,11 @@ TEST(CliInfo, TextAndJsonForEveryFormat) {
 
 TEST(CliInfo, ChosenTexturesAndSeveralArchives) {
   TempDir dir;
+#ifdef _WIN32
+  const std::string a = dir / "a.spa", b = dir / "b [quoted].spa";  // no quote in a Windows name
+#else
   const std::string a = dir / "a.spa", b = dir / "b \"quoted\".spa";
+#endif
   write_file(a, every_format().build());
   write_file(b, ArchiveBuilder().block(make_tex_param(TextureFormat::direct, 8, 8), repeat(128, 0)).build());
 

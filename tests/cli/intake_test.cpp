@@ -63,15 +63,15 @@ TEST(Wildcards, ExpandSortedAsAShellDoes) {
   make_folders(dir / "sub");
   make_folders(dir / "sub2");
   for (const char* name :
-       {"b.spa", "a.spa", "B.spa", "ab.narc", ".hidden.spa", "\xCE\xA9mega.spa", "sub/x.spa", "sub2/y.spa"})
+       {"b.spa", "a.spa", "C.spa", "ab.narc", ".hidden.spa", "\xCE\xA9mega.spa", "sub/x.spa", "sub2/y.spa"})
     write_text(dir / name, "x");
   const std::string d = dir / "";
   const struct {
     std::string pattern;
     Args expanded;
   } cases[] = {
-      {d + "*.spa", {d + "B.spa", d + "a.spa", d + "b.spa", d + "\xCE\xA9mega.spa"}},
-      {d + "?.spa", {d + "B.spa", d + "a.spa", d + "b.spa"}},
+      {d + "*.spa", {d + "C.spa", d + "a.spa", d + "b.spa", d + "\xCE\xA9mega.spa"}},
+      {d + "?.spa", {d + "C.spa", d + "a.spa", d + "b.spa"}},
       {d + "?mega.spa", {d + "\xCE\xA9mega.spa"}},  // one ? is one character, not one byte
       {d + ".*.spa", {d + ".hidden.spa"}},
       {d + "a*", {d + "a.spa", d + "ab.narc"}},

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace quibor::testing {
 
 struct ProgramRun {
@@ -23,17 +25,9 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
                        const RunOptions& options = {});
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
+class TempDir : public TempFolder {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : TempFolder("quibor-cli") {}
 };
 
 }  // namespace quibor::testing

@@ -2,13 +2,12 @@
 // bytes after and the result; the last table undoes and redoes every kind of change.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "archive/file_io.h"
+#include "archive/utf8_path.h"
 #include "codec/rgb555.h"
 #include "editor/document.h"
 #include "exchange/png_io.h"
@@ -94,14 +93,10 @@ Bytes palette_area(const Document& doc, std::size_t t) {
 
 class DocumentTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quibor-document-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = make_temp_folder("quibor-document"); }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return utf8_text(dir_ / utf8_path(name)); }
   std::string write(const std::string& name, const Bytes& bytes) {
     write_whole_file(path(name), bytes);
     return path(name);

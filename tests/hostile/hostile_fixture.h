@@ -52,7 +52,7 @@ class HostileTest : public EditorTest {
     for (const auto& rec : editor.document().records()) s.pal_data.push_back(rec.pal_data);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
       if (entry.is_regular_file())
-        s.files[entry.path().lexically_relative(dir_).string()] = read_whole_file(entry.path());
+        s.files[utf8_text(entry.path().lexically_relative(dir_))] = read_whole_file(utf8_text(entry.path()));
     }
     return s;
   }

@@ -1,6 +1,5 @@
 // Hostile PNGs through both imports: an error box with a sentence of ours and nothing changed,
 // never a decode of a size the header only claims.
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -53,7 +52,13 @@ TEST_F(HostileTest, HostilePngsShowTheirErrorAndChangeNothingInEitherImport) {
   open(good_archive());
   for (const PngCase& c : hostile_pngs()) write(c.name, c.bytes);
   std::filesystem::create_directory(path("folder.png"));
-  ASSERT_EQ(::mkfifo(path("pipe.png").c_str(), 0600), 0);  // no writer: must not hang
+  std::vector<std::string> unreadable = {"folder.png"};
+  std::vector<Box> refused = {error("Error", "Cannot read \"" + path("folder.png") + "\": Is a directory.")};
+  if (make_empty_pipe(path("pipe.png"))) {  // no writer: must not hang
+    unreadable.push_back("pipe.png");
+    refused.push_back(error(
+        "Error", "Cannot read \"" + path("pipe.png") + "\": it is not a regular file (a pipe or a device)."));
+  }
   const Snapshot before = snapshot();
   for (bool original : {false, true}) {
     for (const PngCase& c : hostile_pngs()) {
@@ -64,14 +69,11 @@ TEST_F(HostileTest, HostilePngsShowTheirErrorAndChangeNothingInEitherImport) {
       EXPECT_EQ(snapshot(), before);
       dialogs.boxes.clear();
     }
-    for (const char* name : {"folder.png", "pipe.png"}) {
+    for (const std::string& name : unreadable) {
       dialogs.open_answers.push_back(path(name));
       original ? editor.import_with_original_palette() : editor.import_png();
     }
-    EXPECT_EQ(dialogs.boxes,
-              (std::vector<Box>{error("Error", "Cannot read \"" + path("folder.png") + "\": Is a directory."),
-                                error("Error", "Cannot read \"" + path("pipe.png") +
-                                                   "\": it is not a regular file (a pipe or a device).")}));
+    EXPECT_EQ(dialogs.boxes, refused);
     EXPECT_EQ(snapshot(), before);
     dialogs.boxes.clear();
   }

@@ -1,6 +1,5 @@
 // Broken and hostile archives through File > Open: a clear "Open error" and the archive that
 // was open before left exactly as it was, or, where the file opens, refusals that change nothing.
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -46,20 +45,22 @@ TEST_F(HostileTest, BrokenArchivesShowOpenErrorAndKeepTheOpenArchive) {
 // A pipe with no writer must not hang Open: it is refused unopened.
 TEST_F(HostileTest, UnreadablePathsShowOpenErrorAndKeepTheOpenArchive) {
   std::filesystem::create_directory(path("folder.spa"));
-  ASSERT_EQ(::mkfifo(path("pipe.spa").c_str(), 0600), 0);
+  std::vector<std::string> names = {"folder.spa", "absent.spa"};
+  std::vector<Box> expected = {
+      error("Open error", "Cannot read \"" + path("folder.spa") + "\": Is a directory."),
+      error("Open error", "Cannot read \"" + path("absent.spa") + "\": No such file or directory.")};
+  if (make_empty_pipe(path("pipe.spa"))) {
+    names.push_back("pipe.spa");
+    expected.push_back(error("Open error", "Cannot read \"" + path("pipe.spa") +
+                                               "\": it is not a regular file (a pipe or a device)."));
+  }
   open(good_archive());
   const Snapshot before = snapshot();
-  for (const std::string& name :
-       {std::string("folder.spa"), std::string("absent.spa"), std::string("pipe.spa")}) {
+  for (const std::string& name : names) {
     dialogs.open_answers.push_back(path(name));
     editor.open_file();
   }
-  EXPECT_EQ(dialogs.boxes,
-            (std::vector<Box>{
-                error("Open error", "Cannot read \"" + path("folder.spa") + "\": Is a directory."),
-                error("Open error", "Cannot read \"" + path("absent.spa") + "\": No such file or directory."),
-                error("Open error", "Cannot read \"" + path("pipe.spa") +
-                                        "\": it is not a regular file (a pipe or a device).")}));
+  EXPECT_EQ(dialogs.boxes, expected);
   EXPECT_EQ(snapshot(), before);
 }
 

@@ -2,8 +2,11 @@
 # Starts the real program under Xvfb, waits for its window, captures the screen and checks what
 # was drawn: with the sample archive the texture list and the preview canvas, then with a tiny
 # archive of one red texture that the preview shows it; that after a colour edit File > Exit
-# asks first and Cancel keeps the window; last, a recolour from the right-click menu undone with
-# Ctrl+Z and redone with Ctrl+Y, each state saved, against the bytes the command line writes.
+# asks first and Cancel keeps the window; a recolour from the right-click menu undone with
+# Ctrl+Z and redone with Ctrl+Y, each state saved, against the bytes the command line writes;
+# last, under a window manager when openbox is installed, the whole edit loop from the keyboard
+# alone (open, choose a texture, change a swatch, undo, redo, import, save) against the command
+# line's bytes.
 #   smoke.sh <program> <archive> <sample generator, used when the archive is missing> <quibor-spa>
 set -euo pipefail
 
@@ -15,7 +18,9 @@ unset QT_QPA_PLATFORM  # the program must draw on the X server
 work=$(mktemp -d)
 pid=
 xvfb=
+wm=
 cleanup() {
+  if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; wait "$wm" 2>/dev/null || true; fi
   if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
@@ -78,6 +83,15 @@ wait_for_window() {
   fail "no window \"$1\""
 }
 
+# Waits up to $2 tenths of a second until no window is titled $1.
+wait_gone() {
+  for _ in $(seq "$2"); do
+    xwininfo -root -tree 2>/dev/null | grep -q "\"$1\"" || return 0
+    sleep 0.1
+  done
+  fail "the window \"$1\" stayed"
+}
+
 # Pixel colours of a region of the last capture as "RRGGBB" lines.
 region() { convert "$work/shot.png" -crop "$1" +repage txt:- | awk 'NR > 1 {print substr($3, 2, 6)}'; }
 count() { grep -ci "^$1\$" || true; }
@@ -101,12 +115,24 @@ start_and_capture() {
 stop_program() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
 run_and_capture() { start_and_capture "$1"; stop_program; }
 
-# Sends a key to the window titled $1 (there is no window manager to give it the focus).
+# Sends a key to the window titled $1: focused by hand without a window manager, activated
+# through it with one.
 key_to() {
   local id
   id=$(xdotool search --name "^$1\$" | head -1)
   [ -n "$id" ] || fail "no window \"$1\" for the key $2"
-  xdotool windowfocus --sync "$id" key "$2"
+  if [ -n "$wm" ]; then
+    xdotool windowactivate --sync "$id" key "$2"
+  else
+    xdotool windowfocus --sync "$id" key "$2"
+  fi
+}
+# Types $2 into the window titled $1.
+type_to() {
+  local id
+  id=$(xdotool search --name "^$1\$" | head -1)
+  [ -n "$id" ] || fail "no window \"$1\" to type into"
+  xdotool type --window "$id" "$2"
 }
 
 # The right part of the preview canvas, clear of the centred message box.
@@ -194,5 +220,64 @@ cmp -s "$work/undone.spa" "$work/pal.spa" || fail "after Ctrl+Z the saved archiv
 cmp -s "$work/redone.spa" "$work/expected.spa" || fail "after Ctrl+Y the saved archive differs from quibor-spa recolor's"
 cmp -s "$work/redone.spa" "$work/pal.spa" && fail "the recolour changed nothing"
 
+# 5. The edit loop from the keyboard alone, under openbox when it is installed (the test setup
+# installs it): keys go where a window manager sends them.
+loop_wm="no window manager"
+if command -v openbox >/dev/null; then
+  openbox >"$work/openbox.txt" 2>&1 &
+  wm=$!
+  sleep 1
+  loop_wm="openbox"
+fi
+# Two 8 x 8 PLTT16 textures whose palettes are all red.
+{ printf 'QSPA\0\0\0\0\0\0\002\0\0\0\0\0'; palette_archive | tail -c +17; palette_archive | tail -c +17; } >"$work/two.spa"
+convert -size 8x8 xc:'#00ff00' "$work/green.png"
+"$cli" set-color "$work/two.spa" 1 1 '#0000ff' -o "$work/step.spa" >/dev/null
+"$cli" import "$work/step.spa" 1 "$work/green.png" -o "$work/loop_expected.spa" >/dev/null
+(cd "$work" && exec "$program") >"$work/out.txt" 2>&1 &
+pid=$!
+wait_for_window "Quibor Spa Editor" 300
+sleep 0.5
+key_to "Quibor Spa Editor" ctrl+o
+wait_for_window "Select a .spa file" 100
+type_to "Select a .spa file" "$work/two.spa"
+key_to "Select a .spa file" Return
+wait_for_window "Ready" 100
+key_to "Ready" Return
+wait_gone "Ready" 100
+key_to "Quibor Spa Editor" Down  # texture 1
+key_to "Quibor Spa Editor" Tab   # Export all PNGs
+key_to "Quibor Spa Editor" Tab   # the palette
+key_to "Quibor Spa Editor" Right # slot 1
+key_to "Quibor Spa Editor" Return
+wait_for_window "Select Color" 100
+key_to "Select Color" alt+h  # the HTML field
+key_to "Select Color" ctrl+a
+type_to "Select Color" "#0000ff"
+key_to "Select Color" Return
+wait_gone "Select Color" 100
+key_to "Quibor Spa Editor" ctrl+z
+sleep 0.2
+key_to "Quibor Spa Editor" ctrl+y
+sleep 0.2
+key_to "Quibor Spa Editor" ctrl+i
+wait_for_window "Open" 100
+type_to "Open" "$work/green.png"
+key_to "Open" Return
+wait_for_window "Imported" 100
+key_to "Imported" Return
+wait_gone "Imported" 100
+key_to "Quibor Spa Editor" ctrl+s
+wait_for_window "Save As" 100
+key_to "Save As" ctrl+a
+type_to "Save As" "$work/loop.spa"
+key_to "Save As" Return
+wait_for_window "Saved" 100
+key_to "Saved" Return
+wait_gone "Saved" 100
+stop_program
+cmp -s "$work/loop.spa" "$work/loop_expected.spa" || fail "the keyboard's edit loop saved other bytes than the command line's set-color and import"
+
 echo "smoke: ${w}x${h} window; list and canvas drawn; the red texture shows its 1024 pixels;" \
-  "Exit after an edit asks and Cancel keeps the window; recolour, undo, redo and save give the command line's bytes"
+  "Exit after an edit asks and Cancel keeps the window; recolour, undo, redo and save give the command line's bytes;" \
+  "the keyboard's edit loop ($loop_wm) gives them too"

@@ -2,8 +2,6 @@
 // A headless editor over scripted dialogs, a recording view and a scratch folder.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,11 +9,13 @@
 #include <string>
 
 #include "archive/file_io.h"
+#include "archive/utf8_path.h"
 #include "editor/editor.h"
 #include "support/archive_builder.h"
 #include "support/editor_fakes.h"
 #include "support/image_helpers.h"
 #include "support/narc_builder.h"
+#include "support/temp_folder.h"
 
 namespace quibor {
 
@@ -74,13 +74,11 @@ class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // A fresh folder per test, so two builds testing at once never share one.
-    std::string pattern = (std::filesystem::temp_directory_path() / "quibor-editor-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = make_temp_folder("quibor-editor");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return utf8_text(dir_ / utf8_path(name)); }
 
   std::string write(const std::string& name, const Bytes& bytes) {
     write_whole_file(path(name), bytes);

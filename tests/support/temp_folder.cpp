@@ -1,5 +1,9 @@
 #include "support/temp_folder.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -8,7 +12,7 @@
 
 namespace quibor::testing {
 
-TempFolder::TempFolder(const std::string& prefix) {
+std::filesystem::path make_temp_folder(const std::string& prefix) {
   namespace fs = std::filesystem;
   std::random_device seed;
   std::mt19937_64 random(seed());
@@ -16,13 +20,12 @@ TempFolder::TempFolder(const std::string& prefix) {
     const fs::path candidate =
         fs::temp_directory_path() / (prefix + "-" + std::to_string(random() % 1000000000u));
     std::error_code ec;
-    if (fs::create_directory(candidate, ec)) {
-      path_ = candidate;
-      return;
-    }
+    if (fs::create_directory(candidate, ec)) return candidate;
   }
   throw std::runtime_error("cannot make a temporary folder");
 }
+
+TempFolder::TempFolder(const std::string& prefix) : path_(make_temp_folder(prefix)) {}
 
 TempFolder::~TempFolder() {
   std::error_code ec;
@@ -31,6 +34,15 @@ TempFolder::~TempFolder() {
 
 std::string TempFolder::operator/(const std::string& name) const {
   return utf8_text(path_ / utf8_path(name));
+}
+
+bool make_empty_pipe([[maybe_unused]] const std::string& path) {
+#ifdef _WIN32
+  return false;
+#else
+  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path + " failed");
+  return true;
+#endif
 }
 
 }  // namespace quibor::testing
