@@ -1,9 +1,9 @@
 // The window's loop with an outside image editor: the menu entry and its key, the launch of the
 // editor, and the timer that brings each save back.
 #include <QDesktopServices>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QLabel>
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>

@@ -5,9 +5,9 @@
 #include <stdlib.h>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -42,12 +42,12 @@ class EditLoopWindow : public ::testing::Test {
     window.attach(editor);
     window.show();
     const std::string archive = (dir / "fire.spa").string();
-    write_whole_file(archive, ArchiveBuilder()
-                                  .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x10),
-                                         words({0x001F, 0x03E0}))
-                                  .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x01),
-                                         words({0x001F, 0x03E0}))
-                                  .build());
+    write_whole_file(
+        archive,
+        ArchiveBuilder()
+            .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x10), words({0x001F, 0x03E0}))
+            .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x01), words({0x001F, 0x03E0}))
+            .build());
     editor.open_path(archive);
     window.select_row(1);
     dialogs.boxes.clear();
@@ -58,7 +58,9 @@ class EditLoopWindow : public ::testing::Test {
     fs::remove_all(dir);
   }
   std::string status() { return window.widgets().change_label->text().toStdString(); }
-  std::string work_file() const { return (dir / "cache/quibor-spa-editor/edit/fire-spa/texture_01.png").string(); }
+  std::string work_file() const {
+    return (dir / "cache/quibor-spa-editor/edit/fire-spa/texture_01.png").string();
+  }
 
   QApplication& app_ = testing::qt_app();
   fs::path dir;
@@ -101,7 +103,8 @@ TEST_F(EditLoopWindow, CtrlShiftEStartsTheLoopAndTheTimerBringsASaveBack) {
   EXPECT_EQ(status(), "Texture 1 updated from texture_01.png (exact)");
   EXPECT_EQ(editor.document().undo_name(), "Edit in image editor");
   EXPECT_TRUE(dialogs.boxes.empty());
-  EXPECT_TRUE(testing::images_match(testing::solid_image(8, 8, {0, 0, 255, 255}), *editor.document().decode(1)));
+  EXPECT_TRUE(
+      testing::images_match(testing::solid_image(8, 8, {0, 0, 255, 255}), *editor.document().decode(1)));
 }
 
 }  // namespace
