@@ -380,6 +380,7 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
   std::size_t folders = 0;
   std::size_t unused = 0;
   std::set<fs::path> taken;
+  std::vector<FileRange> changed;  // where the image may differ from its file
   ImportCount total;
   for (const RomArchive& archive : rom.archives) {
     const auto sub = rom_archive_folder(archive);
@@ -395,6 +396,9 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
     }
     total.add(import_pngs(s, *pngs, options));
     try {
+      const ByteView there = rom_archive_bytes(rom.image, rom.layout, archive);
+      const auto begin = static_cast<std::uint64_t>(there.data() - rom.image.data());
+      changed.push_back({begin, begin + there.size()});
       write_rom_archive(rom.image, rom.layout, archive, s.doc().bytes());
     } catch (const Failure& e) {
       s.fail(e.what());
@@ -410,7 +414,12 @@ int import_all_rom(Session& s, RomOperand& rom, const std::string& dir, const st
       !s.spares_inputs(output, total.inputs))
     return EXIT_REFUSED;
   try {
-    write_whole_file(output, rom.image);
+    // Saved over itself, the image gets only the changed bytes of its archives.
+    if (same_file(output, rom.path)) {
+      write_changed_ranges(output, rom.image, changed);
+    } else {
+      write_whole_file(output, rom.image);
+    }
   } catch (const Failure& e) {
     s.fail(e.what());
     return EXIT_REFUSED;

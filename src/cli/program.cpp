@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/file_io.h"
 #include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
@@ -207,6 +208,11 @@ std::string manual_page(std::string_view date) {
 }
 
 int run(const std::vector<std::string>& args, Console& console) {
+  // A save stopped half-way is rolled back when its file is next read, and said at once.
+  set_journal_listener([&console](const std::string& said) { console.err_line("warning: " + said); });
+  struct Unset {
+    ~Unset() { set_journal_listener(nullptr); }
+  } unset;
   try {
     return dispatch(args, console);
   } catch (const std::bad_alloc&) {
