@@ -38,9 +38,16 @@ using texts::str;
 void save_into_rom(RomArchiveSource& rom, const Bytes& archive, const std::string& path) {
   const ByteView current = rom_archive_bytes(rom.image, rom.layout, rom.where);
   const Bytes before(current.begin(), current.end());
+  const auto begin = static_cast<std::uint64_t>(current.data() - rom.image.data());
   write_rom_archive(rom.image, rom.layout, rom.where, archive);
   try {
-    write_whole_file(path, rom.image);
+    // Saved over itself, the image gets only the archive's changed bytes; elsewhere it is new.
+    const auto target = file_identity(path);
+    if (target && target == file_identity(rom.path)) {
+      write_changed_ranges(path, rom.image, {{begin, begin + current.size()}});
+    } else {
+      write_whole_file(path, rom.image);
+    }
   } catch (...) {
     write_rom_archive(rom.image, rom.layout, rom.where, before);
     throw;
@@ -361,10 +368,10 @@ std::string import_step(const ImportOptions& options) {
 }  // namespace
 
 CommandResult Document::import_png(std::size_t texture, const std::string& png_path,
-                                   const ImportOptions& options) {
+                                   const ImportOptions& options, std::string_view step) {
   Edit edit;
   CommandResult result = read_and_plan(texture, png_path, options, edit);
-  if (result.archive_changed) apply(import_step(options), edit);
+  if (result.archive_changed) apply(step.empty() ? import_step(options) : std::string(step), edit);
   return result;
 }
 

@@ -17,6 +17,10 @@
 namespace quibor {
 
 namespace {
+constexpr std::string_view INTERRUPTED_SAVE = "Interrupted save";
+}  // namespace
+
+namespace {
 
 using texts::str;
 
@@ -73,11 +77,16 @@ CommandResult Editor::open_file() {
 
 CommandResult Editor::open_path(const std::string& path) {
   Bytes data;
+  std::optional<std::string> failure;
   try {
     data = read_whole_file(path);
   } catch (const Failure& e) {
-    return open_failed(e.what());
+    failure = e.what();
   }
+  // A save of this file that was stopped: its old bytes were put back first.
+  for (const std::string& said : take_journal_notices())
+    dialogs_.message(MessageKind::warning, std::string(INTERRUPTED_SAVE), said);
+  if (failure) return open_failed(*failure);
   if (looks_like_rom_image(data) || named_nds(path)) return open_chosen_rom_archive(path, std::move(data));
   if (begins_with_narc(data)) {
     std::optional<Narc> layout;

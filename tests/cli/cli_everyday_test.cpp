@@ -291,10 +291,11 @@ TEST(CliOperands, AsPeopleWriteThem) {
       {"info 9 29", 0, "29:\nindex", ""},
       {"list 29", 0, "Texture 01", ""},
       {"list fx.narc#", 2, "",
-       "quibor-spa: fx.narc#: name a member after the #, as fx.narc#3\nusage: quibor-spa list ARCHIVE\n"},
+       "quibor-spa: fx.narc#: name a member after the #, as fx.narc#3\nusage: quibor-spa list ARCHIVE "
+       "[--json]\n"},
       {"list fx.narc#-1", 2, "",
        "quibor-spa: fx.narc#-1: '-1' is not a member of fx.narc (digits only, counted from 0)\n"
-       "usage: quibor-spa list ARCHIVE\n"},
+       "usage: quibor-spa list ARCHIVE [--json]\n"},
       {"export fx.narc#abc 0 x.png", 2, "",
        "quibor-spa: fx.narc#abc: 'abc' is not a member of fx.narc (digits only, counted from 0)\n"
        "usage: quibor-spa export ARCHIVE INDEX FILE.png [--indexed]\n"},
@@ -306,7 +307,7 @@ TEST(CliOperands, AsPeopleWriteThem) {
        "quibor-spa: texture 99999999999999999999 does not exist: the archive has 2 textures\n"},
       {"list fx.narc#99999999999999999999", 2, "",
        "quibor-spa: fx.narc#99999999999999999999: no NARC has that many members\n"
-       "usage: quibor-spa list ARCHIVE\n"},
+       "usage: quibor-spa list ARCHIVE [--json]\n"},
       {"info 9 5", 1, "", "quibor-spa: texture 5 does not exist: the archive has 2 textures\n"},
       {"set-color 9 0 1 '#fff' -o out.spa", 0, "slot 1 of texture 0 is now #FFFFFF\n", ""},
       {"set-color 9 0 1 '#0F0' -o out.spa", 0, "slot 1 of texture 0 is now #00FF00\n", ""},

@@ -74,6 +74,24 @@ TEST_F(ToolsTest, ExportPaletteWritesTheFormatOfTheFilterChosen) {
   EXPECT_NE(dialogs.boxes[0].text.find(bad), std::string::npos);
 }
 
+// The window's ACT export marks colour 0 transparent where the texture draws it so, as
+// quibor-spa palette --format act does: the count, then the transparent index (0xFFFF: none).
+TEST_F(ToolsTest, ExportPaletteAsActNamesTheTransparentIndexOfAColourZeroClearTexture) {
+  struct Case {
+    std::size_t texture;
+    Bytes tail;
+  };
+  for (const Case& c : {Case{0, Bytes{0x00, 0x04, 0xFF, 0xFF}}, Case{1, Bytes{0x00, 0x04, 0x00, 0x00}}}) {
+    view.selection = c.texture;
+    const std::string out = path("t" + std::to_string(c.texture) + ".act");
+    dialogs.typed_save_answers.push_back(ChosenFile{out, 3});
+    EXPECT_TRUE(editor.export_palette().ok());
+    const Bytes file = read_whole_file(out);
+    ASSERT_EQ(file.size(), 772u);
+    EXPECT_EQ(Bytes(file.end() - 4, file.end()), c.tail) << "texture " << c.texture;
+  }
+}
+
 TEST_F(ToolsTest, PaletteToolsNeedASelectedTextureWithAPalette) {
   const std::function<CommandResult()> tools[] = {
       [&] { return editor.export_palette(); }, [&] { return editor.load_palette(); },
