@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -202,7 +203,9 @@ class Document {
   // Done with texture, archive_changed, textures_changed and palette_reduction: one undo step,
   // "Import PNG" or "Import (Original Palette)".
   // Precondition: texture < records().size().
-  CommandResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options);
+  // A `step` names the undo step in place of those two.
+  CommandResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options,
+                           std::string_view step = {});
   // Each item as import_png, all changes together as one undo step "Import all". Gives one
   // result per item, in order; a refused or failed item changes nothing of its own and the
   // others go on.
