@@ -11,6 +11,7 @@
 #include "app/program_window.h"
 #include "app/style.h"
 #include "app/usage.h"
+#include "archive/file_io.h"
 
 int main(int argc, char** argv) {
   // Answered before QApplication exists, which would need a display.
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
 
+  quibor::remove_temporaries_on_stop_signals("quibor-spa-editor");
   QApplication app(argc, argv);
   QApplication::setFont(quibor::default_font());
 

@@ -331,6 +331,7 @@ void MainWindow::attach(Editor& editor) {
           });
   attach_tools();
   attach_keys();
+  attach_edit_loop();
 }
 
 bool MainWindow::bar_placed(const QWidget* bar) const {

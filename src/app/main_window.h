@@ -22,6 +22,7 @@ class QMenu;
 class QPushButton;
 class QScrollBar;
 class QStyle;
+class QTimer;
 
 namespace quibor {
 
@@ -95,6 +96,10 @@ class MainWindow : public QMainWindow, public EditorView {
   // The preview's right-click menu: the background behind transparent texels, kept for the
   // session. Returns once it has closed.
   void show_preview_menu(const QPoint& global_pos);
+  // "Edit in image editor..." (Ctrl+Shift+E): the selected texture out to the session's work
+  // folder, opened in QUIBOR_IMAGE_EDITOR or the desktop's PNG program, each save brought back
+  // by a timer with a line in the status bar (window_edit_loop.cpp).
+  void edit_in_image_editor();
   // Opens the File menu as Alt+F and F10 do.
   void open_file_menu();
 
@@ -158,6 +163,8 @@ class MainWindow : public QMainWindow, public EditorView {
   // The File commands' keys, the menu's, the preview's zoom keys and its right-click menu, once
   // an editor is attached (window_keys.cpp).
   void attach_keys();
+  void attach_edit_loop();
+  void show_status(const QString& text);
   void add_shortcut(const QList<QKeySequence>& keys, const std::function<void()>& action);
   // Tab and Shift+Tab: the list, "Export all PNGs", the palette, the preview's three buttons.
   void set_tab_order();
@@ -170,6 +177,7 @@ class MainWindow : public QMainWindow, public EditorView {
   Editor* editor_ = nullptr;
   QStyle* scroll_bar_style_ = nullptr;  // owned by the window
   bool screen_watched_ = false;
+  QTimer* edit_timer_ = nullptr;
   std::uint64_t status_generation_ = 0;  // the document the change line speaks of
 };
 

@@ -52,6 +52,9 @@ const std::vector<Entry> KEYS = {
     {"Ctrl+Q", "File > Exit, after the question about unsaved changes."},
     {"Ctrl+E", "Export PNG of the selected texture."},
     {"Ctrl+I", "Import PNG into the selected texture."},
+    {"Ctrl+Shift+E",
+     "Edit in image editor: the selected texture opens in QUIBOR_IMAGE_EDITOR (a command line with\n"
+     "%f for the file) or the desktop's PNG program; each save comes back as one undo step."},
     {"Alt+F, F10", "opens the File menu."},
     {"Tab, Shift+Tab",
      "move between the texture list, \"Export all PNGs\", the palette and the preview's buttons;\n"
@@ -92,6 +95,7 @@ const std::vector<Entry> MENU_ITEMS = {
      "Export all PNGs with each paletted texture as an indexed PNG: its palette and indices kept."},
     {"Import with dithering\u2026", "Import PNG with Floyd-Steinberg dithering."},
     {"Import (original palette) with dithering\u2026", "Import (Original Palette) with dithering."},
+    {"Edit in image editor\u2026", "as Ctrl+Shift+E."},
 };
 
 std::string_view version() {

@@ -116,6 +116,10 @@ void MainWindow::show_tools_menu(const QPoint& global_pos) {
   entry(QStringLiteral("Import with &dithering\u2026"), texture, &Editor::import_png_dithered);
   entry(QStringLiteral("Import (original palette) with dit&hering\u2026"), texture,
         &Editor::import_with_original_palette_dithered);
+  menu.addSeparator();
+  QAction* edit = menu.addAction(QStringLiteral("Edit in image &editor\u2026\tCtrl+Shift+E"));
+  edit->setEnabled(texture);
+  connect(edit, &QAction::triggered, this, [this] { edit_in_image_editor(); });
   menu.exec(global_pos);
 }
 

@@ -1,12 +1,18 @@
 #include "archive/file_io.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "archive/file_system.h"
+#include "archive/journal.h"
+#include "archive/stop_signals.h"
 #include "archive/utf8_path.h"
 
 namespace quibor {
@@ -26,11 +32,6 @@ std::string failure_text(const std::string& verb, const std::string& path, int e
   throw Failure(failure_text(verb, path, err) + ".");
 }
 
-// For a write that stopped after the old contents were touched.
-[[noreturn]] void fail_damaged(const std::string& path, int err) {
-  throw Failure(failure_text("write", path, err) + "; the file may be damaged.");
-}
-
 bool flushes_now(Sync sync) {
   return sync == Sync::now || !platform::CAN_FLUSH_FILE_SYSTEM;
 }
@@ -48,20 +49,41 @@ void write_into_device(const std::string& shown, const std::string& path, ByteVi
   if (const int err = platform::close(file)) fail("write", shown, err);
 }
 
-// Rewrites a regular file through its own inode, so that its other names, its owner and its
-// permission bits stay as they are.
-void rewrite_in_place(const std::string& shown, const std::string& path, ByteView bytes, Sync sync) {
-  File file;
-  if (const int err = platform::open_file(path, Access::write, file)) fail("write", shown, err);
-  Status old;
-  if (const int err = platform::status_of(file, old)) fail("write", shown, err);
-  if (const int err = platform::reserve(file, bytes.size(), old)) fail("write", shown, err);
-  if (const int err = platform::write_at(file, 0, bytes)) fail_damaged(shown, err);
-  if (const int err = platform::set_size(file, bytes.size())) fail_damaged(shown, err);
-  if (flushes_now(sync)) {
-    if (const int err = platform::flush(file)) fail_damaged(shown, err);
+// A journal a stopped save left is rolled back before the file is read or written again.
+std::function<void(const std::string&)> journal_listener;
+std::vector<std::string> journal_notices;
+
+void roll_back_left_journal(const std::string& path) {
+  const std::string said = roll_back_journal(path);
+  if (said.empty()) return;
+  if (journal_listener) {
+    journal_listener(said);
+  } else {
+    journal_notices.push_back(said);
   }
-  if (const int err = platform::close(file)) fail_damaged(shown, err);
+}
+
+// True for a temporary file of ours (".NAME.quibor-" and six letters or digits), not a journal.
+bool is_our_temporary(const std::string& name) {
+  constexpr std::string_view MARK = ".quibor-";
+  constexpr std::size_t TAIL = 6;
+  if (name.size() < 2 + MARK.size() + TAIL || name[0] != '.') return false;
+  if (name.compare(name.size() - TAIL - MARK.size(), MARK.size(), MARK) != 0) return false;
+  return std::all_of(name.end() - TAIL, name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The temporary files of writes an earlier run of ours was killed in (kill -9, power loss), removed
+// from a folder before the first write there in this run. Once per folder, so writing many files
+// into one folder stays linear.
+void sweep_leftovers(const std::string& folder) {
+  static std::set<std::string> swept;
+  if (!swept.insert(folder).second) return;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(utf8_path(folder), ec)) {
+    if (is_our_temporary(utf8_text(entry.path().filename())) && entry.is_regular_file(ec))
+      platform::remove_file(utf8_text(entry.path()));
+  }
 }
 
 // Writes the temporary file completely; 0 or an errno value.
@@ -89,6 +111,7 @@ bool replace_by_rename(const std::string& shown, const std::string& path, ByteVi
     if (old != nullptr && is_refusal(err)) return false;
     fail("write", shown, err);
   }
+  const PendingWrite pending(temp_name, shown);
   int err = fill_temp(file, bytes, old, sync);
   if (err == 0) err = platform::replace(temp_name, path);
   if (err != 0) {
@@ -121,6 +144,7 @@ int open_regular(const std::string& path, File& file, Status& st) {
 }  // namespace
 
 Bytes read_whole_file(const std::string& path) {
+  roll_back_left_journal(path);
   File file;
   Status st;
   if (const int err = open_regular(path, file, st)) {
@@ -166,6 +190,7 @@ void write_whole_file(const std::string& path, ByteView bytes, Sync sync) {
   if (path.empty()) fail("write", path, ENOENT);
   std::string real;
   if (const int err = platform::follow_links(path, real)) fail("follow the link", path, err);
+  sweep_leftovers(parent_of(real));
   Status st;
   if (const int err = platform::status_of(real, st)) fail("write", path, err);
   if (st.kind == Kind::missing) {
@@ -181,8 +206,30 @@ void write_whole_file(const std::string& path, ByteView bytes, Sync sync) {
   }
   // A new inode would part the file from its other names and take it from its owner.
   const bool replaceable = st.links == 1 && st.ours;
-  if (!replaceable || !replace_by_rename(path, real, bytes, &st, sync))
-    rewrite_in_place(path, real, bytes, sync);
+  if (!replaceable || !replace_by_rename(path, real, bytes, &st, sync)) {
+    roll_back_left_journal(real);
+    write_in_place_journaled(path, real, bytes, {}, sync);
+  }
+}
+
+void write_changed_ranges(const std::string& path, ByteView bytes, const std::vector<FileRange>& ranges) {
+  std::string real;
+  Status st;
+  if (path.empty() || platform::follow_links(path, real) != 0 || platform::status_of(real, st) != 0 ||
+      st.kind != Kind::regular || st.size != bytes.size() || platform::may_write(real) != 0) {
+    write_whole_file(path, bytes);  // which says what is wrong, if anything
+    return;
+  }
+  roll_back_left_journal(real);
+  write_in_place_journaled(path, real, bytes, ranges, Sync::now);
+}
+
+void set_journal_listener(std::function<void(const std::string&)> listener) {
+  journal_listener = std::move(listener);
+}
+
+std::vector<std::string> take_journal_notices() {
+  return std::exchange(journal_notices, {});
 }
 
 std::optional<FileIdentity> file_identity(const std::string& path) {

@@ -2,8 +2,10 @@
 // Whole files in and out. Writing checks it can finish before it touches the target's bytes.
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/bytes.h"
 #include "archive/failure.h"
@@ -16,7 +18,8 @@ inline constexpr std::uint64_t MAX_INPUT_BYTES = std::uint64_t{1} << 30;
 
 // All bytes of the regular file at `path`. A pipe, a device or a folder is refused without being
 // opened (a pipe with no writer would block), and so is a file of more than MAX_INPUT_BYTES.
-// Throws Failure naming the path and the reason.
+// A save of the file that was stopped half-way is rolled back first from its journal, and said
+// (set_journal_listener). Throws Failure naming the path and the reason.
 Bytes read_whole_file(const std::string& path);
 
 // The first `count` bytes of the regular file at `path` (fewer when it is shorter); nothing for
@@ -38,6 +41,37 @@ enum class Sync { now, later };
 // read-only."), as the shell's ">" refuses it. Throws Failure naming the path and the reason,
 // ending in "the file may be damaged" when an in-place write stopped part-way.
 void write_whole_file(const std::string& path, ByteView bytes, Sync sync = Sync::now);
+
+// Bytes [begin, end) of a file.
+struct FileRange {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+// Writes `bytes` as the new contents of `path`, a file read earlier whose bytes outside `ranges`
+// are those of `bytes` (a ROM image saved over itself): an existing regular file of that size
+// gets only the parts of `ranges` that differ, written in place behind a rollback journal, so
+// that a kill at any moment leaves the old file or the new. Any other target is written as
+// write_whole_file writes it. Throws Failure as write_whole_file does.
+void write_changed_ranges(const std::string& path, ByteView bytes, const std::vector<FileRange>& ranges);
+
+// Where the sentence of a read that first put back the old bytes of a stopped save goes (see
+// read_whole_file): to `listener` when one is set, else kept for take_journal_notices.
+void set_journal_listener(std::function<void(const std::string&)> listener);
+std::vector<std::string> take_journal_notices();
+
+// For tests: in-place writes stop, as a kill would stop them, after the journal is written,
+// after half of the ranges, or after all of them (before the journal is removed), by throwing
+// InPlaceStopped.
+enum class InPlaceStop { never, after_journal, after_half, after_all };
+struct InPlaceStopped {};
+void stop_in_place_writes(InPlaceStop at);
+
+// From now on SIGINT, SIGTERM, SIGHUP and SIGXFSZ (SIGINT and SIGTERM on Windows) remove the
+// temporary files of the writes under way (the journal of an in-place write stays, to roll it
+// back at the next open), name on standard error each file that was not written, after
+// `program`, and end the program as the signal ends it (status 130 for SIGINT).
+void remove_temporaries_on_stop_signals(const char* program);
 
 // Flushes to the disk everything written with Sync::later on the file system that holds
 // `folder`. Throws Failure naming the folder when the disk reports an error.

@@ -64,7 +64,8 @@ enum class Access {
 
 Error open_file(const std::string& path, Access access, File& out);
 
-// A new file beside `target` (same folder) with a name no other file has; its name in `name`.
+// A new file beside `target` (same folder) with a name no other file has, ".NAME.quibor-" and
+// six letters or digits; its name in `name`.
 Error create_temp_beside(const std::string& target, File& out, std::string& name);
 
 // The status of an open file, or of the file a path names (links followed; a missing file is

@@ -113,7 +113,7 @@ Error open_file(const std::string& path, Access access, File& out) {
 Error create_temp_beside(const std::string& target, File& out, std::string& name) {
   const fs::path parent = fs::path(target).parent_path();
   name = (parent.empty() ? std::string(".") : parent.string()) + "/." + fs::path(target).filename().string() +
-         ".XXXXXX";
+         ".quibor-XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return last_error();
   out = File(fd);

@@ -220,7 +220,8 @@ Error create_temp_beside(const std::string& target, File& out, std::string& name
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned long long tag = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
                                    (GetTickCount64() * 2654435761u) ^ ++counter;
-    name = folder + "." + base + "." + std::to_string(tag % 1000000007u);
+    const std::string digits = std::to_string(1000000u + tag % 1000000u).substr(1);
+    name = folder + "." + base + ".quibor-" + digits;
     const Error err = open_wide(wide_from_utf8(name), GENERIC_READ | GENERIC_WRITE | DELETE,
                                 FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, out);
     if (err != EEXIST) return err;

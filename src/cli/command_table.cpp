@@ -11,6 +11,11 @@ namespace {
 
 // The options each command takes, in the order of its usage line.
 constexpr std::string_view ARCHIVE_OUT = "the archive to write (it may be ARCHIVE itself)";
+constexpr std::string_view JSON_HELP = "one JSON document on standard output, for scripts";
+
+constexpr OptionRule LIST_OPTIONS[] = {
+    {opt::JSON, ValueKind::none, {}, Presence::optional, JSON_HELP},
+};
 
 constexpr OptionRule WRITES_ARCHIVE[] = {
     {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
@@ -48,6 +53,7 @@ constexpr OptionRule EXPORT_ALL_OPTIONS[] = {
      {},
      Presence::optional,
      "replace PNGs that show something else (edited ones)"},
+    {opt::JSON, ValueKind::none, {}, Presence::optional, JSON_HELP},
 };
 constexpr OptionRule IMPORT_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "OUT.spa", Presence::required, ARCHIVE_OUT},
@@ -59,6 +65,7 @@ constexpr OptionRule IMPORT_OPTIONS[] = {
     {opt::DITHER, ValueKind::none, {}, Presence::optional, "spread the rounding error (Floyd-Steinberg)"},
     {opt::MIN_PSNR, ValueKind::text, "DB", Presence::optional,
      "refuse an import whose PSNR (the lower of colour and alpha) falls under DB"},
+    {opt::JSON, ValueKind::none, {}, Presence::optional, JSON_HELP},
 };
 constexpr OptionRule WATCH_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "OUT", Presence::required,
@@ -89,6 +96,7 @@ const Command COMMANDS[] = {
              "count.",
      .min_operands = 1,
      .max_operands = 1,
+     .options = LIST_OPTIONS,
      .run = run_list},
     {.name = "palette",
      .operands = "ARCHIVE INDEX",
@@ -272,6 +280,7 @@ const Command COMMANDS[] = {
              "anywhere else.",
      .min_operands = 2,
      .max_operands = 2,
+     .options = LIST_OPTIONS,
      .run = run_diff,
      .exit_status =
          "Exit status: 0 identical, 1 different, 2 trouble (a file that cannot be read or scanned, or a\n"

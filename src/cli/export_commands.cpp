@@ -2,6 +2,7 @@
 #include "archive/utf8_path.h"
 #include "cli/transfer_commands.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -15,11 +16,13 @@
 #include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/json_text.h"
 #include "cli/rom_operand.h"
 #include "cli/session.h"
 #include "cli/texture_text.h"
 #include "editor/display.h"
 #include "editor/document.h"
+#include "editor/notes.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
 
@@ -131,6 +134,14 @@ CommandResult export_all_into(Session& s, const std::string& folder, const Input
     return result;
   }
   for (const std::size_t idx : result.rgba_only) s.tell(s.prefix + rgba_only_text(idx, s.records()[idx]));
+  if (s.json) {
+    for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
+      if (std::find(result.skipped.begin(), result.skipped.end(), idx) != result.skipped.end()) continue;
+      const std::string path = utf8_text(utf8_path(folder) / utf8_path(texture_file_name(idx)));
+      s.items.push_back("{\"archive\": " + json_string(location_text(s.doc())) +
+                        ", \"texture\": " + num(idx) + ", \"path\": " + json_string(path) + "}");
+    }
+  }
   s.show({MessageKind::information, str(texts::EXPORTED),
           texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)})});
   return result;
@@ -335,7 +346,9 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
 
 }  // namespace
 
-int run_export_all(Session& s, const Invocation& inv) {
+namespace {
+
+int export_all_text(Session& s, const Invocation& inv) {
   if (inv.output() == STANDARD_OUTPUT) throw UsageError(str(NO_FOLDER_ON_OUTPUT));
   // The folder itself may not be an input either: the file would stop the export half-way.
   if (!s.spares_inputs(inv.output(), operand_files(inv.operands))) return EXIT_REFUSED;
@@ -350,6 +363,19 @@ int run_export_all(Session& s, const Invocation& inv) {
   } catch (const Failure& e) {
     s.fail(e.what());
     return EXIT_REFUSED;
+  }
+  return status;
+}
+
+}  // namespace
+
+int run_export_all(Session& s, const Invocation& inv) {
+  const int status = export_all_text(s, inv);
+  // With --json, every PNG written: its archive, texture and path.
+  if (s.json) {
+    s.console().out_line("{\"output\": " + json_string(inv.output()) + ", \"done\": " +
+                         (status == EXIT_DONE ? "true" : "false") + ", \"written\": " + num(s.items.size()) +
+                         ", \"files\": " + json_list(s.items) + "}");
   }
   return status;
 }

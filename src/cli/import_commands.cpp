@@ -18,6 +18,7 @@
 #include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/json_text.h"
 #include "cli/rom_operand.h"
 #include "cli/session.h"
 #include "cli/unused_entries.h"
@@ -85,6 +86,32 @@ std::string decibels(double db) {
   return buffer;
 }
 
+// What --json says of one texture: its PNG, its index and what was done ("imported",
+// "unchanged", "refused"), then `more` (members of the object, each after ", ").
+void add_item(Session& s, const std::string& png, std::size_t idx, std::string_view done,
+              std::string more = {}) {
+  if (!s.json) return;
+  s.items.push_back("{\"png\": " + json_string(png) + ", \"texture\": " + num(idx) + ", \"done\": \"" +
+                    std::string(done) + "\"" + more + "}");
+}
+
+// ", \"exact\": false, \"psnr_rgb\": 36.09, \"psnr_alpha\": null, \"palette_reduction\": null"
+std::string quality_members(const std::optional<Quality>& quality, const CommandResult& result) {
+  const auto part = [](double mse) { return mse == 0.0 ? std::optional<double>() : psnr_db(mse); };
+  std::string out = ", \"exact\": " + std::string(quality && quality->exact() ? "true" : "false");
+  out += ", \"psnr_rgb\": " + json_number(quality ? part(quality->rgb_mse) : std::nullopt);
+  out += ", \"psnr_alpha\": " + json_number(quality ? part(quality->alpha_mse) : std::nullopt);
+  out += ", \"palette_reduction\": ";
+  if (const auto& r = result.palette_reduction) {
+    out += "{\"palette_slots\": " + num(r->palette_slots) + ", \"reserved\": " + num(r->reserved) +
+           ", \"image_colours\": " + num(r->image_colors) + ", \"kept_colours\": " + num(r->kept_colors) +
+           "}";
+  } else {
+    out += "null";
+  }
+  return out;
+}
+
 // "Size error: the PNG is 32x32, texture 3 is 64x64": both sizes, where the window's box says
 // only the texture's.
 void show_size_error(Session& s, std::size_t idx, const std::string& png, const Refusal& refusal) {
@@ -110,6 +137,7 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
     const auto* texture_refusal = std::get_if<Refusal>(&*result.refusal);
+    add_item(s, png, idx, "refused");
     if (texture_refusal && texture_refusal->kind == RefusalKind::wrong_size) {
       show_size_error(s, idx, png, *texture_refusal);
     } else {
@@ -118,20 +146,24 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
     return false;
   }
   if (!result.ok()) {
+    add_item(s, png, idx, "refused");
     s.show({MessageKind::error, str(texts::ERROR), result.failure});
     return false;
   }
   if (unchanged && result.image_unchanged) {
     *unchanged = true;
+    add_item(s, png, idx, "unchanged");
     if (s.verbose) done.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
     return true;
   }
   const auto quality = import_quality(s.doc(), idx, png);
   const auto psnr = quality ? lowest_psnr_db(*quality) : std::nullopt;
   if (psnr && way.min_psnr && *psnr < *way.min_psnr) {
+    add_item(s, png, idx, "refused", quality_members(quality, result));
     s.fail(s.prefix + texts::fill(UNDER_MIN_PSNR, {num(idx), decibels(*psnr), decibels(*way.min_psnr)}));
     return false;
   }
+  add_item(s, png, idx, "imported", quality_members(quality, result));
   const bool original = way.options.palette == ImportPalette::original_palette;
   done.push_back(
       s.line_of({MessageKind::information, str(texts::IMPORTED),
@@ -143,7 +175,28 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
 
 }  // namespace
 
-int run_import(Session& s, const Invocation& inv) {
+namespace {
+
+// The command, then with --json the document of what it did: every texture tried, the counts,
+// and whether OUT was written.
+int with_json(Session& s, const Invocation& inv, int (*command)(Session&, const Invocation&)) {
+  const int status = command(s, inv);
+  if (!s.json) return status;
+  const auto count = [&](std::string_view done) {
+    const std::string member = "\"done\": \"" + std::string(done) + "\"";
+    return num(static_cast<std::uint64_t>(
+        std::count_if(s.items.begin(), s.items.end(),
+                      [&](const std::string& item) { return item.find(member) != std::string::npos; })));
+  };
+  s.console().out_line("{\"archive\": " + json_string(inv.operands[0]) +
+                       ", \"output\": " + json_string(inv.output()) +
+                       ", \"written\": " + (status == EXIT_DONE ? "true" : "false") +
+                       ", \"imported\": " + count("imported") + ", \"unchanged\": " + count("unchanged") +
+                       ", \"refused\": " + count("refused") + ", \"textures\": " + json_list(s.items) + "}");
+  return status;
+}
+
+int import_text(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   if (!s.spares_inputs(inv.output(), {inv.operands[2]})) return EXIT_REFUSED;
   if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
@@ -152,8 +205,6 @@ int run_import(Session& s, const Invocation& inv) {
     return EXIT_REFUSED;
   return s.save(inv.output(), done) ? EXIT_DONE : EXIT_REFUSED;
 }
-
-namespace {
 
 struct ImportCount {
   std::size_t done = 0;
@@ -173,6 +224,7 @@ struct ImportCount {
 
 // The one line a batch ends with, --quiet or not: "6 textures imported, 2,508 unchanged, 0 refused".
 void say_imported(Session& s, const ImportCount& n) {
+  if (s.json) return;
   s.say(texts::fill(IMPORT_SUMMARY, {grouped(n.done) + (n.done == 1 ? " texture" : " textures"),
                                      grouped(n.unchanged), grouped(n.failed)}));
 }
@@ -238,6 +290,7 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
     s.set_prefix(png + ": ");
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
     if (shows_the_texture(s, idx, png)) {
+      add_item(s, png, idx, "unchanged");
       if (s.verbose) n.lines.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
       ++n.unchanged;
     } else if (bool same = false; import_one(s, idx, png, options, n.lines, &same)) {
@@ -358,9 +411,7 @@ int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, co
   return EXIT_DONE;
 }
 
-}  // namespace
-
-int run_import_all(Session& s, const Invocation& inv) {
+int import_all_text(Session& s, const Invocation& inv) {
   const std::string& archive = inv.operands[0];
   const std::string& folder = inv.operands[1];
   const ImportWay options = import_options(inv);
@@ -387,6 +438,16 @@ int run_import_all(Session& s, const Invocation& inv) {
   const ImportCount n = import_pngs(s, *pngs, options);
   if (imports_failed(s, n) || nothing_but_unused(s, n, unused, folder)) return EXIT_REFUSED;
   return save_imported(s, inv.output(), n);
+}
+
+}  // namespace
+
+int run_import(Session& s, const Invocation& inv) {
+  return with_json(s, inv, import_text);
+}
+
+int run_import_all(Session& s, const Invocation& inv) {
+  return with_json(s, inv, import_all_text);
 }
 
 }  // namespace quibor::cli

@@ -1,5 +1,6 @@
 #include "cli/info_commands.h"
 #include "archive/utf8_path.h"
+#include "cli/json_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,52 +69,6 @@ std::string info_line(const TextureRecord& rec) {
       hex_text(rec.offset, 5);
   if (const std::string note = info_note(rec); !note.empty()) line += "  " + note;
   return line;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is not one
-// (a stray byte, an overlong form, a surrogate, a code point past U+10FFFF, a cut sequence).
-std::size_t utf8_length(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  const std::size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                       : 0;
-  if (n == 0 || text.size() < n) return 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  }
-  // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
-  if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) ||
-      (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F)) {
-    return 0;
-  }
-  return n;
-}
-
-// A JSON string of any bytes. A byte that is not part of well-formed UTF-8 (a file name is
-// bytes) is written as \udcXX, XX the byte, as Python's surrogateescape reads it, so the output
-// stays valid UTF-8 and the name can be had back exactly.
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  while (!text.empty()) {
-    const char c = text.front();
-    const auto u = static_cast<unsigned char>(c);
-    const std::size_t n = utf8_length(text);
-    char escape[8];
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20 || n == 0) {
-      std::snprintf(escape, sizeof escape, "\\u%04x", n == 0 ? 0xDC00u + u : u);
-      out += escape;
-    } else {
-      out.append(text.substr(0, n));
-    }
-    text.remove_prefix(n == 0 ? 1 : n);
-  }
-  return out + "\"";
 }
 
 std::string info_json(const TextureRecord& rec) {
@@ -195,6 +150,11 @@ std::string rom_info_json(const RomOperand& rom) {
 }  // namespace
 
 int run_list(Session& s, const Invocation& inv) {
+  // The JSON of a listing is info's, which says all a line of it says and more.
+  if (s.json) {
+    s.json = false;
+    return run_info(s, inv);
+  }
   if (const auto rom = read_rom_operand(s.workspace(), inv.operands[0])) {
     for (const auto& line : rom_listing_lines(*rom)) s.say(line);
     return EXIT_DONE;
@@ -209,6 +169,7 @@ int run_list(Session& s, const Invocation& inv) {
 }
 
 int run_info(Session& s, const Invocation& inv) {
+  s.json = false;  // its document is made of the lines it says
   const InfoRequest request = split_info_operands(inv.operands);
   const bool several = request.archives.size() > 1;
   std::vector<std::string> documents;
@@ -393,7 +354,23 @@ int diff_roms(Session& s, const RomOperand& a, const RomOperand& b) {
 
 }  // namespace
 
+int diff_text(Session& s, const Invocation& inv);
+
 int run_diff(Session& s, const Invocation& inv) {
+  if (!s.json) return diff_text(s, inv);
+  std::vector<std::string> lines;
+  s.capture = &lines;
+  const int status = diff_text(s, inv);
+  s.capture = nullptr;
+  if (status == EXIT_DIFF_TROUBLE) return status;
+  s.console().out_line("{\"a\": " + json_string(inv.operands[0]) +
+                       ", \"b\": " + json_string(inv.operands[1]) +
+                       ", \"identical\": " + (status == EXIT_DONE ? "true" : "false") +
+                       ", \"differences\": " + json_strings(lines) + "}");
+  return status;
+}
+
+int diff_text(Session& s, const Invocation& inv) {
   try {
     const std::string& first = inv.operands[0];
     const std::string& second = inv.operands[1];

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/file_io.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/intake.h"
@@ -56,6 +57,7 @@ bool prepare_console() {
 
 int main(int argc, char** argv) {
   using namespace quibor::cli;
+  quibor::remove_temporaries_on_stop_signals("quibor-spa");
   Console console(stdout, stderr, prepare_console());
   int status = EXIT_REFUSED;
   try {

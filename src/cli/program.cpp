@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/file_io.h"
 #include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
@@ -72,6 +73,11 @@ const std::vector<ManualExample>& examples() {
        {"quibor-spa list hg.nds", "quibor-spa set-color hg.nds#a/0/2/9#12 0 1 '#00FF00' -o edited.nds",
         "quibor-spa export-all hg.nds -o pngs", "quibor-spa import-all hg.nds pngs -o edited.nds",
         "quibor-spa diff hg.nds edited.nds"}},
+      {"Quiet runs and JSON for scripts: one summary line, or one document of what was done.",
+       {"quibor-spa import-all game.nds pngs -o edited.nds --quiet", "quibor-spa list fx.spa --json",
+        "quibor-spa diff fx.spa edited.spa --json", "quibor-spa import fx.spa 3 fire.png -o fx.spa --json",
+        "quibor-spa import-all fx.spa pngs -o fx.spa --min-psnr 30 --json",
+        "quibor-spa export-all fx.spa -o pngs --json"}},
   };
   return list;
 }
@@ -112,6 +118,13 @@ std::string program_usage() {
   return "usage: " + str(PROGRAM) + " COMMAND ARGUMENTS...  (" + str(PROGRAM) + " --help lists the commands)";
 }
 
+bool has_json(const Command& command, const Invocation& inv) {
+  for (const OptionRule& rule : command.options) {
+    if (rule.id == opt::JSON) return inv.has(opt::JSON);
+  }
+  return false;
+}
+
 int run_command(const Command& command, const std::vector<std::string>& words, Console& console) {
   Invocation inv;
   try {
@@ -128,6 +141,8 @@ int run_command(const Command& command, const std::vector<std::string>& words, C
     Session session(console);
     session.quiet = inv.quiet;
     session.verbose = inv.verbose;
+    session.json = has_json(command, inv);
+    session.quiet = session.quiet || session.json;
     return command.run(session, inv);
   } catch (const UsageError& e) {
     return usage_error(console, e.what(), usage_line(command));
@@ -193,6 +208,11 @@ std::string manual_page(std::string_view date) {
 }
 
 int run(const std::vector<std::string>& args, Console& console) {
+  // A save stopped half-way is rolled back when its file is next read, and said at once.
+  set_journal_listener([&console](const std::string& said) { console.err_line("warning: " + said); });
+  struct Unset {
+    ~Unset() { set_journal_listener(nullptr); }
+  } unset;
   try {
     return dispatch(args, console);
   } catch (const std::bad_alloc&) {

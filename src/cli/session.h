@@ -92,8 +92,14 @@ class Session {
   // Put before every line about one file of a batch, boxes included ("a.spa: ").
   void set_prefix(std::string value) { prefix = std::move(value); }
 
-  // A line of what a command was asked to print (a listing, a palette): always printed.
-  void say(std::string_view text) { console_.out_line(text); }
+  // A line of what a command was asked to print (a listing, a palette): always printed, or
+  // kept in `capture` for a JSON document.
+  void say(std::string_view text) {
+    if (capture)
+      capture->emplace_back(text);
+    else if (!json)
+      console_.out_line(text);
+  }
   // A line that tells what a command did: left out with --quiet.
   void tell(std::string_view text) {
     if (!quiet) console_.out_line(text);
@@ -105,6 +111,11 @@ class Session {
   std::string prefix;
   bool quiet = false;    // --quiet: no information lines, only warnings, errors and summaries
   bool verbose = false;  // --verbose: a batch lists every texture, unchanged ones too
+  // --json: standard output holds one JSON document, made of `items` (one JSON object for
+  // each texture or file) by the command; no other line goes there.
+  bool json = false;
+  std::vector<std::string> items;
+  std::vector<std::string>* capture = nullptr;
   CommandResult opened;  // of the last open
   // import-all reads only these PNGs of its folder, when set (watch: those just saved), and
   // passes over the rest without a word. Paths as lexically normal generic strings.

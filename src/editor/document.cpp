@@ -230,10 +230,10 @@ std::string import_step(const ImportOptions& options) {
 }  // namespace
 
 CommandResult Document::import_png(std::size_t texture, const std::string& png_path,
-                                   const ImportOptions& options) {
+                                   const ImportOptions& options, std::string_view step) {
   Edit edit;
   CommandResult result = read_and_plan(texture, png_path, options, edit);
-  if (result.archive_changed) apply(import_step(options), edit);
+  if (result.archive_changed) apply(step.empty() ? import_step(options) : std::string(step), edit);
   return result;
 }
 

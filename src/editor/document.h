@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -199,6 +200,12 @@ class Document {
   // Empty when none is open. Throws Failure for an archive that grew inside a ROM image.
   Bytes saved_file() const;
 
+ private:
+  // Where the archives edited in a ROM image lie in it, for a save over the image itself.
+  std::vector<FileRange> edited_rom_ranges(const RomArchiveSource& rom) const;
+
+ public:
+
   // --- The image of texture `texture` with its current palette, as the preview and exports show
   // it. Refused as the decoder refuses (compressed_4x4), too_large past the size limit.
   // Precondition: texture < records().size().
@@ -236,7 +243,9 @@ class Document {
   // Done with texture, archive_changed, textures_changed and palette_reduction: one undo step,
   // "Import PNG" or "Import (Original Palette)".
   // Precondition: texture < records().size().
-  CommandResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options);
+  // A `step` names the undo step in place of those two.
+  CommandResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options,
+                           std::string_view step = {});
   // Each item as import_png, all changes together as one undo step "Import all". Gives one
   // result per item, in order; a refused or failed item changes nothing of its own and the
   // others go on.

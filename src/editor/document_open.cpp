@@ -136,13 +136,33 @@ std::optional<std::string> Document::misfit() const {
 CommandResult Document::save(const std::string& path) {
   if (!source_ || bytes_.empty()) return CommandResult::refuse(CommandRefusal::no_archive);
   try {
-    write_whole_file(path, saved_file());
+    const Bytes file = saved_file();
+    const auto* rom = std::get_if<RomArchiveSource>(&*source_);
+    const auto target = rom ? file_identity(path) : std::nullopt;
+    if (rom && target && target == file_identity(rom->rom->path)) {
+      // Saved over itself, the image gets only the changed bytes of its edited archives.
+      write_changed_ranges(path, file, edited_rom_ranges(*rom));
+    } else {
+      write_whole_file(path, file);
+    }
   } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
   workspace_->forget(path);
   saved_at_ = position_;
   return CommandResult::done();
+}
+
+std::vector<FileRange> Document::edited_rom_ranges(const RomArchiveSource& rom) const {
+  std::vector<FileRange> ranges;
+  const auto add = [&](const RomArchive& where) {
+    const ByteView there = rom_archive_bytes(rom.rom->bytes, *rom.rom->rom, where);
+    const auto begin = static_cast<std::uint64_t>(there.data() - rom.rom->bytes.data());
+    ranges.push_back({begin, begin + there.size()});
+  };
+  for (const auto& [key, kept] : kept_) add(std::get<RomArchiveSource>(kept.source).where);
+  add(rom.where);
+  return ranges;
 }
 
 Bytes Document::saved_file() const {

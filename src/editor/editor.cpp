@@ -17,6 +17,10 @@
 namespace quibor {
 
 namespace {
+constexpr std::string_view INTERRUPTED_SAVE = "Interrupted save";
+}  // namespace
+
+namespace {
 
 using texts::str;
 
@@ -66,11 +70,16 @@ CommandResult Editor::open_file() {
 
 CommandResult Editor::open_path(const std::string& path) {
   std::shared_ptr<const Container> container;
+  std::optional<std::string> failure;
   try {
     container = doc_.workspace().read(path);
   } catch (const Failure& e) {
-    return open_failed(e.what());
+    failure = e.what();
   }
+  // A save of this file that was stopped: its old bytes were put back first.
+  for (const std::string& said : take_journal_notices())
+    dialogs_.message(MessageKind::warning, std::string(INTERRUPTED_SAVE), said);
+  if (failure) return open_failed(*failure);
   if (container->kind == FileKind::rom_image) return open_chosen_rom_archive(std::move(container));
   if (container->kind == FileKind::narc) {
     if (!container->narc) {

@@ -16,6 +16,7 @@
 #include "editor/dialogs.h"
 #include "editor/display.h"
 #include "editor/document.h"
+#include "editor/edit_loop.h"
 #include "editor/editor_view.h"
 #include "exchange/dither.h"
 
@@ -103,6 +104,16 @@ class Editor {
   // palette, then imports as the buttons do.
   CommandResult import_dropped(std::size_t row, const std::string& png_path);
 
+  // "Edit in image editor...": the selected texture out to a file under `work_root` (the
+  // session's work folder), which is watched from then on; done with that file in `path`, for
+  // the window to open in the editor. Refused no_selection or by the decoder after its box; a
+  // write that fails shows "Export error".
+  CommandResult edit_in_image_editor(const std::string& work_root, std::string& path);
+  // The watched files saved whole since the last call, each imported (edit_loop.h) with no box;
+  // the texture on show is shown again when one changed it. Gives the status line of each.
+  std::vector<std::string> poll_edits();
+  std::size_t edits_watched() const { return edits_ ? edits_->watched() : 0; }
+
  private:
   // Open's steps after the document has the new archive: the list, row 0 and "Ready".
   CommandResult show_opened(const CommandResult& opened);
@@ -138,6 +149,7 @@ class Editor {
   Dialogs& dialogs_;
   EditorView& view_;
   Document doc_;
+  std::unique_ptr<EditLoop> edits_;
 };
 
 }  // namespace quibor

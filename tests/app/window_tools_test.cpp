@@ -155,7 +155,8 @@ TEST_F(ToolsWindow, TheRightClickMenuSelectsItsRowAndNamesTheStepsItUndoes) {
                                  "(off) &Undo\tCtrl+Z", "(off) &Redo\tCtrl+Y", "-", "Export &palette\u2026",
                                  "&Load palette\u2026", "Copy palette &from\u2026", "Re&colour\u2026", "-",
                                  "Export all as &indexed PNGs\u2026", "-", "Import with &dithering\u2026",
-                                 "Import (original palette) with dit&hering\u2026"}));
+                                 "Import (original palette) with dit&hering\u2026", "-",
+                                 "Edit in image &editor\u2026\tCtrl+Shift+E"}));
   });
   EXPECT_EQ(window.selected_row(), 1u);
   EXPECT_EQ(shown_size(), QSize(16, 8));

@@ -290,6 +290,16 @@ TEST_F(FileIo, DevicesAreWrittenInPlaceNeverReplaced) {
   }
 }
 
+TEST_F(FileIo, TemporaryFilesAKilledRunLeftAreRemovedByTheNextWriteThere) {
+  put(".fx.spa.quibor-Ab12Cd", OLD);    // ours, left by a kill -9
+  put(".fx.spa.quibor-journal", OLD);   // a journal: put back by the next open, never swept
+  put(".fx.spa.backup", OLD);           // not ours
+  put(".notes.txt.quibor-Ab12C", OLD);  // not ours: five characters
+  write_whole_file(path("fx.spa"), NEW);
+  EXPECT_EQ(names(), (std::set<std::string>{"fx.spa", ".fx.spa.quibor-journal", ".fx.spa.backup",
+                                            ".notes.txt.quibor-Ab12C"}));
+}
+
 TEST_F(FileIo, PipesWithoutAPeerNeitherHangNorGetReplaced) {
   ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
   EXPECT_EQ(write_error(path("pipe"), NEW),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "archive/utf8_path.h"
 #include "cli/cli_support.h"
 #include "cli/run_program.h"
 #include "exchange/png_io.h"
@@ -152,6 +153,29 @@ TEST(CliOutputs, EditedPngsAndReadOnlyFilesAreNotReplacedWithoutAWord) {
   EXPECT_EQ(read_whole_file(f.fx), before);
 }
 
+// Names in any script reach the program as they are (on Windows through its UTF-16 command
+// line, not the local code page) and name the files it writes.
+TEST(CliNames, NamesInAnyScriptWorkAsOperandsAndOutputs) {
+  TempDir dir;
+  for (const std::string name :
+       {"caf\xC3\xA9", "\xE3\x83\x86\xE3\x82\xAF\xE3\x82\xB9\xE3\x83\x81\xE3\x83\xA3", "\xCE\xA9mega"}) {
+    SCOPED_TRACE(name);
+    const std::string archive = dir / (name + ".spa"), out = dir / (name + " out.spa");
+    const std::string pngs = dir / (name + " pngs");
+    write_whole_file(archive, two_textures());
+    const ProgramRun list = spa({"list", archive});
+    EXPECT_EQ(list.exit_code, 0) << list.err;
+    EXPECT_THAT(list.out, HasSubstr("Texture 01"));
+    const ProgramRun color = spa({"set-color", archive, "0", "1", "#00FF00", "-o", out});
+    EXPECT_EQ(color.exit_code, 0) << color.err;
+    EXPECT_THAT(color.out, HasSubstr("Saved: " + out + "\n"));
+    EXPECT_NE(read_whole_file(out), read_whole_file(archive));
+    const ProgramRun all = spa({"export-all", archive, "-o", pngs});
+    EXPECT_EQ(all.exit_code, 0) << all.err;
+    EXPECT_TRUE(fs::exists(utf8_path(pngs + "/texture_01.png")));
+  }
+}
+
 TEST(CliExits, AFileThatIsNoParticleArchiveIsRefused) {
   Files f;
   const std::string text = f.dir / "notes.txt", empty = f.dir / "empty.spa";
@@ -267,10 +291,11 @@ TEST(CliOperands, AsPeopleWriteThem) {
       {"info 9 29", 0, "29:\nindex", ""},
       {"list 29", 0, "Texture 01", ""},
       {"list fx.narc#", 2, "",
-       "quibor-spa: fx.narc#: name a member after the #, as fx.narc#3\nusage: quibor-spa list ARCHIVE\n"},
+       "quibor-spa: fx.narc#: name a member after the #, as fx.narc#3\nusage: quibor-spa list ARCHIVE "
+       "[--json]\n"},
       {"list fx.narc#-1", 2, "",
        "quibor-spa: fx.narc#-1: '-1' is not a member of fx.narc (digits only, counted from 0)\n"
-       "usage: quibor-spa list ARCHIVE\n"},
+       "usage: quibor-spa list ARCHIVE [--json]\n"},
       {"export fx.narc#abc 0 x.png", 2, "",
        "quibor-spa: fx.narc#abc: 'abc' is not a member of fx.narc (digits only, counted from 0)\n"
        "usage: quibor-spa export ARCHIVE INDEX FILE.png [--indexed]\n"},
@@ -282,7 +307,7 @@ TEST(CliOperands, AsPeopleWriteThem) {
        "quibor-spa: texture 99999999999999999999 does not exist: the archive has 2 textures\n"},
       {"list fx.narc#99999999999999999999", 2, "",
        "quibor-spa: fx.narc#99999999999999999999: no NARC has that many members\n"
-       "usage: quibor-spa list ARCHIVE\n"},
+       "usage: quibor-spa list ARCHIVE [--json]\n"},
       {"info 9 5", 1, "", "quibor-spa: texture 5 does not exist: the archive has 2 textures\n"},
       {"set-color 9 0 1 '#fff' -o out.spa", 0, "slot 1 of texture 0 is now #FFFFFF\n", ""},
       {"set-color 9 0 1 '#0F0' -o out.spa", 0, "slot 1 of texture 0 is now #00FF00\n", ""},

@@ -18,6 +18,7 @@
 #include "exchange/png_io.h"
 #include "support/archive_builder.h"
 #include "support/image_helpers.h"
+#include "support/json_value.h"
 
 namespace quibor::testing {
 namespace {
@@ -159,7 +160,7 @@ TEST(CliUsage, HelpAndVersionGoToStandardOutput) {
   const ProgramRun command_help = spa({"import", "--help"});
   EXPECT_EQ(command_help.exit_code, 0);
   EXPECT_THAT(command_help.out, StartsWith("usage: quibor-spa import ARCHIVE INDEX IMAGE.png -o OUT.spa "
-                                           "[--original-palette] [--dither] [--min-psnr DB]\n"));
+                                           "[--original-palette] [--dither] [--min-psnr DB] [--json]\n"));
 
   const ProgramRun version = spa({"--version"});
   EXPECT_EQ(version.exit_code, 0);
@@ -450,7 +451,9 @@ TEST(CliImport, APoorImportIsWarnedAboutOrRefusedUnderMinPsnr) {
   // import-all counts the refusal like any other, and writes nothing.
   const std::string dir = ws.dir / "pngs";
   ASSERT_EQ(spa({"export-all", ws.archive, "-o", dir}).exit_code, 0);
-  fs::copy_file(half_clear, dir + "/texture_01.png", fs::copy_options::overwrite_existing);
+  // Removed first: MinGW's copy_file refuses to overwrite ("File exists").
+  fs::remove(dir + "/texture_01.png");
+  fs::copy_file(half_clear, dir + "/texture_01.png");
   const ProgramRun all = spa({"import-all", ws.archive, dir, "-o", ws.dir / "all.spa", "--min-psnr", "20"});
   EXPECT_EQ(all.exit_code, 1);
   EXPECT_THAT(all.err, HasSubstr("1 of 1 imports failed; nothing was written"));
@@ -788,6 +791,53 @@ TEST(CliSetColor, RefusalsWriteNothing) {
     EXPECT_THAT(run.err, HasSubstr(message));
     EXPECT_FALSE(fs::exists(out));
   }
+}
+
+// --json of the batch commands: one document on standard output, parsed, with what the text says.
+TEST(CliJson, ExportImportListAndDiffEachPrintOneDocument) {
+  Workspace ws;
+  const std::string dir = ws.dir / "pngs";
+  const ProgramRun exported = spa({"export-all", ws.archive, "-o", dir, "--json"});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  const JsonValue files = parse_json(exported.out);
+  EXPECT_TRUE(files["done"].boolean());
+  ASSERT_EQ(files["files"].array().size(), 2u);  // texture 2 cannot be shown
+  EXPECT_EQ(files["written"].number(), 2.0);
+  for (const JsonValue& file : files["files"].array()) EXPECT_TRUE(fs::exists(file["path"].string()));
+
+  write_png_file(dir + "/texture_01.png", solid_image(8, 8, {4, 4, 4, 255}));
+  const std::string out = ws.dir / "out.spa";
+  const ProgramRun imported = spa({"import-all", ws.archive, dir, "-o", out, "--json"});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  const JsonValue all = parse_json(imported.out);
+  EXPECT_TRUE(all["written"].boolean());
+  EXPECT_EQ(all["imported"].number(), 1.0);
+  EXPECT_EQ(all["unchanged"].number(), 1.0);
+  const JsonValue& changed = all["textures"][1];
+  EXPECT_EQ(changed["done"].string(), "imported");
+  EXPECT_NEAR(changed["psnr_rgb"].number(), 36.09, 0.005);
+  EXPECT_TRUE(changed["psnr_alpha"].is_null());
+  EXPECT_EQ(all["textures"][0]["done"].string(), "unchanged");
+
+  // One import that is refused: the document still comes, saying nothing was written.
+  write_png_file(ws.dir / "big.png", solid_image(16, 16, {4, 4, 4, 255}));
+  const ProgramRun refused =
+      spa({"import", ws.archive, "1", ws.dir / "big.png", "-o", ws.dir / "x.spa", "--json"});
+  EXPECT_EQ(refused.exit_code, 1);
+  const JsonValue one = parse_json(refused.out);
+  EXPECT_FALSE(one["written"].boolean());
+  EXPECT_EQ(one["textures"][0]["done"].string(), "refused");
+
+  const ProgramRun listed = spa({"list", out, "--json"});
+  EXPECT_EQ(listed.exit_code, 0);
+  EXPECT_EQ(parse_json(listed.out)["textures"].array().size(), 3u);
+
+  const ProgramRun differs = spa({"diff", ws.archive, out, "--json"});
+  EXPECT_EQ(differs.exit_code, 1);
+  const JsonValue diff = parse_json(differs.out);
+  EXPECT_FALSE(diff["identical"].boolean());
+  ASSERT_FALSE(diff["differences"].array().empty());
+  EXPECT_THAT(diff["differences"][0].string(), StartsWith("texture 1: "));
 }
 
 }  // namespace

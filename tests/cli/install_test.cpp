@@ -143,7 +143,7 @@ TEST_F(Installed, BashCompletionOffersTheCommandsAndTheirOptions) {
       {{"palette", "a.spa", "0", "--format", "g"}, "gpl\n"},
       {{"palette", "a.spa", "0", "--format", "=", "p"}, "pal\n"},
       {{"palette", "a.spa", "0", "--format", "="}, "hex gpl pal act\n"},
-      {{"list", "a.spa", "--"}, "--help\n"},
+      {{"list", "a.spa", "--"}, "--json --help\n"},
   };
   for (const auto& [words, expected] : cases) {
     SCOPED_TRACE(::testing::PrintToString(words));

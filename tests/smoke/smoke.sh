@@ -73,10 +73,19 @@ palette_archive() {
   for _ in $(seq 16); do printf '\037\0'; done
 }
 
+# Whether a window titled $1 is mapped. The tree is read whole first: with pipefail, grep -q
+# stopping at the first match would end xwininfo by SIGPIPE on a long tree (a window manager's)
+# and count as no match.
+has_window() {
+  local tree
+  tree=$(xwininfo -root -tree 2>/dev/null) || true
+  grep -qF "\"$1\"" <<<"$tree"
+}
+
 # Waits up to $2 tenths of a second for a window titled $1.
 wait_for_window() {
   for _ in $(seq "$2"); do
-    if xwininfo -root -tree 2>/dev/null | grep -q "\"$1\""; then return 0; fi
+    if has_window "$1"; then return 0; fi
     kill -0 "$pid" 2>/dev/null || fail "the program ended early"
     sleep 0.1
   done
@@ -86,7 +95,7 @@ wait_for_window() {
 # Waits up to $2 tenths of a second until no window is titled $1.
 wait_gone() {
   for _ in $(seq "$2"); do
-    xwininfo -root -tree 2>/dev/null | grep -q "\"$1\"" || return 0
+    has_window "$1" || return 0
     sleep 0.1
   done
   fail "the window \"$1\" stayed"
@@ -223,12 +232,15 @@ cmp -s "$work/redone.spa" "$work/pal.spa" && fail "the recolour changed nothing"
 # 5. The edit loop from the keyboard alone, under openbox when it is installed (the test setup
 # installs it): keys go where a window manager sends them.
 loop_wm="no window manager"
-# openbox is kept out until its modal-dialog mapping under Xvfb is understood: under a loaded
-# machine a box it should map did not show (QUIBOR_SMOKE_WM=openbox tries it).
-if [ "${QUIBOR_SMOKE_WM:-}" = openbox ] && command -v openbox >/dev/null; then
+# QUIBOR_SMOKE_WM=none leaves the window manager out.
+if [ "${QUIBOR_SMOKE_WM:-openbox}" = openbox ] && command -v openbox >/dev/null; then
   openbox >"$work/openbox.txt" 2>&1 &
   wm=$!
-  sleep 1
+  # Keys go through the window manager once it says it can activate a window.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
+    sleep 0.1
+  done
   loop_wm="openbox"
 fi
 # Two 8 x 8 PLTT16 textures whose palettes are all red.
