@@ -205,7 +205,6 @@ class Document {
   std::vector<FileRange> edited_rom_ranges(const RomArchiveSource& rom) const;
 
  public:
-
   // --- The image of texture `texture` with its current palette, as the preview and exports show
   // it. Refused as the decoder refuses (compressed_4x4), too_large past the size limit.
   // Precondition: texture < records().size().
