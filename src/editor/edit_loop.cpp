@@ -121,8 +121,8 @@ CommandResult EditLoop::start(const Document& doc, std::size_t texture, std::str
   drop_if_stale(doc);
   const auto png = doc.texture_png(texture, PngKind::indexed);
   if (!png) return CommandResult::refuse(png.refusal());
-  const std::string folder = utf8_text(utf8_path(root_) / utf8_path(edit_folder_name(*doc.source())));
-  path = utf8_text(utf8_path(folder) / utf8_path(texture_file_name(texture)));
+  const std::string folder = join_path(root_, edit_folder_name(*doc.source()));
+  path = join_path(folder, texture_file_name(texture));
   try {
     make_folders(folder);
     write_whole_file(path, png->file);

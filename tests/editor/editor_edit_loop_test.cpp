@@ -1,4 +1,6 @@
 // The loop with an outside image editor, driven as the window's timer drives it.
+// The loop serves the window, which the Windows build does not have.
+#ifndef _WIN32
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -123,3 +125,4 @@ TEST(EditorCommand, SplitsIntoWordsWithTheFileAsOneWord) {
 
 }  // namespace
 }  // namespace quibor::testing
+#endif
