@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <limits>
+#include <map>
 
 #include "archive/archive.h"
 #include "archive/file_io.h"
@@ -138,8 +139,18 @@ std::vector<ListedArchive> list_archives(const Container& c) {
     }
   }
   if (c.rom) {
+    // Each NARC of the image read once, not once per member: a hostile one holds thousands.
+    std::map<std::uint32_t, Narc> narcs;
+    const auto archive_bytes = [&](const RomArchive& a) {
+      if (!a.member) return rom_archive_bytes(c.bytes, *c.rom, a);
+      const ByteView file = rom_file_bytes(c.bytes, *c.rom, a.file);
+      auto it = narcs.find(a.file);
+      if (it == narcs.end()) it = narcs.emplace(a.file, read_narc(file)).first;
+      const ByteRange r = it->second.members.at(*a.member);
+      return file.subspan(it->second.data.begin + r.begin, r.end - r.begin);
+    };
     for (const RomArchive& a : list_rom_archives(c.bytes, *c.rom)) {
-      const ByteView bytes = rom_archive_bytes(c.bytes, *c.rom, a);
+      const ByteView bytes = archive_bytes(a);
       const auto begin = static_cast<std::uint64_t>(bytes.data() - c.bytes.data());
       Location where{c.path, rom_archive_path(a), {}, {begin, begin + bytes.size()}};
       if (a.member) where.member = *a.member;

@@ -1,17 +1,18 @@
 #include "archive/location.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "archive/file_io.h"
+#include "archive/utf8_path.h"
 #include "archive/workspace.h"
 #include "support/archive_builder.h"
 #include "support/narc_builder.h"
 #include "support/rom_builder.h"
+#include "support/temp_folder.h"
 
 namespace quibor {
 namespace {
@@ -40,14 +41,10 @@ Bytes small_game() {
 
 class Locations : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quibor-location-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = testing::make_temp_folder("quibor-location"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return join_path(utf8_text(dir_), name); }
   std::string write(const std::string& name, const Bytes& bytes) {
     write_whole_file(path(name), bytes);
     return path(name);
@@ -104,7 +101,7 @@ TEST_F(Locations, OperandTextsNameTheirArchivesOrSayWhyNot) {
        "game.nds#: name a particle archive after the #, as game.nds#PATH (quibor-spa list game.nds shows "
        "them)"},
   };
-  const std::string folder = dir_.string() + "/";
+  const std::string folder = utf8_text(dir_) + "/";
   const auto in_folder = [&](std::string text) {
     for (std::size_t at; (at = text.find(folder)) != std::string::npos;) text.erase(at, folder.size());
     return text;

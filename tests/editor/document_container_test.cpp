@@ -2,8 +2,6 @@
 // opened, and a transaction of edits to several of them saved together and undone as one step.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +12,7 @@
 #include "support/archive_builder.h"
 #include "support/narc_builder.h"
 #include "support/rom_builder.h"
+#include "support/temp_folder.h"
 
 namespace quibor::testing {
 namespace {
@@ -33,11 +32,7 @@ Bytes three_members() {
 
 class DocumentContainers : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quibor-containers-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = make_temp_folder("quibor-containers"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string write(const std::string& name, const Bytes& bytes) {
