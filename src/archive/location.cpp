@@ -147,7 +147,9 @@ std::vector<ListedArchive> list_archives(const Container& c) {
       auto it = narcs.find(a.file);
       if (it == narcs.end()) it = narcs.emplace(a.file, read_narc(file)).first;
       const ByteRange r = it->second.members.at(*a.member);
-      return file.subspan(it->second.data.begin + r.begin, r.end - r.begin);
+      // Within the NARC's bytes, as read_narc checked, so they fit a size_t.
+      return file.subspan(static_cast<std::size_t>(it->second.data.begin + r.begin),
+                          static_cast<std::size_t>(r.end - r.begin));
     };
     for (const RomArchive& a : list_rom_archives(c.bytes, *c.rom)) {
       const ByteView bytes = archive_bytes(a);
