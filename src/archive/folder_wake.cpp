@@ -1,4 +1,4 @@
-// Linux wakes a watch through inotify; other systems of this build look at intervals.
+// Linux wakes a watch through inotify; other systems (Windows among them) look at intervals.
 #include <thread>
 
 #include "archive/folder_watch.h"
