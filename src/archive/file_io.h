@@ -93,10 +93,11 @@ enum class InPlaceStop { never, after_journal, after_half, after_all };
 struct InPlaceStopped {};
 void stop_in_place_writes(InPlaceStop at);
 
-// From now on SIGINT, SIGTERM, SIGHUP and SIGXFSZ (SIGINT and SIGTERM on Windows) remove the
-// temporary files of the writes under way (the journal of an in-place write stays, to roll it
-// back at the next open), name on standard error each file that was not written, after
-// `program`, and end the program as the signal ends it (status 130 for SIGINT).
+// From now on SIGINT, SIGTERM, SIGHUP, SIGXFSZ and SIGBUS (SIGINT and SIGTERM on Windows) remove
+// the temporary files of the writes under way (the journal of an in-place write stays, to roll
+// it back at the next open), name on standard error each file that was not written, after
+// `program`, and end the program as the signal ends it (status 130 for SIGINT). SIGBUS, a mapped
+// file cut short by another program while it was read, is said first.
 void remove_temporaries_on_stop_signals(const char* program);
 
 // Flushes to the disk everything written with Sync::later on the file system that holds
