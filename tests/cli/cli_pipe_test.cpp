@@ -79,9 +79,9 @@ TEST(CliPipe, AnExportPipedIntoAnImportGivesTheFileRoundTripsBytes) {
   ASSERT_EQ(spa({"export", p.archive, "0", png}).exit_code, 0);
   ASSERT_EQ(spa({"import", p.archive, "0", png, "-o", by_file}).exit_code, 0);
   const std::string exe = QUIBOR_SPA_EXE;
-  const ProgramRun run = run_program(
-      "/bin/sh", {"-c", "'" + exe + "' export '" + p.archive + "' 0 - | '" + exe + "' import '" + p.archive +
-                            "' 0 - -o '" + p.out + "'"});
+  const ProgramRun run =
+      run_program("/bin/sh", {"-c", "'" + exe + "' export '" + p.archive + "' 0 - | '" + exe + "' import '" +
+                                        p.archive + "' 0 - -o '" + p.out + "'"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "Imported: Texture 0 updated.\nQuality: exact\nSaved: " + p.out + "\n");
   EXPECT_EQ(read_whole_file(p.out), read_whole_file(by_file));
@@ -103,10 +103,15 @@ TEST(CliPipe, ATerminalOrAnInputOverTheLimitIsRefusedAndNothingWritten) {
     std::string says;
   };
   const std::vector<Case> cases = {
-      {ptsname(terminal), {"import", p.archive, "0", "-", "-o", p.out},
+      {ptsname(terminal),
+       {"import", p.archive, "0", "-", "-o", p.out},
        "Cannot read standard input: it is a terminal; not reading binary data from it"},
-      {ptsname(terminal), {"set-palette", p.archive, "0", "-", "-o", p.out}, "standard input: it is a terminal"},
-      {huge, {"import", p.archive, "0", "-", "-o", p.out}, "Cannot read standard input: it is larger than 1 GiB"},
+      {ptsname(terminal),
+       {"set-palette", p.archive, "0", "-", "-o", p.out},
+       "standard input: it is a terminal"},
+      {huge,
+       {"import", p.archive, "0", "-", "-o", p.out},
+       "Cannot read standard input: it is larger than 1 GiB"},
       {huge, {"set-palette", p.archive, "0", "-", "-o", p.out}, "standard input: it is larger than 1 GiB"},
   };
   for (const Case& c : cases) {
