@@ -99,6 +99,10 @@ class Mapping {
 // Maps the first `size` bytes (above 0, at most the file's size) of a file opened for reading.
 Error map_file(File& file, std::uint64_t size, Mapping& out);
 
+// Standard input as a file of its own (closing it leaves standard input open), and whether it
+// is a terminal.
+Error open_standard_input(File& out, bool& terminal);
+
 // A new file beside `target` (same folder) with a name no other file has, ".NAME.quibor-" and
 // six letters or digits; its name in `name`.
 Error create_temp_beside(const std::string& target, File& out, std::string& name);
