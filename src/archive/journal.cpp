@@ -70,7 +70,7 @@ struct OldRange {
   std::uint64_t offset = 0;
   Bytes old;  // the file's bytes there (fewer than the range where the file ended)
   std::uint64_t length = 0;
-  ByteView fresh;     // the new bytes there
+  ByteView fresh;        // the new bytes there
   std::size_t part = 0;  // of which part they come
 };
 
@@ -180,7 +180,8 @@ void write_in_place_journaled(const std::string& shown, const std::string& path,
   File reader;
   if (const int err = platform::open_file(path, Access::read, reader)) fail("read", shown, err);
   std::vector<OldRange> changes;
-  for (std::size_t i = 0; i < parts.size(); ++i) add_differences(reader, old.size, parts[i], i, changes, shown);
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    add_differences(reader, old.size, parts[i], i, changes, shown);
   const bool resized = old.size != new_size;
   if (changes.empty() && !resized) return;  // nothing differs: nothing to write
   const std::string journal = journal_path(path);

@@ -64,7 +64,7 @@ Location parse_location(const std::string& text);
 struct Container {
   std::string path;
   FileKind kind = FileKind::plain;
-  ByteView bytes;     // all of the file, in `held`
+  ByteView bytes;  // all of the file, in `held`
   SharedBytes held;
   std::optional<Narc> narc;     // a NARC that reads
   std::optional<RomImage> rom;  // a ROM image whose file system reads
