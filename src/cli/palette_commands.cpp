@@ -167,7 +167,7 @@ int run_set_palette(Session& s, const Invocation& inv) {
   const std::size_t slots = slot_count(*rec);
   PaletteToSet file;
   try {
-    file = palette_to_set(read_whole_file(path), slots);
+    file = palette_to_set(read_input(path), slots);
   } catch (const Failure& e) {
     s.fail(path + ": " + e.what());
     return EXIT_REFUSED;
