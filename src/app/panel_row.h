@@ -17,7 +17,6 @@ inline constexpr std::array<int, 3> PANEL_WEIGHTS{4, 2, 4};
 // long as all three leasts fit.
 std::array<QRect, 3> panel_geometry(QSize main_size, std::array<int, 3> least = {});
 
-
 // `main`: lays its three panels out by panel_geometry whenever its size or a panel's least width
 // changes (new rows in the list, a bar placed).
 class PanelRow : public QWidget {
