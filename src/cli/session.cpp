@@ -46,8 +46,8 @@ void Session::warn_if_damaged(const std::string& operand) {
   for (const std::string& note : damage_notes(doc_, operand)) warn(note);
 }
 
-bool Session::open_member(const NarcOperand& narc, std::size_t member) {
-  opened = doc_.open_in(narc.container, Location{narc.path, {}, member, {}});
+bool Session::open_listed(const NamedArchives& named, const ListedArchive& archive) {
+  opened = doc_.open_in(named.container, archive.location);
   if (!opened.ok()) show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
   return opened.ok();
 }
