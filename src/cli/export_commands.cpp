@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "archive/named_archives.h"
 #include "archive/narc.h"
 #include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/json_text.h"
 #include "cli/rom_operand.h"
-#include "archive/named_archives.h"
 #include "cli/session.h"
 #include "cli/texture_text.h"
 #include "editor/display.h"
@@ -248,9 +248,9 @@ std::vector<std::optional<NamedArchives>> name_each(Session& s, const std::vecto
 }
 
 // Each archive's own folder under `folder`, named after the archive; refuses two that clash.
-std::optional<std::vector<std::string>> archive_folders(Session& s, const std::vector<std::string>& archives,
-                                                        const std::vector<std::optional<NamedArchives>>& named,
-                                                        const std::string& folder) {
+std::optional<std::vector<std::string>> archive_folders(
+    Session& s, const std::vector<std::string>& archives,
+    const std::vector<std::optional<NamedArchives>>& named, const std::string& folder) {
   std::vector<std::string> folders;
   std::map<std::string, std::string> owner;
   for (std::size_t i = 0; i < archives.size(); ++i) {

@@ -382,7 +382,8 @@ int import_all_rom(Session& s, const NamedArchives& rom, const std::string& dir,
   // Named in part, the folders of the image's other archives are no edits left unused either.
   if (rom.scope == NamedArchives::Scope::rom_part) {
     for (const ListedArchive& archive : list_archives(*rom.container)) {
-      if (const auto sub = rom_archive_folder(archive.location)) taken.insert(utf8_path(dir) / utf8_path(*sub));
+      if (const auto sub = rom_archive_folder(archive.location))
+        taken.insert(utf8_path(dir) / utf8_path(*sub));
     }
   }
   const Document::Transaction step(s.doc(), str(texts::STEP_IMPORT_ALL));
@@ -392,8 +393,7 @@ int import_all_rom(Session& s, const NamedArchives& rom, const std::string& dir,
     if (!sub || !fs::is_directory(utf8_path(join_path(dir, *sub)), ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
-    if (s.open_listed(rom, archive))
-      pngs = texture_pngs(s, join_path(dir, *sub), s.records().size(), unused);
+    if (s.open_listed(rom, archive)) pngs = texture_pngs(s, join_path(dir, *sub), s.records().size(), unused);
     if (!pngs) {
       ++total.failed;
       continue;

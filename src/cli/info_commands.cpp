@@ -179,7 +179,8 @@ int run_info(Session& s, const Invocation& inv) {
   for (std::size_t a = 0; a < request.archives.size(); ++a) {
     const std::string& archive = request.archives[a];
     // With texture numbers every operand is one archive.
-    const NamedArchives named = request.indices.empty() ? name_operand(s.workspace(), archive) : NamedArchives{};
+    const NamedArchives named =
+        request.indices.empty() ? name_operand(s.workspace(), archive) : NamedArchives{};
     if (named.many()) {
       if (inv.has(opt::JSON)) {
         documents.push_back(named.in_rom() ? rom_info_json(named) : narc_info_json(named));

@@ -62,8 +62,8 @@ bool Session::spares_inputs(const std::string& output, const InputFiles& inputs)
 bool Session::has_texture(std::uint64_t index, std::string_view written) {
   const std::size_t count = records().size();
   if (index < count) return true;
-  fail(texts::fill(NO_SUCH_TEXTURE,
-                   {written.empty() ? num(index) : std::string(written), counted(count, "texture")}));
+  fail(prefix + texts::fill(NO_SUCH_TEXTURE, {written.empty() ? num(index) : std::string(written),
+                                              counted(count, "texture")}));
   return false;
 }
 

@@ -59,7 +59,7 @@ struct SheetJob {
     std::size_t index = 0;  // in its archive
   };
   std::deque<NamedArchives> containers;  // NARCs and ROM images, named whole or in part
-  std::deque<Bytes> files;  // plain archives, so that reading them again says nothing twice
+  std::deque<Bytes> files;               // plain archives, so that reading them again says nothing twice
   std::vector<Source> sources;
   std::vector<Texture> textures;  // by SheetTexture::source
   std::size_t open = SIZE_MAX;    // the source open in the session
@@ -90,8 +90,8 @@ SheetSection sheet_section(Session& s, SheetJob& job, SheetJob::Source source) {
 }
 
 // The sections of one operand, added to `sections`: a NARC or ROM image named whole or in part
-// gives one per particle archive. False when it, or one of its members, could not be opened, or its textures claim more
-// pixels than a sheet decodes (already said; none of its sections is added then).
+// gives one per particle archive. False when it, or one of its members, could not be opened, or its textures
+// claim more pixels than a sheet decodes (already said; none of its sections is added then).
 bool add_sections(Session& s, SheetJob& job, const std::string& operand,
                   std::vector<SheetSection>& sections) {
   const std::size_t first = sections.size();
