@@ -120,9 +120,10 @@ const Command COMMANDS[] = {
              "that already holds its colour keeps its bytes, so a palette exported and set back gives\n"
              "the same archive. A hex file may hold blank lines and comment lines (\"# ...\" or \"; ...\");\n"
              "a colour table of 768 bytes, which does not say how many colours it holds, gives its first\n"
-             "colours to the slots, and a line says how many were used. ARCHIVE may name many archives of\n"
-             "one NARC or ROM image (a.narc, game.nds#a/1/8/8, 'game.nds#data/*'): texture INDEX of each is\n"
-             "set, and OUT is that NARC or ROM image, written once.",
+             "colours to the slots, and a line says how many were used. FILE - reads standard input.\n"
+             "ARCHIVE may name many archives of one NARC or ROM image (a.narc, game.nds#a/1/8/8,\n"
+             "'game.nds#data/*'): texture INDEX of each is set, and OUT is that NARC or ROM image, written\n"
+             "once.",
      .min_operands = 3,
      .max_operands = 3,
      .options = WRITES_ARCHIVE,
@@ -218,7 +219,10 @@ const Command COMMANDS[] = {
              "texture without one. Without it, nothing is dithered.\n"
              "\n"
              "An import whose PSNR, the lower of colour and alpha, falls under 30 dB gets a warning;\n"
-             "--min-psnr DB refuses one under DB instead (exit status 1, nothing written).",
+             "--min-psnr DB refuses one under DB instead (exit status 1, nothing written).\n"
+             "\n"
+             "IMAGE.png - reads the PNG from standard input, so an export pipes into an import:\n"
+             "quibor-spa export fx.spa 0 - | quibor-spa import fx.spa 0 - -o new.spa",
      .min_operands = 3,
      .max_operands = 3,
      .options = IMPORT_OPTIONS,

@@ -114,14 +114,8 @@ std::string quality_members(const std::optional<Quality>& quality, const Command
 
 // "Size error: the PNG is 32x32, texture 3 is 64x64": both sizes, where the window's box says
 // only the texture's.
-void show_size_error(Session& s, std::size_t idx, const std::string& png, const Refusal& refusal) {
-  PngInfo info;
-  try {
-    info = read_png_info(read_whole_file(png));
-  } catch (const std::runtime_error&) {
-    s.show(refusal);  // the import read it a moment ago
-    return;
-  }
+void show_size_error(Session& s, std::size_t idx, ByteView png, const Refusal& refusal) {
+  const PngInfo info = read_png_info(png);  // the import read this header a moment ago
   s.show({MessageKind::error, str(texts::SIZE_ERROR),
           texts::fill(PNG_SIZE, {num(info.width), num(info.height), num(idx), num(refusal.width),
                                  num(refusal.height)})});
@@ -133,13 +127,21 @@ void show_size_error(Session& s, std::size_t idx, const std::string& png, const 
 // it and says so instead. False when the import was refused or failed.
 bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportWay& way, Lines& done,
                 bool* unchanged = nullptr) {
-  const CommandResult result = s.doc().import_png(idx, png, way.options);
+  Bytes file;
+  try {
+    file = read_input(png);
+  } catch (const Failure& e) {
+    add_item(s, png, idx, "refused");
+    s.show({MessageKind::error, str(texts::ERROR), e.what()});
+    return false;
+  }
+  const CommandResult result = s.doc().import_png(idx, file, way.options);
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
     const auto* texture_refusal = std::get_if<Refusal>(&*result.refusal);
     add_item(s, png, idx, "refused");
     if (texture_refusal && texture_refusal->kind == RefusalKind::wrong_size) {
-      show_size_error(s, idx, png, *texture_refusal);
+      show_size_error(s, idx, file, *texture_refusal);
     } else {
       s.show(*result.refusal);
     }
@@ -156,7 +158,7 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
     if (s.verbose) done.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
     return true;
   }
-  const auto quality = import_quality(s.doc(), idx, png);
+  const auto quality = import_quality(s.doc(), idx, file);
   const auto psnr = quality ? lowest_psnr_db(*quality) : std::nullopt;
   if (psnr && way.min_psnr && *psnr < *way.min_psnr) {
     add_item(s, png, idx, "refused", quality_members(quality, result));

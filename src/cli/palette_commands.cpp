@@ -162,13 +162,16 @@ int run_set_palette(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   const std::string& path = inv.operands[2];
   if (!s.spares_inputs(inv.output(), {path})) return EXIT_REFUSED;
+  std::optional<Bytes> palette_bytes;
   const auto set_one = [&](Lines& lines) {
     const TextureRecord* rec = palette_record(s, idx, inv.operands[1]);
     if (!rec) return false;
     const std::size_t slots = slot_count(*rec);
     PaletteToSet file;
     try {
-      file = palette_to_set(read_whole_file(path), slots);
+      // Read once, for standard input is read once, and kept for the next archive.
+      if (!palette_bytes) palette_bytes = read_input(path);
+      file = palette_to_set(*palette_bytes, slots);
     } catch (const Failure& e) {
       s.fail(path + ": " + e.what());
       return false;

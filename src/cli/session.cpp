@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "archive/file_io.h"
 #include "cli/output_guard.h"
 #include "cli/rom_operand.h"
 #include "editor/notes.h"
@@ -50,6 +51,10 @@ bool Session::open_listed(const NamedArchives& named, const ListedArchive& archi
   opened = doc_.open_in(named.container, archive.location);
   if (!opened.ok()) show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
   return opened.ok();
+}
+
+Bytes read_input(const std::string& path) {
+  return path == STANDARD_INPUT ? read_standard_input() : read_whole_file(path);
 }
 
 bool Session::spares_inputs(const std::string& output, const InputFiles& inputs) {

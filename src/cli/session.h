@@ -24,6 +24,12 @@ namespace quibor::cli {
 inline constexpr std::string_view PROGRAM = "quibor-spa";
 // An output named so is standard output.
 inline constexpr std::string_view STANDARD_OUTPUT = "-";
+// An input named so (a PNG, a palette file) is standard input.
+inline constexpr std::string_view STANDARD_INPUT = "-";
+
+// The bytes of the input file `path`, or of standard input for "-". Throws Failure as
+// read_whole_file and read_standard_input do.
+Bytes read_input(const std::string& path);
 
 using texts::str;
 inline std::string num(std::uint64_t v) {
