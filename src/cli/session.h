@@ -67,8 +67,8 @@ class Session {
   // for a file that holds no texture block and does not begin like one; `opened` keeps the
   // Document's result. Warns about an archive cut short.
   bool open(const std::string& operand);
-  // Opens member `member` of a NARC already read; false after "Open error: ...".
-  bool open_member(const NarcOperand& narc, std::size_t member);
+  // Opens one of the archives an operand named; false after "Open error: ...".
+  bool open_listed(const NamedArchives& named, const ListedArchive& archive);
 
   // True when writing `output` overwrites none of `inputs`; false after saying which it would.
   bool spares_inputs(const std::string& output, const InputFiles& inputs);
