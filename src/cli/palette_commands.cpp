@@ -20,6 +20,7 @@
 #include "editor/display.h"
 #include "editor/document.h"
 #include "editor/palette_file.h"
+#include "editor/report.h"
 #include "editor/texts.h"
 #include "exchange/palette_files.h"
 #include "exchange/recolor.h"
@@ -31,16 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view NO_PALETTE = "texture {} ({}) has no palette";
-constexpr std::string_view TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
 constexpr std::string_view TABLE_USED =
     "Palette: {} is a table of {} that does not count them; its first {} were used";
 constexpr std::string_view PALETTE_WRITTEN = "Palette: {} of texture {} written to {}";
-constexpr std::string_view PALETTE_SET = "Palette: texture {}: {} set from {} ({} changed)";
-constexpr std::string_view PALETTE_SET_SHORT =
-    "Palette: texture {}: {} set from {} into slots {} of {}; slots {} keep theirs ({} changed)";
-constexpr std::string_view PALETTE_COPIED = "Palette: texture {}: {} copied from texture {} ({} changed)";
-constexpr std::string_view PALETTE_COPIED_PART =
-    "Palette: texture {}: slots {} of {} copied from the {} of texture {} ({} changed)";
 constexpr std::string_view RECOLOR_SKIPPED = "Recolor: texture {} ({}) has no palette; skipped";
 constexpr std::string_view RECOLOR_SLOTS = "Recolor: texture {}: {}";
 constexpr std::string_view MAP_NOT_FOUND = "--map {} matched no slot";
@@ -177,19 +171,13 @@ int run_set_palette(Session& s, const Invocation& inv) {
   if (file.table_cut)
     lines.push_back(texts::fill(TABLE_USED, {path, counted(file.table_colors, "colour"), num(slots)}));
   if (colors.size() > slots) {
-    s.fail(texts::fill(TOO_MANY_COLOURS,
-                       {path, counted(colors.size(), "colour"), num(idx), counted(slots, "palette slot")}));
+    s.show(too_many_colours_message(Front::command_line, path, colors.size(), static_cast<std::size_t>(idx),
+                                    slots));
     return EXIT_REFUSED;
   }
-  const CommandResult result = s.doc().set_palette(static_cast<std::size_t>(idx), colors);
+  const PaletteResult result = s.doc().set_palette(static_cast<std::size_t>(idx), colors);
   if (!result.ok()) return EXIT_REFUSED;
-  const std::string changed = counted(result.slots_changed, "slot");
-  const std::string set = counted(colors.size(), "colour");
-  lines.push_back(
-      colors.size() == slots
-          ? texts::fill(PALETTE_SET, {num(idx), set, path, changed})
-          : texts::fill(PALETTE_SET_SHORT, {num(idx), set, path, slot_range(0, colors.size() - 1), num(slots),
-                                            slot_range(colors.size(), slots - 1), changed}));
+  lines.push_back(s.line_of(palette_set_message(Front::command_line, result, path)));
   return s.save(inv.output(), lines) ? EXIT_DONE : EXIT_REFUSED;
 }
 
@@ -217,19 +205,11 @@ int run_copy_palette(Session& s, const Invocation& inv) {
   }
   const TextureRecord* target = palette_record(s, to, inv.operands[2]);
   if (!target) return EXIT_REFUSED;
-  const std::size_t slots = slot_count(*target);
-  const std::size_t shared = std::min(slots, source.size());
-  const std::size_t from_slots = source.size();
-  source.resize(shared);
-  const CommandResult result = s.doc().copy_palette(static_cast<std::size_t>(to), source);
+  const PaletteResult result = s.doc().copy_palette(static_cast<std::size_t>(to), source);
   if (!result.ok()) return EXIT_REFUSED;
-  const std::string changed = counted(result.slots_changed, "slot");
-  const std::string line =
-      from_slots == slots
-          ? texts::fill(PALETTE_COPIED, {num(to), counted(shared, "colour"), num(from), changed})
-          : texts::fill(PALETTE_COPIED_PART, {num(to), slot_range(0, shared - 1), num(slots),
-                                              counted(from_slots, "slot"), num(from), changed});
-  return s.save(inv.output(), {line}) ? EXIT_DONE : EXIT_REFUSED;
+  return s.save(inv.output(), {s.line_of(palette_copied_message(Front::command_line, result, from))})
+             ? EXIT_DONE
+             : EXIT_REFUSED;
 }
 
 int run_recolor(Session& s, const Invocation& inv) {
@@ -243,8 +223,8 @@ int run_recolor(Session& s, const Invocation& inv) {
     targets.push_back(static_cast<std::size_t>(i));
   }
   const RecolorResult result = s.doc().recolor(targets, options);
-  if (!result.command.ok()) return EXIT_REFUSED;
-  if (!mappings_all_found(s, inv.all_values(opt::MAP), result) && result.command.slots_changed == 0) {
+  if (!result.ok()) return EXIT_REFUSED;
+  if (!mappings_all_found(s, inv.all_values(opt::MAP), result) && result.slots_changed() == 0) {
     s.fail(str(NOTHING_CHANGED));
     return EXIT_REFUSED;
   }
@@ -260,8 +240,8 @@ int run_recolor(Session& s, const Invocation& inv) {
                                                               : "slots " + slot_list(took.changed_slots);
     lines.push_back(texts::fill(RECOLOR_SLOTS, {num(took.texture), what}));
   }
-  lines.push_back(texts::fill(RECOLOR_TOTAL, {counted(result.command.slots_changed, "slot"),
-                                              counted(result.command.textures_changed.size(), "texture")}));
+  lines.push_back(texts::fill(RECOLOR_TOTAL, {counted(result.slots_changed(), "slot"),
+                                              counted(result.textures_changed().size(), "texture")}));
   return s.save(inv.output(), lines) ? EXIT_DONE : EXIT_REFUSED;
 }
 
