@@ -126,6 +126,9 @@ bool replace_by_rename(const std::string& shown, const std::string& path, ByteVi
 
 constexpr std::string_view NOT_REGULAR = "it is not a regular file (a pipe or a device)";
 constexpr std::string_view TOO_LARGE = "it is larger than 1 GiB, more than any DS ROM image holds";
+constexpr std::string_view STDIN_TERMINAL =
+    "it is a terminal; not reading binary data from it (redirect a file into it, < in.png, or a program's "
+    "output, with |).";
 
 // Opens the regular file at `path` for reading after looking at what it is, so that a pipe or a
 // device is never opened; its status in `st`. 0, or an errno value (-1 for "not regular").
@@ -164,6 +167,30 @@ Bytes read_whole_file(const std::string& path) {
     // A file that grows while it is read is held to the same bound.
     if (data.size() + got > MAX_INPUT_BYTES)
       throw Failure("Cannot read \"" + path + "\": " + std::string(TOO_LARGE) + ".");
+    data.insert(data.end(), chunk, chunk + got);
+  }
+  return data;
+}
+
+Bytes read_standard_input() {
+  const std::string name = "standard input";
+  const auto refuse = [&](std::string_view why) {
+    throw Failure("Cannot read " + name + ": " + std::string(why));
+  };
+  File file;
+  bool terminal = false;
+  if (const int err = platform::open_standard_input(file, terminal)) refuse(platform::error_text(err) + ".");
+  if (terminal) refuse(STDIN_TERMINAL);
+  Status st;
+  if (platform::status_of(file, st) == 0 && st.kind == Kind::regular && st.size > MAX_INPUT_BYTES)
+    refuse(std::string(TOO_LARGE) + ".");
+  Bytes data;
+  std::uint8_t chunk[65536];
+  for (;;) {
+    std::size_t got = 0;
+    if (const int err = platform::read_some(file, chunk, got)) refuse(platform::error_text(err) + ".");
+    if (got == 0) break;
+    if (data.size() + got > MAX_INPUT_BYTES) refuse(std::string(TOO_LARGE) + ".");
     data.insert(data.end(), chunk, chunk + got);
   }
   return data;

@@ -22,6 +22,11 @@ inline constexpr std::uint64_t MAX_INPUT_BYTES = std::uint64_t{1} << 30;
 // (set_journal_listener). Throws Failure naming the path and the reason.
 Bytes read_whole_file(const std::string& path);
 
+// All bytes of standard input, up to MAX_INPUT_BYTES (a file redirected into it is refused by
+// its size before a byte is read). Refused when standard input is a terminal, where a person
+// would have to type the bytes. Throws Failure naming standard input and the reason.
+Bytes read_standard_input();
+
 // The first `count` bytes of the regular file at `path` (fewer when it is shorter); nothing for
 // a file that is missing, unreadable or not a regular file. Never blocks.
 Bytes read_file_head(const std::string& path, std::size_t count);

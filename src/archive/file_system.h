@@ -64,6 +64,10 @@ enum class Access {
 
 Error open_file(const std::string& path, Access access, File& out);
 
+// Standard input as a file of its own (closing it leaves standard input open), and whether it
+// is a terminal.
+Error open_standard_input(File& out, bool& terminal);
+
 // A new file beside `target` (same folder) with a name no other file has, ".NAME.quibor-" and
 // six letters or digits; its name in `name`.
 Error create_temp_beside(const std::string& target, File& out, std::string& name);

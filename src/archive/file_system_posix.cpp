@@ -82,6 +82,14 @@ File::~File() {
   if (is_open()) ::close(static_cast<int>(handle_));
 }
 
+Error open_standard_input(File& out, bool& terminal) {
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return last_error();
+  out = File(fd);
+  terminal = ::isatty(fd) == 1;
+  return 0;
+}
+
 Error open_file(const std::string& path, Access access, File& out) {
   int flags = O_CLOEXEC;
   switch (access) {

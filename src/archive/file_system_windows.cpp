@@ -187,6 +187,18 @@ File::~File() {
   if (is_open()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
+Error open_standard_input(File& out, bool& terminal) {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (in == INVALID_HANDLE_VALUE || in == nullptr) return EBADF;
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), in, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return last_error();
+  out = File(reinterpret_cast<std::intptr_t>(copy));
+  DWORD mode = 0;
+  terminal = GetConsoleMode(copy, &mode) != 0;
+  return 0;
+}
+
 Error open_file(const std::string& path, Access access, File& out) {
   const std::wstring wide = wide_from_utf8(path);
   switch (access) {

@@ -53,8 +53,8 @@ class OperandError : public std::runtime_error {
 };
 
 // Reads an operand: "FILE#N" (N digits only) is member N, "GAME.nds#PATH" (the part before the
-// first "#" a ROM image as file_kind says) a path inside it. A text that names an existing file
-// as written is that file, so a name holding "#" stays reachable. Throws OperandError for an
+// first "#" a ROM image as file_kind says) a path inside it, a leading "/" left out. A text that names an
+// existing file as written is that file, so a name holding "#" stays reachable. Throws OperandError for an
 // empty ROM path, a member number past 64 bits, or a "#" after an existing file followed by
 // anything but digits.
 Location parse_location(const std::string& text);

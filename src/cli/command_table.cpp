@@ -120,7 +120,10 @@ const Command COMMANDS[] = {
              "that already holds its colour keeps its bytes, so a palette exported and set back gives\n"
              "the same archive. A hex file may hold blank lines and comment lines (\"# ...\" or \"; ...\");\n"
              "a colour table of 768 bytes, which does not say how many colours it holds, gives its first\n"
-             "colours to the slots, and a line says how many were used.",
+             "colours to the slots, and a line says how many were used. FILE - reads standard input.\n"
+             "ARCHIVE may name many archives of one NARC or ROM image (a.narc, game.nds#a/1/8/8,\n"
+             "'game.nds#data/*'): texture INDEX of each is set, and OUT is that NARC or ROM image, written\n"
+             "once.",
      .min_operands = 3,
      .max_operands = 3,
      .options = WRITES_ARCHIVE,
@@ -129,24 +132,29 @@ const Command COMMANDS[] = {
      .operands = "ARCHIVE FROM TO",
      .summary = "texture FROM's palette into texture TO, then Save",
      .help = "Sets the palette slots that textures FROM and TO both have to FROM's colours, and saves\n"
-             "the archive as OUT.spa. With --from-archive, FROM is a texture of OTHER.spa.",
+             "the archive as OUT.spa. With --from-archive, FROM is a texture of OTHER.spa. ARCHIVE may name\n"
+             "many archives of one NARC or ROM image, as for set-palette: each is changed, and OUT, that\n"
+             "NARC or ROM image, is written once.",
      .min_operands = 3,
      .max_operands = 3,
      .options = COPY_PALETTE_OPTIONS,
      .run = run_copy_palette},
     {.name = "recolor",
-     .operands = "ARCHIVE",
+     .operands = "ARCHIVE...",
      .summary = "palettes of many textures recoloured at once, then Save",
-     .help = "Changes the palettes of every paletted texture, or of those LIST names (as 1,3-5), and\n"
-             "saves the archive as OUT.spa; texels and every other byte stay as they are. --hue turns\n"
-             "the hue, --saturation and --lightness multiply chroma and lightness, all in OKLCH, a\n"
-             "perceptual colour space (a colour that leaves sRGB keeps its hue and lightness and\n"
-             "loses chroma). --map A=B ('#RRGGBB=#RRGGBB') replaces colour A by B exactly, in every\n"
-             "slot that holds A as `palette` prints it; mapped slots take no other change. Slot 0 of a\n"
-             "texture whose colour 0 is transparent is left alone; textures without a palette are\n"
-             "named and skipped. Prints the slots that changed, texture by texture.",
+     .help =
+         "Changes the palettes of every paletted texture, or of those LIST names (as 1,3-5), and\n"
+         "saves the archive as OUT.spa; texels and every other byte stay as they are. --hue turns\n"
+         "the hue, --saturation and --lightness multiply chroma and lightness, all in OKLCH, a\n"
+         "perceptual colour space (a colour that leaves sRGB keeps its hue and lightness and\n"
+         "loses chroma). --map A=B ('#RRGGBB=#RRGGBB') replaces colour A by B exactly, in every\n"
+         "slot that holds A as `palette` prints it; mapped slots take no other change. Slot 0 of a\n"
+         "texture whose colour 0 is transparent is left alone; textures without a palette are\n"
+         "named and skipped. Prints the slots that changed, texture by texture. Several archives, or\n"
+         "a NARC or ROM image named whole or in part (game.nds#a/1/8/8, 'game.nds#data/**'), must lie\n"
+         "in one NARC or ROM image: each archive is recoloured, and OUT, that container, is written once.",
      .min_operands = 1,
-     .max_operands = 1,
+     .max_operands = MANY,
      .options = RECOLOR_OPTIONS,
      .run = run_recolor},
     {.name = "export",
@@ -211,7 +219,10 @@ const Command COMMANDS[] = {
              "texture without one. Without it, nothing is dithered.\n"
              "\n"
              "An import whose PSNR, the lower of colour and alpha, falls under 30 dB gets a warning;\n"
-             "--min-psnr DB refuses one under DB instead (exit status 1, nothing written).",
+             "--min-psnr DB refuses one under DB instead (exit status 1, nothing written).\n"
+             "\n"
+             "IMAGE.png - reads the PNG from standard input, so an export pipes into an import:\n"
+             "quibor-spa export fx.spa 0 - | quibor-spa import fx.spa 0 - -o new.spa",
      .min_operands = 3,
      .max_operands = 3,
      .options = IMPORT_OPTIONS,

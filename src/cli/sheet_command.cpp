@@ -58,9 +58,8 @@ struct SheetJob {
     std::size_t source = 0;
     std::size_t index = 0;  // in its archive
   };
-  std::deque<RomOperand> roms;
-  std::deque<NarcOperand> narcs;
-  std::deque<Bytes> files;  // plain archives, so that reading them again says nothing twice
+  std::deque<NamedArchives> containers;  // NARCs and ROM images, named whole or in part
+  std::deque<Bytes> files;               // plain archives, so that reading them again says nothing twice
   std::vector<Source> sources;
   std::vector<Texture> textures;  // by SheetTexture::source
   std::size_t open = SIZE_MAX;    // the source open in the session
@@ -90,9 +89,9 @@ SheetSection sheet_section(Session& s, SheetJob& job, SheetJob::Source source) {
   return section;
 }
 
-// The sections of one operand, added to `sections`: a NARC named whole gives one per particle
-// archive. False when it, or one of its members, could not be opened, or its textures claim more
-// pixels than a sheet decodes (already said; none of its sections is added then).
+// The sections of one operand, added to `sections`: a NARC or ROM image named whole or in part
+// gives one per particle archive. False when it, or one of its members, could not be opened, or its textures
+// claim more pixels than a sheet decodes (already said; none of its sections is added then).
 bool add_sections(Session& s, SheetJob& job, const std::string& operand,
                   std::vector<SheetSection>& sections) {
   const std::size_t first = sections.size();
@@ -102,26 +101,13 @@ bool add_sections(Session& s, SheetJob& job, const std::string& operand,
     pixels += claimed_pixels(s.records());
     sections.push_back(sheet_section(s, job, {name, std::move(reopen)}));
   };
-  if (auto rom = read_rom_operand(s.workspace(), operand)) {
-    const RomOperand& kept = job.roms.emplace_back(std::move(*rom));
-    const std::string name = utf8_text(utf8_path(kept.path).filename());
+  if (NamedArchives many = name_operand(s.workspace(), operand); many.many()) {
+    const NamedArchives& kept = job.containers.emplace_back(std::move(many));
+    const std::string name = utf8_text(utf8_path(kept.location.file).filename());
     for (const ListedArchive& archive : kept.archives) {
-      const auto reopen = [&kept, &archive](Session& session) { return open_in_rom(session, kept, archive); };
+      const auto reopen = [&kept, &archive](Session& session) { return session.open_listed(kept, archive); };
       if (reopen(s)) {
         add(name + "#" + archive.location.inner(), reopen);
-      } else {
-        all = false;
-      }
-    }
-  } else if (auto narc = read_narc_operand(s.workspace(), parse_archive_operand(operand))) {
-    const NarcOperand& kept = job.narcs.emplace_back(std::move(*narc));
-    const std::string name = utf8_text(utf8_path(kept.path).filename());
-    for (const auto& member : kept.members) {
-      if (!member.textures) continue;
-      const std::size_t index = member.index;
-      const auto reopen = [&kept, index](Session& session) { return session.open_member(kept, index); };
-      if (reopen(s)) {
-        add(member_operand(name, index), reopen);
       } else {
         all = false;
       }

@@ -228,6 +228,10 @@ class Document {
   // A `step` names the undo step in place of those two.
   CommandResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options,
                            std::string_view step = {});
+  // The same for the bytes of a PNG file read already (standard input, a page's upload); the
+  // path entry reads the file and goes on here, so both import alike.
+  CommandResult import_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
+                           std::string_view step = {});
   // Each item as import_png, all changes together as one undo step "Import all". Gives one
   // result per item, in order; a refused or failed item changes nothing of its own and the
   // others go on.
@@ -319,6 +323,8 @@ class Document {
                    CommandResult& result) const;
   CommandResult read_and_plan(std::size_t texture, const std::string& png_path, const ImportOptions& options,
                               Edit& edit) const;
+  CommandResult plan_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
+                         Edit& edit) const;
 
   std::shared_ptr<Workspace> workspace_;
   Bytes bytes_;

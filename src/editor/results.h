@@ -17,10 +17,10 @@ namespace quibor {
 
 // The editor's own reasons to refuse a command, beside the codec's refusals of a texture.
 enum class CommandRefusal {
-  no_archive,       // nothing to save: no archive is open
-  no_textures,      // the open archive holds no texture
-  no_selection,     // no texture is selected
-  stale_swatch,     // a swatch of an archive no longer open, of a row no longer selected, or past the last slot
+  no_archive,    // nothing to save: no archive is open
+  no_textures,   // the open archive holds no texture
+  no_selection,  // no texture is selected
+  stale_swatch,  // a swatch of an archive no longer open, of a row no longer selected, or past the last slot
   no_such_texture,  // a texture number past the archive's last texture
   no_such_slot,     // a slot past the texture's palette, or more colours than it has slots
   no_step,          // nothing to undo or to redo
@@ -88,10 +88,10 @@ struct TextureSlots {
 
 // What a palette change (a slot colour, a palette set or copied) did.
 struct PaletteResult : Ends<PaletteResult> {
-  std::size_t texture = 0;  // set_palette, copy_palette: the texture set
-  std::size_t palette_slots = 0;  // its palette slots
-  std::size_t colors = 0;   // the colours written into its first slots
-  std::size_t offered = 0;  // the colours the source had (copy_palette: the donor's slots)
+  std::size_t texture = 0;            // set_palette, copy_palette: the texture set
+  std::size_t palette_slots = 0;      // its palette slots
+  std::size_t colors = 0;             // the colours written into its first slots
+  std::size_t offered = 0;            // the colours the source had (copy_palette: the donor's slots)
   std::vector<TextureSlots> changed;  // each texture whose bytes changed, in index order
 
   std::size_t slots_changed() const {

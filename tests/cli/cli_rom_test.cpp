@@ -194,7 +194,8 @@ TEST(CliRom, WhatCannotBeOpenedInARomIsRefusedAndNothingIsWritten) {
       {{"palette", bare, "0"}, "The ROM image holds no particle archive."},
       {{"set-color", ws.rom + "#a/0/2/9#1", "0", "1", "#FF0000", "-o", out},
        "a/0/2/9#1 in the ROM image is not a particle archive."},
-      {{"list", ws.rom + "#a/0/2/9"},
+      // list takes the NARC whole; a command of one archive asks for a member.
+      {{"palette", ws.rom + "#a/0/2/9", "0"},
        "a/0/2/9 in the ROM image is a NARC: name one of its particle archives as a/0/2/9#N."},
       {{"list", ws.rom + "#a/0/2/9#3"}, "The NARC a/0/2/9 has 3 members, so it has no member 3."},
       {{"list", ws.rom + "#msg/none.txt"}, "Open error: " + ws.rom + ": The ROM has no file msg/none.txt.\n"},
