@@ -104,8 +104,8 @@ Location parse_location(const std::string& text) {
   return {path, {}, member, {}};
 }
 
-Container make_container(std::string path, Bytes bytes) {
-  Container c{std::move(path), FileKind::plain, std::move(bytes), {}, {}, {}};
+Container make_container(std::string path, SharedBytes bytes) {
+  Container c{std::move(path), FileKind::plain, bytes.view(), std::move(bytes), {}, {}, {}};
   c.kind = file_kind(c.path, c.bytes);
   try {
     if (c.kind == FileKind::rom_image) c.rom = read_rom_image(c.bytes);

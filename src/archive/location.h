@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/bytes.h"
+#include "archive/file_io.h"
 #include "archive/narc.h"
 #include "archive/rom_image.h"
 
@@ -63,7 +64,8 @@ Location parse_location(const std::string& text);
 struct Container {
   std::string path;
   FileKind kind = FileKind::plain;
-  Bytes bytes;
+  ByteView bytes;  // all of the file, in `held`
+  SharedBytes held;
   std::optional<Narc> narc;     // a NARC that reads
   std::optional<RomImage> rom;  // a ROM image whose file system reads
   std::string failure;          // why a NARC or ROM image does not read
@@ -71,7 +73,7 @@ struct Container {
 
 // The container of `bytes` read from `path`; never throws (a layout that does not read leaves
 // its field empty and says why in `failure`).
-Container make_container(std::string path, Bytes bytes);
+Container make_container(std::string path, SharedBytes bytes);
 
 // A particle archive a file holds.
 struct ListedArchive {

@@ -183,8 +183,9 @@ class Document {
   Bytes saved_file() const;
 
  private:
-  // Where the archives edited in a ROM image lie in it, for a save over the image itself.
-  std::vector<FileRange> edited_rom_ranges(const RomArchiveSource& rom) const;
+  // The bytes of the archives edited in a ROM image, each where it lies in the image, for a save
+  // over the image itself. Throws Failure for an archive that grew.
+  std::vector<FilePart> edited_rom_parts(const RomArchiveSource& rom) const;
 
  public:
   // --- The image of texture `texture` with its current palette, as the preview and exports show

@@ -40,7 +40,8 @@ const OpenFileRequest& png_open_request() {
 bool Editor::confirm_discard() {
   if (!doc_.unsaved()) return true;
   const std::string name = utf8_text(utf8_path(doc_.path()).filename());
-  switch (dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name}))) {
+  switch (dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name}),
+                               str(texts::SAVE_CHANGES_QUESTION))) {
     case DiscardAnswer::discard:
       return true;
     case DiscardAnswer::save:

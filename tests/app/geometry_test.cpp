@@ -181,7 +181,8 @@ TEST_F(Geometry, EveryDialogFitsWithItsFrameAndShowsEveryButtonAndLabelWhole) {
        }},
       {"unsaved question",
        [&] {
-         dialogs.ask_discard("Unsaved changes", "The changes to a.spa have not been saved. Discard them?");
+         dialogs.ask_discard("Unsaved changes", "The changes to a.spa have not been saved.",
+                             "Do you want to save your changes?");
        }},
       {"NARC chooser",
        [&] {

@@ -406,7 +406,7 @@ TEST_F(WindowWithEditor, ExitAndOpenAfterAnEditAskAndCancelKeepsAll) {
   EXPECT_TRUE(dialogs.open_requests.empty());
   EXPECT_EQ(editor.document().bytes(), edited);
   const Box question{MessageKind::information, "Unsaved changes",
-                     "The changes to two.spa have not been saved. Discard them?"};
+                     "The changes to two.spa have not been saved.\nDo you want to save your changes?"};
   EXPECT_EQ(dialogs.questions, (std::vector<Box>{question, question}));
 
   dialogs.discard_answers.push_back(DiscardAnswer::discard);
