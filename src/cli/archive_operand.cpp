@@ -71,12 +71,16 @@ std::optional<CommandResult> open_archive_operand(Document& doc, const Location&
   return doc.open_in(std::move(c), operand);
 }
 
-std::optional<NarcOperand> read_narc_operand(Workspace& workspace, const Location& operand) {
-  if (operand.member || operand.in_rom || file_kind(operand.file) != FileKind::narc) return std::nullopt;
-  NarcOperand narc{operand.file, workspace.read(operand.file), {}};
-  if (!narc.container->narc) return std::nullopt;
-  narc.members = summarize_narc_members(narc.container->bytes, *narc.container->narc);
-  return narc;
+NamedArchives name_operand(Workspace& workspace, const std::string& text) {
+  try {
+    return name_archives(workspace, text);
+  } catch (const OperandError& e) {
+    throw UsageError(e.what());
+  }
+}
+
+std::vector<NarcMemberSummary> narc_members(const NamedArchives& narc) {
+  return summarize_narc_members(narc.container->bytes, *narc.container->narc);
 }
 
 std::string member_folder(std::size_t index) {

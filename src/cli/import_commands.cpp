@@ -114,14 +114,8 @@ std::string quality_members(const std::optional<Quality>& quality, const Command
 
 // "Size error: the PNG is 32x32, texture 3 is 64x64": both sizes, where the window's box says
 // only the texture's.
-void show_size_error(Session& s, std::size_t idx, const std::string& png, const Refusal& refusal) {
-  PngInfo info;
-  try {
-    info = read_png_info(read_whole_file(png));
-  } catch (const std::runtime_error&) {
-    s.show(refusal);  // the import read it a moment ago
-    return;
-  }
+void show_size_error(Session& s, std::size_t idx, ByteView png, const Refusal& refusal) {
+  const PngInfo info = read_png_info(png);  // the import read this header a moment ago
   s.show({MessageKind::error, str(texts::SIZE_ERROR),
           texts::fill(PNG_SIZE, {num(info.width), num(info.height), num(idx), num(refusal.width),
                                  num(refusal.height)})});
@@ -133,13 +127,21 @@ void show_size_error(Session& s, std::size_t idx, const std::string& png, const 
 // it and says so instead. False when the import was refused or failed.
 bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportWay& way, Lines& done,
                 bool* unchanged = nullptr) {
-  const CommandResult result = s.doc().import_png(idx, png, way.options);
+  Bytes file;
+  try {
+    file = read_input(png);
+  } catch (const Failure& e) {
+    add_item(s, png, idx, "refused");
+    s.show({MessageKind::error, str(texts::ERROR), e.what()});
+    return false;
+  }
+  const CommandResult result = s.doc().import_png(idx, file, way.options);
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
     const auto* texture_refusal = std::get_if<Refusal>(&*result.refusal);
     add_item(s, png, idx, "refused");
     if (texture_refusal && texture_refusal->kind == RefusalKind::wrong_size) {
-      show_size_error(s, idx, png, *texture_refusal);
+      show_size_error(s, idx, file, *texture_refusal);
     } else {
       s.show(*result.refusal);
     }
@@ -156,7 +158,7 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
     if (s.verbose) done.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
     return true;
   }
-  const auto quality = import_quality(s.doc(), idx, png);
+  const auto quality = import_quality(s.doc(), idx, file);
   const auto psnr = quality ? lowest_psnr_db(*quality) : std::nullopt;
   if (psnr && way.min_psnr && *psnr < *way.min_psnr) {
     add_item(s, png, idx, "refused", quality_members(quality, result));
@@ -324,14 +326,15 @@ bool imports_failed(Session& s, const ImportCount& n) {
 
 // import-all of a whole NARC: folder/NNNN/texture_NN.png into member NNNN, where folder is
 // DIR/<narc name> (as export-all writes it) or else DIR itself. Written only when all succeed.
-int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir, const std::string& output,
+int import_all_narc(Session& s, const NamedArchives& narc, const std::string& dir, const std::string& output,
                     const ImportWay& options) {
+  const std::string& path = narc.location.file;
   std::error_code ec;
   if (!fs::is_directory(utf8_path(dir), ec)) {
     s.fail(texts::fill(NOT_A_FOLDER, {dir}));
     return EXIT_REFUSED;
   }
-  std::string root = join_path(dir, utf8_text(utf8_path(narc.path).stem()));
+  std::string root = join_path(dir, utf8_text(utf8_path(path).stem()));
   if (!fs::is_directory(utf8_path(root), ec)) root = dir;
   // The members are edited one after another in one transaction of the document, so one Save
   // writes them all into the NARC together.
@@ -341,34 +344,33 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
   std::set<fs::path> taken;
   ImportCount total;
   const Document::Transaction step(s.doc(), str(texts::STEP_IMPORT_ALL));
-  for (const auto& member : narc.members) {
-    if (!member.textures) continue;
+  for (const ListedArchive& member : narc.archives) {
     ++particle_archives;
-    const std::string folder = join_path(root, member_folder(member.index));
+    const std::string folder = join_path(root, *listed_folder(narc, member));
     taken.insert(utf8_path(folder));
     if (!fs::is_directory(utf8_path(folder), ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
-    if (s.open_member(narc, member.index)) pngs = texture_pngs(s, folder, s.records().size(), unused);
+    if (s.open_listed(narc, member)) pngs = texture_pngs(s, folder, s.records().size(), unused);
     if (!pngs) {
       ++total.failed;
       continue;
     }
     total.add(import_pngs(s, *pngs, options));
   }
-  unused += warn_unused_entries(s, utf8_path(root), taken, narc.path);
+  unused += warn_unused_entries(s, utf8_path(root), taken, path);
   if (folders == 0) {
-    s.fail(texts::fill(NO_MEMBER_FOLDER, {counted(particle_archives, "particle archive"), narc.path, root}));
+    s.fail(texts::fill(NO_MEMBER_FOLDER, {counted(particle_archives, "particle archive"), path, root}));
     return EXIT_REFUSED;
   }
   if (imports_failed(s, total) || nothing_but_unused(s, total, unused, dir)) return EXIT_REFUSED;
   return save_imported(s, output, total);
 }
 
-// import-all of a whole ROM image: DIR/<path>[/NNNN]/texture_NN.png into that particle archive,
-// as export-all writes them, all in one transaction of the document; the image is written once,
-// only when every import succeeded and no archive grew.
-int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, const std::string& output,
+// import-all of a ROM image named whole or in part: DIR/<path>[/NNNN]/texture_NN.png into that
+// particle archive, as export-all writes them, all in one transaction of the document; the image
+// is written once, only when every import succeeded and no archive grew.
+int import_all_rom(Session& s, const NamedArchives& rom, const std::string& dir, const std::string& output,
                    const ImportWay& options) {
   std::error_code ec;
   if (!fs::is_directory(utf8_path(dir), ec)) {
@@ -379,6 +381,13 @@ int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, co
   std::size_t unused = 0;
   std::set<fs::path> taken;
   ImportCount total;
+  // Named in part, the folders of the image's other archives are no edits left unused either.
+  if (rom.scope == NamedArchives::Scope::rom_part) {
+    for (const ListedArchive& archive : list_archives(*rom.container)) {
+      if (const auto sub = rom_archive_folder(archive.location))
+        taken.insert(utf8_path(dir) / utf8_path(*sub));
+    }
+  }
   const Document::Transaction step(s.doc(), str(texts::STEP_IMPORT_ALL));
   for (const ListedArchive& archive : rom.archives) {
     const auto sub = rom_archive_folder(archive.location);
@@ -386,8 +395,7 @@ int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, co
     if (!sub || !fs::is_directory(utf8_path(join_path(dir, *sub)), ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
-    if (open_in_rom(s, rom, archive))
-      pngs = texture_pngs(s, join_path(dir, *sub), s.records().size(), unused);
+    if (s.open_listed(rom, archive)) pngs = texture_pngs(s, join_path(dir, *sub), s.records().size(), unused);
     if (!pngs) {
       ++total.failed;
       continue;
@@ -398,9 +406,10 @@ int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, co
       ++total.failed;
     }
   }
-  unused += warn_unused_entries(s, utf8_path(dir), taken, rom.path);
+  unused += warn_unused_entries(s, utf8_path(dir), taken, rom.location.file);
   if (folders == 0) {
-    s.fail(texts::fill(NO_ARCHIVE_FOLDER, {counted(rom.archives.size(), "particle archive"), rom.path, dir}));
+    s.fail(texts::fill(NO_ARCHIVE_FOLDER,
+                       {counted(rom.archives.size(), "particle archive"), rom.location.text(), dir}));
     return EXIT_REFUSED;
   }
   if (imports_failed(s, total) || nothing_but_unused(s, total, unused, dir) ||
@@ -415,10 +424,9 @@ int import_all_text(Session& s, const Invocation& inv) {
   const std::string& archive = inv.operands[0];
   const std::string& folder = inv.operands[1];
   const ImportWay options = import_options(inv);
-  if (const auto rom = read_rom_operand(s.workspace(), archive))
-    return import_all_rom(s, *rom, folder, inv.output(), options);
-  if (const auto narc = read_narc_operand(s.workspace(), parse_archive_operand(archive)))
-    return import_all_narc(s, *narc, folder, inv.output(), options);
+  const NamedArchives named = name_operand(s.workspace(), archive);
+  if (named.in_rom()) return import_all_rom(s, named, folder, inv.output(), options);
+  if (named.many()) return import_all_narc(s, named, folder, inv.output(), options);
   if (!s.open(archive)) return EXIT_REFUSED;
   const std::size_t count = s.records().size();
   // export-all makes no folder for an archive without textures; a batch still gets its archive.

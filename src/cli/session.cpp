@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "archive/file_io.h"
 #include "cli/output_guard.h"
 #include "cli/rom_operand.h"
 #include "editor/notes.h"
@@ -46,10 +47,14 @@ void Session::warn_if_damaged(const std::string& operand) {
   for (const std::string& note : damage_notes(doc_, operand)) warn(note);
 }
 
-bool Session::open_member(const NarcOperand& narc, std::size_t member) {
-  opened = doc_.open_in(narc.container, Location{narc.path, {}, member, {}});
+bool Session::open_listed(const NamedArchives& named, const ListedArchive& archive) {
+  opened = doc_.open_in(named.container, archive.location);
   if (!opened.ok()) show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
   return opened.ok();
+}
+
+Bytes read_input(const std::string& path) {
+  return path == STANDARD_INPUT ? read_standard_input() : read_whole_file(path);
 }
 
 bool Session::spares_inputs(const std::string& output, const InputFiles& inputs) {
@@ -62,8 +67,8 @@ bool Session::spares_inputs(const std::string& output, const InputFiles& inputs)
 bool Session::has_texture(std::uint64_t index, std::string_view written) {
   const std::size_t count = records().size();
   if (index < count) return true;
-  fail(texts::fill(NO_SUCH_TEXTURE,
-                   {written.empty() ? num(index) : std::string(written), counted(count, "texture")}));
+  fail(prefix + texts::fill(NO_SUCH_TEXTURE, {written.empty() ? num(index) : std::string(written),
+                                              counted(count, "texture")}));
   return false;
 }
 
@@ -98,7 +103,9 @@ std::string Session::line_of(const Message& box) const {
 }
 
 void Session::show(const Message& box) {
-  if (box.kind == MessageKind::information) {
+  if (box.title.empty()) {
+    fail(prefix + box.text);
+  } else if (box.kind == MessageKind::information) {
     tell(line_of(box));
   } else {
     console_.err_line(line_of(box));

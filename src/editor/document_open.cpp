@@ -50,7 +50,8 @@ CommandResult Document::open_rom_archive(const std::string& path, const std::str
 
 CommandResult Document::open_in(std::shared_ptr<const Container> container, Location where) {
   const Container& c = *container;
-  if (!where.in_rom && !where.member) return open_bytes(FileSource{where.file}, c.bytes);
+  if (!where.in_rom && !where.member)
+    return open_bytes(FileSource{where.file}, Bytes(c.bytes.begin(), c.bytes.end()));
   Bytes data;
   RomArchive in_rom;
   try {
@@ -136,15 +137,13 @@ std::optional<std::string> Document::misfit() const {
 CommandResult Document::save(const std::string& path) {
   if (!source_ || bytes_.empty()) return CommandResult::refuse(CommandRefusal::no_archive);
   try {
-    const Bytes file = saved_file();
     const auto* rom = std::get_if<RomArchiveSource>(&*source_);
     const auto target = rom ? file_identity(path) : std::nullopt;
-    if (rom && target && target == file_identity(rom->rom->path)) {
-      // Saved over itself, the image gets only the changed bytes of its edited archives.
-      write_changed_ranges(path, file, edited_rom_ranges(*rom));
-    } else {
-      write_whole_file(path, file);
-    }
+    // Saved over itself, the image gets only the changed bytes of its edited archives, and the
+    // rest of it is never read.
+    const bool in_place = rom && target && target == file_identity(rom->rom->path) &&
+                          write_parts_in_place(path, rom->rom->bytes.size(), edited_rom_parts(*rom));
+    if (!in_place) write_whole_file(path, saved_file());
   } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
@@ -153,16 +152,17 @@ CommandResult Document::save(const std::string& path) {
   return CommandResult::done();
 }
 
-std::vector<FileRange> Document::edited_rom_ranges(const RomArchiveSource& rom) const {
-  std::vector<FileRange> ranges;
-  const auto add = [&](const RomArchive& where) {
-    const ByteView there = rom_archive_bytes(rom.rom->bytes, *rom.rom->rom, where);
-    const auto begin = static_cast<std::uint64_t>(there.data() - rom.rom->bytes.data());
-    ranges.push_back({begin, begin + there.size()});
+std::vector<FilePart> Document::edited_rom_parts(const RomArchiveSource& rom) const {
+  std::vector<FilePart> parts;
+  const ByteView image = rom.rom->bytes;
+  const auto add = [&](const RomArchive& where, const Bytes& bytes) {
+    if (const auto why = rom_archive_misfit(image, *rom.rom->rom, where, bytes.size())) throw Failure(*why);
+    const ByteView there = rom_archive_bytes(image, *rom.rom->rom, where);
+    parts.push_back({static_cast<std::uint64_t>(there.data() - image.data()), bytes});
   };
-  for (const auto& [key, kept] : kept_) add(std::get<RomArchiveSource>(kept.source).where);
-  add(rom.where);
-  return ranges;
+  for (const auto& [key, kept] : kept_) add(std::get<RomArchiveSource>(kept.source).where, kept.bytes);
+  add(rom.where, bytes_);
+  return parts;
 }
 
 Bytes Document::saved_file() const {
@@ -176,7 +176,7 @@ Bytes Document::saved_file() const {
     return write_narc(narc->narc->bytes, *narc->narc->narc, changes);
   }
   if (const auto* rom = std::get_if<RomArchiveSource>(&*source_)) {
-    Bytes image = rom->rom->bytes;
+    Bytes image(rom->rom->bytes.begin(), rom->rom->bytes.end());
     for (const auto& [key, kept] : kept_)
       write_rom_archive(image, *rom->rom->rom, std::get<RomArchiveSource>(kept.source).where, kept.bytes);
     write_rom_archive(image, *rom->rom->rom, rom->where, bytes_);

@@ -40,7 +40,8 @@ const OpenFileRequest& png_open_request() {
 bool Editor::confirm_discard() {
   if (!doc_.unsaved()) return true;
   const std::string name = utf8_text(utf8_path(doc_.path()).filename());
-  switch (dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name}))) {
+  switch (dialogs_.ask_discard(str(texts::UNSAVED_CHANGES), texts::fill(texts::DISCARD_CHANGES, {name}),
+                               str(texts::SAVE_CHANGES_QUESTION))) {
     case DiscardAnswer::discard:
       return true;
     case DiscardAnswer::save:
@@ -237,9 +238,9 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
                         static_cast<std::uint8_t>(std::clamp(chosen->g, 0, 255)),
                         static_cast<std::uint8_t>(std::clamp(chosen->b, 0, 255))};
   // The chooser writes the slot even when it shows that colour already (bit 15 goes).
-  const CommandResult result =
+  const PaletteResult result =
       doc_.set_slot_colors({{binding.record_index, slot, color}}, Document::SameColor::rewrite);
-  if (!result.ok()) return result;
+  if (!result.ok()) return CommandResult::ended(result);
   view_.set_swatch_fill(slot, chosen->text);
   update_preview();
   return CommandResult::done().on(binding.record_index).changed({binding.record_index});

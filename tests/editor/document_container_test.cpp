@@ -131,5 +131,36 @@ TEST_F(DocumentContainers, ATransactionOverARomImageWritesEachArchiveInPlace) {
   EXPECT_EQ(doc.saved_file(), image);
 }
 
+TEST_F(DocumentContainers, AMappedRomImageSavedOverItselfOrElsewhereComesOutWhole) {
+  // Large enough to be mapped instead of read.
+  const Bytes image = RomBuilder()
+                          .file("fx/a.narc", three_members())
+                          .file("pad.bin", Bytes(static_cast<std::size_t>(MAP_FROM_BYTES), 0xAB))
+                          .file("fx/b.spa", one_texture(0x7FFF))
+                          .build();
+  const std::string rom = write("game.nds", image);
+  Document mapped{std::make_shared<Workspace>()};
+  ASSERT_TRUE(mapped.open_rom_archive(rom, "fx/b.spa").ok());
+  {
+    const Document::Transaction step(mapped, "Import all");
+    ASSERT_TRUE(mapped.set_slot_colors({{0, 0, {0, 0, 0}}}).ok());
+    ASSERT_TRUE(mapped.open_rom_archive(rom, "fx/a.narc#2").ok());
+    ASSERT_TRUE(mapped.set_slot_colors({{0, 1, {255, 255, 255}}}).ok());
+  }
+  const Bytes edited = mapped.saved_file();
+  ASSERT_EQ(mapped.save((dir_ / "copy.nds").string()), CommandResult::done());
+  EXPECT_EQ(read_whole_file((dir_ / "copy.nds").string()), edited);
+  ASSERT_EQ(mapped.save(rom), CommandResult::done());
+  EXPECT_EQ(read_whole_file(rom), edited);
+  // The mapping shows what was written: a second edit saved over it keeps the first.
+  ASSERT_TRUE(mapped.set_slot_colors({{0, 2, {0, 0, 0}}}).ok());
+  const Bytes twice = mapped.saved_file();
+  ASSERT_EQ(mapped.save(rom), CommandResult::done());
+  EXPECT_EQ(read_whole_file(rom), twice);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < image.size(); ++i) differing += twice[i] != image[i];
+  EXPECT_EQ(differing, 5u);  // slots 0 and 1 two bytes apiece, slot 2 one
+}
+
 }  // namespace
 }  // namespace quibor::testing
