@@ -83,6 +83,8 @@ constexpr OptionRule SHEET_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "SHEET.png", Presence::required,
      "the PNG to write, or a folder for one sheet per archive"},
     {opt::SCALE, ValueKind::number, "N", Presence::optional, "scale every texture by N, 1 to 64"},
+    {opt::BACKGROUND, ValueKind::choice, "checker|black|white|#RRGGBB", Presence::optional,
+     "what clear pixels show; a dark checkerboard by default"},
 };
 
 const Command COMMANDS[] = {
@@ -299,15 +301,19 @@ const Command COMMANDS[] = {
     {.name = "sheet",
      .operands = "ARCHIVE...",
      .summary = "every texture of the archives on one PNG",
-     .help = "Draws every texture of the archives on one PNG, each over a light and dark checkerboard so\n"
-             "that transparency shows, under a heading per archive and labelled with its index, format\n"
-             "and size. Each texture is scaled up by a whole number: by default so that its shorter side\n"
-             "is at least 64 pixels, at most 8x; --scale N (1 to 64) scales every texture by N. A texture\n"
-             "the editor cannot show gets a labelled empty cell. A NARC named without #N gives a heading\n"
-             "per particle archive it holds, and so does a DS ROM image named without #PATH. When -o\n"
-             "names a folder (one that exists, or a path ending in /), each archive gets its own sheet\n"
-             "there, named after the archive. A sheet larger than an image may be (2048x2048 pixels in\n"
-             "all) goes on pages: SHEET-1.png, SHEET-2.png...",
+     .help = "Draws every texture of the archives on one PNG, each over a dark checkerboard so that\n"
+             "transparency and white glows show, labelled with its index, format and size. Each archive's\n"
+             "textures are a group under its heading, in rows; the groups sit side by side in rows of a\n"
+             "page up to 2048 pixels wide. Every texture keeps its own size times one whole number: by\n"
+             "default the smallest that shows the median texture's longer side at 64 pixels or more, at\n"
+             "most 8x; --scale N (1 to 64) gives N. --background black, white or #RRGGBB shows that\n"
+             "colour through clear pixels instead of the checkerboard. A texture the editor cannot show\n"
+             "gets a labelled empty cell. A NARC named without #N gives a heading per particle archive it\n"
+             "holds, and so does a DS ROM image named without #PATH. When -o names a folder (one that\n"
+             "exists, or a path ending in /), each archive gets its own sheet there, named after the\n"
+             "archive. A sheet larger than an image may be (2048x2048 pixels in all) goes on pages:\n"
+             "SHEET-1.png, SHEET-2.png..., and SHEET.txt beside them names the archives on each page, one\n"
+             "\"SHEET-2.png: fx.narc#3\" line per archive and page.",
      .min_operands = 1,
      .max_operands = MANY,
      .options = SHEET_OPTIONS,

@@ -21,6 +21,7 @@
 #include "editor/display.h"
 #include "editor/document.h"
 #include "editor/palette_file.h"
+#include "editor/report.h"
 #include "editor/texts.h"
 #include "exchange/palette_files.h"
 #include "exchange/recolor.h"
@@ -32,16 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view NO_PALETTE = "texture {} ({}) has no palette";
-constexpr std::string_view TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
 constexpr std::string_view TABLE_USED =
     "Palette: {} is a table of {} that does not count them; its first {} were used";
 constexpr std::string_view PALETTE_WRITTEN = "Palette: {} of texture {} written to {}";
-constexpr std::string_view PALETTE_SET = "Palette: texture {}: {} set from {} ({} changed)";
-constexpr std::string_view PALETTE_SET_SHORT =
-    "Palette: texture {}: {} set from {} into slots {} of {}; slots {} keep theirs ({} changed)";
-constexpr std::string_view PALETTE_COPIED = "Palette: texture {}: {} copied from texture {} ({} changed)";
-constexpr std::string_view PALETTE_COPIED_PART =
-    "Palette: texture {}: slots {} of {} copied from the {} of texture {} ({} changed)";
 constexpr std::string_view RECOLOR_SKIPPED = "Recolor: texture {} ({}) has no palette; skipped";
 constexpr std::string_view RECOLOR_SLOTS = "Recolor: texture {}: {}";
 constexpr std::string_view MAP_NOT_FOUND = "--map {} matched no slot";
@@ -114,10 +108,10 @@ std::set<std::uint64_t> texture_list(const std::string& text) {
 
 // Warns about each --map whose colour no slot of the recolour showed (as written in `written`);
 // true when every one was found.
-bool mappings_all_found(Session& s, const std::vector<std::string>& written, const RecolorResult& result) {
+bool mappings_all_found(Session& s, const std::vector<std::string>& written, const std::vector<bool>& found) {
   bool all = true;
-  for (std::size_t m = 0; m < result.mappings_found.size(); ++m) {
-    if (result.mappings_found[m]) continue;
+  for (std::size_t m = 0; m < found.size(); ++m) {
+    if (found[m]) continue;
     s.warn(texts::fill(MAP_NOT_FOUND, {written[m]}));
     all = false;
   }
@@ -181,20 +175,13 @@ int run_set_palette(Session& s, const Invocation& inv) {
       lines.push_back(s.prefix +
                       texts::fill(TABLE_USED, {path, counted(file.table_colors, "colour"), num(slots)}));
     if (colors.size() > slots) {
-      s.fail(s.prefix + texts::fill(TOO_MANY_COLOURS, {path, counted(colors.size(), "colour"), num(idx),
-                                                       counted(slots, "palette slot")}));
+      s.show(too_many_colours_message(Front::command_line, path, colors.size(), static_cast<std::size_t>(idx),
+                                      slots));
       return false;
     }
-    const CommandResult result = s.doc().set_palette(static_cast<std::size_t>(idx), colors);
+    const PaletteResult result = s.doc().set_palette(static_cast<std::size_t>(idx), colors);
     if (!result.ok()) return false;
-    const std::string changed = counted(result.slots_changed, "slot");
-    const std::string set = counted(colors.size(), "colour");
-    lines.push_back(
-        s.prefix +
-        (colors.size() == slots
-             ? texts::fill(PALETTE_SET, {num(idx), set, path, changed})
-             : texts::fill(PALETTE_SET_SHORT, {num(idx), set, path, slot_range(0, colors.size() - 1),
-                                               num(slots), slot_range(colors.size(), slots - 1), changed})));
+    lines.push_back(s.line_of(palette_set_message(Front::command_line, result, path)));
     return true;
   };
   return edit_and_save(s, {inv.operands[0]}, inv.output(), texts::STEP_SET_PALETTE, set_one);
@@ -227,19 +214,9 @@ int run_copy_palette(Session& s, const Invocation& inv) {
     }
     const TextureRecord* target = palette_record(s, to, inv.operands[2]);
     if (!target) return false;
-    const std::size_t slots = slot_count(*target);
-    const std::size_t shared = std::min(slots, source.size());
-    const std::size_t from_slots = source.size();
-    source.resize(shared);
-    const CommandResult result = s.doc().copy_palette(static_cast<std::size_t>(to), source);
+    const PaletteResult result = s.doc().copy_palette(static_cast<std::size_t>(to), source);
     if (!result.ok()) return false;
-    const std::string changed = counted(result.slots_changed, "slot");
-    lines.push_back(
-        s.prefix +
-        (from_slots == slots
-             ? texts::fill(PALETTE_COPIED, {num(to), counted(shared, "colour"), num(from), changed})
-             : texts::fill(PALETTE_COPIED_PART, {num(to), slot_range(0, shared - 1), num(slots),
-                                                 counted(from_slots, "slot"), num(from), changed})));
+    lines.push_back(s.line_of(palette_copied_message(Front::command_line, result, from)));
     return true;
   };
   return edit_and_save(s, {inv.operands[0]}, inv.output(), texts::STEP_COPY_PALETTE, copy_one);
@@ -250,8 +227,8 @@ int run_recolor(Session& s, const Invocation& inv) {
   const auto list = inv.value(opt::TEXTURES);
   const std::set<std::uint64_t> chosen = list ? texture_list(*list) : std::set<std::uint64_t>{};
   // Over several archives, a --map counts as found when any of them showed it.
-  RecolorResult all;
-  all.mappings_found.assign(options.map.size(), false);
+  std::vector<bool> found(options.map.size(), false);
+  std::size_t slots_changed = 0;
   const auto recolor_one = [&](Lines& lines) {
     std::vector<std::size_t> targets;
     for (const std::uint64_t i : chosen) {
@@ -259,10 +236,10 @@ int run_recolor(Session& s, const Invocation& inv) {
       targets.push_back(static_cast<std::size_t>(i));
     }
     const RecolorResult result = s.doc().recolor(targets, options);
-    if (!result.command.ok()) return false;
-    all.command.slots_changed += result.command.slots_changed;
-    for (std::size_t m = 0; m < result.mappings_found.size() && m < all.mappings_found.size(); ++m)
-      all.mappings_found[m] = all.mappings_found[m] || result.mappings_found[m];
+    if (!result.ok()) return false;
+    slots_changed += result.slots_changed();
+    for (std::size_t m = 0; m < result.mappings_found.size() && m < found.size(); ++m)
+      found[m] = found[m] || result.mappings_found[m];
     for (const RecoloredTexture& took : result.textures) {
       if (took.skipped) {
         lines.push_back(s.prefix + texts::fill(RECOLOR_SKIPPED,
@@ -275,12 +252,12 @@ int run_recolor(Session& s, const Invocation& inv) {
       lines.push_back(s.prefix + texts::fill(RECOLOR_SLOTS, {num(took.texture), what}));
     }
     lines.push_back(s.prefix +
-                    texts::fill(RECOLOR_TOTAL, {counted(result.command.slots_changed, "slot"),
-                                                counted(result.command.textures_changed.size(), "texture")}));
+                    texts::fill(RECOLOR_TOTAL, {counted(result.slots_changed(), "slot"),
+                                                counted(result.textures_changed().size(), "texture")}));
     return true;
   };
   const auto anything_changed = [&] {
-    if (!mappings_all_found(s, inv.all_values(opt::MAP), all) && all.command.slots_changed == 0) {
+    if (!mappings_all_found(s, inv.all_values(opt::MAP), found) && slots_changed == 0) {
       s.fail(str(NOTHING_CHANGED));
       return false;
     }

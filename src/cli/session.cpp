@@ -103,7 +103,9 @@ std::string Session::line_of(const Message& box) const {
 }
 
 void Session::show(const Message& box) {
-  if (box.kind == MessageKind::information) {
+  if (box.title.empty()) {
+    fail(prefix + box.text);
+  } else if (box.kind == MessageKind::information) {
     tell(line_of(box));
   } else {
     console_.err_line(line_of(box));

@@ -107,24 +107,6 @@ struct TexturePng {
   bool indexed = false;
 };
 
-// One texture a recolour took.
-struct RecoloredTexture {
-  std::size_t texture = 0;
-  bool skipped = false;                    // it has no palette, so it was left alone
-  std::vector<std::size_t> changed_slots;  // in order
-  friend bool operator==(const RecoloredTexture&, const RecoloredTexture&) = default;
-};
-
-// What a recolour did, for the window and the command line alike.
-struct RecolorResult {
-  CommandResult command;  // done (slots_changed, archive_changed, textures_changed) or refused
-  // Every texture it took, in the order asked (all of them: in index order); empty when refused.
-  std::vector<RecoloredTexture> textures;
-  // One per entry of RecolorOptions::map: whether a slot it changed showed that colour.
-  std::vector<bool> mappings_found;
-  friend bool operator==(const RecolorResult&, const RecolorResult&) = default;
-};
-
 // The undo history's cap; the oldest steps go first when either is passed.
 inline constexpr std::size_t MAX_UNDO_STEPS = 256;
 inline constexpr std::uint64_t MAX_UNDO_BYTES = 64ull << 20;
@@ -216,16 +198,17 @@ class Document {
   // --- Palette changes. A colour is stored as the colour chooser stores it (RGB555, bit 15
   // clear); a slot that already shows its new colour keeps its bytes, bit 15 too. Refused
   // no_such_texture or no_such_slot, nothing changed, when a texture or slot does not exist. Done with
-  // slots_changed; archive_changed and textures_changed when it is above 0 (one undo step).
+  // the slots changed per texture (one undo step when there are any).
   // "Colour edit". With SameColor::rewrite every slot is written, as a swatch edit writes it.
   enum class SameColor { keep_bytes, rewrite };
-  CommandResult set_slot_colors(const std::vector<SlotColor>& colors, SameColor same = SameColor::keep_bytes);
+  PaletteResult set_slot_colors(const std::vector<SlotColor>& colors, SameColor same = SameColor::keep_bytes);
   // Slots 0..n-1 of `texture` set to `colors` ("Set palette"); more colours than slots: no_such_slot.
-  CommandResult set_palette(std::size_t texture, const PaletteRgb& colors);
+  PaletteResult set_palette(std::size_t texture, const PaletteRgb& colors);
   // The colours of texture `from` into the first slots of `to`, as many as both hold ("Copy
-  // palette"); or colours the caller read elsewhere (another archive), as set_palette does.
-  CommandResult copy_palette(std::size_t to, std::size_t from);
-  CommandResult copy_palette(std::size_t to, const PaletteRgb& colors);
+  // palette"); or colours the caller read elsewhere (another archive), as many as `to` holds.
+  // `offered` in the result is the number of colours the donor had.
+  PaletteResult copy_palette(std::size_t to, std::size_t from);
+  PaletteResult copy_palette(std::size_t to, const PaletteRgb& colors);
   // recolor_palette on each of `textures` (all when empty or options.all_textures), skipping slot
   // 0 where it is drawn clear (PLTT4/16/256 with the flag) and textures without a palette. One
   // undo step "Recolour". Refused no_such_texture when a texture does not exist.
@@ -333,9 +316,10 @@ class Document {
   Bytes& bytes_of(const std::string& archive);
   // Another archive of the open container, as open_in inside a transaction opens it.
   CommandResult switch_to(Source source, Bytes data);
-  // The slot writes of set_slot_colors, added to `edit`; the number of slots changed.
-  std::size_t slot_writes(const std::vector<SlotColor>& colors, SameColor same, Edit& edit) const;
-  CommandResult apply_slots(const std::string& name, const std::vector<SlotColor>& colors,
+  // The slot writes of set_slot_colors, added to `edit`; the slots changed, per texture.
+  std::vector<TextureSlots> slot_writes(const std::vector<SlotColor>& colors, SameColor same,
+                                        Edit& edit) const;
+  PaletteResult apply_slots(const std::string& name, const std::vector<SlotColor>& colors,
                             SameColor same = SameColor::keep_bytes);
   // One import's writes into `edit`; `result` (done, on the texture) gets its notices as they
   // are met and becomes the result that ends it. Throws for bad input.

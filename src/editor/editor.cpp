@@ -238,9 +238,9 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
                         static_cast<std::uint8_t>(std::clamp(chosen->g, 0, 255)),
                         static_cast<std::uint8_t>(std::clamp(chosen->b, 0, 255))};
   // The chooser writes the slot even when it shows that colour already (bit 15 goes).
-  const CommandResult result =
+  const PaletteResult result =
       doc_.set_slot_colors({{binding.record_index, slot, color}}, Document::SameColor::rewrite);
-  if (!result.ok()) return result;
+  if (!result.ok()) return CommandResult::ended(result);
   view_.set_swatch_fill(slot, chosen->text);
   update_preview();
   return CommandResult::done().on(binding.record_index).changed({binding.record_index});

@@ -214,10 +214,10 @@ val Session::set_slot_color(int texture, int slot, int r, int g, int b) {
   if (texture < 0 || slot < 0)
     return changed(CommandResult::refuse(CommandRefusal::no_such_slot), val::array());
   const auto c = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-  const CommandResult result = doc_.set_slot_colors(
+  const PaletteResult result = doc_.set_slot_colors(
       {{static_cast<std::size_t>(texture), static_cast<std::size_t>(slot), {c(r), c(g), c(b)}}},
       Document::SameColor::rewrite);
-  return changed(result, val::array());
+  return changed(summary(result), val::array());
 }
 
 val Session::import_png(int texture, const val& js_bytes, const std::string& name, bool original,
