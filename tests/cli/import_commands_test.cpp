@@ -58,7 +58,8 @@ TEST(ImportDecodes, EachPngIsDecodedOnceByImportAndImportAll) {
   const std::string out = dir / "out.spa";
   EXPECT_EQ(decodes_of({"import-all", archive, pngs, "-o", out}), 2u);
   EXPECT_EQ(decodes_of({"import", archive, "0", pngs + "/texture_00.png", "-o", out}), 1u);
-  EXPECT_EQ(decodes_of({"import", archive, "0", pngs + "/texture_00.png", "-o", out, "--min-psnr", "10"}), 1u);
+  EXPECT_EQ(decodes_of({"import", archive, "0", pngs + "/texture_00.png", "-o", out, "--min-psnr", "10"}),
+            1u);
 }
 
 }  // namespace
