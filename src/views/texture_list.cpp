@@ -91,7 +91,8 @@ void TextureList::choose_squeeze() {
 }
 
 int TextureList::row_margins() const {
-  return 2 * spacing() + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
+  // The style's text margin on each side, and a pixel each for the rounding of the text's width.
+  return 2 * spacing() + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
 }
 
 QSize TextureList::minimumSizeHint() const {
