@@ -104,6 +104,28 @@ bool glob_names(std::string_view pattern, std::string_view path) {
   return parts_match(parts_of(pattern), 0, parts_of(path), 0);
 }
 
+std::optional<NamedArchives> narc_of_part(const NamedArchives& part) {
+  if (part.scope != NamedArchives::Scope::rom_part || part.archives.empty()) return std::nullopt;
+  const std::string& path = listed_path(part.archives.front());
+  for (const ListedArchive& a : part.archives) {
+    if (!a.location.member || listed_path(a) != path) return std::nullopt;
+  }
+  const Container& rom = *part.container;
+  const auto file = find_rom_file(rom.bytes, *rom.rom, path);
+  if (!file) return std::nullopt;
+  const ByteView bytes = rom_file_bytes(rom.bytes, *rom.rom, *file);
+  NamedArchives narc;
+  narc.scope = NamedArchives::Scope::narc;
+  narc.location = Location{rom.path + "#" + path, {}, {}, {}};
+  auto container =
+      std::make_shared<Container>(make_container(narc.location.file, Bytes(bytes.begin(), bytes.end())));
+  if (!container->narc) return std::nullopt;
+  container->kind = FileKind::narc;  // whatever its name in the image says
+  narc.archives = list_archives(*container);
+  narc.container = std::move(container);
+  return narc;
+}
+
 NamedArchives name_archives(Workspace& workspace, const std::string& text) {
   NamedArchives named;
   named.location = parse_location(text);

@@ -4,6 +4,7 @@
 // named by a NARC in it, a folder or a glob ("game.nds#a/1/8/8", "game.nds#data/effect/",
 // "game.nds#a/0/*", "game.nds#data/**").
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ struct NamedArchives {
 // cannot be read or a ROM image whose file system does not read (named whole), and Failure for a
 // NARC, folder or glob in a ROM image that names no particle archive.
 NamedArchives name_archives(Workspace& workspace, const std::string& text);
+
+// A part that is one NARC of its ROM image ("game.nds#a/1/8/8") as that NARC named whole, its
+// container holding the NARC's bytes under the operand's name, so that it can be compared with a
+// NARC file; nothing for any other part.
+std::optional<NamedArchives> narc_of_part(const NamedArchives& part);
 
 // True when `path` ("a/0/2/9") or a folder it lies in matches `pattern`, whose parts may hold
 // "*" (any run of characters) and "?" (one character) within the part, and "**" as a part for

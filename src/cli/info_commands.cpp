@@ -389,8 +389,13 @@ int diff_text(Session& s, const Invocation& inv) {
   try {
     const std::string& first = inv.operands[0];
     const std::string& second = inv.operands[1];
-    const NamedArchives a = name_operand(s.workspace(), first);
-    const NamedArchives b = name_operand(s.workspace(), second);
+    NamedArchives a = name_operand(s.workspace(), first);
+    NamedArchives b = name_operand(s.workspace(), second);
+    // A NARC in a ROM image is compared with a NARC file as that NARC.
+    if (a.scope == NamedArchives::Scope::narc && b.scope == NamedArchives::Scope::rom_part)
+      b = narc_of_part(b).value_or(std::move(b));
+    if (b.scope == NamedArchives::Scope::narc && a.scope == NamedArchives::Scope::rom_part)
+      a = narc_of_part(a).value_or(std::move(a));
     if (a.in_rom() && b.in_rom()) return diff_roms(s, a, b);
     if (a.in_rom() || b.in_rom()) {
       const bool part = (a.in_rom() ? a : b).scope == NamedArchives::Scope::rom_part;

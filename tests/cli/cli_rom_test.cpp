@@ -222,6 +222,8 @@ TEST(CliRom, DiffComparesTwoRomsArchiveByArchive) {
   write_file(notes, game('y'));
   write_file(fewer, game('x', false));
   write_file(fire, particle_archive(3));
+  const std::string narc = ws.dir / "a029.narc";
+  write_file(narc, archive_in(ws.rom, "a/0/2/9"));
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -239,6 +241,15 @@ TEST(CliRom, DiffComparesTwoRomsArchiveByArchive) {
        ""},
       {{"diff", ws.rom + "#data/effect/fire.spa", fire}, 0, "", ""},
       {{"diff", edited + "#a/0/2/9#2", ws.rom + "#a/0/2/9#2"}, 1, "texture 0: palette slot 1\n", ""},
+      // Named whole, a NARC in a ROM image is compared with the other part, or a NARC file, member by member.
+      {{"diff", edited + "#a/0/2/9", ws.rom + "#/a/0/2/9"}, 1, "a/0/2/9#2: texture 0: palette slot 1\n", ""},
+      {{"diff", narc, edited + "#a/0/2/9"}, 1, "member 2: texture 0: palette slot 1\n", ""},
+      {{"diff", ws.rom + "#a/0/2/9", narc}, 0, "", ""},
+      {{"diff", ws.rom + "#data/effect", narc},
+       2,
+       "",
+       "quibor-spa: " + ws.rom + "#data/effect names particle archives of a ROM image and " + narc +
+           " does not: compare it with another part of one, or one archive with one archive\n"},
       {{"diff", ws.rom, fire},
        2,
        "",
