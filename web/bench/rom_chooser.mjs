@@ -1,17 +1,16 @@
 // The page's time from a ROM image chosen to its archive chooser on show, in Chromium: the
-// file's read by the browser, its copy into the module and the listing. Prints each of five
-// runs in ms and the fastest.   node web/bench/rom_chooser.mjs GAME.nds
+// file's read by the browser, its copy into the module and the listing. Five runs, each in a
+// fresh tab, opening the image twice: the first open (the module's memory grows to hold it) and
+// the second (the memory is there). Prints each in ms and the fastest of each.
+//   node web/bench/rom_chooser.mjs GAME.nds
 import { launch, serve } from '../test/browser.mjs';
 import { buildWeb } from '../test/support.mjs';
 import path from 'node:path';
 
 const server = await serve(path.join(buildWeb, 'page'));
 const { context, close } = await launch();
-const page = await context.newPage();
-await page.goto(server.url);
-await page.waitForSelector('body[data-ready="true"]');
-const times = [];
-for (let i = 0; i < 5; ++i) {
+
+async function chooserAfter(page) {
   await page.evaluate(() => {
     const input = document.getElementById('open-input');
     input.value = '';
@@ -25,10 +24,25 @@ for (let i = 0; i < 5; ++i) {
   });
   await page.setInputFiles('#open-input', process.argv[2]);
   await page.waitForFunction(() => window.chooserAfter !== null, null, { timeout: 60000 });
-  times.push(await page.evaluate(() => window.chooserAfter));
+  const ms = await page.evaluate(() => window.chooserAfter);
   await page.keyboard.press('Escape');
   await page.waitForSelector('dialog[open]', { state: 'detached' });
+  await page.waitForFunction(() => document.body.dataset.busy !== 'true');
+  return ms;
 }
-console.log(`page: ${times.map((t) => t.toFixed(0)).join(' ')} ms; fastest ${Math.min(...times).toFixed(0)}`);
+
+const first = [];
+const again = [];
+for (let i = 0; i < 5; ++i) {
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector('body[data-ready="true"]');
+  first.push(await chooserAfter(page));
+  again.push(await chooserAfter(page));
+  await page.close();
+}
+const line = (times) => `${times.map((t) => t.toFixed(0)).join(' ')} ms; fastest ${Math.min(...times).toFixed(0)}`;
+console.log(`page, first open: ${line(first)}`);
+console.log(`page, again: ${line(again)}`);
 await close();
 server.stop();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# From a ROM image chosen to its archive chooser: in the page (web/bench/rom_chooser.mjs) and in
-# the window under Xvfb (launched on the image, until the chooser's window exists, less the
-# launch on a small archive until its "Ready" box exists), the fastest of five each, and the ratio.
+# From a ROM image chosen to its archive chooser: in the page (web/bench/rom_chooser.mjs: the
+# first open in a fresh tab, and the same again) and in the window under Xvfb (launched on the
+# image, until the chooser's window exists, less the launch on a small archive until its "Ready"
+# box exists), the fastest of five each, and the ratios.
 #   bash web/bench/rom_chooser.sh [GAME.nds]   (default: a 128 MiB image from the test builders)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -40,5 +41,7 @@ for _ in 1 2 3 4 5; do
   echo "window: chooser after $chooser ms, start-up $start ms: $d ms"
   [ $d -lt $best ] && best=$d
 done
-fastest_page=$(echo "$page" | sed -E 's/.*fastest ([0-9]+).*/\1/')
-awk -v p="$fastest_page" -v w="$best" 'BEGIN { printf "fastest: page %d ms, window %d ms: %.1fx\n", p, w, p / (w > 0 ? w : 1) }'
+fastest() { echo "$page" | grep "$1" | sed -E 's/.*fastest ([0-9]+).*/\1/'; }
+awk -v f="$(fastest 'first open')" -v a="$(fastest 'again')" -v w="$best" 'BEGIN {
+  w = w > 0 ? w : 1
+  printf "fastest: page %d ms (first open), %d ms (again); window %d ms: %.1fx, %.1fx\n", f, a, w, f / w, a / w }'

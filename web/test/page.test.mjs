@@ -187,10 +187,11 @@ test('a NARC member opens through the chooser, filtered as you type; an import l
   assert.equal(Buffer.compare(saved.bytes, native('import', `${F.narc}#2`, '3', png)), 0);
 });
 
-test('a ROM archive opens through its chooser; Recolour previews live, and OK gives the tool\'s bytes', async () => {
+test('a ROM archive opens through its chooser (listed from its parts: the image is large); Recolour previews live, and OK gives the tool\'s bytes', async () => {
   await freshPage();
-  await open(F.nds);
+  await open(F.bigNds);
   const chooser = page.locator('dialog[open]');
+  await chooser.waitFor();
   assert.deepEqual(await chooser.locator('th').allTextContents(), ['Archive', 'Bytes', 'Textures']);
   await chooser.locator('input[type="search"]').fill('fire');
   assert.deepEqual(await chooser.locator('tbody tr:not([hidden]) td').first().textContent(), 'data/fx/fire.spa');
@@ -206,9 +207,9 @@ test('a ROM archive opens through its chooser; Recolour previews live, and OK gi
   await page.waitForFunction((b) => document.querySelector('#palette button[data-slot="5"]')?.dataset.color !== b, before);
   await dialog.locator('button', { hasText: 'OK' }).click();
   const saved = await saveBytes();
-  assert.equal(saved.name, 'fixture.nds');
+  assert.equal(saved.name, 'big.nds');
   assert.deepEqual(saved.box.title, 'Saved');
-  assert.equal(Buffer.compare(saved.bytes, native('recolor', `${F.nds}#data/fx/fire.spa`, '--textures', '3', '--hue', '40')), 0);
+  assert.equal(Buffer.compare(saved.bytes, native('recolor', `${F.bigNds}#data/fx/fire.spa`, '--textures', '3', '--hue', '40')), 0);
 });
 
 test('a PNG dropped on a row asks which palette, then imports it into that row\'s texture', async () => {
