@@ -27,7 +27,15 @@ until_window() {
   t0=$(date +%s%N)
   build/bin/quibor-spa-editor "$2" >/dev/null 2>&1 &
   pid=$!
-  until xdotool search --name "$1" >/dev/null 2>&1; do sleep 0.002; done
+  until xdotool search --name "$1" >/dev/null 2>&1; do
+    sleep 0.002
+    # A window that never shows (the program ended, the display went) ends the bench, not a hang.
+    if [ $((($(date +%s%N) - t0) / 1000000000)) -gt 30 ]; then
+      kill $pid 2>/dev/null || true
+      echo "no window \"$1\" after 30 s" >&2
+      exit 1
+    fi
+  done
   t1=$(date +%s%N)
   kill $pid
   wait $pid 2>/dev/null || true

@@ -24,6 +24,8 @@ EMSCRIPTEN_BINDINGS(quibor) {
       .function("listBegin", &Session::list_begin)
       .function("listView", &Session::list_view)
       .function("listNext", &Session::list_next)
+      .function("missing", &Session::missing)
+      .function("reserveRest", &Session::reserve_rest)
       .function("chooseReserved", &Session::choose_reserved)
       .function("state", &Session::state)
       .function("discardQuestion", &Session::discard_question)

@@ -46,11 +46,14 @@ class Session {
   // Uint8Array of the file's size over the module's buffer) and calls list_next(), which gives
   // more ranges, or {chooser: {..., later: true}} as read_file does, or {messages}, or
   // {whole: true} for a file to read whole and give to read_file or read_reserved (anything but
-  // a ROM image whose tables read). Once the chooser is answered, the page reads the whole file
-  // into reserve() and calls choose_reserved(row); choose(-1) drops it.
+  // a ROM image whose tables read). For the whole file, the page reads the ranges missing()
+  // gives (all the listing did not read) into reserve_rest(), a Uint8Array of the file's size
+  // holding what the listing read, and calls choose_reserved(row); choose(-1) drops it.
   val list_begin(double size, const std::string& name);
   val list_view();
   val list_next();
+  val missing() const;
+  val reserve_rest();
   val choose_reserved(int row);
 
   // The open archive: {open, name, kind ("spa", "narc", "nds"), unsaved, undo, redo (step
@@ -105,13 +108,14 @@ class Session {
     std::string name;
     std::unique_ptr<std::uint8_t[]> bytes;  // the file's size; only the ranges asked for are read
     std::size_t size = 0;
+    std::vector<ByteRange> read;  // sorted, apart
     int stage = 0;
     std::optional<RomImage> rom;
   };
-  // The chooser shown from parts: the file's name and the rows' operands, checked against the
-  // whole file's once it is read.
+  // The chooser shown from parts: the parts, and the rows' operands, checked against the whole
+  // file's once it is read.
   struct Listed {
-    std::string name;
+    Parts parts;
     std::vector<std::string> operands;
   };
   val read_bytes(Bytes data, const std::string& name);

@@ -29,33 +29,58 @@ constexpr std::uint64_t HEAD_BYTES = 16;
 // Ranges closer than this are read as one: the browser takes longer over a read than over a MiB.
 constexpr std::uint64_t JOIN_GAP = 1 << 20;
 
-// The ranges sorted and joined where they touch or lie close, as [[begin, end]].
-val ranges_to_js(std::vector<ByteRange> ranges) {
-  std::sort(ranges.begin(), ranges.end(), [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
-  val out = val::array();
-  std::optional<ByteRange> run;
-  const auto flush = [&] {
-    if (!run) return;
-    val pair = val::array();
-    pair.call<void>("push", static_cast<double>(run->begin));
-    pair.call<void>("push", static_cast<double>(run->end));
-    out.call<void>("push", pair);
-  };
+// The ranges sorted and joined where they touch or lie within `gap`.
+std::vector<ByteRange> joined(std::vector<ByteRange> ranges, std::uint64_t gap) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+  std::vector<ByteRange> out;
   for (const ByteRange& r : ranges) {
     if (r.end <= r.begin) continue;
-    if (run && r.begin <= run->end + JOIN_GAP) {
-      run->end = std::max(run->end, r.end);
-      continue;
+    if (!out.empty() && r.begin <= out.back().end + gap) {
+      out.back().end = std::max(out.back().end, r.end);
+    } else {
+      out.push_back(r);
     }
-    flush();
-    run = r;
   }
-  flush();
+  return out;
+}
+
+// Those of `wanted` not yet in `read` (both sorted and apart).
+std::vector<ByteRange> less(const std::vector<ByteRange>& wanted, const std::vector<ByteRange>& read) {
+  std::vector<ByteRange> out;
+  auto r = read.begin();
+  for (ByteRange w : wanted) {
+    while (r != read.end() && r->end <= w.begin) ++r;
+    for (auto k = r; k != read.end() && k->begin < w.end; ++k) {
+      if (k->begin > w.begin) out.push_back({w.begin, k->begin});
+      w.begin = std::max(w.begin, k->end);
+    }
+    if (w.begin < w.end) out.push_back(w);
+  }
+  return out;
+}
+
+val ranges_to_js(const std::vector<ByteRange>& ranges) {
+  val out = val::array();
+  for (const ByteRange& r : ranges) {
+    val pair = val::array();
+    pair.call<void>("push", static_cast<double>(r.begin));
+    pair.call<void>("push", static_cast<double>(r.end));
+    out.call<void>("push", pair);
+  }
   return object("ranges", out);
 }
 
 bool may_hold_archives(ByteView head) {
   return is_particle_archive(head) || begins_with_narc(head);
+}
+
+// Asks for `wanted` (joined where they lie close), less what was read, and notes it read.
+val ask(std::vector<ByteRange>& read, std::vector<ByteRange> wanted) {
+  const std::vector<ByteRange> asked = less(joined(std::move(wanted), JOIN_GAP), read);
+  read.insert(read.end(), asked.begin(), asked.end());
+  read = joined(std::move(read), 0);
+  return ranges_to_js(asked);
 }
 
 }  // namespace
@@ -70,7 +95,7 @@ val Session::list_begin(double size, const std::string& name) {
   // Not value-initialised: the pages of a large image the listing never reads stay untouched.
   p.bytes.reset(new std::uint8_t[std::max<std::size_t>(p.size, 1)]);
   parts_ = std::move(p);
-  return ranges_to_js({{0, std::min<std::uint64_t>(parts_->size, ROM_HEADER_BYTES)}});
+  return ask(parts_->read, {{0, std::min<std::uint64_t>(parts_->size, ROM_HEADER_BYTES)}});
 }
 
 val Session::list_view() {
@@ -93,16 +118,18 @@ val Session::list_next() {
         const ByteView header = image.first(std::min<std::size_t>(p.size, ROM_HEADER_BYTES));
         if (file_kind(p.name, header) != FileKind::rom_image || begins_with_narc(header)) return whole();
         const RomTables tables = read_rom_tables(image);
-        return ranges_to_js({tables.fnt, tables.fat});
+        return ask(p.read, {tables.fnt, tables.fat});
       }
       case TABLES: {
         p.rom = read_rom_image(image);
         std::vector<ByteRange> heads;
         for (const RomName& name : p.rom->names) {
           const RomFile& f = p.rom->files[name.file];
-          heads.push_back({f.begin, f.size() <= WHOLE_UP_TO ? f.end : f.begin + std::min<std::uint64_t>(f.size(), HEAD_BYTES)});
+          heads.push_back({f.begin, f.size() <= WHOLE_UP_TO
+                                        ? f.end
+                                        : f.begin + std::min<std::uint64_t>(f.size(), HEAD_BYTES)});
         }
-        return ranges_to_js(std::move(heads));
+        return ask(p.read, std::move(heads));
       }
       case HEADS: {
         std::vector<ByteRange> bodies;
@@ -111,7 +138,7 @@ val Session::list_next() {
           if (f.size() > WHOLE_UP_TO && may_hold_archives(rom_file_bytes(image, *p.rom, name.file)))
             bodies.push_back({f.begin, f.end});
         }
-        return ranges_to_js(std::move(bodies));
+        return ask(p.read, std::move(bodies));
       }
       default:
         break;
@@ -120,7 +147,7 @@ val Session::list_next() {
     // A layout that does not read is the whole file's business: it says why as always.
     return whole();
   }
-  Listed listed{p.name, {}};
+  std::vector<std::string> operands;
   val rows = val::array();
   for (const RomArchive& a : list_rom_archives(image, *p.rom)) {
     Location where{p.name, rom_archive_path(a), {}, {}};
@@ -130,14 +157,35 @@ val Session::list_next() {
     row.set("size", static_cast<double>(a.size));
     row.set("textures", a.textures);
     rows.call<void>("push", row);
-    listed.operands.push_back(where.inner());
+    operands.push_back(where.inner());
   }
+  if (operands.empty()) {
+    parts_.reset();
+    return open_error(std::string(texts::ROM_WITHOUT_PARTICLES));
+  }
+  listed_ = Listed{std::move(*parts_), std::move(operands)};
   parts_.reset();
-  if (listed.operands.empty()) return open_error(std::string(texts::ROM_WITHOUT_PARTICLES));
-  listed_ = std::move(listed);
-  val out = chooser(listed_->name, rows);
+  val out = chooser(listed_->parts.name, rows);
   out["chooser"].set("later", true);
   return out;
+}
+
+val Session::missing() const {
+  if (!listed_) return ranges_to_js({});
+  return ranges_to_js(less({{0, listed_->parts.size}}, listed_->parts.read));
+}
+
+val Session::reserve_rest() {
+  if (!listed_) return val::global("Uint8Array").new_(0);
+  Parts& p = listed_->parts;
+  reserved_ = Bytes();
+  reserved_.resize(p.size);
+  for (const ByteRange& r : p.read) {
+    std::copy(p.bytes.get() + r.begin, p.bytes.get() + r.end,
+              reserved_.begin() + static_cast<std::ptrdiff_t>(r.begin));
+  }
+  p.bytes.reset();
+  return val(emscripten::typed_memory_view(reserved_.size(), reserved_.data()));
 }
 
 val Session::choose_reserved(int row) {
@@ -146,13 +194,16 @@ val Session::choose_reserved(int row) {
   listed_.reset();
   const std::size_t at = static_cast<std::size_t>(row);
   if (row < 0 || at >= listed.operands.size()) return object("messages", val::array());
-  auto container = std::make_shared<const Container>(make_container(listed.name, std::exchange(reserved_, Bytes())));
+  auto container =
+      std::make_shared<const Container>(make_container(listed.parts.name, std::exchange(reserved_, Bytes())));
   if (!container->rom) return open_error(container->failure);
   std::vector<ListedArchive> archives = list_archives(*container);
   const bool same = archives.size() == listed.operands.size() &&
                     std::equal(archives.begin(), archives.end(), listed.operands.begin(),
-                               [](const ListedArchive& a, const std::string& operand) { return a.location.inner() == operand; });
-  if (!same) return open_error(texts::fill(CHANGED_WHILE_READ, {listed.name}));
+                               [](const ListedArchive& a, const std::string& operand) {
+                                 return a.location.inner() == operand;
+                               });
+  if (!same) return open_error(texts::fill(CHANGED_WHILE_READ, {listed.parts.name}));
   return opened(doc_.open_in(std::move(container), archives[at].location));
 }
 

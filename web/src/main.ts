@@ -138,9 +138,9 @@ async function openFile(file: File, fileHandle: Handle | null): Promise<void> {
   const rows = c.rows.map((r) => (rom ? [r.operand!, String(r.size), String(r.textures)] : [r.line!]));
   document.body.dataset.busy = 'false';
   const answer = choose(c.title, c.label, rows, rom ? ['Archive', 'Bytes', 'Textures'] : undefined);
-  // A chooser listed from parts of the file: the whole file is read while it is on show.
+  // A chooser listed from parts of the file: the rest of it is read while it is on show.
   let cancelled = false;
-  const whole = c.later ? afterPaint().then(() => readInto(file, wholeOf(file), () => session.reserve(file.size), () => cancelled)) : null;
+  const whole = c.later ? afterPaint().then(() => readInto(file, session.missing().ranges, () => session.reserveRest(), () => cancelled)) : null;
   const row = await answer;
   cancelled = row === null;
   if (whole) {

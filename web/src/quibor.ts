@@ -24,6 +24,8 @@ export interface Session {
   listBegin(size: number, name: string): ListStep;
   listView(): Uint8Array;
   listNext(): ListStep;
+  missing(): { ranges: [number, number][] };
+  reserveRest(): Uint8Array;
   chooseReserved(row: number): Opened;
   state(): State;
   discardQuestion(): { title: string; text: string };

@@ -203,11 +203,16 @@ test('a ROM image listed from its parts: the chooser of the whole file, from a p
     assert.equal(step.chooser?.later, true, JSON.stringify(step));
     assert.deepEqual({ ...step.chooser, later: undefined }, { ...whole, later: undefined });
     if (file === F.bigNds) assert.ok(read < bytes.length / 8, `${read} of ${bytes.length} bytes read`);
-    reserved(s, bytes);
+    // The rest: what the listing did not read, beside what it did.
+    const rest = s.missing().ranges;
+    assert.equal(rest.reduce((n, [b, e]) => n + e - b, 0), bytes.length - read);
+    const view = s.reserveRest();
+    for (const [begin, end] of rest) view.set(bytes.subarray(begin, end), begin);
     const result = s.chooseReserved(1);
     assert.equal(result.ok, true, JSON.stringify(result.messages));
     assert.deepEqual(result.rows, opened(file, 1).state().rows);
     assert.equal(s.state().kind, 'nds');
+    sameBytes(saved(s), bytes, 'the image put together');
   }
 });
 

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     const std::string out = argv[2];
     const std::string pad = argc == 5 ? argv[3] : "";
     const std::size_t mib = argc == 5 ? std::stoul(argv[4]) : 0;
-    if (!pad.empty() && pad != "--rom-mib" && pad != "--narc-mib") throw std::runtime_error("unknown option " + pad);
+    if (!pad.empty() && pad != "--rom-mib" && pad != "--narc-mib")
+      throw std::runtime_error("unknown option " + pad);
     const Bytes spa = as_particle_archive(read_whole_file(argv[1]));
     make_folders(out);
     write_whole_file(out + "/fixture.spa", spa);
@@ -40,7 +41,10 @@ int main(int argc, char** argv) {
       rom.file("a/1/0/0", big.build());
     }
     const Bytes image = rom.build();
-    write_whole_file(out + (pad == "--rom-mib" ? "/big.nds" : pad == "--narc-mib" ? "/narc.nds" : "/fixture.nds"), image);
+    write_whole_file(out + (pad == "--rom-mib"    ? "/big.nds"
+                            : pad == "--narc-mib" ? "/narc.nds"
+                                                  : "/fixture.nds"),
+                     image);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "web_fixtures: %s\n", e.what());
     return 1;
