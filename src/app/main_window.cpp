@@ -21,6 +21,7 @@
 
 #include "app/button_row.h"
 #include "app/command_guard.h"
+#include "app/panel_row.h"
 #include "app/resources.h"
 #include "app/screen_fit.h"
 #include "app/style.h"
@@ -40,22 +41,6 @@ constexpr QMargins BAR_PADDING{OUTER_MARGIN, 0, OUTER_MARGIN, OUTER_MARGIN};
 QString qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// `main`: lays its three panels out by panel_geometry whenever its size changes.
-class PanelRow : public QWidget {
- public:
-  using QWidget::QWidget;
-  std::array<QWidget*, 3> panels{};
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    const auto rects = panel_geometry(event->size());
-    for (std::size_t i = 0; i < panels.size(); ++i) {
-      if (panels[i] != nullptr) panels[i]->setGeometry(rects[i]);
-    }
-  }
-};
 
 // A layout holding `widget` alone with the given padding around it.
 QBoxLayout* padded(QWidget* widget, QMargins padding) {
@@ -95,24 +80,6 @@ QWidget* make_bar(QWidget* panel) {
 }
 
 }  // namespace
-
-std::array<QRect, 3> panel_geometry(QSize main_size) {
-  const int inner_w = std::max(0, main_size.width() - 2 * OUTER_MARGIN);
-  const int inner_h = std::max(0, main_size.height() - 2 * OUTER_MARGIN);
-  const int total = PANEL_WEIGHTS[0] + PANEL_WEIGHTS[1] + PANEL_WEIGHTS[2];
-  const std::array<int, 4> bounds{0, inner_w * PANEL_WEIGHTS[0] / total,
-                                  inner_w * (PANEL_WEIGHTS[0] + PANEL_WEIGHTS[1]) / total, inner_w};
-  // Outer padding towards each neighbour; none at the window's edges (the margin is there).
-  const std::array<int, 3> pad_left{0, OUTER_MARGIN, OUTER_MARGIN};
-  const std::array<int, 3> pad_right{OUTER_MARGIN, OUTER_MARGIN, 0};
-  std::array<QRect, 3> rects;
-  for (std::size_t i = 0; i < rects.size(); ++i) {
-    const int x = OUTER_MARGIN + bounds[i] + pad_left[i];
-    const int w = std::max(0, bounds[i + 1] - bounds[i] - pad_left[i] - pad_right[i]);
-    rects[i] = QRect(x, OUTER_MARGIN, w, inner_h);
-  }
-  return rects;
-}
 
 MainWindow::MainWindow() {
   install_screen_fitter();

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+#include "app/panel_row.h"
 #include "app/status_text.h"
 #include "editor/editor_view.h"
 
@@ -34,14 +35,6 @@ class ZoomablePreview;
 
 inline constexpr int WINDOW_WIDTH = 768;
 inline constexpr int WINDOW_HEIGHT = 432;
-inline constexpr int OUTER_MARGIN = 6;  // around `main`, and half the gap between panels
-inline constexpr std::array<int, 3> PANEL_WEIGHTS{4, 2, 4};
-
-// The three panels' rectangles inside `main` of the given size: columns in the ratio 4 : 2 : 4
-// after a 6-pixel margin on each side, each panel its column less 6 pixels towards each
-// neighbour, so neighbouring panels lie 12 pixels apart.
-std::array<QRect, 3> panel_geometry(QSize main_size);
-
 // The window's widgets, by the names the commands and the tests use.
 struct MainWidgets {
   QMenu* file_menu = nullptr;

@@ -146,9 +146,11 @@ void QtDialogs::message(MessageKind kind, const std::string& title, const std::s
   }
 }
 
-DiscardAnswer QtDialogs::ask_discard(const std::string& title, const std::string& text) {
+DiscardAnswer QtDialogs::ask_discard(const std::string& title, const std::string& text,
+                                     const std::string& question) {
   QMessageBox box(QMessageBox::Question, qs(title), qs(text),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent_);
+  box.setInformativeText(qs(question));
   box.setDefaultButton(QMessageBox::Cancel);
   box.setEscapeButton(QMessageBox::Cancel);
   box.exec();

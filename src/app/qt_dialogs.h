@@ -26,7 +26,8 @@ class QtDialogs : public Dialogs {
   std::optional<std::size_t> choose_member(const MemberChoiceRequest& request) override;
   std::optional<std::size_t> choose_archive(const ArchiveChoiceRequest& request) override;
   void message(MessageKind kind, const std::string& title, const std::string& text) override;
-  DiscardAnswer ask_discard(const std::string& title, const std::string& text) override;
+  DiscardAnswer ask_discard(const std::string& title, const std::string& text,
+                            const std::string& question) override;
   std::optional<ChosenFile> save_file_typed(const SaveFileRequest& request) override;
   std::optional<std::size_t> choose_texture(const TextureChoiceRequest& request) override;
   std::optional<RecolorOptions> choose_recolor(

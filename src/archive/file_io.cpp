@@ -126,6 +126,9 @@ bool replace_by_rename(const std::string& shown, const std::string& path, ByteVi
 
 constexpr std::string_view NOT_REGULAR = "it is not a regular file (a pipe or a device)";
 constexpr std::string_view TOO_LARGE = "it is larger than 1 GiB, more than any DS ROM image holds";
+constexpr std::string_view STDIN_TERMINAL =
+    "it is a terminal; not reading binary data from it (redirect a file into it, < in.png, or a program's "
+    "output, with |).";
 
 // Opens the regular file at `path` for reading after looking at what it is, so that a pipe or a
 // device is never opened; its status in `st`. 0, or an errno value (-1 for "not regular").
@@ -143,10 +146,18 @@ int open_regular(const std::string& path, File& file, Status& st) {
 
 }  // namespace
 
-Bytes read_whole_file(const std::string& path) {
+SharedBytes::SharedBytes(Bytes bytes) {
+  auto held = std::make_shared<const Bytes>(std::move(bytes));
+  view_ = ByteView(*held);
+  owner_ = std::move(held);
+}
+
+namespace {
+
+// The checked open both whole reads share: a journal left behind rolled back, then the regular
+// file at `path` opened, its status in `st`. Throws Failure.
+void open_for_whole_read(const std::string& path, File& file, Status& st) {
   roll_back_left_journal(path);
-  File file;
-  Status st;
   if (const int err = open_regular(path, file, st)) {
     if (err == NOT_REGULAR_FILE)
       throw Failure("Cannot read \"" + path + "\": " + std::string(NOT_REGULAR) + ".");
@@ -154,6 +165,9 @@ Bytes read_whole_file(const std::string& path) {
   }
   if (st.size > MAX_INPUT_BYTES)
     throw Failure("Cannot read \"" + path + "\": " + std::string(TOO_LARGE) + ".");
+}
+
+Bytes read_opened(const std::string& path, File& file, const Status& st) {
   Bytes data;
   data.reserve(static_cast<std::size_t>(st.size));
   std::uint8_t chunk[65536];
@@ -164,6 +178,53 @@ Bytes read_whole_file(const std::string& path) {
     // A file that grows while it is read is held to the same bound.
     if (data.size() + got > MAX_INPUT_BYTES)
       throw Failure("Cannot read \"" + path + "\": " + std::string(TOO_LARGE) + ".");
+    data.insert(data.end(), chunk, chunk + got);
+  }
+  return data;
+}
+
+}  // namespace
+
+Bytes read_whole_file(const std::string& path) {
+  File file;
+  Status st;
+  open_for_whole_read(path, file, st);
+  return read_opened(path, file, st);
+}
+
+SharedBytes read_shared_file(const std::string& path) {
+  File file;
+  Status st;
+  open_for_whole_read(path, file, st);
+  if (st.size >= MAP_FROM_BYTES) {
+    auto mapping = std::make_shared<platform::Mapping>();
+    if (platform::map_file(file, st.size, *mapping) == 0) {
+      const ByteView view = mapping->bytes();
+      return SharedBytes(std::move(mapping), view);
+    }
+  }
+  return read_opened(path, file, st);
+}
+
+Bytes read_standard_input() {
+  const std::string name = "standard input";
+  const auto refuse = [&](std::string_view why) {
+    throw Failure("Cannot read " + name + ": " + std::string(why));
+  };
+  File file;
+  bool terminal = false;
+  if (const int err = platform::open_standard_input(file, terminal)) refuse(platform::error_text(err) + ".");
+  if (terminal) refuse(STDIN_TERMINAL);
+  Status st;
+  if (platform::status_of(file, st) == 0 && st.kind == Kind::regular && st.size > MAX_INPUT_BYTES)
+    refuse(std::string(TOO_LARGE) + ".");
+  Bytes data;
+  std::uint8_t chunk[65536];
+  for (;;) {
+    std::size_t got = 0;
+    if (const int err = platform::read_some(file, chunk, got)) refuse(platform::error_text(err) + ".");
+    if (got == 0) break;
+    if (data.size() + got > MAX_INPUT_BYTES) refuse(std::string(TOO_LARGE) + ".");
     data.insert(data.end(), chunk, chunk + got);
   }
   return data;
@@ -208,20 +269,20 @@ void write_whole_file(const std::string& path, ByteView bytes, Sync sync) {
   const bool replaceable = st.links == 1 && st.ours;
   if (!replaceable || !replace_by_rename(path, real, bytes, &st, sync)) {
     roll_back_left_journal(real);
-    write_in_place_journaled(path, real, bytes, {}, sync);
+    write_in_place_journaled(path, real, bytes.size(), {{0, bytes}}, sync);
   }
 }
 
-void write_changed_ranges(const std::string& path, ByteView bytes, const std::vector<FileRange>& ranges) {
+bool write_parts_in_place(const std::string& path, std::uint64_t size, const std::vector<FilePart>& parts) {
   std::string real;
   Status st;
   if (path.empty() || platform::follow_links(path, real) != 0 || platform::status_of(real, st) != 0 ||
-      st.kind != Kind::regular || st.size != bytes.size() || platform::may_write(real) != 0) {
-    write_whole_file(path, bytes);  // which says what is wrong, if anything
-    return;
+      st.kind != Kind::regular || st.size != size || platform::may_write(real) != 0) {
+    return false;
   }
   roll_back_left_journal(real);
-  write_in_place_journaled(path, real, bytes, ranges, Sync::now);
+  write_in_place_journaled(path, real, size, parts, Sync::now);
+  return true;
 }
 
 void set_journal_listener(std::function<void(const std::string&)> listener) {

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,35 @@ inline constexpr std::uint64_t MAX_INPUT_BYTES = std::uint64_t{1} << 30;
 // A save of the file that was stopped half-way is rolled back first from its journal, and said
 // (set_journal_listener). Throws Failure naming the path and the reason.
 Bytes read_whole_file(const std::string& path);
+
+// Bytes of a file, shared by whoever holds them: a copy in memory, or the system's mapping of
+// the file. The view stays valid while any copy of this is held.
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  SharedBytes(Bytes bytes);  // NOLINT(google-explicit-constructor): a copy is the plain case
+  SharedBytes(std::shared_ptr<const void> owner, ByteView view) : owner_(std::move(owner)), view_(view) {}
+  ByteView view() const { return view_; }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  ByteView view_;
+};
+
+// From this size on read_shared_file maps a file instead of reading it: a ROM image opened for
+// one archive then costs the pages of that archive and its tables, not the whole image.
+inline constexpr std::uint64_t MAP_FROM_BYTES = std::uint64_t{4} << 20;
+
+// The bytes of the regular file at `path`, with read_whole_file's checks, its roll-back of a
+// journal left behind and its sentences; a file of MAP_FROM_BYTES or more is mapped (read as it
+// is looked at), where the system can, else read. A mapping shows later writes into the same
+// file, as ours are made through the journal with the file's size kept.
+SharedBytes read_shared_file(const std::string& path);
+
+// All bytes of standard input, up to MAX_INPUT_BYTES (a file redirected into it is refused by
+// its size before a byte is read). Refused when standard input is a terminal, where a person
+// would have to type the bytes. Throws Failure naming standard input and the reason.
+Bytes read_standard_input();
 
 // The first `count` bytes of the regular file at `path` (fewer when it is shorter); nothing for
 // a file that is missing, unreadable or not a regular file. Never blocks.
@@ -42,18 +72,19 @@ enum class Sync { now, later };
 // ending in "the file may be damaged" when an in-place write stopped part-way.
 void write_whole_file(const std::string& path, ByteView bytes, Sync sync = Sync::now);
 
-// Bytes [begin, end) of a file.
-struct FileRange {
-  std::uint64_t begin = 0;
-  std::uint64_t end = 0;
+// New bytes of a file at `offset`.
+struct FilePart {
+  std::uint64_t offset = 0;
+  ByteView bytes;
 };
 
-// Writes `bytes` as the new contents of `path`, a file read earlier whose bytes outside `ranges`
-// are those of `bytes` (a ROM image saved over itself): an existing regular file of that size
-// gets only the parts of `ranges` that differ, written in place behind a rollback journal, so
-// that a kill at any moment leaves the old file or the new. Any other target is written as
-// write_whole_file writes it. Throws Failure as write_whole_file does.
-void write_changed_ranges(const std::string& path, ByteView bytes, const std::vector<FileRange>& ranges);
+// Writes `parts` over `path`, an existing regular file of `size` bytes read earlier whose other
+// bytes stay as they are (a ROM image saved over itself): only the 512-byte blocks of the parts
+// that differ from the file are written, in place behind a rollback journal, so that a kill at
+// any moment leaves the old file or the new. False, with nothing written, for any other target
+// (another size, not a regular file, read-only): the caller writes it with write_whole_file,
+// which says what is wrong. Throws Failure as write_whole_file does.
+bool write_parts_in_place(const std::string& path, std::uint64_t size, const std::vector<FilePart>& parts);
 
 // Where the sentence of a read that first put back the old bytes of a stopped save goes (see
 // read_whole_file): to `listener` when one is set, else kept for take_journal_notices.
@@ -67,10 +98,11 @@ enum class InPlaceStop { never, after_journal, after_half, after_all };
 struct InPlaceStopped {};
 void stop_in_place_writes(InPlaceStop at);
 
-// From now on SIGINT, SIGTERM, SIGHUP and SIGXFSZ (SIGINT and SIGTERM on Windows) remove the
-// temporary files of the writes under way (the journal of an in-place write stays, to roll it
-// back at the next open), name on standard error each file that was not written, after
-// `program`, and end the program as the signal ends it (status 130 for SIGINT).
+// From now on SIGINT, SIGTERM, SIGHUP, SIGXFSZ and SIGBUS (SIGINT and SIGTERM on Windows) remove
+// the temporary files of the writes under way (the journal of an in-place write stays, to roll
+// it back at the next open), name on standard error each file that was not written, after
+// `program`, and end the program as the signal ends it (status 130 for SIGINT). SIGBUS, a mapped
+// file cut short by another program while it was read, is said first.
 void remove_temporaries_on_stop_signals(const char* program);
 
 // Flushes to the disk everything written with Sync::later on the file system that holds

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "archive/bytes.h"
 #include "archive/file_io.h"
@@ -63,6 +64,44 @@ enum class Access {
 };
 
 Error open_file(const std::string& path, Access access, File& out);
+
+// A read-only view of a file's bytes as the system maps them, so that only the pages looked at
+// are read from the disk; unmapped when it leaves scope. It stays valid after the file is closed.
+class Mapping {
+ public:
+  Mapping() = default;
+  Mapping(Mapping&& other) noexcept { take(other); }
+  Mapping& operator=(Mapping&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() { release(); }
+  ByteView bytes() const { return {data_, size_}; }
+
+ private:
+  friend Error map_file(File& file, std::uint64_t size, Mapping& out);
+  void release();
+  void take(Mapping& other) noexcept {
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    section_ = std::exchange(other.section_, File::INVALID);
+  }
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::intptr_t section_ = File::INVALID;  // the system's mapping object, where it has one
+};
+
+// Maps the first `size` bytes (above 0, at most the file's size) of a file opened for reading.
+Error map_file(File& file, std::uint64_t size, Mapping& out);
+
+// Standard input as a file of its own (closing it leaves standard input open), and whether it
+// is a terminal.
+Error open_standard_input(File& out, bool& terminal);
 
 // A new file beside `target` (same folder) with a name no other file has, ".NAME.quibor-" and
 // six letters or digits; its name in `name`.

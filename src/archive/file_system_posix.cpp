@@ -1,11 +1,13 @@
 // The file primitives on POSIX systems.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -82,6 +84,14 @@ File::~File() {
   if (is_open()) ::close(static_cast<int>(handle_));
 }
 
+Error open_standard_input(File& out, bool& terminal) {
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return last_error();
+  out = File(fd);
+  terminal = ::isatty(fd) == 1;
+  return 0;
+}
+
 Error open_file(const std::string& path, Access access, File& out) {
   int flags = O_CLOEXEC;
   switch (access) {
@@ -147,6 +157,23 @@ Error read_some(File& file, std::span<std::uint8_t> into, std::size_t& got) {
     }
     if (errno != EINTR) return last_error();
   }
+}
+
+Error map_file(File& file, std::uint64_t size, Mapping& out) {
+  if (size == 0 || size > SIZE_MAX) return EINVAL;
+  void* at = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd_of(file), 0);
+  if (at == MAP_FAILED) return last_error();
+  Mapping made;
+  made.data_ = static_cast<const std::uint8_t*>(at);
+  made.size_ = static_cast<std::size_t>(size);
+  out = std::move(made);
+  return 0;
+}
+
+void Mapping::release() {
+  if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+  data_ = nullptr;
+  size_ = 0;
 }
 
 Error read_at(File& file, std::uint64_t offset, std::span<std::uint8_t> into) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -187,6 +188,18 @@ File::~File() {
   if (is_open()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
+Error open_standard_input(File& out, bool& terminal) {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (in == INVALID_HANDLE_VALUE || in == nullptr) return EBADF;
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), in, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return last_error();
+  out = File(reinterpret_cast<std::intptr_t>(copy));
+  DWORD mode = 0;
+  terminal = GetConsoleMode(copy, &mode) != 0;
+  return 0;
+}
+
 Error open_file(const std::string& path, Access access, File& out) {
   const std::wstring wide = wide_from_utf8(path);
   switch (access) {
@@ -276,6 +289,32 @@ Error read_some(File& file, std::span<std::uint8_t> into, std::size_t& got) {
   }
   got = n;
   return 0;
+}
+
+Error map_file(File& file, std::uint64_t size, Mapping& out) {
+  if (size == 0 || size > SIZE_MAX) return EINVAL;
+  HANDLE section = CreateFileMappingW(handle_of(file), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (section == nullptr) return last_error();
+  const void* at = MapViewOfFile(section, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size));
+  if (at == nullptr) {
+    const Error err = last_error();
+    CloseHandle(section);
+    return err;
+  }
+  Mapping made;
+  made.data_ = static_cast<const std::uint8_t*>(at);
+  made.size_ = static_cast<std::size_t>(size);
+  made.section_ = reinterpret_cast<std::intptr_t>(section);
+  out = std::move(made);
+  return 0;
+}
+
+void Mapping::release() {
+  if (data_ != nullptr) UnmapViewOfFile(data_);
+  if (section_ != File::INVALID) CloseHandle(reinterpret_cast<HANDLE>(section_));
+  data_ = nullptr;
+  size_ = 0;
+  section_ = File::INVALID;
 }
 
 Error read_at(File& file, std::uint64_t offset, std::span<std::uint8_t> into) {

@@ -70,16 +70,19 @@ struct OldRange {
   std::uint64_t offset = 0;
   Bytes old;  // the file's bytes there (fewer than the range where the file ended)
   std::uint64_t length = 0;
+  ByteView fresh;        // the new bytes there
+  std::size_t part = 0;  // of which part they come
 };
 
-// The blocks of [begin, end) where the file's bytes differ from `bytes`, joined into ranges,
-// with the file's bytes there. Past the file's end everything differs (and has no old bytes).
-void add_differences(File& file, std::uint64_t old_size, ByteView bytes, FileRange range,
+// The blocks of `part` where the file's bytes differ from it, joined into ranges, with the
+// file's bytes there. Past the file's end everything differs (and has no old bytes).
+void add_differences(File& file, std::uint64_t old_size, const FilePart& part, std::size_t which,
                      std::vector<OldRange>& out, const std::string& shown) {
-  const std::uint64_t end = std::min<std::uint64_t>(range.end, bytes.size());
+  const ByteView bytes = part.bytes;
   Bytes chunk;
-  for (std::uint64_t at = range.begin; at < end;) {
-    const std::uint64_t n = std::min<std::uint64_t>(COMPARE_CHUNK, end - at);
+  for (std::uint64_t done = 0; done < bytes.size();) {
+    const std::uint64_t at = part.offset + done;
+    const std::uint64_t n = std::min<std::uint64_t>(COMPARE_CHUNK, bytes.size() - done);
     const std::uint64_t readable = at < old_size ? std::min(n, old_size - at) : 0;
     chunk.resize(static_cast<std::size_t>(readable));
     if (readable > 0) {
@@ -88,16 +91,18 @@ void add_differences(File& file, std::uint64_t old_size, ByteView bytes, FileRan
     for (std::uint64_t b = 0; b < n; b += BLOCK) {
       const std::uint64_t len = std::min<std::uint64_t>(BLOCK, n - b);
       const std::uint64_t have = b < readable ? std::min(len, readable - b) : 0;
-      const bool differs = have < len || std::memcmp(chunk.data() + b, bytes.data() + at + b,
-                                                     static_cast<std::size_t>(len)) != 0;
+      const ByteView fresh = bytes.subspan(static_cast<std::size_t>(done + b), static_cast<std::size_t>(len));
+      const bool differs = have < len || std::memcmp(chunk.data() + b, fresh.data(), fresh.size()) != 0;
       if (!differs) continue;
-      if (out.empty() || out.back().offset + out.back().length != at + b) out.push_back({at + b, {}, 0});
+      if (out.empty() || out.back().part != which || out.back().offset + out.back().length != at + b)
+        out.push_back({at + b, {}, 0, fresh.first(0), which});
       OldRange& r = out.back();
       r.old.insert(r.old.end(), chunk.begin() + static_cast<std::ptrdiff_t>(b),
                    chunk.begin() + static_cast<std::ptrdiff_t>(b + have));
       r.length += len;
+      r.fresh = ByteView(r.fresh.data(), static_cast<std::size_t>(r.length));
     }
-    at += n;
+    done += n;
   }
 }
 
@@ -166,8 +171,8 @@ std::string journal_path(const std::string& target) {
   return utf8_text(p.parent_path() / utf8_path("." + utf8_text(p.filename()) + ".quibor-journal"));
 }
 
-void write_in_place_journaled(const std::string& shown, const std::string& path, ByteView bytes,
-                              const std::vector<FileRange>& ranges, Sync sync) {
+void write_in_place_journaled(const std::string& shown, const std::string& path, std::uint64_t new_size,
+                              const std::vector<FilePart>& parts, Sync sync) {
   File file;
   if (const int err = platform::open_file(path, Access::write, file)) fail("write", shown, err);
   Status old;
@@ -175,22 +180,19 @@ void write_in_place_journaled(const std::string& shown, const std::string& path,
   File reader;
   if (const int err = platform::open_file(path, Access::read, reader)) fail("read", shown, err);
   std::vector<OldRange> changes;
-  if (ranges.empty()) {
-    add_differences(reader, old.size, bytes, {0, bytes.size()}, changes, shown);
-  } else {
-    for (const FileRange& r : ranges) add_differences(reader, old.size, bytes, r, changes, shown);
-  }
-  const bool resized = old.size != bytes.size();
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    add_differences(reader, old.size, parts[i], i, changes, shown);
+  const bool resized = old.size != new_size;
   if (changes.empty() && !resized) return;  // nothing differs: nothing to write
   const std::string journal = journal_path(path);
   const PendingWrite pending("", shown);
-  const bool journaled = write_journal(shown, journal, journal_body(old.size, bytes.size(), changes));
+  const bool journaled = write_journal(shown, journal, journal_body(old.size, new_size, changes));
   const auto failed = [&](int err) {
     if (journaled) fail_journaled(shown, err);
     fail_damaged(shown, err);
   };
   // The room is made after the journal, which puts the old size back should the growth stop.
-  if (const int err = platform::reserve(file, bytes.size(), old)) {
+  if (const int err = platform::reserve(file, new_size, old)) {
     if (journaled) platform::remove_file(journal);
     fail("write", shown, err);
   }
@@ -198,12 +200,10 @@ void write_in_place_journaled(const std::string& shown, const std::string& path,
   for (std::size_t i = 0; i < changes.size(); ++i) {
     if (i == changes.size() / 2 && i > 0) stop_if(InPlaceStop::after_half);
     const OldRange& r = changes[i];
-    const ByteView part =
-        bytes.subspan(static_cast<std::size_t>(r.offset), static_cast<std::size_t>(r.length));
-    if (const int err = platform::write_at(file, r.offset, part)) failed(err);
+    if (const int err = platform::write_at(file, r.offset, r.fresh)) failed(err);
   }
   if (resized) {
-    if (const int err = platform::set_size(file, bytes.size())) failed(err);
+    if (const int err = platform::set_size(file, new_size)) failed(err);
   }
   // Flushed even for Sync::later when journaled: the journal may only go once the new bytes are
   // on the disk.

@@ -16,13 +16,13 @@ namespace quibor {
 // The journal of `target`: ".NAME.quibor-journal" in the same folder.
 std::string journal_path(const std::string& target);
 
-// Writes `bytes` over the existing regular file `path` through its own inode (so its other
-// names, its owner and its permission bits stay): only the parts of `ranges` that differ from
-// the file, and the file's end when the size changes; all of the file when `ranges` is empty.
+// Writes `parts` over the existing regular file `path` through its own inode (so its other
+// names, its owner and its permission bits stay), then makes it `new_size` bytes long: only the
+// blocks of the parts that differ from the file, and the file's end when the size changes.
 // `shown` names the file in failures. Throws Failure; the file is then as it was, or as written
 // with its journal left for the next open (the sentence says so).
-void write_in_place_journaled(const std::string& shown, const std::string& path, ByteView bytes,
-                              const std::vector<FileRange>& ranges, Sync sync);
+void write_in_place_journaled(const std::string& shown, const std::string& path, std::uint64_t new_size,
+                              const std::vector<FilePart>& parts, Sync sync);
 
 // Puts back the old bytes from a journal `path` left behind (a save was stopped), then removes
 // the journal. Gives the sentence that says what happened, or "" when there was no journal (or

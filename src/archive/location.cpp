@@ -75,14 +75,18 @@ Location parse_location(const std::string& text) {
   if (text.find('#') != std::string::npos && !whole) {
     for (auto at = text.find('#'); at != std::string::npos && at + 1 < text.size();
          at = text.find('#', at + 1)) {
-      if (at > 0 && is_rom_image(text.substr(0, at)))
-        return {text.substr(0, at), text.substr(at + 1), {}, {}};
+      if (at > 0 && is_rom_image(text.substr(0, at))) {
+        // "game.nds#/data/fire.spa" as people write paths; the image's own have no leading "/".
+        const auto path = text.find_first_not_of('/', at + 1);
+        if (path == std::string::npos) break;
+        return {text.substr(0, at), text.substr(path), {}, {}};
+      }
     }
   }
   const auto hash = text.rfind('#');
   if (hash == std::string::npos || hash == 0 || whole) return {text, {}, {}, {}};
   const std::string path = text.substr(0, hash);
-  if (hash + 1 == text.size() && is_rom_image(path)) {
+  if (text.find_first_not_of('/', hash + 1) == std::string::npos && is_rom_image(path)) {
     throw OperandError(text + ": name a particle archive after the #, as " + text + "PATH (quibor-spa list " +
                        path + " shows them)");
   }
@@ -100,8 +104,8 @@ Location parse_location(const std::string& text) {
   return {path, {}, member, {}};
 }
 
-Container make_container(std::string path, Bytes bytes) {
-  Container c{std::move(path), FileKind::plain, std::move(bytes), {}, {}, {}};
+Container make_container(std::string path, SharedBytes bytes) {
+  Container c{std::move(path), FileKind::plain, bytes.view(), std::move(bytes), {}, {}, {}};
   c.kind = file_kind(c.path, c.bytes);
   try {
     if (c.kind == FileKind::rom_image) c.rom = read_rom_image(c.bytes);

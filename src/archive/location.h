@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/bytes.h"
+#include "archive/file_io.h"
 #include "archive/narc.h"
 #include "archive/rom_image.h"
 
@@ -53,8 +54,8 @@ class OperandError : public std::runtime_error {
 };
 
 // Reads an operand: "FILE#N" (N digits only) is member N, "GAME.nds#PATH" (the part before the
-// first "#" a ROM image as file_kind says) a path inside it. A text that names an existing file
-// as written is that file, so a name holding "#" stays reachable. Throws OperandError for an
+// first "#" a ROM image as file_kind says) a path inside it, a leading "/" left out. A text that names an
+// existing file as written is that file, so a name holding "#" stays reachable. Throws OperandError for an
 // empty ROM path, a member number past 64 bits, or a "#" after an existing file followed by
 // anything but digits.
 Location parse_location(const std::string& text);
@@ -63,7 +64,8 @@ Location parse_location(const std::string& text);
 struct Container {
   std::string path;
   FileKind kind = FileKind::plain;
-  Bytes bytes;
+  ByteView bytes;  // all of the file, in `held`
+  SharedBytes held;
   std::optional<Narc> narc;     // a NARC that reads
   std::optional<RomImage> rom;  // a ROM image whose file system reads
   std::string failure;          // why a NARC or ROM image does not read
@@ -71,7 +73,7 @@ struct Container {
 
 // The container of `bytes` read from `path`; never throws (a layout that does not read leaves
 // its field empty and says why in `failure`).
-Container make_container(std::string path, Bytes bytes);
+Container make_container(std::string path, SharedBytes bytes);
 
 // A particle archive a file holds.
 struct ListedArchive {

@@ -51,6 +51,8 @@ const char* signal_name(int sig) {
       return "SIGHUP";
     case SIGXFSZ:
       return "SIGXFSZ (the file size limit)";
+    case SIGBUS:
+      return "SIGBUS";
 #endif
     default:
       return "a signal";
@@ -58,6 +60,13 @@ const char* signal_name(int sig) {
 }
 
 extern "C" void on_stop_signal(int sig) {
+#ifndef _WIN32
+  if (sig == SIGBUS) {
+    // A mapped file (read_shared_file) made shorter by another program while it was read.
+    say(program_name);
+    say(": stopped by SIGBUS: a file being read was cut short by another program\n");
+  }
+#endif
   for (Slot& slot : slots) {
     if (!slot.used.load()) continue;
     say(program_name);
@@ -107,10 +116,10 @@ void remove_temporaries_on_stop_signals(const char* program) {
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGBUS}) {
     sigaddset(&action.sa_mask, sig);
   }
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) ::sigaction(sig, &action, nullptr);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGBUS}) ::sigaction(sig, &action, nullptr);
 #endif
 }
 

@@ -19,8 +19,8 @@ inline constexpr std::uint64_t MAX_KEPT_BYTES = std::uint64_t{1} << 30;
 class Workspace {
  public:
   // How a file is read; tests count the reads through it.
-  using Reader = std::function<Bytes(const std::string&)>;
-  explicit Workspace(Reader read = read_whole_file) : read_(std::move(read)) {}
+  using Reader = std::function<SharedBytes(const std::string&)>;
+  explicit Workspace(Reader read = read_shared_file) : read_(std::move(read)) {}
 
   // The container at `path`. A NARC or ROM image is kept for the next call; a plain file is
   // read each time (an archive is opened once, and thousands of them need not stay in memory).

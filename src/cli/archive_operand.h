@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/location.h"
+#include "archive/named_archives.h"
 #include "archive/narc.h"
 #include "archive/workspace.h"
 #include "editor/command_result.h"
@@ -28,20 +29,15 @@ std::vector<std::string> operand_files(const std::vector<std::string>& texts);
 // NARC or ROM image named whole with particle archives in it (a command names one of them);
 // failed with Open's sentence for a file that cannot be read, a damaged NARC, a NARC or ROM image
 // without particle archives, a member or path that is missing or no particle archive.
-std::optional<CommandResult> open_archive_operand(Document& doc, const Location& operand);
+std::optional<OpenResult> open_archive_operand(Document& doc, const Location& operand);
 
-// A NARC named without a member, read whole.
-struct NarcOperand {
-  std::string path;
-  std::shared_ptr<const Container> container;
-  std::vector<NarcMemberSummary> members;
-  const Narc& layout() const { return *container->narc; }
-  ByteView file() const { return container->bytes; }
-};
+// What an operand names, decided once (archive/named_archives.h): one archive, a NARC or ROM
+// image named whole, or a NARC, folder or glob in a ROM image. An operand that names none is a
+// UsageError; Failure as name_archives throws it.
+NamedArchives name_operand(Workspace& workspace, const std::string& text);
 
-// The NARC the operand names whole; nothing for a member ("FILE#N") and for any file that does
-// not read as a NARC (the editor opens that as a plain archive). Throws Failure.
-std::optional<NarcOperand> read_narc_operand(Workspace& workspace, const Location& operand);
+// Every member of a NARC named whole, particle archives or not, as list shows them.
+std::vector<NarcMemberSummary> narc_members(const NamedArchives& narc);
 
 // A member's folder under its NARC's folder, and its name in messages: "0031", "a.narc#31".
 std::string member_folder(std::size_t index);

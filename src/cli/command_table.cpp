@@ -83,6 +83,8 @@ constexpr OptionRule SHEET_OPTIONS[] = {
     {opt::OUTPUT, ValueKind::path, "SHEET.png", Presence::required,
      "the PNG to write, or a folder for one sheet per archive"},
     {opt::SCALE, ValueKind::number, "N", Presence::optional, "scale every texture by N, 1 to 64"},
+    {opt::BACKGROUND, ValueKind::choice, "checker|black|white|#RRGGBB", Presence::optional,
+     "what clear pixels show; a dark checkerboard by default"},
 };
 
 const Command COMMANDS[] = {
@@ -120,7 +122,10 @@ const Command COMMANDS[] = {
              "that already holds its colour keeps its bytes, so a palette exported and set back gives\n"
              "the same archive. A hex file may hold blank lines and comment lines (\"# ...\" or \"; ...\");\n"
              "a colour table of 768 bytes, which does not say how many colours it holds, gives its first\n"
-             "colours to the slots, and a line says how many were used.",
+             "colours to the slots, and a line says how many were used. FILE - reads standard input.\n"
+             "ARCHIVE may name many archives of one NARC or ROM image (a.narc, game.nds#a/1/8/8,\n"
+             "'game.nds#data/*'): texture INDEX of each is set, and OUT is that NARC or ROM image, written\n"
+             "once.",
      .min_operands = 3,
      .max_operands = 3,
      .options = WRITES_ARCHIVE,
@@ -129,24 +134,29 @@ const Command COMMANDS[] = {
      .operands = "ARCHIVE FROM TO",
      .summary = "texture FROM's palette into texture TO, then Save",
      .help = "Sets the palette slots that textures FROM and TO both have to FROM's colours, and saves\n"
-             "the archive as OUT.spa. With --from-archive, FROM is a texture of OTHER.spa.",
+             "the archive as OUT.spa. With --from-archive, FROM is a texture of OTHER.spa. ARCHIVE may name\n"
+             "many archives of one NARC or ROM image, as for set-palette: each is changed, and OUT, that\n"
+             "NARC or ROM image, is written once.",
      .min_operands = 3,
      .max_operands = 3,
      .options = COPY_PALETTE_OPTIONS,
      .run = run_copy_palette},
     {.name = "recolor",
-     .operands = "ARCHIVE",
+     .operands = "ARCHIVE...",
      .summary = "palettes of many textures recoloured at once, then Save",
-     .help = "Changes the palettes of every paletted texture, or of those LIST names (as 1,3-5), and\n"
-             "saves the archive as OUT.spa; texels and every other byte stay as they are. --hue turns\n"
-             "the hue, --saturation and --lightness multiply chroma and lightness, all in OKLCH, a\n"
-             "perceptual colour space (a colour that leaves sRGB keeps its hue and lightness and\n"
-             "loses chroma). --map A=B ('#RRGGBB=#RRGGBB') replaces colour A by B exactly, in every\n"
-             "slot that holds A as `palette` prints it; mapped slots take no other change. Slot 0 of a\n"
-             "texture whose colour 0 is transparent is left alone; textures without a palette are\n"
-             "named and skipped. Prints the slots that changed, texture by texture.",
+     .help =
+         "Changes the palettes of every paletted texture, or of those LIST names (as 1,3-5), and\n"
+         "saves the archive as OUT.spa; texels and every other byte stay as they are. --hue turns\n"
+         "the hue, --saturation and --lightness multiply chroma and lightness, all in OKLCH, a\n"
+         "perceptual colour space (a colour that leaves sRGB keeps its hue and lightness and\n"
+         "loses chroma). --map A=B ('#RRGGBB=#RRGGBB') replaces colour A by B exactly, in every\n"
+         "slot that holds A as `palette` prints it; mapped slots take no other change. Slot 0 of a\n"
+         "texture whose colour 0 is transparent is left alone; textures without a palette are\n"
+         "named and skipped. Prints the slots that changed, texture by texture. Several archives, or\n"
+         "a NARC or ROM image named whole or in part (game.nds#a/1/8/8, 'game.nds#data/**'), must lie\n"
+         "in one NARC or ROM image: each archive is recoloured, and OUT, that container, is written once.",
      .min_operands = 1,
-     .max_operands = 1,
+     .max_operands = MANY,
      .options = RECOLOR_OPTIONS,
      .run = run_recolor},
     {.name = "export",
@@ -211,7 +221,10 @@ const Command COMMANDS[] = {
              "texture without one. Without it, nothing is dithered.\n"
              "\n"
              "An import whose PSNR, the lower of colour and alpha, falls under 30 dB gets a warning;\n"
-             "--min-psnr DB refuses one under DB instead (exit status 1, nothing written).",
+             "--min-psnr DB refuses one under DB instead (exit status 1, nothing written).\n"
+             "\n"
+             "IMAGE.png - reads the PNG from standard input, so an export pipes into an import:\n"
+             "quibor-spa export fx.spa 0 - | quibor-spa import fx.spa 0 - -o new.spa",
      .min_operands = 3,
      .max_operands = 3,
      .options = IMPORT_OPTIONS,
@@ -288,15 +301,19 @@ const Command COMMANDS[] = {
     {.name = "sheet",
      .operands = "ARCHIVE...",
      .summary = "every texture of the archives on one PNG",
-     .help = "Draws every texture of the archives on one PNG, each over a light and dark checkerboard so\n"
-             "that transparency shows, under a heading per archive and labelled with its index, format\n"
-             "and size. Each texture is scaled up by a whole number: by default so that its shorter side\n"
-             "is at least 64 pixels, at most 8x; --scale N (1 to 64) scales every texture by N. A texture\n"
-             "the editor cannot show gets a labelled empty cell. A NARC named without #N gives a heading\n"
-             "per particle archive it holds, and so does a DS ROM image named without #PATH. When -o\n"
-             "names a folder (one that exists, or a path ending in /), each archive gets its own sheet\n"
-             "there, named after the archive. A sheet larger than an image may be (2048x2048 pixels in\n"
-             "all) goes on pages: SHEET-1.png, SHEET-2.png...",
+     .help = "Draws every texture of the archives on one PNG, each over a dark checkerboard so that\n"
+             "transparency and white glows show, labelled with its index, format and size. Each archive's\n"
+             "textures are a group under its heading, in rows; the groups sit side by side in rows of a\n"
+             "page up to 2048 pixels wide. Every texture keeps its own size times one whole number: by\n"
+             "default the smallest that shows the median texture's longer side at 64 pixels or more, at\n"
+             "most 8x; --scale N (1 to 64) gives N. --background black, white or #RRGGBB shows that\n"
+             "colour through clear pixels instead of the checkerboard. A texture the editor cannot show\n"
+             "gets a labelled empty cell. A NARC named without #N gives a heading per particle archive it\n"
+             "holds, and so does a DS ROM image named without #PATH. When -o names a folder (one that\n"
+             "exists, or a path ending in /), each archive gets its own sheet there, named after the\n"
+             "archive. A sheet larger than an image may be (2048x2048 pixels in all) goes on pages:\n"
+             "SHEET-1.png, SHEET-2.png..., and SHEET.txt beside them names the archives on each page, one\n"
+             "\"SHEET-2.png: fx.narc#3\" line per archive and page.",
      .min_operands = 1,
      .max_operands = MANY,
      .options = SHEET_OPTIONS,

@@ -1,5 +1,7 @@
 #include "cli/completion.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "cli/command_table.h"
@@ -127,8 +129,14 @@ std::string value_action(const OptionRule& rule) {
     case ValueKind::folder:
       return "_quibor_spa_files -d; return ;;";
     case ValueKind::choice: {
-      std::string words(rule.value_name);
-      for (char& c : words) c = c == '|' ? ' ' : c;
+      // A word that stands for a value to type ("#RRGGBB") is offered by no completion.
+      std::string words;
+      for (std::size_t at = 0; at <= rule.value_name.size();) {
+        const std::size_t end = std::min(rule.value_name.find('|', at), rule.value_name.size());
+        const std::string_view word = rule.value_name.substr(at, end - at);
+        if (!word.starts_with('#')) words += (words.empty() ? "" : " ") + std::string(word);
+        at = end + 1;
+      }
       return "mapfile -t COMPREPLY < <(compgen -W '" + words + "' -- \"$cur\"); return ;;";
     }
     case ValueKind::none:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "archive/named_archives.h"
 #include "archive/narc.h"
 #include "cli/archive_operand.h"
 #include "cli/arguments.h"
@@ -147,25 +148,14 @@ CommandResult export_all_into(Session& s, const std::string& folder, const Input
   return result;
 }
 
-// The pixels the particle archives of a NARC or ROM image claim, read from their headers (each
+// The pixels the particle archives an operand named claim, read from their headers (each
 // archive scanned quietly: its own export says what is wrong with it).
-std::uint64_t container_pixels(const NarcOperand& narc) {
+std::uint64_t container_pixels(const NamedArchives& named) {
   std::uint64_t total = 0;
-  for (const auto& member : narc.members) {
-    if (!member.textures) continue;
+  for (const ListedArchive& archive : named.archives) {
+    const ByteView bytes = location_bytes(*named.container, archive.location);
     Document probe;
-    if (probe.open_in(narc.container, Location{narc.path, {}, member.index, {}}).ok())
-      total += claimed_pixels(probe.records());
-  }
-  return total;
-}
-
-std::uint64_t container_pixels(const RomOperand& rom) {
-  std::uint64_t total = 0;
-  for (const ListedArchive& archive : rom.archives) {
-    const ByteView bytes = location_bytes(*rom.container, archive.location);
-    Document probe;
-    if (probe.open_bytes(FileSource{rom.path}, Bytes(bytes.begin(), bytes.end())).ok())
+    if (probe.open_bytes(FileSource{named.location.file}, Bytes(bytes.begin(), bytes.end())).ok())
       total += claimed_pixels(probe.records());
   }
   return total;
@@ -184,50 +174,24 @@ struct BatchCount {
   bool stopped = false;  // a write failed: nothing more is tried
 };
 
-// "Export all PNGs" of every particle archive of a NARC into folder/NNNN/.
-BatchCount export_narc_into(Session& s, const NarcOperand& narc, const std::string& folder,
-                            const InputFiles& inputs, const ExportWay& way) {
+// "Export all PNGs" of every particle archive an operand named into its folder under `folder`:
+// NNNN/ for a NARC's members, <path>[/NNNN]/ for those of a ROM image.
+BatchCount export_archives_into(Session& s, const NamedArchives& named, const std::string& folder,
+                                const InputFiles& inputs, const ExportWay& way) {
   BatchCount count;
-  if (!within_pixel_budget(s, narc.path, container_pixels(narc))) {
+  if (!within_pixel_budget(s, named.location.text(), container_pixels(named))) {
     ++count.failed;
     return count;
   }
-  for (const auto& member : narc.members) {
-    if (!member.textures) continue;
-    s.set_prefix(member_operand(narc.path, member.index) + ": ");
-    if (!s.open_member(narc, member.index)) {
-      ++count.failed;
-      continue;
-    }
-    const CommandResult result =
-        export_all_into(s, join_path(folder, member_folder(member.index)), inputs, way);
-    count.written += result.files_written;
-    if (result.status == CommandStatus::failed) {
-      count.stopped = true;
-      break;
-    }
-  }
-  s.set_prefix("");
-  return count;
-}
-
-// "Export all PNGs" of every particle archive of a ROM image into folder/<path>[/NNNN].
-BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string& folder,
-                           const InputFiles& inputs, const ExportWay& way) {
-  BatchCount count;
-  if (!within_pixel_budget(s, rom.path, container_pixels(rom))) {
-    ++count.failed;
-    return count;
-  }
-  for (const ListedArchive& archive : rom.archives) {
+  for (const ListedArchive& archive : named.archives) {
     s.set_prefix(archive.location.text() + ": ");
-    const auto sub = rom_archive_folder(archive.location);
+    const auto sub = listed_folder(named, archive);
     if (!sub) {
       s.fail(s.prefix + str(UNSAFE_FOLDER));
       ++count.failed;
       continue;
     }
-    if (!open_in_rom(s, rom, archive)) {
+    if (!s.open_listed(named, archive)) {
       ++count.failed;
       continue;
     }
@@ -243,15 +207,13 @@ BatchCount export_rom_into(Session& s, const RomOperand& rom, const std::string&
 }
 
 int export_all_one(Session& s, const std::string& archive, const std::string& folder, const ExportWay& way) {
-  if (const auto rom = read_rom_operand(s.workspace(), archive)) {
-    const BatchCount count = export_rom_into(s, *rom, folder, {rom->path}, way);
-    if (count.stopped) return EXIT_REFUSED;
-    s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
-    return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
-  }
-  if (const auto narc = read_narc_operand(s.workspace(), parse_archive_operand(archive))) {
-    const BatchCount count = export_narc_into(
-        s, *narc, join_path(folder, utf8_text(utf8_path(archive).stem())), {narc->path}, way);
+  const NamedArchives named = name_operand(s.workspace(), archive);
+  if (named.many()) {
+    // A NARC's members go under its name, as with several archives; a ROM image's under their paths.
+    const std::string base = named.scope == NamedArchives::Scope::narc
+                                 ? join_path(folder, utf8_text(utf8_path(archive).stem()))
+                                 : folder;
+    const BatchCount count = export_archives_into(s, named, base, {named.location.file}, way);
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
@@ -271,26 +233,49 @@ std::optional<std::string> in_rom_folder(const std::string& in_rom) {
   return rom_archive_folder(in_rom, std::nullopt);
 }
 
+// What each operand names, or nothing for one whose container cannot be read (the export says
+// why when it comes to it).
+std::vector<std::optional<NamedArchives>> name_each(Session& s, const std::vector<std::string>& archives) {
+  std::vector<std::optional<NamedArchives>> named;
+  for (const auto& archive : archives) {
+    try {
+      named.push_back(name_operand(s.workspace(), archive));
+    } catch (const Failure&) {
+      named.emplace_back();
+    }
+  }
+  return named;
+}
+
 // Each archive's own folder under `folder`, named after the archive; refuses two that clash.
-std::optional<std::vector<std::string>> archive_folders(Session& s, const std::vector<std::string>& archives,
-                                                        const std::string& folder) {
+std::optional<std::vector<std::string>> archive_folders(
+    Session& s, const std::vector<std::string>& archives,
+    const std::vector<std::optional<NamedArchives>>& named, const std::string& folder) {
   std::vector<std::string> folders;
   std::map<std::string, std::string> owner;
-  for (const auto& archive : archives) {
+  for (std::size_t i = 0; i < archives.size(); ++i) {
+    const std::string& archive = archives[i];
     // A member goes where the export of its whole NARC puts it: <narc name>/NNNN.
     // An archive in a ROM image goes where the export of the whole ROM image puts it, under its name.
     const Location operand = parse_archive_operand(archive);
     std::string name = utf8_text(utf8_path(operand.file).stem());
-    if (operand.member) name = join_path(name, member_folder(static_cast<std::size_t>(*operand.member)));
-    if (operand.in_rom) {
-      const auto sub = in_rom_folder(*operand.in_rom);
-      if (!sub) {
-        s.fail(archive + ": " + str(UNSAFE_FOLDER));
-        return std::nullopt;
+    // Parts of one ROM image share its folder, each archive under its own path there.
+    std::string key = name;
+    if (named[i] && named[i]->scope == NamedArchives::Scope::rom_part) {
+      key = name + "#" + *operand.in_rom;
+    } else {
+      if (operand.member) name = join_path(name, member_folder(static_cast<std::size_t>(*operand.member)));
+      if (operand.in_rom) {
+        const auto sub = in_rom_folder(*operand.in_rom);
+        if (!sub) {
+          s.fail(archive + ": " + str(UNSAFE_FOLDER));
+          return std::nullopt;
+        }
+        name = join_path(name, *sub);
       }
-      name = join_path(name, *sub);
+      key = name;
     }
-    const auto [it, fresh] = owner.emplace(name, archive);
+    const auto [it, fresh] = owner.emplace(key, archive);
     const std::string target = join_path(folder, name);
     if (!fresh) {
       s.fail(texts::fill(SAME_FOLDER, {it->second, archive, target}));
@@ -303,7 +288,8 @@ std::optional<std::vector<std::string>> archive_folders(Session& s, const std::v
 
 int export_all_many(Session& s, const std::vector<std::string>& archives, const std::string& folder,
                     const ExportWay& way) {
-  const auto folders = archive_folders(s, archives, folder);
+  auto named = name_each(s, archives);
+  const auto folders = archive_folders(s, archives, named, folder);
   if (!folders) return EXIT_REFUSED;
   const InputFiles inputs(operand_files(archives));
   std::uint64_t total = 0;
@@ -312,15 +298,10 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
     s.console().progress(i, archives.size(), archives[i]);
     s.set_prefix(archives[i] + ": ");
     try {
-      if (const auto rom = read_rom_operand(s.workspace(), archives[i])) {
-        const BatchCount count = export_rom_into(s, *rom, (*folders)[i], inputs, way);
-        total += count.written;
-        failed += count.failed;
-        if (count.stopped) return EXIT_REFUSED;
-        continue;
-      }
-      if (const auto narc = read_narc_operand(s.workspace(), parse_archive_operand(archives[i]))) {
-        const BatchCount count = export_narc_into(s, *narc, (*folders)[i], inputs, way);
+      if (!named[i]) named[i] = name_operand(s.workspace(), archives[i]);  // throws what is wrong
+      const NamedArchives& what = *named[i];
+      if (what.many()) {
+        const BatchCount count = export_archives_into(s, what, (*folders)[i], inputs, way);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;

@@ -114,32 +114,38 @@ std::string quality_members(const std::optional<Quality>& quality, const Command
 
 // "Size error: the PNG is 32x32, texture 3 is 64x64": both sizes, where the window's box says
 // only the texture's.
-void show_size_error(Session& s, std::size_t idx, const std::string& png, const Refusal& refusal) {
-  PngInfo info;
-  try {
-    info = read_png_info(read_whole_file(png));
-  } catch (const std::runtime_error&) {
-    s.show(refusal);  // the import read it a moment ago
-    return;
-  }
+void show_size_error(Session& s, std::size_t idx, ByteView png, const Refusal& refusal) {
+  const PngInfo info = read_png_info(png);  // the import read this header a moment ago
   s.show({MessageKind::error, str(texts::SIZE_ERROR),
           texts::fill(PNG_SIZE, {num(info.width), num(info.height), num(idx), num(refusal.width),
                                  num(refusal.height)})});
 }
 
-// Imports `png` into texture `idx`, with the editor's boxes for what went wrong; adds to `done`
-// the line that says so, how close the texture now comes to the image, and how the palette
-// reduced the image's colours when it did; with `unchanged`, an import that changed nothing sets
-// it and says so instead. False when the import was refused or failed.
-bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportWay& way, Lines& done,
-                bool* unchanged = nullptr) {
-  const CommandResult result = s.doc().import_png(idx, png, way.options);
+// The bytes of the PNG named `png` for texture `idx`, read once for all an import does with them;
+// nothing, after saying why, when it cannot be read.
+std::optional<Bytes> read_png(Session& s, std::size_t idx, const std::string& png) {
+  try {
+    return read_input(png);
+  } catch (const Failure& e) {
+    add_item(s, png, idx, "refused");
+    s.show({MessageKind::error, str(texts::ERROR), e.what()});
+    return std::nullopt;
+  }
+}
+
+// Imports `file`, the PNG named `png`, into texture `idx`, with the editor's boxes for what went
+// wrong; adds to `done` the line that says so, how close the texture now comes to the image, and
+// how the palette reduced the image's colours when it did; with `unchanged`, an import that
+// changed nothing sets it and says so instead. False when the import was refused or failed.
+bool import_one(Session& s, std::size_t idx, const std::string& png, const PngFile& file,
+                const ImportWay& way, Lines& done, bool* unchanged = nullptr) {
+  const CommandResult result = s.doc().import_png(idx, file, way.options);
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
     const auto* texture_refusal = std::get_if<Refusal>(&*result.refusal);
     add_item(s, png, idx, "refused");
     if (texture_refusal && texture_refusal->kind == RefusalKind::wrong_size) {
-      show_size_error(s, idx, png, *texture_refusal);
+      show_size_error(s, idx, file.bytes(), *texture_refusal);
     } else {
       s.show(*result.refusal);
     }
@@ -156,7 +162,7 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
     if (s.verbose) done.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
     return true;
   }
-  const auto quality = import_quality(s.doc(), idx, png);
+  const auto quality = import_quality(s.doc(), idx, file);
   const auto psnr = quality ? lowest_psnr_db(*quality) : std::nullopt;
   if (psnr && way.min_psnr && *psnr < *way.min_psnr) {
     add_item(s, png, idx, "refused", quality_members(quality, result));
@@ -201,7 +207,9 @@ int import_text(Session& s, const Invocation& inv) {
   if (!s.spares_inputs(inv.output(), {inv.operands[2]})) return EXIT_REFUSED;
   if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
   Lines done;
-  if (!import_one(s, static_cast<std::size_t>(idx), inv.operands[2], import_options(inv), done))
+  const auto texture = static_cast<std::size_t>(idx);
+  const auto file = read_png(s, texture, inv.operands[2]);
+  if (!file || !import_one(s, texture, inv.operands[2], PngFile(*file), import_options(inv), done))
     return EXIT_REFUSED;
   return s.save(inv.output(), done) ? EXIT_DONE : EXIT_REFUSED;
 }
@@ -268,11 +276,11 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
 
 // True when `png` holds exactly what texture `idx` shows now. Never for an indexed PNG: its
 // indices may differ where its colours do not, and the import tells.
-bool shows_the_texture(Session& s, std::size_t idx, const std::string& png) {
+bool shows_the_texture(Session& s, std::size_t idx, const PngFile& png) {
   const auto shown = s.doc().decode(idx);
   if (!shown) return false;
   try {
-    const SourceImage image = decode_png(read_whole_file(png));
+    const SourceImage& image = png.image();
     return !image.paletted() && images_equal(&image.rgba, &*shown);
   } catch (const std::exception&) {
     return false;  // the import says what is wrong with the file
@@ -288,12 +296,19 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
     n.inputs.push_back(png);
     s.console().progress(n.done + n.unchanged + n.failed, pngs.size(), png);
     s.set_prefix(png + ": ");
+    const auto bytes = read_png(s, idx, png);
+    if (!bytes) {
+      ++n.failed;
+      continue;
+    }
+    // One decoding for the comparison, the import and its quality.
+    const PngFile file(*bytes);
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
-    if (shows_the_texture(s, idx, png)) {
+    if (shows_the_texture(s, idx, file)) {
       add_item(s, png, idx, "unchanged");
       if (s.verbose) n.lines.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
       ++n.unchanged;
-    } else if (bool same = false; import_one(s, idx, png, options, n.lines, &same)) {
+    } else if (bool same = false; import_one(s, idx, png, file, options, n.lines, &same)) {
       ++(same ? n.unchanged : n.done);
     } else {
       ++n.failed;
@@ -324,14 +339,15 @@ bool imports_failed(Session& s, const ImportCount& n) {
 
 // import-all of a whole NARC: folder/NNNN/texture_NN.png into member NNNN, where folder is
 // DIR/<narc name> (as export-all writes it) or else DIR itself. Written only when all succeed.
-int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir, const std::string& output,
+int import_all_narc(Session& s, const NamedArchives& narc, const std::string& dir, const std::string& output,
                     const ImportWay& options) {
+  const std::string& path = narc.location.file;
   std::error_code ec;
   if (!fs::is_directory(utf8_path(dir), ec)) {
     s.fail(texts::fill(NOT_A_FOLDER, {dir}));
     return EXIT_REFUSED;
   }
-  std::string root = join_path(dir, utf8_text(utf8_path(narc.path).stem()));
+  std::string root = join_path(dir, utf8_text(utf8_path(path).stem()));
   if (!fs::is_directory(utf8_path(root), ec)) root = dir;
   // The members are edited one after another in one transaction of the document, so one Save
   // writes them all into the NARC together.
@@ -341,34 +357,33 @@ int import_all_narc(Session& s, const NarcOperand& narc, const std::string& dir,
   std::set<fs::path> taken;
   ImportCount total;
   const Document::Transaction step(s.doc(), str(texts::STEP_IMPORT_ALL));
-  for (const auto& member : narc.members) {
-    if (!member.textures) continue;
+  for (const ListedArchive& member : narc.archives) {
     ++particle_archives;
-    const std::string folder = join_path(root, member_folder(member.index));
+    const std::string folder = join_path(root, *listed_folder(narc, member));
     taken.insert(utf8_path(folder));
     if (!fs::is_directory(utf8_path(folder), ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
-    if (s.open_member(narc, member.index)) pngs = texture_pngs(s, folder, s.records().size(), unused);
+    if (s.open_listed(narc, member)) pngs = texture_pngs(s, folder, s.records().size(), unused);
     if (!pngs) {
       ++total.failed;
       continue;
     }
     total.add(import_pngs(s, *pngs, options));
   }
-  unused += warn_unused_entries(s, utf8_path(root), taken, narc.path);
+  unused += warn_unused_entries(s, utf8_path(root), taken, path);
   if (folders == 0) {
-    s.fail(texts::fill(NO_MEMBER_FOLDER, {counted(particle_archives, "particle archive"), narc.path, root}));
+    s.fail(texts::fill(NO_MEMBER_FOLDER, {counted(particle_archives, "particle archive"), path, root}));
     return EXIT_REFUSED;
   }
   if (imports_failed(s, total) || nothing_but_unused(s, total, unused, dir)) return EXIT_REFUSED;
   return save_imported(s, output, total);
 }
 
-// import-all of a whole ROM image: DIR/<path>[/NNNN]/texture_NN.png into that particle archive,
-// as export-all writes them, all in one transaction of the document; the image is written once,
-// only when every import succeeded and no archive grew.
-int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, const std::string& output,
+// import-all of a ROM image named whole or in part: DIR/<path>[/NNNN]/texture_NN.png into that
+// particle archive, as export-all writes them, all in one transaction of the document; the image
+// is written once, only when every import succeeded and no archive grew.
+int import_all_rom(Session& s, const NamedArchives& rom, const std::string& dir, const std::string& output,
                    const ImportWay& options) {
   std::error_code ec;
   if (!fs::is_directory(utf8_path(dir), ec)) {
@@ -379,6 +394,13 @@ int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, co
   std::size_t unused = 0;
   std::set<fs::path> taken;
   ImportCount total;
+  // Named in part, the folders of the image's other archives are no edits left unused either.
+  if (rom.scope == NamedArchives::Scope::rom_part) {
+    for (const ListedArchive& archive : list_archives(*rom.container)) {
+      if (const auto sub = rom_archive_folder(archive.location))
+        taken.insert(utf8_path(dir) / utf8_path(*sub));
+    }
+  }
   const Document::Transaction step(s.doc(), str(texts::STEP_IMPORT_ALL));
   for (const ListedArchive& archive : rom.archives) {
     const auto sub = rom_archive_folder(archive.location);
@@ -386,8 +408,7 @@ int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, co
     if (!sub || !fs::is_directory(utf8_path(join_path(dir, *sub)), ec)) continue;
     ++folders;
     std::optional<std::map<std::size_t, std::string>> pngs;
-    if (open_in_rom(s, rom, archive))
-      pngs = texture_pngs(s, join_path(dir, *sub), s.records().size(), unused);
+    if (s.open_listed(rom, archive)) pngs = texture_pngs(s, join_path(dir, *sub), s.records().size(), unused);
     if (!pngs) {
       ++total.failed;
       continue;
@@ -398,9 +419,10 @@ int import_all_rom(Session& s, const RomOperand& rom, const std::string& dir, co
       ++total.failed;
     }
   }
-  unused += warn_unused_entries(s, utf8_path(dir), taken, rom.path);
+  unused += warn_unused_entries(s, utf8_path(dir), taken, rom.location.file);
   if (folders == 0) {
-    s.fail(texts::fill(NO_ARCHIVE_FOLDER, {counted(rom.archives.size(), "particle archive"), rom.path, dir}));
+    s.fail(texts::fill(NO_ARCHIVE_FOLDER,
+                       {counted(rom.archives.size(), "particle archive"), rom.location.text(), dir}));
     return EXIT_REFUSED;
   }
   if (imports_failed(s, total) || nothing_but_unused(s, total, unused, dir) ||
@@ -415,10 +437,9 @@ int import_all_text(Session& s, const Invocation& inv) {
   const std::string& archive = inv.operands[0];
   const std::string& folder = inv.operands[1];
   const ImportWay options = import_options(inv);
-  if (const auto rom = read_rom_operand(s.workspace(), archive))
-    return import_all_rom(s, *rom, folder, inv.output(), options);
-  if (const auto narc = read_narc_operand(s.workspace(), parse_archive_operand(archive)))
-    return import_all_narc(s, *narc, folder, inv.output(), options);
+  const NamedArchives named = name_operand(s.workspace(), archive);
+  if (named.in_rom()) return import_all_rom(s, named, folder, inv.output(), options);
+  if (named.many()) return import_all_narc(s, named, folder, inv.output(), options);
   if (!s.open(archive)) return EXIT_REFUSED;
   const std::size_t count = s.records().size();
   // export-all makes no folder for an archive without textures; a batch still gets its archive.

@@ -125,20 +125,21 @@ std::optional<std::vector<const TextureRecord*>> chosen_records(Session& s,
 }
 
 // info of a NARC named whole: its members, as list shows them.
-std::string narc_info_json(const NarcOperand& narc) {
-  std::string doc = "{\"archive\": " + json_string(narc.path) + ", \"members\": [";
-  for (std::size_t i = 0; i < narc.members.size(); ++i) {
-    const NarcMemberSummary& m = narc.members[i];
+std::string narc_info_json(const NamedArchives& narc) {
+  const auto members = narc_members(narc);
+  std::string doc = "{\"archive\": " + json_string(narc.location.file) + ", \"members\": [";
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const NarcMemberSummary& m = members[i];
     doc += (i > 0 ? ",\n  " : "\n  ") + std::string("{\"index\": ") + num(m.index) +
            ", \"size\": " + num(m.size) + ", \"particle_archive\": " + (m.textures ? "true" : "false") +
            (m.textures ? ", \"textures\": " + num(*m.textures) : std::string()) + "}";
   }
-  return doc + (narc.members.empty() ? "]}" : "\n]}");
+  return doc + (members.empty() ? "]}" : "\n]}");
 }
 
 // info of a ROM image named whole: its particle archives, as list shows them.
-std::string rom_info_json(const RomOperand& rom) {
-  std::string doc = "{\"archive\": " + json_string(rom.path) + ", \"particle_archives\": [";
+std::string rom_info_json(const NamedArchives& rom) {
+  std::string doc = "{\"archive\": " + json_string(rom.location.file) + ", \"particle_archives\": [";
   for (std::size_t i = 0; i < rom.archives.size(); ++i) {
     const ListedArchive& a = rom.archives[i];
     doc += (i > 0 ? ",\n  " : "\n  ") + std::string("{\"operand\": ") + json_string(a.location.inner()) +
@@ -155,12 +156,13 @@ int run_list(Session& s, const Invocation& inv) {
     s.json = false;
     return run_info(s, inv);
   }
-  if (const auto rom = read_rom_operand(s.workspace(), inv.operands[0])) {
-    for (const auto& line : rom_listing_lines(*rom)) s.say(line);
+  const NamedArchives named = name_operand(s.workspace(), inv.operands[0]);
+  if (named.in_rom()) {
+    for (const auto& line : rom_listing_lines(named.archives)) s.say(line);
     return EXIT_DONE;
   }
-  if (const auto narc = read_narc_operand(s.workspace(), parse_archive_operand(inv.operands[0]))) {
-    for (const auto& member : narc->members) s.say(member_line(member));
+  if (named.many()) {
+    for (const auto& member : narc_members(named)) s.say(member_line(member));
     return EXIT_DONE;
   }
   if (!s.open(inv.operands[0])) return EXIT_REFUSED;
@@ -176,24 +178,20 @@ int run_info(Session& s, const Invocation& inv) {
   bool all_done = true;
   for (std::size_t a = 0; a < request.archives.size(); ++a) {
     const std::string& archive = request.archives[a];
-    if (const auto rom = request.indices.empty() ? read_rom_operand(s.workspace(), archive) : std::nullopt) {
+    // With texture numbers every operand is one archive.
+    const NamedArchives named =
+        request.indices.empty() ? name_operand(s.workspace(), archive) : NamedArchives{};
+    if (named.many()) {
       if (inv.has(opt::JSON)) {
-        documents.push_back(rom_info_json(*rom));
+        documents.push_back(named.in_rom() ? rom_info_json(named) : narc_info_json(named));
         continue;
       }
       if (several) s.say((a > 0 ? "\n" : "") + archive + ":");
-      for (const auto& line : rom_listing_lines(*rom)) s.say(line);
-      continue;
-    }
-    if (const auto narc = request.indices.empty()
-                              ? read_narc_operand(s.workspace(), parse_archive_operand(archive))
-                              : std::nullopt) {
-      if (inv.has(opt::JSON)) {
-        documents.push_back(narc_info_json(*narc));
-        continue;
+      if (named.in_rom()) {
+        for (const auto& line : rom_listing_lines(named.archives)) s.say(line);
+      } else {
+        for (const auto& member : narc_members(named)) s.say(member_line(member));
       }
-      if (several) s.say((a > 0 ? "\n" : "") + archive + ":");
-      for (const auto& member : narc->members) s.say(member_line(member));
       continue;
     }
     const bool opened = s.open(archive);
@@ -248,10 +246,25 @@ constexpr std::string_view ARCHIVE_ONLY_IN = "{}: only in {}";
 constexpr std::string_view ROM_REST_DIFFERS = "the ROM images differ outside their particle archives";
 constexpr std::string_view ONE_ROM =
     "{} is a ROM image and {} is not: compare one of its particle archives, as {}#PATH";
+constexpr std::string_view ONE_ROM_PART =
+    "{} names particle archives of a ROM image and {} does not: compare it with another part of one, or "
+    "one archive with one archive";
 
 // diff of two NARCs named whole, member by member: the particle archives as diff compares two
 // archives, the other members by their bytes. diff's exit status.
-int diff_narcs(Session& s, const NarcOperand& a, const NarcOperand& b) {
+int diff_narcs(Session& s, const NamedArchives& narc_a, const NamedArchives& narc_b) {
+  struct Side {
+    const NamedArchives& named;
+    std::vector<NarcMemberSummary> members;
+    const std::string& path;
+    ByteView file() const { return named.container->bytes; }
+    const Narc& layout() const { return *named.container->narc; }
+    bool open(Session& session, std::size_t member) const {
+      return session.open_listed(named, {Location{path, {}, member, {}}, 0, 0});
+    }
+  };
+  const Side a{narc_a, narc_members(narc_a), narc_a.location.file};
+  const Side b{narc_b, narc_members(narc_b), narc_b.location.file};
   bool identical = a.members.size() == b.members.size();
   if (!identical) s.say(texts::fill(MEMBER_COUNTS, {num(a.members.size()), num(b.members.size())}));
   for (std::size_t i = 0; i < std::max(a.members.size(), b.members.size()); ++i) {
@@ -263,7 +276,7 @@ int diff_narcs(Session& s, const NarcOperand& a, const NarcOperand& b) {
                particles_b = b.members[i].textures.has_value();
     if (particles_a && particles_b) {
       Session other(s.console(), s.shared_workspace());
-      if (!s.open_member(a, i) || !other.open_member(b, i)) return EXIT_DIFF_TROUBLE;
+      if (!a.open(s, i) || !b.open(other, i)) return EXIT_DIFF_TROUBLE;
       const ArchiveDiff diff =
           compare_archives(s.doc().bytes(), s.records(), other.doc().bytes(), other.records());
       for (const auto& line : describe_diff(diff)) s.say("member " + num(i) + ": " + line);
@@ -282,7 +295,8 @@ int diff_narcs(Session& s, const NarcOperand& a, const NarcOperand& b) {
 }
 
 // The bytes of a ROM image outside its particle archives, as the pieces between them.
-std::vector<ByteView> outside_archives(const RomOperand& rom) {
+std::vector<ByteView> outside_archives(const NamedArchives& rom) {
+  const ByteView image = rom.container->bytes;
   std::vector<std::pair<std::size_t, std::size_t>> taken;
   for (const ListedArchive& archive : rom.archives) {
     taken.emplace_back(static_cast<std::size_t>(archive.location.range.begin),
@@ -292,10 +306,10 @@ std::vector<ByteView> outside_archives(const RomOperand& rom) {
   std::vector<ByteView> pieces;
   std::size_t at = 0;
   for (const auto& [begin, end] : taken) {
-    if (begin > at) pieces.push_back(rom.image().subspan(at, begin - at));
+    if (begin > at) pieces.push_back(image.subspan(at, begin - at));
     at = std::max(at, end);
   }
-  pieces.push_back(rom.image().subspan(at));
+  pieces.push_back(image.subspan(at));
   return pieces;
 }
 
@@ -316,10 +330,10 @@ bool same_bytes(const std::vector<ByteView>& a, const std::vector<ByteView>& b) 
   }
 }
 
-// diff of two ROM images named whole, particle archive by particle archive, matched by operand,
-// each line after its operand ("a/0/2/9#12: texture 1: ..."); every other byte of the images is
-// compared as a whole. diff's exit status.
-int diff_roms(Session& s, const RomOperand& a, const RomOperand& b) {
+// diff of two ROM images named whole or in part, particle archive by particle archive, matched
+// by operand, each line after its operand ("a/0/2/9#12: texture 1: ..."); every other byte of
+// two images named whole is compared as a whole. diff's exit status.
+int diff_roms(Session& s, const NamedArchives& a, const NamedArchives& b) {
   std::map<std::string, const ListedArchive*> in_b;
   for (const ListedArchive& archive : b.archives) in_b.emplace(archive.location.inner(), &archive);
   bool identical = true;
@@ -327,12 +341,12 @@ int diff_roms(Session& s, const RomOperand& a, const RomOperand& b) {
     const std::string operand = archive.location.inner();
     const auto match = in_b.find(operand);
     if (match == in_b.end()) {
-      s.say(texts::fill(ARCHIVE_ONLY_IN, {operand, a.path}));
+      s.say(texts::fill(ARCHIVE_ONLY_IN, {operand, a.location.text()}));
       identical = false;
       continue;
     }
     Session other(s.console(), s.shared_workspace());
-    if (!open_in_rom(s, a, archive) || !open_in_rom(other, b, *match->second)) return EXIT_DIFF_TROUBLE;
+    if (!s.open_listed(a, archive) || !other.open_listed(b, *match->second)) return EXIT_DIFF_TROUBLE;
     const ArchiveDiff diff =
         compare_archives(s.doc().bytes(), s.records(), other.doc().bytes(), other.records());
     for (const auto& line : describe_diff(diff)) s.say(operand + ": " + line);
@@ -342,10 +356,11 @@ int diff_roms(Session& s, const RomOperand& a, const RomOperand& b) {
   for (const ListedArchive& archive : b.archives) {
     const std::string operand = archive.location.inner();
     if (!in_b.contains(operand)) continue;
-    s.say(texts::fill(ARCHIVE_ONLY_IN, {operand, b.path}));
+    s.say(texts::fill(ARCHIVE_ONLY_IN, {operand, b.location.text()}));
     identical = false;
   }
-  if (!same_bytes(outside_archives(a), outside_archives(b))) {
+  const bool whole = a.scope == NamedArchives::Scope::rom && b.scope == NamedArchives::Scope::rom;
+  if (whole && !same_bytes(outside_archives(a), outside_archives(b))) {
     s.say(ROM_REST_DIFFERS);
     identical = false;
   }
@@ -374,27 +389,32 @@ int diff_text(Session& s, const Invocation& inv) {
   try {
     const std::string& first = inv.operands[0];
     const std::string& second = inv.operands[1];
-    const auto rom_a = read_rom_operand(s.workspace(), first);
-    const auto rom_b = read_rom_operand(s.workspace(), second);
-    if (rom_a && rom_b) return diff_roms(s, *rom_a, *rom_b);
-    if (rom_a || rom_b) {
-      const std::string& rom = rom_a ? first : second;
-      s.fail(texts::fill(ONE_ROM, {rom, rom_a ? second : first, rom}));
+    NamedArchives a = name_operand(s.workspace(), first);
+    NamedArchives b = name_operand(s.workspace(), second);
+    // A NARC in a ROM image is compared with a NARC file as that NARC.
+    if (a.scope == NamedArchives::Scope::narc && b.scope == NamedArchives::Scope::rom_part)
+      b = narc_of_part(b).value_or(std::move(b));
+    if (b.scope == NamedArchives::Scope::narc && a.scope == NamedArchives::Scope::rom_part)
+      a = narc_of_part(a).value_or(std::move(a));
+    if (a.in_rom() && b.in_rom()) return diff_roms(s, a, b);
+    if (a.in_rom() || b.in_rom()) {
+      const bool part = (a.in_rom() ? a : b).scope == NamedArchives::Scope::rom_part;
+      const std::string& rom = a.in_rom() ? first : second;
+      const std::string& other = a.in_rom() ? second : first;
+      s.fail(part ? texts::fill(ONE_ROM_PART, {rom, other}) : texts::fill(ONE_ROM, {rom, other, rom}));
       return EXIT_DIFF_TROUBLE;
     }
-    const auto narc_a = read_narc_operand(s.workspace(), parse_archive_operand(first));
-    const auto narc_b = read_narc_operand(s.workspace(), parse_archive_operand(second));
-    if (narc_a && narc_b) return diff_narcs(s, *narc_a, *narc_b);
-    if (narc_a || narc_b) {
-      const std::string& narc = narc_a ? first : second;
-      s.fail(texts::fill(ONE_NARC, {narc, narc_a ? second : first, narc}));
+    if (a.many() && b.many()) return diff_narcs(s, a, b);
+    if (a.many() || b.many()) {
+      const std::string& narc = a.many() ? first : second;
+      s.fail(texts::fill(ONE_NARC, {narc, a.many() ? second : first, narc}));
       return EXIT_DIFF_TROUBLE;
     }
     Session other(s.console(), s.shared_workspace());
     if (!s.open(first) || !other.open(second)) return EXIT_DIFF_TROUBLE;
-    const Document& a = s.doc();
-    const Document& b = other.doc();
-    const ArchiveDiff diff = compare_archives(a.bytes(), a.records(), b.bytes(), b.records());
+    const Document& doc_a = s.doc();
+    const Document& doc_b = other.doc();
+    const ArchiveDiff diff = compare_archives(doc_a.bytes(), doc_a.records(), doc_b.bytes(), doc_b.records());
     for (const auto& line : describe_diff(diff)) s.say(line);
     return diff.identical ? EXIT_DONE : EXIT_REFUSED;
   } catch (const std::exception& e) {

@@ -34,6 +34,7 @@ inline constexpr OptionId DITHER{"--dither", {}};
 inline constexpr OptionId JSON{"--json", {}};
 inline constexpr OptionId INDEXED{"--indexed", {}};
 inline constexpr OptionId SCALE{"--scale", {}};
+inline constexpr OptionId BACKGROUND{"--background", {}};
 inline constexpr OptionId FORCE{"--force", {}};
 inline constexpr OptionId MIN_PSNR{"--min-psnr", {}};
 inline constexpr OptionId RGBA{"--rgba", {}};

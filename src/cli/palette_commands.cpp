@@ -10,6 +10,7 @@
 
 #include "archive/file_io.h"
 #include "archive/text_format.h"
+#include "cli/archive_batch.h"
 #include "cli/archive_operand.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -20,6 +21,7 @@
 #include "editor/display.h"
 #include "editor/document.h"
 #include "editor/palette_file.h"
+#include "editor/report.h"
 #include "editor/texts.h"
 #include "exchange/palette_files.h"
 #include "exchange/recolor.h"
@@ -31,16 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view NO_PALETTE = "texture {} ({}) has no palette";
-constexpr std::string_view TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
 constexpr std::string_view TABLE_USED =
     "Palette: {} is a table of {} that does not count them; its first {} were used";
 constexpr std::string_view PALETTE_WRITTEN = "Palette: {} of texture {} written to {}";
-constexpr std::string_view PALETTE_SET = "Palette: texture {}: {} set from {} ({} changed)";
-constexpr std::string_view PALETTE_SET_SHORT =
-    "Palette: texture {}: {} set from {} into slots {} of {}; slots {} keep theirs ({} changed)";
-constexpr std::string_view PALETTE_COPIED = "Palette: texture {}: {} copied from texture {} ({} changed)";
-constexpr std::string_view PALETTE_COPIED_PART =
-    "Palette: texture {}: slots {} of {} copied from the {} of texture {} ({} changed)";
 constexpr std::string_view RECOLOR_SKIPPED = "Recolor: texture {} ({}) has no palette; skipped";
 constexpr std::string_view RECOLOR_SLOTS = "Recolor: texture {}: {}";
 constexpr std::string_view MAP_NOT_FOUND = "--map {} matched no slot";
@@ -67,7 +62,7 @@ const TextureRecord* palette_record(Session& s, std::uint64_t index, std::string
   if (!s.has_texture(index, written)) return nullptr;
   const TextureRecord& rec = s.records()[static_cast<std::size_t>(index)];
   if (!is_paletted(parse_tex_param(rec.tex_param).format) || slot_count(rec) == 0) {
-    s.fail(texts::fill(NO_PALETTE, {num(index), format_name(rec)}));
+    s.fail(s.prefix + texts::fill(NO_PALETTE, {num(index), format_name(rec)}));
     return nullptr;
   }
   return &rec;
@@ -113,10 +108,10 @@ std::set<std::uint64_t> texture_list(const std::string& text) {
 
 // Warns about each --map whose colour no slot of the recolour showed (as written in `written`);
 // true when every one was found.
-bool mappings_all_found(Session& s, const std::vector<std::string>& written, const RecolorResult& result) {
+bool mappings_all_found(Session& s, const std::vector<std::string>& written, const std::vector<bool>& found) {
   bool all = true;
-  for (std::size_t m = 0; m < result.mappings_found.size(); ++m) {
-    if (result.mappings_found[m]) continue;
+  for (std::size_t m = 0; m < found.size(); ++m) {
+    if (found[m]) continue;
     s.warn(texts::fill(MAP_NOT_FOUND, {written[m]}));
     all = false;
   }
@@ -161,42 +156,41 @@ int run_set_palette(Session& s, const Invocation& inv) {
   const auto idx = number_operand(inv.operands[1], "texture number");
   const std::string& path = inv.operands[2];
   if (!s.spares_inputs(inv.output(), {path})) return EXIT_REFUSED;
-  if (!s.open(inv.operands[0])) return EXIT_REFUSED;
-  const TextureRecord* rec = palette_record(s, idx, inv.operands[1]);
-  if (!rec) return EXIT_REFUSED;
-  const std::size_t slots = slot_count(*rec);
-  PaletteToSet file;
-  try {
-    file = palette_to_set(read_whole_file(path), slots);
-  } catch (const Failure& e) {
-    s.fail(path + ": " + e.what());
-    return EXIT_REFUSED;
-  }
-  const PaletteRgb& colors = file.colors;
-  Lines lines;
-  if (file.table_cut)
-    lines.push_back(texts::fill(TABLE_USED, {path, counted(file.table_colors, "colour"), num(slots)}));
-  if (colors.size() > slots) {
-    s.fail(texts::fill(TOO_MANY_COLOURS,
-                       {path, counted(colors.size(), "colour"), num(idx), counted(slots, "palette slot")}));
-    return EXIT_REFUSED;
-  }
-  const CommandResult result = s.doc().set_palette(static_cast<std::size_t>(idx), colors);
-  if (!result.ok()) return EXIT_REFUSED;
-  const std::string changed = counted(result.slots_changed, "slot");
-  const std::string set = counted(colors.size(), "colour");
-  lines.push_back(
-      colors.size() == slots
-          ? texts::fill(PALETTE_SET, {num(idx), set, path, changed})
-          : texts::fill(PALETTE_SET_SHORT, {num(idx), set, path, slot_range(0, colors.size() - 1), num(slots),
-                                            slot_range(colors.size(), slots - 1), changed}));
-  return s.save(inv.output(), lines) ? EXIT_DONE : EXIT_REFUSED;
+  std::optional<Bytes> palette_bytes;
+  const auto set_one = [&](Lines& lines) {
+    const TextureRecord* rec = palette_record(s, idx, inv.operands[1]);
+    if (!rec) return false;
+    const std::size_t slots = slot_count(*rec);
+    PaletteToSet file;
+    try {
+      // Read once, for standard input is read once, and kept for the next archive.
+      if (!palette_bytes) palette_bytes = read_input(path);
+      file = palette_to_set(*palette_bytes, slots);
+    } catch (const Failure& e) {
+      s.fail(path + ": " + e.what());
+      return false;
+    }
+    const PaletteRgb& colors = file.colors;
+    if (file.table_cut)
+      lines.push_back(s.prefix +
+                      texts::fill(TABLE_USED, {path, counted(file.table_colors, "colour"), num(slots)}));
+    if (colors.size() > slots) {
+      s.show(too_many_colours_message(Front::command_line, path, colors.size(), static_cast<std::size_t>(idx),
+                                      slots));
+      return false;
+    }
+    const PaletteResult result = s.doc().set_palette(static_cast<std::size_t>(idx), colors);
+    if (!result.ok()) return false;
+    lines.push_back(s.line_of(palette_set_message(Front::command_line, result, path)));
+    return true;
+  };
+  return edit_and_save(s, {inv.operands[0]}, inv.output(), texts::STEP_SET_PALETTE, set_one);
 }
 
 int run_copy_palette(Session& s, const Invocation& inv) {
   const auto from = number_operand(inv.operands[1], "texture number");
   const auto to = number_operand(inv.operands[2], "texture number");
-  PaletteRgb source;
+  std::optional<PaletteRgb> donated;
   if (const auto other = inv.value(opt::FROM_ARCHIVE)) {
     // The archive edited may be its own output, also when it gives the colours.
     if (!same_file(operand_file(*other), operand_file(inv.operands[0])) &&
@@ -207,62 +201,69 @@ int run_copy_palette(Session& s, const Invocation& inv) {
     if (!donor.open(*other)) return EXIT_REFUSED;
     const TextureRecord* rec = palette_record(donor, from, inv.operands[1]);
     if (!rec) return EXIT_REFUSED;
-    source = parse_palette_rgb(rec->pal_data);
+    donated = parse_palette_rgb(rec->pal_data);
   }
-  if (!s.open(inv.operands[0])) return EXIT_REFUSED;
-  if (!inv.value(opt::FROM_ARCHIVE)) {
-    const TextureRecord* rec = palette_record(s, from, inv.operands[1]);
-    if (!rec) return EXIT_REFUSED;
-    source = parse_palette_rgb(rec->pal_data);
-  }
-  const TextureRecord* target = palette_record(s, to, inv.operands[2]);
-  if (!target) return EXIT_REFUSED;
-  const std::size_t slots = slot_count(*target);
-  const std::size_t shared = std::min(slots, source.size());
-  const std::size_t from_slots = source.size();
-  source.resize(shared);
-  const CommandResult result = s.doc().copy_palette(static_cast<std::size_t>(to), source);
-  if (!result.ok()) return EXIT_REFUSED;
-  const std::string changed = counted(result.slots_changed, "slot");
-  const std::string line =
-      from_slots == slots
-          ? texts::fill(PALETTE_COPIED, {num(to), counted(shared, "colour"), num(from), changed})
-          : texts::fill(PALETTE_COPIED_PART, {num(to), slot_range(0, shared - 1), num(slots),
-                                              counted(from_slots, "slot"), num(from), changed});
-  return s.save(inv.output(), {line}) ? EXIT_DONE : EXIT_REFUSED;
+  const auto copy_one = [&](Lines& lines) {
+    PaletteRgb source;
+    if (donated) {
+      source = *donated;
+    } else {
+      const TextureRecord* rec = palette_record(s, from, inv.operands[1]);
+      if (!rec) return false;
+      source = parse_palette_rgb(rec->pal_data);
+    }
+    const TextureRecord* target = palette_record(s, to, inv.operands[2]);
+    if (!target) return false;
+    const PaletteResult result = s.doc().copy_palette(static_cast<std::size_t>(to), source);
+    if (!result.ok()) return false;
+    lines.push_back(s.line_of(palette_copied_message(Front::command_line, result, from)));
+    return true;
+  };
+  return edit_and_save(s, {inv.operands[0]}, inv.output(), texts::STEP_COPY_PALETTE, copy_one);
 }
 
 int run_recolor(Session& s, const Invocation& inv) {
   const RecolorOptions options = recolor_options(inv);
   const auto list = inv.value(opt::TEXTURES);
   const std::set<std::uint64_t> chosen = list ? texture_list(*list) : std::set<std::uint64_t>{};
-  if (!s.open(inv.operands[0])) return EXIT_REFUSED;
-  std::vector<std::size_t> targets;
-  for (const std::uint64_t i : chosen) {
-    if (!s.has_texture(i)) return EXIT_REFUSED;  // names the missing texture before anything changes
-    targets.push_back(static_cast<std::size_t>(i));
-  }
-  const RecolorResult result = s.doc().recolor(targets, options);
-  if (!result.command.ok()) return EXIT_REFUSED;
-  if (!mappings_all_found(s, inv.all_values(opt::MAP), result) && result.command.slots_changed == 0) {
-    s.fail(str(NOTHING_CHANGED));
-    return EXIT_REFUSED;
-  }
-  Lines lines;
-  for (const RecoloredTexture& took : result.textures) {
-    if (took.skipped) {
-      lines.push_back(
-          texts::fill(RECOLOR_SKIPPED, {num(took.texture), format_name(s.records()[took.texture])}));
-      continue;
+  // Over several archives, a --map counts as found when any of them showed it.
+  std::vector<bool> found(options.map.size(), false);
+  std::size_t slots_changed = 0;
+  const auto recolor_one = [&](Lines& lines) {
+    std::vector<std::size_t> targets;
+    for (const std::uint64_t i : chosen) {
+      if (!s.has_texture(i)) return false;  // names the missing texture before anything changes
+      targets.push_back(static_cast<std::size_t>(i));
     }
-    const std::string what = took.changed_slots.empty()       ? "no slot changed"
-                             : took.changed_slots.size() == 1 ? "slot " + slot_list(took.changed_slots)
-                                                              : "slots " + slot_list(took.changed_slots);
-    lines.push_back(texts::fill(RECOLOR_SLOTS, {num(took.texture), what}));
-  }
-  lines.push_back(texts::fill(RECOLOR_TOTAL, {counted(result.command.slots_changed, "slot"),
-                                              counted(result.command.textures_changed.size(), "texture")}));
-  return s.save(inv.output(), lines) ? EXIT_DONE : EXIT_REFUSED;
+    const RecolorResult result = s.doc().recolor(targets, options);
+    if (!result.ok()) return false;
+    slots_changed += result.slots_changed();
+    for (std::size_t m = 0; m < result.mappings_found.size() && m < found.size(); ++m)
+      found[m] = found[m] || result.mappings_found[m];
+    for (const RecoloredTexture& took : result.textures) {
+      if (took.skipped) {
+        lines.push_back(s.prefix + texts::fill(RECOLOR_SKIPPED,
+                                               {num(took.texture), format_name(s.records()[took.texture])}));
+        continue;
+      }
+      const std::string what = took.changed_slots.empty()       ? "no slot changed"
+                               : took.changed_slots.size() == 1 ? "slot " + slot_list(took.changed_slots)
+                                                                : "slots " + slot_list(took.changed_slots);
+      lines.push_back(s.prefix + texts::fill(RECOLOR_SLOTS, {num(took.texture), what}));
+    }
+    lines.push_back(s.prefix +
+                    texts::fill(RECOLOR_TOTAL, {counted(result.slots_changed(), "slot"),
+                                                counted(result.textures_changed().size(), "texture")}));
+    return true;
+  };
+  const auto anything_changed = [&] {
+    if (!mappings_all_found(s, inv.all_values(opt::MAP), found) && slots_changed == 0) {
+      s.fail(str(NOTHING_CHANGED));
+      return false;
+    }
+    return true;
+  };
+  return edit_and_save(s, inv.operands, inv.output(), texts::STEP_RECOLOUR, recolor_one, anything_changed);
 }
 
 int run_set_color(Session& s, const Invocation& inv) {

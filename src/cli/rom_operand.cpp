@@ -6,7 +6,6 @@
 
 #include "archive/text_format.h"
 #include "cli/archive_operand.h"
-#include "cli/session.h"
 #include "editor/texts.h"
 
 namespace quibor::cli {
@@ -22,19 +21,11 @@ std::string padded(const std::string& text, std::size_t width, bool right) {
 
 }  // namespace
 
-std::optional<RomOperand> read_rom_operand(Workspace& workspace, const std::string& path) {
-  if (file_kind(path) != FileKind::rom_image) return std::nullopt;
-  RomOperand rom{path, workspace.read(path), {}};
-  if (!rom.container->rom) throw Failure(rom.container->failure);
-  rom.archives = list_archives(*rom.container);
-  return rom;
-}
-
-std::vector<std::string> rom_listing_lines(const RomOperand& rom) {
+std::vector<std::string> rom_listing_lines(const std::vector<ListedArchive>& archives) {
   std::size_t width = 0;
-  for (const ListedArchive& a : rom.archives) width = std::max(width, a.location.inner().size());
+  for (const ListedArchive& a : archives) width = std::max(width, a.location.inner().size());
   std::vector<std::string> lines;
-  for (const ListedArchive& a : rom.archives) {
+  for (const ListedArchive& a : archives) {
     lines.push_back(padded(a.location.inner(), width, false) + "    " +
                     padded(std::to_string(a.size), BYTES_COLUMN, true) + " bytes    " +
                     counted(a.textures, "texture"));
@@ -44,6 +35,12 @@ std::vector<std::string> rom_listing_lines(const RomOperand& rom) {
 
 std::optional<std::string> rom_archive_folder(const Location& archive) {
   return rom_archive_folder(archive.in_rom.value_or(""), archive.member);
+}
+
+std::optional<std::string> listed_folder(const NamedArchives& named, const ListedArchive& archive) {
+  if (named.scope == NamedArchives::Scope::narc)
+    return member_folder(static_cast<std::size_t>(archive.location.member.value_or(0)));
+  return rom_archive_folder(archive.location);
 }
 
 std::optional<std::string> rom_archive_folder(const std::string& path, std::optional<std::uint64_t> member) {
@@ -59,12 +56,6 @@ std::optional<std::string> rom_archive_folder(const std::string& path, std::opti
   }
   if (member) folder = join_path(folder, member_folder(static_cast<std::size_t>(*member)));
   return folder;
-}
-
-bool open_in_rom(Session& s, const RomOperand& rom, const ListedArchive& archive) {
-  s.opened = s.doc().open_in(rom.container, archive.location);
-  if (!s.opened.ok()) s.show({MessageKind::error, std::string(texts::OPEN_ERROR), s.opened.failure});
-  return s.opened.ok();
 }
 
 }  // namespace quibor::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "archive/file_io.h"
 #include "cli/output_guard.h"
 #include "cli/rom_operand.h"
 #include "editor/notes.h"
@@ -24,14 +25,14 @@ constexpr std::string_view ROM_NEEDS_ARCHIVE =
 bool Session::open(const std::string& operand) {
   const auto result = open_archive_operand(doc_, parse_archive_operand(operand));
   if (!result) {
-    opened = CommandResult::cancel();
+    opened = OpenResult::cancel();
     const bool rom = file_kind(operand) == FileKind::rom_image;
     fail(texts::fill(rom ? ROM_NEEDS_ARCHIVE : NARC_NEEDS_MEMBER, {operand, operand, operand}));
     return false;
   }
   opened = *result;
   if (!opened.ok()) {
-    show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
+    show(open_failed_message(opened.failure));
     return false;
   }
   if (records().empty() && !is_particle_archive(doc_.bytes())) {
@@ -46,10 +47,14 @@ void Session::warn_if_damaged(const std::string& operand) {
   for (const std::string& note : damage_notes(doc_, operand)) warn(note);
 }
 
-bool Session::open_member(const NarcOperand& narc, std::size_t member) {
-  opened = doc_.open_in(narc.container, Location{narc.path, {}, member, {}});
-  if (!opened.ok()) show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
+bool Session::open_listed(const NamedArchives& named, const ListedArchive& archive) {
+  opened = doc_.open_in(named.container, archive.location);
+  if (!opened.ok()) show(open_failed_message(opened.failure));
   return opened.ok();
+}
+
+Bytes read_input(const std::string& path) {
+  return path == STANDARD_INPUT ? read_standard_input() : read_whole_file(path);
 }
 
 bool Session::spares_inputs(const std::string& output, const InputFiles& inputs) {
@@ -62,8 +67,8 @@ bool Session::spares_inputs(const std::string& output, const InputFiles& inputs)
 bool Session::has_texture(std::uint64_t index, std::string_view written) {
   const std::size_t count = records().size();
   if (index < count) return true;
-  fail(texts::fill(NO_SUCH_TEXTURE,
-                   {written.empty() ? num(index) : std::string(written), counted(count, "texture")}));
+  fail(prefix + texts::fill(NO_SUCH_TEXTURE, {written.empty() ? num(index) : std::string(written),
+                                              counted(count, "texture")}));
   return false;
 }
 
@@ -77,9 +82,9 @@ bool Session::save(const std::string& path, const Lines& done) {
   if (path == STANDARD_OUTPUT) {
     return console_.out_binary(doc_.saved_file());
   }
-  const CommandResult result = doc_.save(path);
+  const SaveResult result = doc_.save(path);
   if (result.status == CommandStatus::failed) {
-    fail(result.failure);
+    fail(save_failed_message(Front::command_line, result).text);
     return false;
   }
   if (!result.ok()) {
@@ -87,7 +92,9 @@ bool Session::save(const std::string& path, const Lines& done) {
     return false;
   }
   for (const auto& line : done) tell(line);
-  tell(str(texts::SAVED) + ": " + path);
+  // Said of the whole command, so without the prefix of a file in a batch.
+  const Message saved = saved_message(Front::command_line, result);
+  tell(saved.title + ": " + saved.text);
   return true;
 }
 
@@ -98,7 +105,9 @@ std::string Session::line_of(const Message& box) const {
 }
 
 void Session::show(const Message& box) {
-  if (box.kind == MessageKind::information) {
+  if (box.title.empty()) {
+    fail(prefix + box.text);
+  } else if (box.kind == MessageKind::information) {
     tell(line_of(box));
   } else {
     console_.err_line(line_of(box));

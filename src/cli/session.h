@@ -24,6 +24,12 @@ namespace quibor::cli {
 inline constexpr std::string_view PROGRAM = "quibor-spa";
 // An output named so is standard output.
 inline constexpr std::string_view STANDARD_OUTPUT = "-";
+// An input named so (a PNG, a palette file) is standard input.
+inline constexpr std::string_view STANDARD_INPUT = "-";
+
+// The bytes of the input file `path`, or of standard input for "-". Throws Failure as
+// read_whole_file and read_standard_input do.
+Bytes read_input(const std::string& path);
 
 using texts::str;
 inline std::string num(std::uint64_t v) {
@@ -61,8 +67,8 @@ class Session {
   // for a file that holds no texture block and does not begin like one; `opened` keeps the
   // Document's result. Warns about an archive cut short.
   bool open(const std::string& operand);
-  // Opens member `member` of a NARC already read; false after "Open error: ...".
-  bool open_member(const NarcOperand& narc, std::size_t member);
+  // Opens one of the archives an operand named; false after "Open error: ...".
+  bool open_listed(const NamedArchives& named, const ListedArchive& archive);
 
   // True when writing `output` overwrites none of `inputs`; false after saying which it would.
   bool spares_inputs(const std::string& output, const InputFiles& inputs);
@@ -116,7 +122,7 @@ class Session {
   bool json = false;
   std::vector<std::string> items;
   std::vector<std::string>* capture = nullptr;
-  CommandResult opened;  // of the last open
+  OpenResult opened;  // of the last open
   // import-all reads only these PNGs of its folder, when set (watch: those just saved), and
   // passes over the rest without a word. Paths as lexically normal generic strings.
   std::optional<std::set<std::string>> only_pngs;

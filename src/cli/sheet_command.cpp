@@ -38,6 +38,9 @@ constexpr std::string_view NOT_A_SCALE = "'{}' is not a scale: give a whole numb
 constexpr std::string_view PAGES_ON_OUTPUT =
     "the sheet takes {} pages, and standard output holds one: give -o FILE";
 constexpr std::string_view CONTINUED = " (continued)";
+constexpr std::string_view NOT_A_BACKGROUND =
+    "'{}' is not a background: give checker, black, white or #RRGGBB";
+constexpr std::string_view INDEX_SAVED = "Sheet index: the archives of each page listed in {}";
 
 constexpr std::string_view NOTHING_TO_DRAW = "nothing to draw: {} {} no particle archive";
 constexpr std::string_view SHRUNK =
@@ -58,9 +61,8 @@ struct SheetJob {
     std::size_t source = 0;
     std::size_t index = 0;  // in its archive
   };
-  std::deque<RomOperand> roms;
-  std::deque<NarcOperand> narcs;
-  std::deque<Bytes> files;  // plain archives, so that reading them again says nothing twice
+  std::deque<NamedArchives> containers;  // NARCs and ROM images, named whole or in part
+  std::deque<Bytes> files;               // plain archives, so that reading them again says nothing twice
   std::vector<Source> sources;
   std::vector<Texture> textures;  // by SheetTexture::source
   std::size_t open = SIZE_MAX;    // the source open in the session
@@ -70,7 +72,7 @@ struct SheetJob {
 // decoded as the window would show it, except those the editor cannot show.
 SheetSection sheet_section(Session& s, SheetJob& job, SheetJob::Source source) {
   const auto& records = s.records();
-  SheetSection section{heading(source.name, records.size()), {}};
+  SheetSection section{heading(source.name, records.size()), {}, source.name};
   job.open = job.sources.size();
   job.sources.push_back(std::move(source));
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -90,9 +92,9 @@ SheetSection sheet_section(Session& s, SheetJob& job, SheetJob::Source source) {
   return section;
 }
 
-// The sections of one operand, added to `sections`: a NARC named whole gives one per particle
-// archive. False when it, or one of its members, could not be opened, or its textures claim more
-// pixels than a sheet decodes (already said; none of its sections is added then).
+// The sections of one operand, added to `sections`: a NARC or ROM image named whole or in part
+// gives one per particle archive. False when it, or one of its members, could not be opened, or its textures
+// claim more pixels than a sheet decodes (already said; none of its sections is added then).
 bool add_sections(Session& s, SheetJob& job, const std::string& operand,
                   std::vector<SheetSection>& sections) {
   const std::size_t first = sections.size();
@@ -102,26 +104,13 @@ bool add_sections(Session& s, SheetJob& job, const std::string& operand,
     pixels += claimed_pixels(s.records());
     sections.push_back(sheet_section(s, job, {name, std::move(reopen)}));
   };
-  if (auto rom = read_rom_operand(s.workspace(), operand)) {
-    const RomOperand& kept = job.roms.emplace_back(std::move(*rom));
-    const std::string name = utf8_text(utf8_path(kept.path).filename());
+  if (NamedArchives many = name_operand(s.workspace(), operand); many.many()) {
+    const NamedArchives& kept = job.containers.emplace_back(std::move(many));
+    const std::string name = utf8_text(utf8_path(kept.location.file).filename());
     for (const ListedArchive& archive : kept.archives) {
-      const auto reopen = [&kept, &archive](Session& session) { return open_in_rom(session, kept, archive); };
+      const auto reopen = [&kept, &archive](Session& session) { return session.open_listed(kept, archive); };
       if (reopen(s)) {
         add(name + "#" + archive.location.inner(), reopen);
-      } else {
-        all = false;
-      }
-    }
-  } else if (auto narc = read_narc_operand(s.workspace(), parse_archive_operand(operand))) {
-    const NarcOperand& kept = job.narcs.emplace_back(std::move(*narc));
-    const std::string name = utf8_text(utf8_path(kept.path).filename());
-    for (const auto& member : kept.members) {
-      if (!member.textures) continue;
-      const std::size_t index = member.index;
-      const auto reopen = [&kept, index](Session& session) { return session.open_member(kept, index); };
-      if (reopen(s)) {
-        add(member_operand(name, index), reopen);
       } else {
         all = false;
       }
@@ -164,6 +153,15 @@ void decode_page(Session& s, SheetJob& job, std::vector<SheetSection>& page) {
       }
     }
   }
+}
+
+SheetBackground background_option(const Invocation& inv) {
+  const auto text = inv.value(opt::BACKGROUND);
+  if (!text || *text == "checker") return {};
+  if (*text == "black") return {false, {0, 0, 0}};
+  if (*text == "white") return {false, {255, 255, 255}};
+  if (const auto color = parse_color(*text)) return {false, *color};
+  throw UsageError(texts::fill(NOT_A_BACKGROUND, {*text}));
 }
 
 // A line for each texture drawn smaller than the sheet's scale because no page holds it.
@@ -220,19 +218,47 @@ std::vector<std::string> page_files(const std::string& output, std::size_t pages
   return files;
 }
 
-// The pages written to `files`, each decoded, drawn and let go before the next; false, with
-// nothing written, when one would overwrite an input.
+// The index beside the pages of `output`: "sheet.txt" for sheet-1.png, sheet-2.png...
+std::string index_file(const std::string& output) {
+  const fs::path path = utf8_path(output);
+  return utf8_text(path.parent_path() / utf8_path(utf8_text(path.stem()) + ".txt"));
+}
+
+// One line per archive and page it is on, "sheet-2.png: fx.narc#3", so a search for an archive
+// finds its pages.
+std::string index_text(const std::vector<std::vector<SheetSection>>& pages,
+                       const std::vector<std::string>& files) {
+  std::string text;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::string page = utf8_text(utf8_path(files[i]).filename());
+    for (const auto& section : pages[i]) text += page + ": " + section.name + "\n";
+  }
+  return text;
+}
+
+// How the pages are drawn.
+struct SheetLook {
+  std::uint32_t scale = 0;  // 0: the default of the whole sheet
+  SheetBackground background;
+};
+
+// The pages written to `files`, each decoded, drawn and let go before the next, then the index
+// of them to `index` unless it is ""; false, with nothing written, when one would overwrite an input.
 bool write_pages(Session& s, SheetJob& job, std::vector<std::vector<SheetSection>> pages,
-                 const std::vector<std::string>& files, const InputFiles& inputs, std::uint32_t scale) {
+                 const std::vector<std::string>& files, const std::string& index, const InputFiles& inputs,
+                 SheetLook look) {
   for (const auto& file : files) {
     if (!s.spares_inputs(file, inputs)) return false;
   }
+  if (!index.empty() && !s.spares_inputs(index, inputs)) return false;
+  // Made before the pages are let go, written after them, so it never names a page not written.
+  const std::string index_lines = index.empty() ? std::string() : index_text(pages, files);
   say_shrunk(s, job, pages);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     decode_page(s, job, pages[i]);
     ContactSheet sheet;
     try {
-      sheet = make_contact_sheet(pages[i], scale);
+      sheet = make_contact_sheet(pages[i], look.scale, look.background);
     } catch (const Failure& e) {  // a page past the size limit
       throw Failure(std::string(e.what()) + std::string(SHEET_TOO_LARGE_HINT));
     }
@@ -243,6 +269,7 @@ bool write_pages(Session& s, SheetJob& job, std::vector<std::vector<SheetSection
       write_png_file(files[i], sheet.image);
     }
   }
+  if (!index.empty()) write_whole_file(index, Bytes(index_lines.begin(), index_lines.end()));
   return true;
 }
 
@@ -254,7 +281,7 @@ std::size_t texture_count(const std::vector<SheetSection>& sections) {
 
 // Each archive's sheet in `folder`, named after it; refuses two archives of the same name.
 int sheets_into_folder(Session& s, const std::vector<std::string>& archives, const std::string& folder,
-                       std::uint32_t scale) {
+                       SheetLook look) {
   const InputFiles inputs(operand_files(archives));
   std::map<std::string, std::string> owner;
   for (const auto& archive : archives) {
@@ -275,10 +302,13 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
     std::vector<SheetSection> sections;
     if (!add_sections(s, job, archives[i], sections)) ++failed;
     if (sections.empty()) continue;
-    auto pages = paginate_contact_sheet(sections, scale, CONTINUED);
-    const auto files =
-        page_files(join_path(folder, utf8_text(utf8_path(archives[i]).stem())) + ".png", pages.size());
-    if (!write_pages(s, job, std::move(pages), files, inputs, scale)) return EXIT_REFUSED;
+    SheetLook own = look;
+    if (own.scale == 0) own.scale = default_sheet_scale(sections);
+    auto pages = paginate_contact_sheet(sections, own.scale, CONTINUED);
+    const std::string sheet = join_path(folder, utf8_text(utf8_path(archives[i]).stem())) + ".png";
+    const auto files = page_files(sheet, pages.size());
+    const std::string index = files.size() > 1 ? index_file(sheet) : std::string();
+    if (!write_pages(s, job, std::move(pages), files, index, inputs, own)) return EXIT_REFUSED;
     written += files.size();
   }
   s.set_prefix("");
@@ -290,9 +320,9 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
 }  // namespace
 
 int run_sheet(Session& s, const Invocation& inv) {
-  const std::uint32_t scale = scale_option(inv);
+  SheetLook look{scale_option(inv), background_option(inv)};
   const std::string& output = inv.output();
-  if (names_folder(output)) return sheets_into_folder(s, inv.operands, output, scale);
+  if (names_folder(output)) return sheets_into_folder(s, inv.operands, output, look);
   const InputFiles inputs(operand_files(inv.operands));
   if (!s.spares_inputs(output, inputs)) return EXIT_REFUSED;
   SheetJob job;
@@ -314,13 +344,15 @@ int run_sheet(Session& s, const Invocation& inv) {
                          {join_operands(inv.operands), inv.operands.size() == 1 ? "holds" : "hold"}));
     return EXIT_REFUSED;
   }
-  auto pages = paginate_contact_sheet(sections, scale, CONTINUED);
+  if (look.scale == 0) look.scale = default_sheet_scale(sections);
+  auto pages = paginate_contact_sheet(sections, look.scale, CONTINUED);
   if (output == STANDARD_OUTPUT && pages.size() > 1) {
     s.fail(texts::fill(PAGES_ON_OUTPUT, {num(pages.size())}));
     return EXIT_REFUSED;
   }
   const auto files = page_files(output, pages.size());
-  if (!write_pages(s, job, std::move(pages), files, inputs, scale)) return EXIT_REFUSED;
+  const std::string index = files.size() > 1 ? index_file(output) : std::string();
+  if (!write_pages(s, job, std::move(pages), files, index, inputs, look)) return EXIT_REFUSED;
   if (output != STANDARD_OUTPUT) {
     const std::string textures = counted(texture_count(sections), "texture");
     const std::string of = counted(archives, "archive");
@@ -328,6 +360,7 @@ int run_sheet(Session& s, const Invocation& inv) {
                              : texts::fill(SHEET_PAGES_SAVED,
                                            {textures, of, num(files.size()), files.front(), files.back()}));
   }
+  if (!index.empty()) s.tell(texts::fill(INDEX_SAVED, {index}));
   return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
 }
 

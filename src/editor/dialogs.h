@@ -107,8 +107,10 @@ class Dialogs {
   virtual std::optional<ChosenColor> choose_color(RgbTriple preset) = 0;
   // An information, warning or error box; returns when it has been closed.
   virtual void message(MessageKind kind, const std::string& title, const std::string& text) = 0;
-  // A question box with the buttons Save, Discard and Cancel; closing it answers cancel.
-  virtual DiscardAnswer ask_discard(const std::string& title, const std::string& text) = 0;
+  // A question box with the buttons Save, Discard and Cancel: `text`, and `question` below it as
+  // a line of its own. Closing it answers cancel.
+  virtual DiscardAnswer ask_discard(const std::string& title, const std::string& text,
+                                    const std::string& question) = 0;
 
   // save_file, and the filter the file was chosen under.
   virtual std::optional<ChosenFile> save_file_typed(const SaveFileRequest& request) = 0;

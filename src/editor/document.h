@@ -1,6 +1,6 @@
 #pragma once
 // The open archive and every operation on it. Operations take their inputs as parameters and
-// return a CommandResult (or an Outcome); they never ask and never show. Bad input (a file that
+// return their own result (results.h) or an Outcome; they never ask and never show. Bad input (a file that
 // cannot be read or written, a broken archive, a PNG that is not one) comes back as a failed
 // result carrying the sentence for a person; a refusal (a wrong size, no palette, a texture the
 // decoder cannot show) as a refused result; only a broken precondition (a caller's bug) throws
@@ -107,24 +107,6 @@ struct TexturePng {
   bool indexed = false;
 };
 
-// One texture a recolour took.
-struct RecoloredTexture {
-  std::size_t texture = 0;
-  bool skipped = false;                    // it has no palette, so it was left alone
-  std::vector<std::size_t> changed_slots;  // in order
-  friend bool operator==(const RecoloredTexture&, const RecoloredTexture&) = default;
-};
-
-// What a recolour did, for the window and the command line alike.
-struct RecolorResult {
-  CommandResult command;  // done (slots_changed, archive_changed, textures_changed) or refused
-  // Every texture it took, in the order asked (all of them: in index order); empty when refused.
-  std::vector<RecoloredTexture> textures;
-  // One per entry of RecolorOptions::map: whether a slot it changed showed that colour.
-  std::vector<bool> mappings_found;
-  friend bool operator==(const RecolorResult&, const RecolorResult&) = default;
-};
-
 // The undo history's cap; the oldest steps go first when either is passed.
 inline constexpr std::size_t MAX_UNDO_STEPS = 256;
 inline constexpr std::uint64_t MAX_UNDO_BYTES = 64ull << 20;
@@ -157,19 +139,19 @@ class Document {
   // member inside a ROM image. A NARC or ROM image is read through the workspace, so opening
   // another of its archives reads it no more. Failed for a file or layout that does not read, a
   // member or path it lacks, or one that is no particle archive.
-  CommandResult open(const Location& where);
+  OpenResult open(const Location& where);
   // The same in a container already read (a chooser listed it). Inside a Transaction, another
   // archive of the container open now joins the document instead: the edits of the one open so
   // far are kept (Save writes them with the rest), the history stays, and an archive edited
   // before in the transaction comes back as it was left.
-  CommandResult open_in(std::shared_ptr<const Container> container, Location where);
+  OpenResult open_in(std::shared_ptr<const Container> container, Location where);
   // The file at `path` as a plain archive; member `member` of the NARC at `path`; the particle
   // archive `operand` names ("a/0/2/9#12") in the ROM image at `path`.
-  CommandResult open(const std::string& path);
-  CommandResult open_member(const std::string& path, std::size_t member);
-  CommandResult open_rom_archive(const std::string& path, const std::string& operand);
+  OpenResult open(const std::string& path);
+  OpenResult open_member(const std::string& path, std::size_t member);
+  OpenResult open_rom_archive(const std::string& path, const std::string& operand);
   // Bytes already read, from `source`.
-  CommandResult open_bytes(Source source, Bytes data);
+  OpenResult open_bytes(Source source, Bytes data);
 
   // --- Grouped steps: every change made while a Transaction lives is one undo step named as the
   // outermost one (Tiled's macros, Aseprite's Tx); transactions nest. Undo and redo are not
@@ -194,15 +176,16 @@ class Document {
   // when none is open; failed with the writer's sentence (it names the path and the reason),
   // nothing else changed; done: unsaved() is false. The source is kept: a later save of the
   // same kind writes the same way.
-  CommandResult save(const std::string& path);
+  SaveResult save(const std::string& path);
   // The file save() writes: the archive's bytes, or the whole NARC or ROM image it lies in with
   // the archive as edited (so a caller can open the next member with this one's edits kept).
   // Empty when none is open. Throws Failure for an archive that grew inside a ROM image.
   Bytes saved_file() const;
 
  private:
-  // Where the archives edited in a ROM image lie in it, for a save over the image itself.
-  std::vector<FileRange> edited_rom_ranges(const RomArchiveSource& rom) const;
+  // The bytes of the archives edited in a ROM image, each where it lies in the image, for a save
+  // over the image itself. Throws Failure for an archive that grew.
+  std::vector<FilePart> edited_rom_parts(const RomArchiveSource& rom) const;
 
  public:
   // --- The image of texture `texture` with its current palette, as the preview and exports show
@@ -215,16 +198,17 @@ class Document {
   // --- Palette changes. A colour is stored as the colour chooser stores it (RGB555, bit 15
   // clear); a slot that already shows its new colour keeps its bytes, bit 15 too. Refused
   // no_such_texture or no_such_slot, nothing changed, when a texture or slot does not exist. Done with
-  // slots_changed; archive_changed and textures_changed when it is above 0 (one undo step).
+  // the slots changed per texture (one undo step when there are any).
   // "Colour edit". With SameColor::rewrite every slot is written, as a swatch edit writes it.
   enum class SameColor { keep_bytes, rewrite };
-  CommandResult set_slot_colors(const std::vector<SlotColor>& colors, SameColor same = SameColor::keep_bytes);
+  PaletteResult set_slot_colors(const std::vector<SlotColor>& colors, SameColor same = SameColor::keep_bytes);
   // Slots 0..n-1 of `texture` set to `colors` ("Set palette"); more colours than slots: no_such_slot.
-  CommandResult set_palette(std::size_t texture, const PaletteRgb& colors);
+  PaletteResult set_palette(std::size_t texture, const PaletteRgb& colors);
   // The colours of texture `from` into the first slots of `to`, as many as both hold ("Copy
-  // palette"); or colours the caller read elsewhere (another archive), as set_palette does.
-  CommandResult copy_palette(std::size_t to, std::size_t from);
-  CommandResult copy_palette(std::size_t to, const PaletteRgb& colors);
+  // palette"); or colours the caller read elsewhere (another archive), as many as `to` holds.
+  // `offered` in the result is the number of colours the donor had.
+  PaletteResult copy_palette(std::size_t to, std::size_t from);
+  PaletteResult copy_palette(std::size_t to, const PaletteRgb& colors);
   // recolor_palette on each of `textures` (all when empty or options.all_textures), skipping slot
   // 0 where it is drawn clear (PLTT4/16/256 with the flag) and textures without a palette. One
   // undo step "Recolour". Refused no_such_texture when a texture does not exist.
@@ -244,6 +228,13 @@ class Document {
   // Precondition: texture < records().size().
   // A `step` names the undo step in place of those two.
   CommandResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options,
+                           std::string_view step = {});
+  // The same for the bytes of a PNG file read already (standard input, a page's upload); the
+  // path entry reads the file and goes on here, so both import alike.
+  CommandResult import_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
+                           std::string_view step = {});
+  // The same for a PNG whose decoding the caller shares (it compares or measures from it too).
+  CommandResult import_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
                            std::string_view step = {});
   // Each item as import_png, all changes together as one undo step "Import all". Gives one
   // result per item, in order; a refused or failed item changes nothing of its own and the
@@ -272,8 +263,8 @@ class Document {
   // The name of the step undo or redo would take ("Import PNG"), or "" when there is none.
   std::string undo_name() const;
   std::string redo_name() const;
-  CommandResult undo();
-  CommandResult redo();
+  StepResult undo();
+  StepResult redo();
 
  private:
   // One write of a change: where, the bytes before (only those inside the buffer then) and after.
@@ -324,10 +315,11 @@ class Document {
   // The bytes of the archive `archive` names: the open one's, or those kept of another.
   Bytes& bytes_of(const std::string& archive);
   // Another archive of the open container, as open_in inside a transaction opens it.
-  CommandResult switch_to(Source source, Bytes data);
-  // The slot writes of set_slot_colors, added to `edit`; the number of slots changed.
-  std::size_t slot_writes(const std::vector<SlotColor>& colors, SameColor same, Edit& edit) const;
-  CommandResult apply_slots(const std::string& name, const std::vector<SlotColor>& colors,
+  OpenResult switch_to(Source source, Bytes data);
+  // The slot writes of set_slot_colors, added to `edit`; the slots changed, per texture.
+  std::vector<TextureSlots> slot_writes(const std::vector<SlotColor>& colors, SameColor same,
+                                        Edit& edit) const;
+  PaletteResult apply_slots(const std::string& name, const std::vector<SlotColor>& colors,
                             SameColor same = SameColor::keep_bytes);
   // One import's writes into `edit`; `result` (done, on the texture) gets its notices as they
   // are met and becomes the result that ends it. Throws for bad input.
@@ -335,6 +327,8 @@ class Document {
                    CommandResult& result) const;
   CommandResult read_and_plan(std::size_t texture, const std::string& png_path, const ImportOptions& options,
                               Edit& edit) const;
+  CommandResult plan_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
+                         Edit& edit) const;
 
   std::shared_ptr<Workspace> workspace_;
   Bytes bytes_;

@@ -37,9 +37,10 @@ using texts::str;
 
 }  // namespace
 
-std::size_t Document::slot_writes(const std::vector<SlotColor>& colors, SameColor same, Edit& edit) const {
+std::vector<TextureSlots> Document::slot_writes(const std::vector<SlotColor>& colors, SameColor same,
+                                                Edit& edit) const {
   std::map<std::size_t, Bytes> palettes;  // the new pal_data of each texture touched
-  std::size_t changed = 0;
+  std::map<std::size_t, std::vector<std::size_t>> slots;
   for (const SlotColor& c : colors) {
     const TextureRecord& rec = records_[c.texture];
     Bytes& pal = palettes.try_emplace(c.texture, rec.pal_data).first->second;
@@ -50,48 +51,65 @@ std::size_t Document::slot_writes(const std::vector<SlotColor>& colors, SameColo
                            Bytes(word.begin(), word.end())});
     pal[2 * c.slot] = word[0];
     pal[2 * c.slot + 1] = word[1];
-    ++changed;
+    slots[c.texture].push_back(c.slot);
   }
   for (auto& [idx, pal] : palettes) {
     if (same == SameColor::keep_bytes && pal == records_[idx].pal_data) continue;
     edit.palettes.emplace_back(idx, std::move(pal));
     edit.textures.push_back(idx);
   }
+  std::vector<TextureSlots> changed;
+  for (auto& [idx, written] : slots) changed.push_back({idx, std::move(written)});
   return changed;
 }
 
-CommandResult Document::apply_slots(const std::string& name, const std::vector<SlotColor>& colors,
+PaletteResult Document::apply_slots(const std::string& name, const std::vector<SlotColor>& colors,
                                     SameColor same) {
   for (const SlotColor& c : colors) {
-    if (c.texture >= records_.size()) return CommandResult::refuse(CommandRefusal::no_such_texture);
+    if (c.texture >= records_.size()) return PaletteResult::refuse(CommandRefusal::no_such_texture);
     if (c.slot >= records_[c.texture].pal_data.size() / 2)
-      return CommandResult::refuse(CommandRefusal::no_such_slot);
+      return PaletteResult::refuse(CommandRefusal::no_such_slot);
   }
   Edit edit;
-  const std::size_t changed = slot_writes(colors, same, edit);
-  if (changed == 0) return CommandResult::done();
-  apply(name, edit);
-  return CommandResult::done().slots_set(changed).changed(edit.textures);
+  PaletteResult result;
+  result.changed = slot_writes(colors, same, edit);
+  if (!result.changed.empty()) apply(name, edit);
+  return result;
 }
 
-CommandResult Document::set_slot_colors(const std::vector<SlotColor>& colors, SameColor same) {
+PaletteResult Document::set_slot_colors(const std::vector<SlotColor>& colors, SameColor same) {
   return apply_slots(str(texts::STEP_COLOUR_EDIT), colors, same);
 }
 
-CommandResult Document::set_palette(std::size_t texture, const PaletteRgb& colors) {
-  return apply_slots(str(texts::STEP_SET_PALETTE), palette_slots(texture, colors));
+PaletteResult Document::set_palette(std::size_t texture, const PaletteRgb& colors) {
+  PaletteResult result = apply_slots(str(texts::STEP_SET_PALETTE), palette_slots(texture, colors));
+  if (result.ok()) {
+    result.texture = texture;
+    result.palette_slots = records_[texture].pal_data.size() / 2;
+    result.colors = result.offered = colors.size();
+  }
+  return result;
 }
 
-CommandResult Document::copy_palette(std::size_t to, const PaletteRgb& colors) {
-  return apply_slots(str(texts::STEP_COPY_PALETTE), palette_slots(to, colors));
+PaletteResult Document::copy_palette(std::size_t to, const PaletteRgb& colors) {
+  if (to >= records_.size()) return PaletteResult::refuse(CommandRefusal::no_such_texture);
+  const std::size_t slots = records_[to].pal_data.size() / 2;
+  PaletteRgb shared = colors;
+  shared.resize(std::min(colors.size(), slots));
+  PaletteResult result = apply_slots(str(texts::STEP_COPY_PALETTE), palette_slots(to, shared));
+  if (result.ok()) {
+    result.texture = to;
+    result.palette_slots = slots;
+    result.colors = shared.size();
+    result.offered = colors.size();
+  }
+  return result;
 }
 
-CommandResult Document::copy_palette(std::size_t to, std::size_t from) {
+PaletteResult Document::copy_palette(std::size_t to, std::size_t from) {
   if (to >= records_.size() || from >= records_.size())
-    return CommandResult::refuse(CommandRefusal::no_such_texture);
-  PaletteRgb colors = parse_palette_rgb(records_[from].pal_data);
-  colors.resize(std::min(colors.size(), records_[to].pal_data.size() / 2));
-  return copy_palette(to, colors);
+    return PaletteResult::refuse(CommandRefusal::no_such_texture);
+  return copy_palette(to, parse_palette_rgb(records_[from].pal_data));
 }
 
 RecolorResult Document::recolor(const std::vector<std::size_t>& textures, const RecolorOptions& options) {
@@ -104,16 +122,12 @@ RecolorResult Document::recolor(const std::vector<std::size_t>& textures, const 
   if (targets.empty()) {
     for (std::size_t i = 0; i < records_.size(); ++i) targets.push_back(i);
   }
-  RecolorResult result;
   for (const std::size_t idx : targets) {
-    if (idx >= records_.size()) {
-      result.command = CommandResult::refuse(CommandRefusal::no_such_texture);
-      return result;
-    }
+    if (idx >= records_.size()) return RecolorResult::refuse(CommandRefusal::no_such_texture);
   }
+  RecolorResult result;
   result.mappings_found.assign(options.map.size(), false);
   Edit edit;
-  std::size_t changed = 0;
   for (const std::size_t idx : targets) {
     const TextureRecord& rec = records_[idx];
     RecoloredTexture& took = result.textures.emplace_back(RecoloredTexture{idx, false, {}});
@@ -135,15 +149,11 @@ RecolorResult Document::recolor(const std::vector<std::size_t>& textures, const 
       pal[2 * c.slot + 1] = c.bytes[1];
       took.changed_slots.push_back(c.slot);
     }
-    changed += took.changed_slots.size();
     edit.palettes.emplace_back(idx, std::move(pal));
-    edit.textures.push_back(idx);
   }
-  if (changed == 0) return result;
-  std::sort(edit.textures.begin(), edit.textures.end());
-  edit.textures.erase(std::unique(edit.textures.begin(), edit.textures.end()), edit.textures.end());
+  if (!result.archive_changed()) return result;
+  edit.textures = result.textures_changed();
   apply(str(texts::STEP_RECOLOUR), edit);
-  result.command = CommandResult::done().slots_set(changed).changed(edit.textures);
   return result;
 }
 

@@ -69,12 +69,26 @@ std::vector<std::string> damage_notes(const Document& doc, const std::string& na
 }
 
 std::optional<Quality> import_quality(const Document& doc, std::size_t idx, const std::string& png) {
+  Bytes file;
+  try {
+    file = read_whole_file(png);
+  } catch (const std::exception&) {
+    return std::nullopt;  // read a moment ago by the import; gone since
+  }
+  return import_quality(doc, idx, file);
+}
+
+std::optional<Quality> import_quality(const Document& doc, std::size_t idx, ByteView png_file) {
+  return import_quality(doc, idx, PngFile(png_file));
+}
+
+std::optional<Quality> import_quality(const Document& doc, std::size_t idx, const PngFile& png) {
   const auto image = doc.decode(idx);
   if (!image) return std::nullopt;
   try {
-    return measure_quality(decode_png(read_whole_file(png)).rgba, *image);
+    return measure_quality(png.image().rgba, *image);
   } catch (const std::exception&) {
-    return std::nullopt;  // read a moment ago by the import; gone or changed since
+    return std::nullopt;
   }
 }
 

@@ -44,11 +44,6 @@ std::vector<FileFilter> palette_filters() {
   return filters;
 }
 
-// "0-3" for the first four slots, "0" for one.
-std::string first_slots(std::size_t count) {
-  return count == 1 ? "0" : "0-" + std::to_string(count - 1);
-}
-
 }  // namespace
 
 Outcome<std::size_t, Refused> Editor::selected_palette_texture() {
@@ -103,22 +98,16 @@ CommandResult Editor::load_palette() {
     return failed(texts::ERROR, CommandResult::fail(file_name(*path) + ": " + e.what()));
   }
   if (colors.size() > slots) {
-    return failed(texts::ERROR, CommandResult::fail(texts::fill(
-                                    texts::TOO_MANY_COLOURS, {file_name(*path), std::to_string(colors.size()),
-                                                              std::to_string(*idx), std::to_string(slots)})));
+    const Message box = too_many_colours_message(Front::window, file_name(*path), colors.size(), *idx, slots);
+    dialogs_.message(box.kind, box.title, box.text);
+    return CommandResult::fail(box.text);
   }
-  const CommandResult result = doc_.set_palette(*idx, colors);
-  if (!result.ok()) return result;
-  const std::string changed = std::to_string(result.slots_changed);
-  dialogs_.message(
-      MessageKind::information, str(texts::PALETTE),
-      colors.size() == slots
-          ? texts::fill(texts::PALETTE_SET,
-                        {std::to_string(*idx), std::to_string(colors.size()), file_name(*path), changed})
-          : texts::fill(texts::PALETTE_SET_PART, {std::to_string(*idx), first_slots(colors.size()),
-                                                  std::to_string(slots), file_name(*path), changed}));
-  if (result.archive_changed) update_preview();
-  return result.on(*idx);
+  const PaletteResult result = doc_.set_palette(*idx, colors);
+  if (!result.ok()) return CommandResult::ended(result);
+  const Message box = palette_set_message(Front::window, result, file_name(*path));
+  dialogs_.message(box.kind, box.title, box.text);
+  if (result.archive_changed()) update_preview();
+  return summary(result);
 }
 
 CommandResult Editor::copy_palette_from() {
@@ -140,20 +129,12 @@ CommandResult Editor::copy_palette_from() {
   const auto row = dialogs_.choose_texture(request);
   if (!row || *row >= donors.size()) return CommandResult::cancel();
   const std::size_t from = donors[*row];
-  const CommandResult result = doc_.copy_palette(*idx, from);
-  if (!result.ok()) return result;
-  const std::size_t slots = records[*idx].pal_data.size() / 2;
-  const std::size_t copied = std::min(slots, records[from].pal_data.size() / 2);
-  const std::string changed = std::to_string(result.slots_changed);
-  dialogs_.message(
-      MessageKind::information, str(texts::PALETTE),
-      copied == slots
-          ? texts::fill(texts::PALETTE_COPIED,
-                        {std::to_string(*idx), std::to_string(copied), std::to_string(from), changed})
-          : texts::fill(texts::PALETTE_COPIED_PART, {std::to_string(*idx), first_slots(copied),
-                                                     std::to_string(slots), std::to_string(from), changed}));
-  if (result.archive_changed) update_preview();
-  return result.on(*idx);
+  const PaletteResult result = doc_.copy_palette(*idx, from);
+  if (!result.ok()) return CommandResult::ended(result);
+  const Message box = palette_copied_message(Front::window, result, from);
+  dialogs_.message(box.kind, box.title, box.text);
+  if (result.archive_changed()) update_preview();
+  return summary(result);
 }
 
 CommandResult Editor::recolor() {
@@ -170,7 +151,7 @@ CommandResult Editor::recolor() {
       choice->all_textures ? std::vector<std::size_t>{} : std::vector<std::size_t>{*idx};
   const RecolorResult result = doc_.recolor(textures, *choice);
   update_preview();
-  return result.command.on(*idx);
+  return summary(result).on(*idx);
 }
 
 void Editor::preview_recolor(std::size_t idx, const RecolorOptions& choice) {

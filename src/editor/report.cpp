@@ -1,10 +1,37 @@
 #include "editor/report.h"
 
 #include "archive/archive.h"
+#include "archive/text_format.h"
 #include "codec/image.h"
 #include "editor/texts.h"
 
 namespace quibor {
+
+namespace {
+
+// The command line's words, where they are not the window's.
+constexpr std::string_view LINE_PALETTE_SET = "texture {}: {} set from {} ({} changed)";
+constexpr std::string_view LINE_PALETTE_SET_SHORT =
+    "texture {}: {} set from {} into slots {} of {}; slots {} keep theirs ({} changed)";
+constexpr std::string_view LINE_PALETTE_COPIED = "texture {}: {} copied from texture {} ({} changed)";
+constexpr std::string_view LINE_PALETTE_COPIED_PART =
+    "texture {}: slots {} of {} copied from the {} of texture {} ({} changed)";
+constexpr std::string_view LINE_TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
+
+std::string num(std::uint64_t v) {
+  return std::to_string(v);
+}
+
+// "0-3" for the first four slots, "0" for one.
+std::string first_slots(std::size_t count) {
+  return count == 1 ? "0" : "0-" + num(count - 1);
+}
+
+Message information(std::string_view title, std::string text) {
+  return Message{MessageKind::information, std::string(title), std::move(text)};
+}
+
+}  // namespace
 
 std::optional<Message> refusal_message(const Refusal& refusal) {
   const auto box = [](MessageKind kind, std::string_view title, std::string text) {
@@ -52,6 +79,79 @@ std::optional<Message> refusal_message(CommandRefusal refusal) {
 
 std::optional<Message> refusal_message(const Refused& refusal) {
   return std::visit([](const auto& r) { return refusal_message(r); }, refusal);
+}
+
+Message open_failed_message(const std::string& why) {
+  return Message{MessageKind::error, std::string(texts::OPEN_ERROR), why};
+}
+
+Message ready_message(const OpenResult& opened) {
+  return information(texts::READY, texts::fill(texts::TEXTURES_LOADED, {num(opened.textures_loaded)}));
+}
+
+Message saved_message(Front front, const SaveResult& saved) {
+  if (front == Front::command_line) return information(texts::SAVED, saved.path);
+  const auto pattern = saved.kind == FileKind::rom_image ? texts::ROM_SAVED
+                       : saved.kind == FileKind::narc    ? texts::NARC_SAVED
+                                                         : texts::SPA_SAVED;
+  return information(texts::SAVED, texts::fill(pattern, {saved.path}));
+}
+
+Message save_failed_message(Front front, const Ending& result) {
+  return Message{MessageKind::error, front == Front::window ? std::string(texts::SAVE_ERROR) : std::string(),
+                 result.failure};
+}
+
+Message palette_set_message(Front front, const PaletteResult& r, std::string_view file) {
+  const std::string idx = num(r.texture);
+  const std::string f(file);
+  const bool whole = r.colors == r.palette_slots;
+  if (front == Front::window) {
+    const std::string changed = num(r.slots_changed());
+    return information(texts::PALETTE,
+                       whole ? texts::fill(texts::PALETTE_SET, {idx, num(r.colors), f, changed})
+                             : texts::fill(texts::PALETTE_SET_PART,
+                                           {idx, first_slots(r.colors), num(r.palette_slots), f, changed}));
+  }
+  const std::string changed = counted(r.slots_changed(), "slot");
+  const std::string set = counted(r.colors, "colour");
+  return information(texts::PALETTE,
+                     whole ? texts::fill(LINE_PALETTE_SET, {idx, set, f, changed})
+                           : texts::fill(LINE_PALETTE_SET_SHORT,
+                                         {idx, set, f, slot_range(0, r.colors - 1), num(r.palette_slots),
+                                          slot_range(r.colors, r.palette_slots - 1), changed}));
+}
+
+Message palette_copied_message(Front front, const PaletteResult& r, std::size_t from) {
+  const std::string idx = num(r.texture);
+  if (front == Front::window) {
+    const std::string changed = num(r.slots_changed());
+    return information(
+        texts::PALETTE,
+        r.colors == r.palette_slots
+            ? texts::fill(texts::PALETTE_COPIED, {idx, num(r.colors), num(from), changed})
+            : texts::fill(texts::PALETTE_COPIED_PART,
+                          {idx, first_slots(r.colors), num(r.palette_slots), num(from), changed}));
+  }
+  const std::string changed = counted(r.slots_changed(), "slot");
+  return information(
+      texts::PALETTE,
+      r.offered == r.palette_slots
+          ? texts::fill(LINE_PALETTE_COPIED, {idx, counted(r.colors, "colour"), num(from), changed})
+          : texts::fill(LINE_PALETTE_COPIED_PART, {idx, slot_range(0, r.colors - 1), num(r.palette_slots),
+                                                   counted(r.offered, "slot"), num(from), changed}));
+}
+
+Message too_many_colours_message(Front front, std::string_view file, std::size_t colors, std::size_t texture,
+                                 std::size_t slots) {
+  const std::string f(file);
+  if (front == Front::window) {
+    return Message{MessageKind::error, std::string(texts::ERROR),
+                   texts::fill(texts::TOO_MANY_COLOURS, {f, num(colors), num(texture), num(slots)})};
+  }
+  return Message{MessageKind::error, "",
+                 texts::fill(LINE_TOO_MANY_COLOURS,
+                             {f, counted(colors, "colour"), num(texture), counted(slots, "palette slot")})};
 }
 
 }  // namespace quibor

@@ -1,17 +1,22 @@
 #pragma once
-// The texts both front ends show for what a command met: the window as a box, the command line
-// as its "Title: text" line. Each is made here once, from the result, never from another text.
+// The texts both front ends show for what a command met and did: the window as a box or its
+// status line, the command line as its "Title: text" line (the page as the window does). Each is
+// made here once, from the operation's result, never from another text. Where the window's words
+// and the command line's differ, the function gives each its own (`Front`), from the same facts.
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "codec/outcome.h"
-#include "editor/command_result.h"
+#include "editor/results.h"
 
 namespace quibor {
 
 enum class MessageKind { information, warning, error };
 
-// A box to show: its kind, title and text.
+// A box to show: its kind, title and text. The command line shows an error without a title as
+// its own ("quibor-spa: text").
 struct Message {
   MessageKind kind = MessageKind::information;
   std::string title;
@@ -24,5 +29,27 @@ struct Message {
 std::optional<Message> refusal_message(const Refusal& refusal);
 std::optional<Message> refusal_message(CommandRefusal refusal);
 std::optional<Message> refusal_message(const Refused& refusal);
+
+// Which front end shows a text, where their words differ: the window (and the page), or the
+// command line.
+enum class Front { window, command_line };
+
+// An open that failed: "Open error" with its sentence.
+Message open_failed_message(const std::string& why);
+// After an open, in the window and the page: "Ready", "4 textures loaded".
+Message ready_message(const OpenResult& opened);
+// A save done: "Saved" with the file (the window says what kind of file it is).
+Message saved_message(Front front, const SaveResult& saved);
+// A save that failed: the writer's sentence ("Save error" in the window).
+Message save_failed_message(Front front, const Ending& result);
+
+// set-palette and Load palette: what was set from `file`, named as the front end names it (the
+// window by its name, the command line as typed). "Palette".
+Message palette_set_message(Front front, const PaletteResult& result, std::string_view file);
+// copy-palette and Copy palette from: what texture `from` gave. "Palette".
+Message palette_copied_message(Front front, const PaletteResult& result, std::size_t from);
+// A palette file of more colours than texture `texture` has slots; nothing was changed.
+Message too_many_colours_message(Front front, std::string_view file, std::size_t colors, std::size_t texture,
+                                 std::size_t slots);
 
 }  // namespace quibor

@@ -40,7 +40,9 @@ inline constexpr std::string_view SPA_SAVED = ".spa saved:\n{}";
 inline constexpr std::string_view SAVE_DEFAULT_EXTENSION = ".spa";
 inline constexpr std::string_view SAVE_INITIAL_NAME = "edited.spa";
 inline constexpr std::string_view UNSAVED_CHANGES = "Unsaved changes";
-inline constexpr std::string_view DISCARD_CHANGES = "The changes to {} have not been saved. Discard them?";
+inline constexpr std::string_view DISCARD_CHANGES = "The changes to {} have not been saved.";
+// Beside the buttons Save, Discard and Cancel.
+inline constexpr std::string_view SAVE_CHANGES_QUESTION = "Do you want to save your changes?";
 inline constexpr std::string_view NARC_SAVED = ".narc saved:\n{}";
 inline constexpr std::string_view NARC_DEFAULT_EXTENSION = ".narc";
 inline constexpr std::string_view NARC_INITIAL_NAME = "edited.narc";

@@ -8,6 +8,13 @@
 namespace quibor {
 namespace {
 
+// Past this a row wraps: a page's width less its margins.
+constexpr std::uint64_t ROW_LIMIT = SHEET_PAGE_WIDTH - 2 * SHEET_MARGIN;
+
+bool shows(const SheetTexture& tex) {
+  return tex.image && tex.image->width > 0 && tex.image->height > 0;
+}
+
 // A cell before it is placed: its box and the whole cell with the label.
 struct CellSize {
   std::uint64_t box_width = 0;
@@ -17,16 +24,15 @@ struct CellSize {
   std::uint64_t height = 0;
 };
 
-CellSize measure(const SheetTexture& tex, std::uint32_t fixed_scale) {
+CellSize measure(const SheetTexture& tex, std::uint32_t scale) {
   CellSize c;
-  if (tex.image && tex.image->width > 0 && tex.image->height > 0 && tex.shrink > 0) {
-    c.scale = 1;
+  if (shows(tex) && tex.shrink > 0) {
     c.box_width = (std::uint64_t{tex.image->width} + tex.shrink - 1) / tex.shrink;
     c.box_height = (std::uint64_t{tex.image->height} + tex.shrink - 1) / tex.shrink;
-  } else if (tex.image && tex.image->width > 0 && tex.image->height > 0) {
-    c.scale = fixed_scale != 0 ? fixed_scale : default_sheet_scale(tex.image->width, tex.image->height);
-    c.box_width = std::uint64_t{tex.image->width} * c.scale;
-    c.box_height = std::uint64_t{tex.image->height} * c.scale;
+  } else if (shows(tex)) {
+    c.scale = scale;
+    c.box_width = std::uint64_t{tex.image->width} * scale;
+    c.box_height = std::uint64_t{tex.image->height} * scale;
   } else {
     c.box_width = SHEET_EMPTY_SIDE;
     c.box_height = SHEET_EMPTY_SIDE;
@@ -35,21 +41,6 @@ CellSize measure(const SheetTexture& tex, std::uint32_t fixed_scale) {
   for (const auto& line : tex.label) c.width = std::max<std::uint64_t>(c.width, text_width(line));
   c.height = c.box_height + (tex.label.empty() ? 0 : SHEET_LABEL_GAP + tex.label.size() * SHEET_LINE_HEIGHT);
   return c;
-}
-
-// The widest heading or row of cells.
-std::uint64_t content_width(const std::vector<SheetSection>& sections,
-                            const std::vector<std::vector<CellSize>>& sizes) {
-  std::uint64_t widest = 0;
-  for (std::size_t s = 0; s < sections.size(); ++s) {
-    widest = std::max<std::uint64_t>(widest, text_width(sections[s].heading));
-    std::uint64_t row = 0;
-    for (std::size_t t = 0; t < sizes[s].size(); ++t) {
-      row = t % SHEET_ROW_CELLS == 0 ? sizes[s][t].width : row + SHEET_CELL_GAP + sizes[s][t].width;
-      widest = std::max(widest, row);
-    }
-  }
-  return widest;
 }
 
 void fill_rect(RgbaImage& img, std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h,
@@ -69,14 +60,17 @@ std::uint8_t blend(std::uint8_t src, std::uint8_t under, std::uint8_t alpha) {
   return static_cast<std::uint8_t>((src * alpha + under * (255 - alpha) + 127) / 255);
 }
 
-// The texture scaled by cell.scale over a checkerboard that starts light at the box's corner.
-void draw_texture(RgbaImage& sheet, const RgbaImage& tex, const SheetCell& cell) {
+// The texture scaled by cell.scale over the background; a checkerboard starts light at the
+// box's corner.
+void draw_texture(RgbaImage& sheet, const RgbaImage& tex, const SheetCell& cell, SheetBackground background) {
   for (std::uint32_t by = 0; by < cell.height; ++by) {
     std::uint8_t* p = sheet.at(cell.x, cell.y + by);
     const std::uint8_t* row = tex.at(0, by * cell.shrink / cell.scale);
     for (std::uint32_t bx = 0; bx < cell.width; ++bx, p += 4) {
       const bool dark = ((bx / SHEET_CHECKER_SIDE + by / SHEET_CHECKER_SIDE) & 1u) != 0;
-      const RgbTriple under = dark ? SHEET_CHECKER_DARK : SHEET_CHECKER_LIGHT;
+      const RgbTriple under = !background.checker ? background.color
+                              : dark              ? SHEET_CHECKER_DARK
+                                                  : SHEET_CHECKER_LIGHT;
       const std::uint8_t* src = row + std::size_t{4} * (std::size_t{bx} * cell.shrink / cell.scale);
       p[0] = blend(src[0], under.r, src[3]);
       p[1] = blend(src[1], under.g, src[3]);
@@ -100,16 +94,6 @@ void draw_empty(RgbaImage& sheet, const SheetCell& cell) {
   }
 }
 
-}  // namespace
-
-std::uint32_t default_sheet_scale(std::uint32_t width, std::uint32_t height) {
-  const std::uint32_t shorter = std::max<std::uint32_t>(1, std::min(width, height));
-  const std::uint32_t wanted = (SHEET_MIN_SHOWN_SIDE + shorter - 1) / shorter;
-  return std::clamp<std::uint32_t>(wanted, 1, SHEET_MAX_AUTO_SCALE);
-}
-
-namespace {
-
 // Where everything goes, in 64-bit positions, so a size check can come before any allocation.
 struct Layout {
   struct Placed {
@@ -117,44 +101,67 @@ struct Layout {
   };
   std::vector<std::vector<CellSize>> sizes;
   std::vector<std::vector<Placed>> places;
-  std::vector<std::uint64_t> heading_y;
+  std::vector<Placed> headings;
+  std::uint32_t scale = 1;
   std::uint64_t width = 0;
   std::uint64_t height = 0;
 };
+
+// One section's group: its heading above rows of cells, positions from the group's corner.
+struct Group {
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  std::vector<Layout::Placed> cells;
+};
+
+Group group_of(const SheetSection& section, const std::vector<CellSize>& sizes) {
+  Group g;
+  g.width = text_width(section.heading);
+  const std::uint64_t top = SHEET_LINE_HEIGHT + SHEET_HEADING_GAP;
+  std::uint64_t x = 0, y = top, row_height = 0;
+  for (const CellSize& c : sizes) {
+    if (x > 0 && x + SHEET_CELL_GAP + c.width > ROW_LIMIT) {
+      y += row_height + SHEET_CELL_GAP;
+      x = 0;
+      row_height = 0;
+    }
+    if (x > 0) x += SHEET_CELL_GAP;
+    g.cells.push_back({x, y});
+    x += c.width;
+    g.width = std::max(g.width, x);
+    row_height = std::max(row_height, c.height);
+  }
+  g.height = sizes.empty() ? SHEET_LINE_HEIGHT : y + row_height;
+  return g;
+}
 
 Layout lay_out(const std::vector<SheetSection>& sections, std::uint32_t scale) {
   if (scale > SHEET_MAX_SCALE) {
     throw PreconditionError("The sheet's scale must be 1 to " + std::to_string(SHEET_MAX_SCALE) + ".");
   }
   Layout l;
+  l.scale = scale != 0 ? scale : default_sheet_scale(sections);
   l.sizes.resize(sections.size());
-  for (std::size_t s = 0; s < sections.size(); ++s) {
-    for (const auto& tex : sections[s].textures) l.sizes[s].push_back(measure(tex, scale));
-  }
   l.places.resize(sections.size());
-  l.heading_y.resize(sections.size());
-  std::uint64_t y = SHEET_MARGIN;
+  // Groups go side by side like words of a line, a row ending where the next would pass the limit.
+  std::uint64_t x = 0, y = SHEET_MARGIN, row_height = 0, widest = 0;
   for (std::size_t s = 0; s < sections.size(); ++s) {
-    if (s > 0) y += SHEET_SECTION_GAP;
-    l.heading_y[s] = y;
-    y += SHEET_LINE_HEIGHT;
-    if (!l.sizes[s].empty()) y += SHEET_HEADING_GAP;
-    std::uint64_t x = 0, row_height = 0;
-    for (std::size_t t = 0; t < l.sizes[s].size(); ++t) {
-      const CellSize& c = l.sizes[s][t];
-      if (t > 0 && t % SHEET_ROW_CELLS == 0) {
-        y += row_height + SHEET_CELL_GAP;
-        x = 0;
-        row_height = 0;
-      }
-      l.places[s].push_back({SHEET_MARGIN + x, y});
-      x += c.width + SHEET_CELL_GAP;
-      row_height = std::max(row_height, c.height);
+    for (const auto& tex : sections[s].textures) l.sizes[s].push_back(measure(tex, l.scale));
+    const Group g = group_of(sections[s], l.sizes[s]);
+    if (x > 0 && x + SHEET_SECTION_GAP + g.width > ROW_LIMIT) {
+      y += row_height + SHEET_SECTION_GAP;
+      x = 0;
+      row_height = 0;
     }
-    y += row_height;
+    if (x > 0) x += SHEET_SECTION_GAP;
+    l.headings.push_back({SHEET_MARGIN + x, y});
+    for (const auto& cell : g.cells) l.places[s].push_back({SHEET_MARGIN + x + cell.x, y + cell.y});
+    x += g.width;
+    widest = std::max(widest, x);
+    row_height = std::max(row_height, g.height);
   }
-  l.width = content_width(sections, l.sizes) + 2 * SHEET_MARGIN;
-  l.height = y + SHEET_MARGIN;
+  l.width = widest + 2 * SHEET_MARGIN;
+  l.height = y + row_height + SHEET_MARGIN;
   return l;
 }
 
@@ -165,6 +172,20 @@ bool fits(const std::vector<SheetSection>& sections, std::uint32_t scale) {
 }
 
 }  // namespace
+
+std::uint32_t default_sheet_scale(const std::vector<SheetSection>& sections) {
+  std::vector<std::uint32_t> sides;
+  for (const auto& section : sections) {
+    for (const auto& tex : section.textures) {
+      if (shows(tex) && tex.shrink == 0) sides.push_back(std::max(tex.image->width, tex.image->height));
+    }
+  }
+  if (sides.empty()) return 1;
+  const auto middle = sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2);
+  std::nth_element(sides.begin(), middle, sides.end());
+  const std::uint32_t wanted = (SHEET_MIN_SHOWN_SIDE + *middle - 1) / *middle;
+  return std::clamp<std::uint32_t>(wanted, 1, SHEET_MAX_AUTO_SCALE);
+}
 
 SheetSize contact_sheet_size(const std::vector<SheetSection>& sections, std::uint32_t scale) {
   const Layout l = lay_out(sections, scale);
@@ -203,6 +224,7 @@ std::uint32_t longest_side(const SheetTexture& tex) {
 std::vector<std::vector<SheetSection>> paginate_contact_sheet(const std::vector<SheetSection>& sections,
                                                               std::uint32_t scale,
                                                               std::string_view continued) {
+  if (scale == 0) scale = default_sheet_scale(sections);
   std::vector<std::vector<Part>> plan;
   std::vector<Part> page;
   std::vector<SheetSection> shapes;  // `page` as the layout sees it
@@ -232,40 +254,42 @@ std::vector<std::vector<SheetSection>> paginate_contact_sheet(const std::vector<
   };
   for (std::size_t s = 0; s < sections.size(); ++s) {
     const std::size_t count = sections[s].textures.size();
-    Part part{s, 0, 0, false};
-    if (count == 0 && !fits_with(part)) close_page();
-    // Textures go on by rows, so a section that runs on keeps its rows; one by one once a row is
-    // too large for a page of its own.
-    std::size_t step = SHEET_ROW_CELLS;
-    while (part.end < count) {
-      Part wider = part;
-      wider.end = std::min(part.end + step, count);
-      if (fits_with(wider)) {
-        part = wider;
-      } else if (part.end > part.begin) {
+    Part part{s, 0, count, false};
+    for (;;) {
+      if (fits_with(part)) {
         keep(part);
+        break;
+      }
+      // The most textures of the rest that fit on this page: a page only grows with each one.
+      std::size_t fit = part.begin, over = part.end;
+      while (over - fit > 1) {
+        const std::size_t mid = fit + (over - fit) / 2;
+        (fits_with({s, part.begin, mid, part.continued}) ? fit : over) = mid;
+      }
+      if (fit > part.begin) {
+        keep({s, part.begin, fit, part.continued});
         close_page();
-        part = {s, part.end, part.end, true};
+        part = {s, fit, count, true};
       } else if (!page.empty()) {
         close_page();
-      } else if (step > 1) {
-        step = 1;
+      } else if (count == 0) {
+        keep(part);  // a heading too wide for a page: the sheet fails with its size
+        break;
       } else {
         // Too large for any page: alone on one, drawn smaller until it fits. Past its longest
         // side it is one pixel, so the search ends; a heading too wide for a page still fails.
-        part.end = wider.end;
+        Part alone{s, part.begin, part.begin + 1, part.continued};
         const std::uint32_t longest = longest_side(sections[s].textures[part.begin]);
         for (std::uint32_t shrink = 1; shrink <= longest; ++shrink) {
-          Part smaller = part;
-          smaller.shrink = shrink;
-          if (fits_with(smaller) || shrink == longest) {
-            part = smaller;
-            break;
-          }
+          alone.shrink = shrink;
+          if (fits_with(alone)) break;
         }
+        keep(alone);
+        close_page();
+        if (alone.end == count) break;
+        part = {s, alone.end, count, true};
       }
     }
-    keep(part);
   }
   close_page();
 
@@ -276,7 +300,8 @@ std::vector<std::vector<SheetSection>> paginate_contact_sheet(const std::vector<
       const SheetSection& section = sections[part.section];
       out.push_back({part.continued ? section.heading + std::string(continued) : section.heading,
                      {section.textures.begin() + static_cast<std::ptrdiff_t>(part.begin),
-                      section.textures.begin() + static_cast<std::ptrdiff_t>(part.end)}});
+                      section.textures.begin() + static_cast<std::ptrdiff_t>(part.end)},
+                     section.name});
       if (part.shrink > 0) {
         for (auto& tex : out.back().textures) tex.shrink = part.shrink;
       }
@@ -285,34 +310,32 @@ std::vector<std::vector<SheetSection>> paginate_contact_sheet(const std::vector<
   return pages;
 }
 
-ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::uint32_t scale) {
+ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::uint32_t scale,
+                                SheetBackground background) {
   const Layout layout = lay_out(sections, scale);
   check_image_size(layout.width, layout.height);
-  const auto& sizes = layout.sizes;
-  const auto& places = layout.places;
-  const auto& heading_y = layout.heading_y;
-  const std::uint64_t sheet_width = layout.width;
-  const std::uint64_t sheet_height = layout.height;
-
   ContactSheet out;
   out.image =
-      RgbaImage::blank(static_cast<std::uint32_t>(sheet_width), static_cast<std::uint32_t>(sheet_height));
+      RgbaImage::blank(static_cast<std::uint32_t>(layout.width), static_cast<std::uint32_t>(layout.height));
   fill_rect(out.image, 0, 0, out.image.width, out.image.height, SHEET_BACKGROUND);
   out.cells.resize(sections.size());
   for (std::size_t s = 0; s < sections.size(); ++s) {
-    draw_text(out.image, SHEET_MARGIN, static_cast<std::int64_t>(heading_y[s]), sections[s].heading,
-              SHEET_HEADING);
+    const auto& at = layout.headings[s];
+    out.headings.push_back({static_cast<std::uint32_t>(at.x), static_cast<std::uint32_t>(at.y),
+                            text_width(sections[s].heading), SHEET_LINE_HEIGHT, 0, 1});
+    draw_text(out.image, static_cast<std::int64_t>(at.x), static_cast<std::int64_t>(at.y),
+              sections[s].heading, SHEET_HEADING);
     for (std::size_t t = 0; t < sections[s].textures.size(); ++t) {
       const SheetTexture& tex = sections[s].textures[t];
-      const CellSize& c = sizes[s][t];
-      const SheetCell cell{static_cast<std::uint32_t>(places[s][t].x),
-                           static_cast<std::uint32_t>(places[s][t].y),
+      const CellSize& c = layout.sizes[s][t];
+      const SheetCell cell{static_cast<std::uint32_t>(layout.places[s][t].x),
+                           static_cast<std::uint32_t>(layout.places[s][t].y),
                            static_cast<std::uint32_t>(c.box_width),
                            static_cast<std::uint32_t>(c.box_height),
                            tex.image ? c.scale : 0,
                            std::max<std::uint32_t>(1, tex.shrink)};
-      if (tex.image && tex.image->width > 0 && tex.image->height > 0) {
-        draw_texture(out.image, *tex.image, cell);
+      if (shows(tex)) {
+        draw_texture(out.image, *tex.image, cell, background);
       } else {
         draw_empty(out.image, cell);
       }

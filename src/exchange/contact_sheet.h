@@ -13,16 +13,19 @@
 namespace quibor {
 
 // Layout, in sheet pixels.
-inline constexpr std::uint32_t SHEET_MARGIN = 8;       // around everything
-inline constexpr std::uint32_t SHEET_CELL_GAP = 8;     // between cells, both ways
-inline constexpr std::uint32_t SHEET_LINE_HEIGHT = 9;  // one line of text
-inline constexpr std::uint32_t SHEET_LABEL_GAP = 3;    // between a texture and its label
-inline constexpr std::uint32_t SHEET_HEADING_GAP = 4;  // between a heading and its cells
-inline constexpr std::uint32_t SHEET_SECTION_GAP = 12;
-inline constexpr std::uint32_t SHEET_ROW_CELLS = 8;     // cells in a full row
+inline constexpr std::uint32_t SHEET_MARGIN = 8;        // around everything
+inline constexpr std::uint32_t SHEET_CELL_GAP = 8;      // between cells, both ways
+inline constexpr std::uint32_t SHEET_LINE_HEIGHT = 9;   // one line of text
+inline constexpr std::uint32_t SHEET_LABEL_GAP = 3;     // between a texture and its label
+inline constexpr std::uint32_t SHEET_HEADING_GAP = 4;   // between a heading and its cells
+inline constexpr std::uint32_t SHEET_SECTION_GAP = 12;  // between two archives' groups, both ways
+// Groups and cells wrap to the next row past this width of a page, margins included: a full page
+// is as wide as the largest image, so it may be as tall.
+inline constexpr std::uint32_t SHEET_PAGE_WIDTH = 2048;
 inline constexpr std::uint32_t SHEET_CHECKER_SIDE = 8;  // checkerboard squares, from a cell's corner
 inline constexpr std::uint32_t SHEET_EMPTY_SIDE = 64;   // the box of a texture that cannot be shown
-// Default scale: the smallest whole number that shows the shorter side at least this large...
+// Default scale: the smallest whole number that shows the median texture's longer side at
+// least this large...
 inline constexpr std::uint32_t SHEET_MIN_SHOWN_SIDE = 64;
 // ...but never more than this.
 inline constexpr std::uint32_t SHEET_MAX_AUTO_SCALE = 8;
@@ -32,10 +35,18 @@ inline constexpr std::uint32_t SHEET_MAX_SCALE = 64;
 inline constexpr RgbTriple SHEET_BACKGROUND{36, 36, 44};
 inline constexpr RgbTriple SHEET_TEXT{230, 230, 230};
 inline constexpr RgbTriple SHEET_HEADING{255, 214, 120};
-inline constexpr RgbTriple SHEET_CHECKER_LIGHT{204, 204, 204};
-inline constexpr RgbTriple SHEET_CHECKER_DARK{153, 153, 153};
+// Dark, so that white and light glows stand out from it.
+inline constexpr RgbTriple SHEET_CHECKER_LIGHT{72, 72, 72};
+inline constexpr RgbTriple SHEET_CHECKER_DARK{48, 48, 48};
 inline constexpr RgbTriple SHEET_EMPTY_FILL{58, 58, 68};
 inline constexpr RgbTriple SHEET_EMPTY_MARK{110, 110, 124};
+
+// What shows through a texture's clear pixels: the checkerboard, or one colour.
+struct SheetBackground {
+  bool checker = true;
+  RgbTriple color{};  // when not a checkerboard
+  friend bool operator==(const SheetBackground&, const SheetBackground&) = default;
+};
 
 struct SheetTexture {
   std::optional<RgbaImage> image;  // nothing: the texture cannot be shown, its cell stays empty
@@ -50,6 +61,7 @@ struct SheetTexture {
 struct SheetSection {
   std::string heading;
   std::vector<SheetTexture> textures;
+  std::string name = {};  // the archive, as an index of the pages names it
 };
 
 // Where a texture's box lies on the sheet, and the scale it was drawn at.
@@ -65,11 +77,13 @@ struct SheetCell {
 struct ContactSheet {
   RgbaImage image;
   std::vector<std::vector<SheetCell>> cells;  // cells[section][texture]
+  std::vector<SheetCell> headings;            // each section's heading line (scale 0)
 };
 
-// The default scale of a width x height image: the smallest whole number that shows its shorter
-// side at SHEET_MIN_SHOWN_SIDE or more, clamped to 1..SHEET_MAX_AUTO_SCALE.
-std::uint32_t default_sheet_scale(std::uint32_t width, std::uint32_t height);
+// The scale a sheet of `sections` gets by default: the smallest whole number that shows the
+// median longer side of their textures at SHEET_MIN_SHOWN_SIDE or more, 1..SHEET_MAX_AUTO_SCALE
+// (1 when none has an image). Every texture then keeps its size relative to the others.
+std::uint32_t default_sheet_scale(const std::vector<SheetSection>& sections);
 
 // The size make_contact_sheet gives the sections, found without drawing anything.
 struct SheetSize {
@@ -79,20 +93,24 @@ struct SheetSize {
 SheetSize contact_sheet_size(const std::vector<SheetSection>& sections, std::uint32_t scale = 0);
 
 // The sections spread over as few pages in a row as keep each page within MAX_IMAGE_PIXELS. A
-// page ends between sections or, for a section too large for the rest of the page, between
-// rows of it (or between textures, where one row is too large for a page); the section goes
-// on at the top of the next page under its heading with `continued` added (" (continued)").
-// A texture too large for any page at `scale` goes on a page of its own, drawn at its own size
-// or at the smallest 1/n of it that fits (its `shrink` set). Only the textures' sizes are looked
-// at: an image may hold no pixels, to be decoded page by page.
+// page ends between sections or, for a section too large for the rest of the page, between its
+// textures; the section goes on at the top of the next page under its heading with `continued`
+// added (" (continued)"). A texture too large for any page at `scale` goes on a page of its
+// own, drawn at its own size or at the smallest 1/n of it that fits (its `shrink` set). Only the
+// textures' sizes are looked at: an image may hold no pixels, to be decoded page by page. Scale
+// 0 is default_sheet_scale of all the sections, for every page alike.
 std::vector<std::vector<SheetSection>> paginate_contact_sheet(const std::vector<SheetSection>& sections,
                                                               std::uint32_t scale,
                                                               std::string_view continued);
 
-// Lays the sections out top to bottom, each heading above rows of SHEET_ROW_CELLS cells, and
-// draws them on an opaque image as wide as the widest heading or row, plus the margins. scale 0 gives every
-// texture its default scale; 1..SHEET_MAX_SCALE scales them all alike. Throws PreconditionError for a larger
-// scale and Failure when the sheet would pass MAX_IMAGE_PIXELS (checked before anything is allocated).
-ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::uint32_t scale = 0);
+// Lays the sections out as groups, each a heading above its textures in rows, the groups side by
+// side in rows of a page up to SHEET_PAGE_WIDTH wide (a group wider than that has a row of its
+// own and its textures wrap), and draws them on an opaque image as wide as the widest row, plus
+// the margins. Every texture is drawn at its own size times `scale`, 0 giving
+// default_sheet_scale(sections), over `background`. Throws PreconditionError for a scale past
+// SHEET_MAX_SCALE and Failure when the sheet would pass MAX_IMAGE_PIXELS (checked before
+// anything is allocated).
+ContactSheet make_contact_sheet(const std::vector<SheetSection>& sections, std::uint32_t scale = 0,
+                                SheetBackground background = {});
 
 }  // namespace quibor

@@ -10,6 +10,12 @@ namespace quibor {
 TextureList::TextureList(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // The least width follows the rows: tell the panel's layout when they change.
+  const auto rows_changed = [this] { updateGeometry(); };
+  connect(model(), &QAbstractItemModel::rowsInserted, this, rows_changed);
+  connect(model(), &QAbstractItemModel::rowsRemoved, this, rows_changed);
+  connect(model(), &QAbstractItemModel::modelReset, this, rows_changed);
+  connect(model(), &QAbstractItemModel::dataChanged, this, rows_changed);
 }
 
 QItemSelectionModel::SelectionFlags TextureList::selectionCommand(const QModelIndex& index,
@@ -74,9 +80,7 @@ void TextureList::choose_squeeze() {
       widest_row = item(i)->text();
     }
   }
-  // The margins a row takes beyond its text, as the style draws it.
-  const int room =
-      viewport()->width() - 2 * spacing() - 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 2;
+  const int room = viewport()->width() - row_margins();
   int squeeze = 0;
   while (squeeze < MOST_SQUEEZE && fontMetrics().horizontalAdvance(squeeze_runs(widest_row, squeeze)) > room)
     ++squeeze;
@@ -84,6 +88,21 @@ void TextureList::choose_squeeze() {
     squeeze_ = squeeze;
     viewport()->update();
   }
+}
+
+int TextureList::row_margins() const {
+  // The style's text margin on each side, and a pixel each for the rounding of the text's width.
+  return 2 * spacing() + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
+}
+
+QSize TextureList::minimumSizeHint() const {
+  int widest = 0;
+  for (int i = 0; i < count(); ++i)
+    widest = std::max(widest, fontMetrics().horizontalAdvance(squeeze_runs(item(i)->text(), MOST_SQUEEZE)));
+  const int bar =
+      verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : verticalScrollBar()->sizeHint().width();
+  const int width = widest + row_margins() + bar + 2 * frameWidth();
+  return {std::max(width, QListWidget::minimumSizeHint().width()), QListWidget::minimumSizeHint().height()};
 }
 
 void TextureList::resizeEvent(QResizeEvent* event) {

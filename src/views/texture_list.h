@@ -20,6 +20,9 @@ class TextureList : public QListWidget {
   QString shown_text(const QString& row) const;
   // Spaces taken from each run now: 0 to 6.
   int squeeze() const { return squeeze_; }
+  // The least width that shows every row whole, each run of spaces squeezed as far as it goes,
+  // with the vertical bar and the row margins: the panel's layout gives the list this much.
+  QSize minimumSizeHint() const override;
 
  protected:
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -31,6 +34,8 @@ class TextureList : public QListWidget {
  private:
   // The least squeeze that fits the widest row into the viewport, or the most there is.
   void choose_squeeze();
+  // What a row takes beyond its text, as the style draws it.
+  int row_margins() const;
   int squeeze_ = 0;
 };
 

@@ -98,6 +98,8 @@ class Geometry : public ::testing::Test {
     ArchiveBuilder builder;
     builder.block(make_tex_param(TextureFormat::pltt256, 8, 8), repeat(64, 1), repeat(512, 0x1F));
     builder.block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 1), repeat(32, 0x1F));
+    // The widest row a texture of this size gives: a five-digit size and a seven-letter format.
+    builder.block(make_tex_param(TextureFormat::pltt256, 128, 128), repeat(16384, 1), repeat(512, 0x1F));
     archive = (dir.path / "a.spa").string();
     write_whole_file(archive, builder.build());
   }
@@ -128,12 +130,14 @@ TEST_F(Geometry, TheWindowFitsWithItsFrameAndShowsEveryButtonWholeAtStartAndAtIt
         EXPECT_FALSE(in_window(bar[i], &window).intersects(in_window(bar[j], &window)));
     }
     EXPECT_EQ(w.btn_import_original->text(), QStringLiteral("Import (Original Palette)"));
-    // The list's columns up to the format are whole without scrolling sideways.
+    // Every column of every row whole, without scrolling sideways.
     const auto* list = static_cast<const TextureList*>(w.listbox);
-    const QString shown = list->shown_text(list->item(1)->text());
-    const int format_end =
-        list->fontMetrics().horizontalAdvance(shown.left(shown.indexOf(QLatin1String("0x"))).trimmed());
-    EXPECT_LE(format_end, list->viewport()->width()) << shown.toStdString() << " squeeze " << list->squeeze();
+    for (int i = 0; i < list->count(); ++i) {
+      const QString shown = list->shown_text(list->item(i)->text());
+      EXPECT_LE(list->fontMetrics().horizontalAdvance(shown), list->viewport()->width() - 2 * list->spacing())
+          << shown.toStdString() << " squeeze " << list->squeeze();
+    }
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
   }
 }
 
@@ -177,7 +181,8 @@ TEST_F(Geometry, EveryDialogFitsWithItsFrameAndShowsEveryButtonAndLabelWhole) {
        }},
       {"unsaved question",
        [&] {
-         dialogs.ask_discard("Unsaved changes", "The changes to a.spa have not been saved. Discard them?");
+         dialogs.ask_discard("Unsaved changes", "The changes to a.spa have not been saved.",
+                             "Do you want to save your changes?");
        }},
       {"NARC chooser",
        [&] {

@@ -105,6 +105,30 @@ TEST_F(WindowTest, PanelsShareTheWidthFourTwoFourWithTwelvePixelGaps) {
   }
 }
 
+// Inside `main` of 640 x 400 (628 between the margins): a panel whose share is short of its least
+// width takes it, the others share what is left 2 : 4 (or 4 : 4, 4 : 2); leasts that cannot all fit
+// leave the ratio.
+TEST(PanelGeometry, APanelShortOfItsLeastTakesItAndTheOthersShareTheRestByWeight) {
+  struct Case {
+    std::array<int, 3> least;
+    std::array<int, 3> widths;  // the panels'
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {245, 113, 246}},  {{240, 0, 0}, {245, 113, 246}},   {{330, 0, 0}, {330, 85, 189}},
+      {{0, 0, 400}, {142, 62, 400}}, {{330, 100, 0}, {330, 100, 174}}, {{400, 200, 100}, {245, 113, 246}},
+  };
+  for (const Case& c : cases) {
+    const auto rects = panel_geometry(QSize(640, 400), c.least);
+    SCOPED_TRACE(std::to_string(c.least[0]) + " " + std::to_string(c.least[1]) + " " +
+                 std::to_string(c.least[2]));
+    for (std::size_t i = 0; i < rects.size(); ++i) EXPECT_EQ(rects[i].width(), c.widths[i]) << i;
+    EXPECT_EQ(rects[0].left(), 6);
+    EXPECT_EQ(rects[1].left() - rects[0].right() - 1, 12);
+    EXPECT_EQ(rects[2].left() - rects[1].right() - 1, 12);
+    EXPECT_EQ(rects[2].right(), 640 - 7);
+  }
+}
+
 TEST_F(WindowTest, NotLoadedHidesTheBarsAndDisablesSaveAndButtons) {
   window.show();
   EXPECT_FALSE(w.save_action->isEnabled());
@@ -382,7 +406,7 @@ TEST_F(WindowWithEditor, ExitAndOpenAfterAnEditAskAndCancelKeepsAll) {
   EXPECT_TRUE(dialogs.open_requests.empty());
   EXPECT_EQ(editor.document().bytes(), edited);
   const Box question{MessageKind::information, "Unsaved changes",
-                     "The changes to two.spa have not been saved. Discard them?"};
+                     "The changes to two.spa have not been saved.\nDo you want to save your changes?"};
   EXPECT_EQ(dialogs.questions, (std::vector<Box>{question, question}));
 
   dialogs.discard_answers.push_back(DiscardAnswer::discard);

@@ -95,13 +95,24 @@ TEST(QtDialogs, TheQuestionOffersSaveDiscardAndCancelAndClosingItCancels) {
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->windowTitle(), QStringLiteral("Unsaved changes"));
       EXPECT_EQ(box->standardButtons(), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+      // The statement, then the question the three buttons answer on its own line.
+      EXPECT_EQ(box->text(), QStringLiteral("The changes to a.spa have not been saved."));
+      EXPECT_EQ(box->informativeText(), QStringLiteral("Do you want to save your changes?"));
+      for (const auto& [button, text] :
+           {std::pair{QMessageBox::Save, "Save"}, std::pair{QMessageBox::Discard, "Discard"},
+            std::pair{QMessageBox::Cancel, "Cancel"}}) {
+        EXPECT_EQ(box->button(button)->text().remove(QLatin1Char('&')), QLatin1String(text));
+      }
+      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
       if (c.pressed == QMessageBox::NoButton) {
         box->reject();
       } else {
         box->button(c.pressed)->click();
       }
     });
-    EXPECT_EQ(QtDialogs().ask_discard("Unsaved changes", "Discard them?"), c.answer);
+    EXPECT_EQ(QtDialogs().ask_discard("Unsaved changes", "The changes to a.spa have not been saved.",
+                                      "Do you want to save your changes?"),
+              c.answer);
   }
 }
 

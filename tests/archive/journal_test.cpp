@@ -84,16 +84,22 @@ TEST_F(Journal, AWriteStoppedAtAnyStepIsPutBackExactlyByTheNextRead) {
   }
 }
 
-TEST_F(Journal, ARomSavedOverItselfWritesOnlyTheRangesThatDiffer) {
+TEST_F(Journal, ARomSavedOverItselfWritesOnlyThePartsThatDiffer) {
   write_whole_file(path("game.nds"), old_bytes());
-  write_changed_ranges(path("game.nds"), new_bytes(), {{0, 40000}, {50000, 65536}});
-  EXPECT_EQ(read_whole_file(path("game.nds")), new_bytes());
-  // A difference outside the ranges named is not looked for: the caller says where it changed.
-  Bytes outside = new_bytes();
+  const Bytes fresh = new_bytes();
+  const ByteView all(fresh);
+  EXPECT_TRUE(write_parts_in_place(path("game.nds"), fresh.size(),
+                                   {{0, all.first(40000)}, {50000, all.subspan(50000)}}));
+  EXPECT_EQ(read_whole_file(path("game.nds")), fresh);
+  // Bytes outside the parts are not looked at: the caller says where it changed.
+  Bytes outside = fresh;
   outside[45000] ^= 1;
-  write_changed_ranges(path("game.nds"), outside, {{0, 40000}});
-  EXPECT_EQ(read_whole_file(path("game.nds")), new_bytes());
+  EXPECT_TRUE(write_parts_in_place(path("game.nds"), fresh.size(), {{0, ByteView(outside).first(40000)}}));
+  EXPECT_EQ(read_whole_file(path("game.nds")), fresh);
   EXPECT_FALSE(fs::exists(journal_path(path("game.nds"))));
+  // Another size than the file's: nothing written, the caller writes it whole.
+  EXPECT_FALSE(write_parts_in_place(path("game.nds"), fresh.size() + 1, {{0, all.first(512)}}));
+  EXPECT_FALSE(write_parts_in_place(path("missing.nds"), fresh.size(), {{0, all.first(512)}}));
 }
 
 TEST_F(Journal, AJournalCutShortIsDroppedAndOneThatDoesNotCheckOutIsLeftAlone) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/file_io.h"
+#include "archive/named_archives.h"
 #include "archive/utf8_path.h"
 #include "archive/workspace.h"
 #include "support/archive_builder.h"
@@ -208,6 +209,97 @@ TEST_F(Locations, AWorkspaceReadsAContainerOnceUntilItChanges) {
   workspace.forget(narc);
   EXPECT_EQ(workspace.read(narc)->narc->members.size(), 1u);
   EXPECT_EQ(reads.size(), 4u);
+}
+
+TEST_F(Locations, AnOperandNamesTheArchivesOfANarcFolderOrGlobInARomImage) {
+  const std::string game =
+      write("game.nds", RomBuilder()
+                            .file("a/1/8/8", two_member_narc())
+                            .file("a/0/5/9", NarcBuilder().member(particle_archive(1)).build())
+                            .file("a/0/0/1", NarcBuilder().member(Bytes(9, 1)).build())
+                            .file("data/top.spa", particle_archive(1))
+                            .file("data/effect/fire.spa", particle_archive(2))
+                            .file("data/effect/ice.spa", particle_archive(1))
+                            .file("msg/notes.txt", Bytes(40, 'a'))
+                            .build());
+  write("a.narc", two_member_narc());
+  write("a.spa", particle_archive(1));
+  using Scope = NamedArchives::Scope;
+  struct Case {
+    std::string text;
+    Scope scope;
+    std::vector<std::string> inner;  // of each archive named, or of the one location
+    std::string error;               // what() of the Failure, the folder left out
+  };
+  const std::vector<std::string> narc_188 = {"a/1/8/8#0", "a/1/8/8#2"};
+  const std::vector<std::string> effect = {"data/effect/fire.spa", "data/effect/ice.spa"};
+  const std::vector<Case> cases = {
+      {"a.spa", Scope::one, {""}, ""},
+      {"a.narc", Scope::narc, {"0", "2"}, ""},
+      {"a.narc#2", Scope::one, {"2"}, ""},
+      {"game.nds",
+       Scope::rom,
+       {"a/1/8/8#0", "a/1/8/8#2", "a/0/5/9#0", "data/top.spa", "data/effect/fire.spa", "data/effect/ice.spa"},
+       ""},
+      {"game.nds#a/1/8/8", Scope::rom_part, narc_188, ""},
+      {"game.nds#/a/1/8/8", Scope::rom_part, narc_188, ""},
+      {"game.nds#a/1/8/8#2", Scope::one, {"a/1/8/8#2"}, ""},
+      {"game.nds#//data/top.spa", Scope::one, {"data/top.spa"}, ""},
+      {"game.nds#data/effect", Scope::rom_part, effect, ""},
+      {"game.nds#data/effect/", Scope::rom_part, effect, ""},
+      {"game.nds#a/1", Scope::rom_part, narc_188, ""},
+      {"game.nds#a/0/*", Scope::rom_part, {"a/0/5/9#0"}, ""},
+      {"game.nds#a/?/8/8", Scope::rom_part, narc_188, ""},
+      {"game.nds#/data/*.spa", Scope::rom_part, {"data/top.spa"}, ""},
+      {"game.nds#data/**",
+       Scope::rom_part,
+       {"data/top.spa", "data/effect/fire.spa", "data/effect/ice.spa"},
+       ""},
+      {"game.nds#**/i*.spa", Scope::rom_part, {"data/effect/ice.spa"}, ""},
+      {"game.nds#**",
+       Scope::rom_part,
+       {"a/1/8/8#0", "a/1/8/8#2", "a/0/5/9#0", "data/top.spa", "data/effect/fire.spa", "data/effect/ice.spa"},
+       ""},
+      {"game.nds#msg/none.txt", Scope::one, {"msg/none.txt"}, ""},  // opening it says there is none
+      {"game.nds#x/*", Scope::one, {}, "game.nds#x/*: no particle archive of the ROM image matches x/*"},
+      {"game.nds#data/?",
+       Scope::one,
+       {},
+       "game.nds#data/?: no particle archive of the ROM image matches data/?"},
+      {"game.nds#msg/", Scope::one, {}, "game.nds#msg/: the folder msg holds no particle archive"},
+      {"game.nds#nope/", Scope::one, {}, "game.nds#nope/: the ROM image has no folder nope"},
+      {"game.nds#a/0/0/1", Scope::one, {}, "game.nds#a/0/0/1: the NARC a/0/0/1 holds no particle archive"},
+  };
+  std::size_t reads = 0;
+  Workspace workspace([&](const std::string& p) {
+    reads += p == game ? 1 : 0;
+    return read_whole_file(p);
+  });
+  const std::string folder = utf8_text(dir_) + "/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (!c.error.empty()) {
+      try {
+        name_archives(workspace, path(c.text));
+        ADD_FAILURE() << "no error";
+      } catch (const Failure& e) {
+        std::string what = e.what();
+        what.erase(0, what.starts_with(folder) ? folder.size() : 0);
+        EXPECT_EQ(what, c.error);
+      }
+      continue;
+    }
+    const NamedArchives named = name_archives(workspace, path(c.text));
+    EXPECT_EQ(named.scope, c.scope);
+    std::vector<std::string> inner;
+    if (named.many()) {
+      for (const ListedArchive& a : named.archives) inner.push_back(a.location.inner());
+    } else {
+      inner.push_back(named.location.inner());
+    }
+    EXPECT_EQ(inner, c.inner);
+  }
+  EXPECT_EQ(reads, 1u);  // every operand of the image, one read
 }
 
 }  // namespace

@@ -388,7 +388,11 @@ TEST(CliContainers, ASheetPastTheImageLimitGoesOnPages) {
   const ProgramRun run = spa({"sheet", archive, "-o", dir / "sheet.png"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "Sheet: 100 textures of 1 archive saved as 3 pages, " + (dir / "sheet-1.png") + " to " +
-                         (dir / "sheet-3.png") + "\n");
+                         (dir / "sheet-3.png") + "\nSheet index: the archives of each page listed in " +
+                         (dir / "sheet.txt") + "\n");
+  const Bytes index = read_whole_file(dir / "sheet.txt");
+  EXPECT_EQ(std::string(index.begin(), index.end()),
+            "sheet-1.png: big.spa\nsheet-2.png: big.spa\nsheet-3.png: big.spa\n");
   for (const char* page : {"sheet-1.png", "sheet-2.png", "sheet-3.png"}) {
     const RgbaImage image = decode_png(read_whole_file(dir / page)).rgba;
     EXPECT_LE(std::uint64_t{image.width} * image.height, MAX_IMAGE_PIXELS);

@@ -194,7 +194,8 @@ TEST(CliRom, WhatCannotBeOpenedInARomIsRefusedAndNothingIsWritten) {
       {{"palette", bare, "0"}, "The ROM image holds no particle archive."},
       {{"set-color", ws.rom + "#a/0/2/9#1", "0", "1", "#FF0000", "-o", out},
        "a/0/2/9#1 in the ROM image is not a particle archive."},
-      {{"list", ws.rom + "#a/0/2/9"},
+      // list takes the NARC whole; a command of one archive asks for a member.
+      {{"palette", ws.rom + "#a/0/2/9", "0"},
        "a/0/2/9 in the ROM image is a NARC: name one of its particle archives as a/0/2/9#N."},
       {{"list", ws.rom + "#a/0/2/9#3"}, "The NARC a/0/2/9 has 3 members, so it has no member 3."},
       {{"list", ws.rom + "#msg/none.txt"}, "Open error: " + ws.rom + ": The ROM has no file msg/none.txt.\n"},
@@ -221,6 +222,8 @@ TEST(CliRom, DiffComparesTwoRomsArchiveByArchive) {
   write_file(notes, game('y'));
   write_file(fewer, game('x', false));
   write_file(fire, particle_archive(3));
+  const std::string narc = ws.dir / "a029.narc";
+  write_file(narc, archive_in(ws.rom, "a/0/2/9"));
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -238,6 +241,15 @@ TEST(CliRom, DiffComparesTwoRomsArchiveByArchive) {
        ""},
       {{"diff", ws.rom + "#data/effect/fire.spa", fire}, 0, "", ""},
       {{"diff", edited + "#a/0/2/9#2", ws.rom + "#a/0/2/9#2"}, 1, "texture 0: palette slot 1\n", ""},
+      // Named whole, a NARC in a ROM image is compared with the other part, or a NARC file, member by member.
+      {{"diff", edited + "#a/0/2/9", ws.rom + "#/a/0/2/9"}, 1, "a/0/2/9#2: texture 0: palette slot 1\n", ""},
+      {{"diff", narc, edited + "#a/0/2/9"}, 1, "member 2: texture 0: palette slot 1\n", ""},
+      {{"diff", ws.rom + "#a/0/2/9", narc}, 0, "", ""},
+      {{"diff", ws.rom + "#data/effect", narc},
+       2,
+       "",
+       "quibor-spa: " + ws.rom + "#data/effect names particle archives of a ROM image and " + narc +
+           " does not: compare it with another part of one, or one archive with one archive\n"},
       {{"diff", ws.rom, fire},
        2,
        "",
@@ -360,6 +372,111 @@ TEST(CliRom, ExportAllWritesNothingOutsideItsFolder) {
   EXPECT_THAT(run.out, ::testing::EndsWith("\nExported: 1 texture saved\n"));
   EXPECT_EQ(names_in(dir / "out"),
             (std::set<std::string>{"pngs", "pngs/ok.spa", "pngs/ok.spa/texture_00.png"}));
+}
+
+// A NARC, a folder or a glob in a ROM image is exported into the folders the whole ROM image's
+// export uses, and imported from them into the image itself: unchanged PNGs give the same bytes.
+TEST(CliRom, ANarcFolderOrGlobInARomIsExportedAndImportedAsTheWholeRomIs) {
+  const std::set<std::string> narc = {"a",
+                                      "a/0",
+                                      "a/0/2",
+                                      "a/0/2/9",
+                                      "a/0/2/9/0000",
+                                      "a/0/2/9/0000/texture_00.png",
+                                      "a/0/2/9/0000/texture_01.png",
+                                      "a/0/2/9/0002",
+                                      "a/0/2/9/0002/texture_00.png"};
+  const std::set<std::string> loose = {"data",
+                                       "data/effect",
+                                       "data/effect/fire.spa",
+                                       "data/effect/fire.spa/texture_00.png",
+                                       "data/effect/fire.spa/texture_01.png",
+                                       "data/effect/fire.spa/texture_02.png"};
+  const struct {
+    std::string path;
+    std::set<std::string> files;
+    std::string summary;
+  } cases[] = {
+      {"a/0/2/9", narc, "0 textures imported, 3 unchanged, 0 refused"},
+      {"/a/0/*", narc, "0 textures imported, 3 unchanged, 0 refused"},
+      {"a/?/2/9", narc, "0 textures imported, 3 unchanged, 0 refused"},
+      {"data/effect", loose, "0 textures imported, 3 unchanged, 0 refused"},
+      {"data/effect/", loose, "0 textures imported, 3 unchanged, 0 refused"},
+      {"data/**", loose, "0 textures imported, 3 unchanged, 0 refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    RomWorkspace ws;
+    const std::string operand = ws.rom + "#" + c.path;
+    const ProgramRun exported = spa({"export-all", operand, "-o", ws.dir / "pngs"});
+    ASSERT_EQ(exported.exit_code, 0) << exported.err;
+    EXPECT_EQ(names_in(ws.dir / "pngs"), c.files);
+    const ProgramRun imported = spa({"import-all", "--quiet", operand, ws.dir / "pngs", "-o", ws.rom});
+    ASSERT_EQ(imported.exit_code, 0) << imported.err;
+    EXPECT_EQ(imported.out, c.summary + "\n");
+    EXPECT_EQ(read_whole_file(ws.rom), ws.rom_bytes);
+  }
+
+  // From the whole image's export, the NARC takes its own PNGs; the other folders are no edits left over.
+  RomWorkspace ws;
+  ASSERT_EQ(spa({"export-all", ws.rom, "-o", ws.dir / "pngs"}).exit_code, 0);
+  write_file(ws.dir / "pngs/a/0/2/9/0002/texture_00.png",
+             encode_png_rgba(solid_image(8, 8, {0, 255, 0, 255})));
+  write_file(ws.dir / "pngs/data/effect/fire.spa/texture_00.png",
+             encode_png_rgba(solid_image(8, 8, {0, 255, 0, 255})));
+  const ProgramRun run = spa({"import-all", ws.rom + "#a/0/2/9", ws.dir / "pngs", "-o", ws.rom});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(run.out, HasSubstr("1 texture imported, 2 unchanged, 0 refused"));
+  EXPECT_NE(archive_in(ws.rom, "a/0/2/9#2"), particle_archive(1));
+  EXPECT_EQ(archive_in(ws.rom, "data/effect/fire.spa"), particle_archive(3));
+
+  // What names nothing says so, and writes nothing.
+  const struct {
+    std::string path;
+    std::string message;
+  } nothing[] = {
+      {"x/*", "x/*: no particle archive of the ROM image matches x/*"},
+      {"msg/", "msg/: the folder msg holds no particle archive"},
+      {"nope/", "nope/: the ROM image has no folder nope"},
+  };
+  for (const auto& c : nothing) {
+    SCOPED_TRACE(c.path);
+    const ProgramRun refused = spa({"export-all", ws.rom + "#" + c.path, "-o", ws.dir / "none"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "quibor-spa: " + ws.rom + "#" + c.message + "\n");
+    EXPECT_FALSE(fs::exists(ws.dir / "none"));
+  }
+}
+
+// recolor of several archives of one ROM image changes each as recolor of it alone does, and
+// writes the image once; archives of two files are refused, with nothing written.
+TEST(CliRom, RecolorOfSeveralArchivesWritesTheirImageOnce) {
+  RomWorkspace ws;
+  const std::string out = ws.dir / "out.nds";
+  const ProgramRun run =
+      spa({"recolor", ws.rom + "#a/0/2/9", ws.rom + "#/data/effect/fire.spa", "--hue", "120", "-o", out});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr(ws.rom + "#a/0/2/9#2: Recolor: texture 0: slots 0-15\n"));
+  EXPECT_THAT(run.out,
+              HasSubstr(ws.rom + "#data/effect/fire.spa: Recolor: 48 slots changed in 3 textures\n"));
+  EXPECT_EQ(run.out.find("Saved: "), run.out.rfind("Saved: "));
+  for (const char* archive : {"a/0/2/9#0", "a/0/2/9#2", "data/effect/fire.spa"}) {
+    SCOPED_TRACE(archive);
+    const std::string alone = ws.dir / "alone.nds";
+    ASSERT_EQ(spa({"recolor", ws.rom + "#" + archive, "--hue", "120", "-o", alone}).exit_code, 0);
+    EXPECT_EQ(archive_in(out, archive), archive_in(alone, archive));
+    EXPECT_NE(archive_in(out, archive), archive_in(ws.rom, archive));
+  }
+  EXPECT_EQ(read_whole_file(out).size(), ws.rom_bytes.size());
+
+  write_file(ws.dir / "fx.spa", particle_archive(1));
+  const std::string none = ws.dir / "none.nds";
+  const ProgramRun two_files =
+      spa({"recolor", ws.rom + "#a/0/2/9#0", ws.dir / "fx.spa", "--hue", "9", "-o", none});
+  EXPECT_EQ(two_files.exit_code, 1);
+  EXPECT_THAT(two_files.err, HasSubstr("lie in different files, and one file is written"));
+  EXPECT_FALSE(fs::exists(none));
 }
 
 }  // namespace

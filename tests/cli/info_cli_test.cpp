@@ -311,19 +311,23 @@ TEST(CliSheet, TexturesScaledOverTheCheckerboardWithLabels) {
   EXPECT_EQ(run.out, "Sheet: 3 textures of 1 archive saved as " + png + "\n");
   const RgbaImage sheet = decode_png(read_whole_file(png)).rgba;
 
-  // Cells: 64 (8x8 at 8x), 64 (empty), 64 (16x16 at 4x), one row, labels of three lines at most.
-  EXPECT_EQ(sheet.width, 2 * SHEET_MARGIN + 3 * 64 + 2 * SHEET_CELL_GAP);
+  // One scale for the sheet, 4 (the median texture is 16x16): the 8x8 texture's box of 32 under a
+  // wider label, the empty box of 64, the 16x16 texture at 64; one row, labels of three lines at most.
+  const std::uint32_t first_width = text_width("0 PLTT16");
+  EXPECT_EQ(sheet.width, 2 * SHEET_MARGIN + first_width + 2 * 64 + 2 * SHEET_CELL_GAP);
   EXPECT_EQ(sheet.height, first_row_y() + 64 + SHEET_LABEL_GAP + 3 * SHEET_LINE_HEIGHT + SHEET_MARGIN);
 
   const std::uint32_t x0 = SHEET_MARGIN, y0 = first_row_y();
-  for (std::uint32_t d = 0; d < 8; ++d) {
-    EXPECT_EQ(pixel_at(sheet, x0 + 8 * 5 + d, y0 + 8 * 6 + d), RED);  // texel (5, 6)
+  for (std::uint32_t d = 0; d < 4; ++d) {
+    EXPECT_EQ(pixel_at(sheet, x0 + 4 * 5 + d, y0 + 4 * 6 + d), RED);  // texel (5, 6)
   }
   // The clear texel (3, 2) shows the checkerboard: squares of 8 from the cell's corner, light first.
-  EXPECT_EQ(pixel_at(sheet, x0 + 8 * 3, y0 + 8 * 2), opaque(SHEET_CHECKER_DARK));
-  EXPECT_EQ(pixel_at(sheet, x0 + 8 * 3 + 7, y0 + 8 * 2 + 7), opaque(SHEET_CHECKER_DARK));
+  EXPECT_EQ(pixel_at(sheet, x0 + 4 * 3, y0 + 4 * 2), opaque(SHEET_CHECKER_LIGHT));
+  EXPECT_EQ(pixel_at(sheet, x0 + 4 * 3 + 3, y0 + 4 * 2 + 3), opaque(SHEET_CHECKER_LIGHT));
+  EXPECT_EQ(pixel_at(sheet, x0 + 32, y0 + 8),
+            opaque(SHEET_BACKGROUND));  // past the box, under the label's width
   // The COMP4x4 texture's cell is empty; the 16x16 one is drawn at 4x.
-  const std::uint32_t x1 = x0 + 64 + SHEET_CELL_GAP, x2 = x1 + 64 + SHEET_CELL_GAP;
+  const std::uint32_t x1 = x0 + first_width + SHEET_CELL_GAP, x2 = x1 + 64 + SHEET_CELL_GAP;
   EXPECT_EQ(pixel_at(sheet, x1 + 1, y0 + 30), opaque(SHEET_EMPTY_FILL));
   EXPECT_EQ(pixel_at(sheet, x2 + 63, y0 + 63), RED);
   EXPECT_EQ(pixel_at(sheet, x2 + 64, y0 + 63), opaque(SHEET_BACKGROUND));
@@ -357,6 +361,61 @@ TEST(CliSheet, AFolderGetsOneSheetPerArchiveAndScaleAppliesToAll) {
     const ProgramRun bad = spa({"sheet", a, "-o", dir / "bad.png", "--scale", scale});
     EXPECT_EQ(bad.exit_code, 2) << scale;
     EXPECT_THAT(bad.err, HasSubstr("is not a scale"));
+  }
+  EXPECT_FALSE(fs::exists(dir / "bad.png"));
+}
+
+TEST(CliSheet, ArchivesShareARowUnderTheirHeadingsAndTheIndexNamesTheirPages) {
+  TempDir dir;
+  const std::string a = dir / "a.spa", strip = dir / "strip.spa", c = dir / "c.spa";
+  write_file(
+      a, ArchiveBuilder()
+             .block(make_tex_param(TextureFormat::pltt16, 8, 8, true), red_with_hole_texels(), red_palette())
+             .build());
+  write_file(strip, ArchiveBuilder()
+                        .block(make_tex_param(TextureFormat::pltt16, 8, 64), repeat(256, 0x11), red_palette())
+                        .build());
+  const std::string png = dir / "sheet.png";
+  const ProgramRun run = spa({"sheet", a, strip, "-o", png, "--background", "white"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Sheet: 2 textures of 2 archives saved as " + png + "\n");  // one page: no index
+  EXPECT_FALSE(fs::exists(dir / "sheet.txt"));
+  const RgbaImage sheet = decode_png(read_whole_file(png)).rgba;
+  // Scale 1 (the median side is 64): the strip stays 8x64, right of a.spa's group on one row.
+  const std::uint32_t y0 = first_row_y();
+  const std::uint32_t x_strip =
+      SHEET_MARGIN + std::max(text_width("a.spa: 1 texture"), text_width("0 PLTT16")) + SHEET_SECTION_GAP;
+  EXPECT_EQ(sheet.height, y0 + 64 + SHEET_LABEL_GAP + 2 * SHEET_LINE_HEIGHT + SHEET_MARGIN);
+  EXPECT_EQ(sheet.width, x_strip + text_width("strip.spa: 1 texture") + SHEET_MARGIN);
+  EXPECT_EQ(pixel_at(sheet, x_strip + 7, y0 + 63), RED);
+  EXPECT_EQ(pixel_at(sheet, x_strip + 8, y0 + 63), opaque(SHEET_BACKGROUND));
+  bool heading_drawn = false;  // strip.spa's heading above its group, on a's heading's line
+  for (std::uint32_t y = SHEET_MARGIN; y < SHEET_MARGIN + GLYPH_HEIGHT; ++y) {
+    for (std::uint32_t x = x_strip; x < x_strip + GLYPH_WIDTH; ++x)
+      heading_drawn = heading_drawn || pixel_at(sheet, x, y) == opaque(SHEET_HEADING);
+  }
+  EXPECT_TRUE(heading_drawn);
+  EXPECT_EQ(pixel_at(sheet, SHEET_MARGIN + 3, y0 + 2), (Rgba{255, 255, 255, 255}));  // the clear texel
+
+  // Pages: a.spa beside c.spa's first texture, then one texture of c.spa a page.
+  ArchiveBuilder three;
+  for (int i = 0; i < 3; ++i)
+    three.block(make_tex_param(TextureFormat::pltt16, 64, 64), repeat(2048, 0x11), red_palette());
+  write_file(c, three.build());
+  const ProgramRun pages = spa({"sheet", a, c, "-o", png, "--scale", "24", "--background", "#102030"});
+  ASSERT_EQ(pages.exit_code, 0) << pages.err;
+  EXPECT_THAT(pages.out,
+              HasSubstr("Sheet index: the archives of each page listed in " + (dir / "sheet.txt")));
+  const Bytes index = read_whole_file(dir / "sheet.txt");
+  EXPECT_EQ(std::string(index.begin(), index.end()),
+            "sheet-1.png: a.spa\nsheet-1.png: c.spa\nsheet-2.png: c.spa\nsheet-3.png: c.spa\n");
+  const RgbaImage first = decode_png(read_whole_file(dir / "sheet-1.png")).rgba;
+  EXPECT_EQ(pixel_at(first, SHEET_MARGIN + 24 * 3, y0 + 24 * 2), (Rgba{16, 32, 48, 255}));
+
+  for (const char* background : {"grey", "#12345", ""}) {
+    const ProgramRun bad = spa({"sheet", a, "-o", dir / "bad.png", "--background", background});
+    EXPECT_EQ(bad.exit_code, 2) << background;
+    EXPECT_THAT(bad.err, HasSubstr("is not a background: give checker, black, white or #RRGGBB"));
   }
   EXPECT_FALSE(fs::exists(dir / "bad.png"));
 }

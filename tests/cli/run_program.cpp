@@ -78,7 +78,8 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(
+      &actions, 0, options.stdin_path ? options.stdin_path->c_str() : "/dev/null", O_RDONLY | O_NOCTTY, 0);
   if (options.stdout_path) {
     posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path->c_str(), O_WRONLY, 0);
   } else {

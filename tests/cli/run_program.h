@@ -17,6 +17,7 @@ struct ProgramRun {
 
 struct RunOptions {
   std::optional<std::string> stdout_path;  // standard output goes to this file, not captured
+  std::optional<std::string> stdin_path;   // standard input comes from this file, not the null device
   bool stderr_terminal = false;            // standard error is a pseudo-terminal
 };
 

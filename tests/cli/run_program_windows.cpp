@@ -53,8 +53,9 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         "CreatePipe");
   SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-  HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                          0, nullptr);
+  const std::wstring in_path = options.stdin_path ? wide_from_utf8(*options.stdin_path) : L"NUL";
+  HANDLE in = CreateFileW(in_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                          OPEN_EXISTING, 0, nullptr);
   HANDLE out_file = INVALID_HANDLE_VALUE;
   if (options.stdout_path) {
     out_file = CreateFileW(wide_from_utf8(*options.stdout_path).c_str(), GENERIC_WRITE,

@@ -88,14 +88,14 @@ TEST_F(DocumentContainers, ATransactionOverSeveralMembersSavesOnceAndUndoesAsOne
   EXPECT_EQ(doc.undo_name(), "Import all");
   const Bytes edited0 = doc.bytes();
 
-  ASSERT_EQ(doc.save((dir_ / "out.narc").string()), CommandResult::done());
+  ASSERT_TRUE(doc.save((dir_ / "out.narc").string()).ok());
   const Bytes saved = read_whole_file((dir_ / "out.narc").string());
   EXPECT_EQ(member(saved, 0), edited0);
   EXPECT_NE(member(saved, 2), member(original, 2));
   EXPECT_EQ(member(saved, 1), member(original, 1));
   EXPECT_EQ(reads.size(), 1u);
 
-  const CommandResult undone = doc.undo();
+  const StepResult undone = doc.undo();
   EXPECT_EQ(undone.step, "Import all");
   EXPECT_FALSE(doc.can_undo());
   EXPECT_EQ(doc.saved_file(), original);
@@ -129,6 +129,37 @@ TEST_F(DocumentContainers, ATransactionOverARomImageWritesEachArchiveInPlace) {
   EXPECT_EQ(differing, 4u);  // slot 0 of each archive, two bytes apiece
   doc.undo();
   EXPECT_EQ(doc.saved_file(), image);
+}
+
+TEST_F(DocumentContainers, AMappedRomImageSavedOverItselfOrElsewhereComesOutWhole) {
+  // Large enough to be mapped instead of read.
+  const Bytes image = RomBuilder()
+                          .file("fx/a.narc", three_members())
+                          .file("pad.bin", Bytes(static_cast<std::size_t>(MAP_FROM_BYTES), 0xAB))
+                          .file("fx/b.spa", one_texture(0x7FFF))
+                          .build();
+  const std::string rom = write("game.nds", image);
+  Document mapped{std::make_shared<Workspace>()};
+  ASSERT_TRUE(mapped.open_rom_archive(rom, "fx/b.spa").ok());
+  {
+    const Document::Transaction step(mapped, "Import all");
+    ASSERT_TRUE(mapped.set_slot_colors({{0, 0, {0, 0, 0}}}).ok());
+    ASSERT_TRUE(mapped.open_rom_archive(rom, "fx/a.narc#2").ok());
+    ASSERT_TRUE(mapped.set_slot_colors({{0, 1, {255, 255, 255}}}).ok());
+  }
+  const Bytes edited = mapped.saved_file();
+  ASSERT_TRUE(mapped.save((dir_ / "copy.nds").string()).ok());
+  EXPECT_EQ(read_whole_file((dir_ / "copy.nds").string()), edited);
+  ASSERT_TRUE(mapped.save(rom).ok());
+  EXPECT_EQ(read_whole_file(rom), edited);
+  // The mapping shows what was written: a second edit saved over it keeps the first.
+  ASSERT_TRUE(mapped.set_slot_colors({{0, 2, {0, 0, 0}}}).ok());
+  const Bytes twice = mapped.saved_file();
+  ASSERT_TRUE(mapped.save(rom).ok());
+  EXPECT_EQ(read_whole_file(rom), twice);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < image.size(); ++i) differing += twice[i] != image[i];
+  EXPECT_EQ(differing, 5u);  // slots 0 and 1 two bytes apiece, slot 2 one
 }
 
 }  // namespace

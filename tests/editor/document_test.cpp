@@ -111,6 +111,13 @@ class DocumentTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// A done open of an archive of `n` textures.
+OpenResult loaded(std::size_t n) {
+  OpenResult r;
+  r.textures_loaded = n;
+  return r;
+}
+
 TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
   const Bytes narc = NarcBuilder()
                          .member(as_particle_archive(four_textures()))
@@ -121,36 +128,36 @@ TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
   write("short.spa", repeat(5, 0));
   struct Case {
     std::string name;
-    std::function<CommandResult()> open;
-    CommandResult result;
+    std::function<OpenResult()> open;
+    OpenResult result;
     std::size_t records;
   };
   const std::vector<Case> cases = {
-      {"a plain archive", [&] { return doc.open(path("a.spa")); }, DONE.loaded(4), 4},
-      {"member 2 of a NARC", [&] { return doc.open_member(path("a.narc"), 2); }, DONE.loaded(1), 1},
+      {"a plain archive", [&] { return doc.open(path("a.spa")); }, loaded(4), 4},
+      {"member 2 of a NARC", [&] { return doc.open_member(path("a.narc"), 2); }, loaded(1), 1},
       {"a NARC already read",
        [&] {
          return doc.open_in(std::make_shared<Container>(make_container(path("a.narc"), narc)),
                             Location{path("a.narc"), {}, 0, {}});
        },
-       DONE.loaded(4), 4},
+       loaded(4), 4},
       {"bytes from a source", [&] { return doc.open_bytes(FileSource{"x.spa"}, comp4x4_archive()); },
-       DONE.loaded(1), 1},
+       loaded(1), 1},
       {"a missing file", [&] { return doc.open(path("missing.spa")); },
-       CommandResult::fail("Cannot read \"" + path("missing.spa") + "\": No such file or directory."), 0},
-      {"a file too short", [&] { return doc.open(path("short.spa")); }, CommandResult::fail(""), 0},
+       OpenResult::fail("Cannot read \"" + path("missing.spa") + "\": No such file or directory."), 0},
+      {"a file too short", [&] { return doc.open(path("short.spa")); }, OpenResult::fail(""), 0},
       {"a member the NARC lacks", [&] { return doc.open_member(path("a.narc"), 5); },
-       CommandResult::fail("The NARC has 3 members; there is no member 5."), 0},
+       OpenResult::fail("The NARC has 3 members; there is no member 5."), 0},
       {"a member that is no particle archive", [&] { return doc.open_member(path("a.narc"), 1); },
-       CommandResult::fail("Member 1 of the NARC is not a particle archive."), 0},
+       OpenResult::fail("Member 1 of the NARC is not a particle archive."), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     open(four_textures());
-    ASSERT_TRUE(doc.set_slot_colors({{0, 0, {0, 0, 0}}}).archive_changed);
+    ASSERT_TRUE(doc.set_slot_colors({{0, 0, {0, 0, 0}}}).archive_changed());
     const State before = state_of(doc);
     const auto generation = doc.generation();
-    CommandResult result = c.open();
+    OpenResult result = c.open();
     if (c.result.status == CommandStatus::failed && c.result.failure.empty()) {
       EXPECT_FALSE(result.failure.empty());
       result.failure.clear();
@@ -171,7 +178,7 @@ TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
 }
 
 TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
-  EXPECT_EQ(doc.save(path("none.spa")), CommandResult::refuse(CommandRefusal::no_archive));
+  EXPECT_EQ(doc.save(path("none.spa")), SaveResult::refuse(CommandRefusal::no_archive));
   EXPECT_TRUE(doc.saved_file().empty());
 
   const Bytes narc = NarcBuilder().member(repeat(7, 3)).member(as_particle_archive(four_textures())).build();
@@ -189,7 +196,7 @@ TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
   doc.set_slot_colors({{0, 0, {0, 0, 0}}});
   const State before = state_of(doc);
   const std::string bad = path("a.spa/inside.spa");
-  EXPECT_EQ(doc.save(bad), CommandResult::fail("Cannot write \"" + bad + "\": Not a directory."));
+  EXPECT_EQ(doc.save(bad), SaveResult::fail("Cannot write \"" + bad + "\": Not a directory."));
   EXPECT_EQ(state_of(doc), before);  // unsaved still
   EXPECT_EQ(doc.save(path("out.spa")), DONE);
   EXPECT_EQ(read_whole_file(path("out.spa")), doc.bytes());
@@ -197,13 +204,26 @@ TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
   EXPECT_FALSE(doc.unsaved());
 }
 
+// A done palette change: the slots written per texture and, for a palette set or copied, the
+// texture, its slots, the colours written and those the source had.
+PaletteResult slots_written(std::vector<TextureSlots> changed, std::size_t texture = 0, std::size_t slots = 0,
+                            std::size_t colors = 0, std::size_t offered = 0) {
+  PaletteResult r;
+  r.changed = std::move(changed);
+  r.texture = texture;
+  r.palette_slots = slots;
+  r.colors = colors;
+  r.offered = offered;
+  return r;
+}
+
 TEST_F(DocumentTest, PaletteChanges) {
   RecolorOptions to_black;
   to_black.map = {{{255, 255, 255}, {0, 0, 0}}, {{255, 0, 0}, {0, 0, 0}}};
   struct Case {
     std::string name;
-    std::function<CommandResult(Document&)> change;
-    CommandResult result;
+    std::function<PaletteResult(Document&)> change;
+    PaletteResult result;
     std::size_t texture;  // whose palette area is checked
     Bytes palette_after;  // empty: the archive's bytes do not change
     std::string step;
@@ -213,12 +233,12 @@ TEST_F(DocumentTest, PaletteChanges) {
        [](Document& d) {
          return d.set_slot_colors({{0, 0, {255, 128, 0}}});
        },
-       DONE.slots_set(1).changed({0}), 0, words({0x021F, 0x83E0, 0x7C00, 0x0000}), "Colour edit"},
+       slots_written({{0, {0}}}), 0, words({0x021F, 0x83E0, 0x7C00, 0x0000}), "Colour edit"},
       {"a slot that shows its colour keeps its bytes, bit 15 too",
        [](Document& d) {
          return d.set_slot_colors({{0, 1, {0, 255, 0}}});
        },
-       DONE,
+       {},
        0,
        {},
        ""},
@@ -226,17 +246,17 @@ TEST_F(DocumentTest, PaletteChanges) {
        [](Document& d) {
          return d.set_slot_colors({{0, 1, {0, 255, 0}}}, Document::SameColor::rewrite);
        },
-       DONE.slots_set(1).changed({0}), 0, words({0x001F, 0x03E0, 0x7C00, 0x0000}), "Colour edit"},
+       slots_written({{0, {1}}}), 0, words({0x001F, 0x03E0, 0x7C00, 0x0000}), "Colour edit"},
       {"only the textures whose bytes change are named",
        [](Document& d) {
          return d.set_slot_colors({{1, 0, {255, 255, 255}}, {0, 0, {0, 0, 0}}});
        },
-       DONE.slots_set(1).changed({0}), 0, words({0x0000, 0x83E0, 0x7C00, 0x0000}), "Colour edit"},
+       slots_written({{0, {0}}}), 0, words({0x0000, 0x83E0, 0x7C00, 0x0000}), "Colour edit"},
       {"a slot past the palette",
        [](Document& d) {
          return d.set_slot_colors({{0, 0, {1, 2, 3}}, {0, 4, {0, 0, 0}}});
        },
-       CommandResult::refuse(CommandRefusal::no_such_slot),
+       PaletteResult::refuse(CommandRefusal::no_such_slot),
        0,
        {},
        ""},
@@ -244,7 +264,7 @@ TEST_F(DocumentTest, PaletteChanges) {
        [](Document& d) {
          return d.set_slot_colors({{9, 0, {0, 0, 0}}});
        },
-       CommandResult::refuse(CommandRefusal::no_such_texture),
+       PaletteResult::refuse(CommandRefusal::no_such_texture),
        0,
        {},
        ""},
@@ -252,22 +272,23 @@ TEST_F(DocumentTest, PaletteChanges) {
        [](Document& d) {
          return d.set_palette(1, {{0, 0, 0}, {255, 255, 255}});
        },
-       DONE.slots_set(2).changed({1}), 1, words({0x0000, 0x7FFF, 0x001F, 0x03E0}), "Set palette"},
+       slots_written({{1, {0, 1}}}, 1, 4, 2, 2), 1, words({0x0000, 0x7FFF, 0x001F, 0x03E0}), "Set palette"},
       {"set palette: more colours than slots",
        [](Document& d) {
          return d.set_palette(1, PaletteRgb(5, RgbTriple{1, 1, 1}));
        },
-       CommandResult::refuse(CommandRefusal::no_such_slot),
+       PaletteResult::refuse(CommandRefusal::no_such_slot),
        0,
        {},
        ""},
       {"copy palette from another texture", [](Document& d) { return d.copy_palette(1, 0); },
-       DONE.slots_set(4).changed({1}), 1, words({0x001F, 0x03E0, 0x7C00, 0x0000}), "Copy palette"},
+       slots_written({{1, {0, 1, 2, 3}}}, 1, 4, 4, 4), 1, words({0x001F, 0x03E0, 0x7C00, 0x0000}),
+       "Copy palette"},
       {"copy palette from colours read elsewhere",
        [](Document& d) {
          return d.copy_palette(0, PaletteRgb{{0, 0, 255}});
        },
-       DONE.slots_set(1).changed({0}), 0, words({0x7C00, 0x83E0, 0x7C00, 0x0000}), "Copy palette"},
+       slots_written({{0, {0}}}, 0, 4, 1, 1), 0, words({0x7C00, 0x83E0, 0x7C00, 0x0000}), "Copy palette"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,15 +313,18 @@ TEST_F(DocumentTest, RecolourSkipsTexturesWithoutPaletteAndAClearColourZero) {
   open(four_textures());
   RecolorOptions options;
   options.map = {{{255, 255, 255}, {0, 0, 0}}, {{255, 0, 0}, {0, 255, 0}}};
-  const RecolorResult expected{DONE.slots_set(3).changed({0, 1, 3}),
-                               {{0, false, {0}}, {1, false, {2}}, {2, true, {}}, {3, false, {0}}},
-                               {true, true}};
-  EXPECT_EQ(doc.recolor({}, options), expected);
+  RecolorResult expected;
+  expected.textures = {{0, false, {0}}, {1, false, {2}}, {2, true, {}}, {3, false, {0}}};
+  expected.mappings_found = {true, true};
+  const RecolorResult result = doc.recolor({}, options);
+  EXPECT_EQ(result, expected);
+  EXPECT_EQ(result.slots_changed(), 3u);
+  EXPECT_EQ(result.textures_changed(), (std::vector<std::size_t>{0, 1, 3}));
   EXPECT_EQ(palette_area(doc, 0), words({0x03E0, 0x83E0, 0x7C00, 0x0000}));
   EXPECT_EQ(palette_area(doc, 1), words({0x7FFF, 0x0000, 0x03E0, 0x03E0}));  // slot 0 is drawn clear
   EXPECT_EQ(palette_area(doc, 3), words({0x0000}));
   EXPECT_EQ(doc.undo_name(), "Recolour");
-  EXPECT_EQ(doc.recolor({7}, options).command, CommandResult::refuse(CommandRefusal::no_such_texture));
+  EXPECT_EQ(doc.recolor({7}, options), RecolorResult::refuse(CommandRefusal::no_such_texture));
   // A mapping whose colour no slot taken shows is found by none.
   RecolorOptions unmatched = options;
   unmatched.map = {{{1, 2, 3}, {0, 0, 0}}};
@@ -311,7 +335,7 @@ TEST_F(DocumentTest, RecolourSkipsTexturesWithoutPaletteAndAClearColourZero) {
            .block(make_tex_param(TextureFormat::a3i5, 8, 8, true), repeat(64, 0xE0), words({0x7FFF, 0x001F}))
            .block(make_tex_param(TextureFormat::a5i3, 8, 8, true), repeat(64, 0xF8), words({0x7FFF, 0x001F}))
            .build());
-  ASSERT_TRUE(doc.recolor({}, options).command.ok());
+  ASSERT_TRUE(doc.recolor({}, options).ok());
   EXPECT_EQ(palette_area(doc, 0), words({0x0000, 0x03E0}));
   EXPECT_EQ(palette_area(doc, 1), words({0x0000, 0x03E0}));
 }
@@ -427,7 +451,7 @@ TEST_F(DocumentTest, ImportOfManyIsOneStepAndGoesOnPastAFailure) {
   EXPECT_TRUE(results[3].image_unchanged);  // sees the first import of texture 0
   EXPECT_EQ(doc.undo_name(), "Import all");
   const State after = state_of(doc);
-  const CommandResult undone = doc.undo();
+  const StepResult undone = doc.undo();
   EXPECT_EQ(undone.textures_changed, (std::vector<std::size_t>{0, 3}));
   EXPECT_EQ(state_of(doc), before);
   EXPECT_FALSE(doc.can_undo());
@@ -468,37 +492,38 @@ TEST_F(DocumentTest, UndoAndRedoOfEveryKindOfChangeAreExact) {
   const ImportOptions original{ImportPalette::original_palette, ErrorDiffusion::off};
   struct Case {
     std::string step;
-    std::function<CommandResult(Document&, const std::string& png)> change;
+    std::function<bool(Document&, const std::string& png)> change;  // true: the archive changed
   };
   const std::vector<Case> cases = {
       {"Colour edit",
        [](Document& d, auto&) {
-         return d.set_slot_colors({{0, 1, {1, 2, 3}}, {1, 0, {9, 9, 9}}});
+         return d.set_slot_colors({{0, 1, {1, 2, 3}}, {1, 0, {9, 9, 9}}}).archive_changed();
        }},
       {"Set palette",
        [](Document& d, auto&) {
-         return d.set_palette(3, {{40, 50, 60}});
+         return d.set_palette(3, {{40, 50, 60}}).archive_changed();
        }},
-      {"Copy palette", [](Document& d, auto&) { return d.copy_palette(0, 1); }},
-      {"Recolour", [&turn](Document& d, auto&) { return d.recolor({}, turn).command; }},
-      {"Import PNG", [](Document& d, auto& png) { return d.import_png(0, png, {}); }},
+      {"Copy palette", [](Document& d, auto&) { return d.copy_palette(0, 1).archive_changed(); }},
+      {"Recolour", [&turn](Document& d, auto&) { return d.recolor({}, turn).archive_changed(); }},
+      {"Import PNG", [](Document& d, auto& png) { return d.import_png(0, png, {}).archive_changed; }},
       {"Import (Original Palette)",
-       [&original](Document& d, auto& png) { return d.import_png(1, png, original); }},
-      {"Import PNG", [](Document& d, auto& png) { return d.import_png(3, png, {}); }},  // grows the archive
+       [&original](Document& d, auto& png) { return d.import_png(1, png, original).archive_changed; }},
+      {"Import PNG",
+       [](Document& d, auto& png) { return d.import_png(3, png, {}).archive_changed; }},  // grows the archive
       {"Import all",
        [](Document& d, auto& png) {
          d.import_many({{0, png}, {3, png}}, {});
-         return CommandResult::done().changed({0, 3});
+         return true;
        }},
       // Steps that write the same bytes twice: undo must restore them newest first.
       {"Colour edit",
        [](Document& d, auto&) {
-         return d.set_slot_colors({{0, 1, {1, 2, 3}}, {0, 1, {40, 50, 60}}});
+         return d.set_slot_colors({{0, 1, {1, 2, 3}}, {0, 1, {40, 50, 60}}}).archive_changed();
        }},
       {"Import all",
        [this](Document& d, auto& png) {
          d.import_many({{0, png}, {0, this->png("ramp.png", ramp())}}, {});
-         return CommandResult::done().changed({0});
+         return true;
        }},
   };
   for (const Case& c : cases) {
@@ -509,12 +534,12 @@ TEST_F(DocumentTest, UndoAndRedoOfEveryKindOfChangeAreExact) {
     doc.set_slot_colors({{1, 3, {200, 0, 0}}});
     ASSERT_TRUE(doc.save(path("saved.spa")).ok());
     const State saved = state_of(doc);
-    ASSERT_TRUE(c.change(doc, q).archive_changed);
+    ASSERT_TRUE(c.change(doc, q));
     const State changed = state_of(doc);
     EXPECT_TRUE(changed.unsaved);
     EXPECT_EQ(doc.undo_name(), c.step);
 
-    const CommandResult undone = doc.undo();
+    const StepResult undone = doc.undo();
     EXPECT_EQ(undone.step, c.step);
     EXPECT_FALSE(undone.textures_changed.empty());
     EXPECT_EQ(state_of(doc), saved);  // bytes, size and palettes; back at the saved state

@@ -22,7 +22,7 @@ Bytes one_texture() {
 }
 
 const Box QUESTION{MessageKind::information, "Unsaved changes",
-                   "The changes to a.spa have not been saved. Discard them?"};
+                   "The changes to a.spa have not been saved.\nDo you want to save your changes?"};
 
 class UnsavedTest : public EditorTest {
  protected:
@@ -97,7 +97,8 @@ TEST_F(UnsavedTest, DiscardGoesOnAndTheNewArchiveStartsClean) {
   editor.edit_color(*view.binding, 1);
   dialogs.discard_answers.push_back(DiscardAnswer::discard);
   EXPECT_TRUE(editor.confirm_discard());
-  EXPECT_EQ(dialogs.questions.back().text, "The changes to b.spa have not been saved. Discard them?");
+  EXPECT_EQ(dialogs.questions.back().text,
+            "The changes to b.spa have not been saved.\nDo you want to save your changes?");
 }
 
 // Save in the question runs File > Save; only a Save that wrote lets the command go on.

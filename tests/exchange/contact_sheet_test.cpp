@@ -53,14 +53,31 @@ TEST(PixelFont, DrawsTheGlyphAndClipsAtTheEdges) {
   EXPECT_EQ(pixel_at(small, 0, 0), CLEAR);
 }
 
-TEST(ContactSheet, DefaultScaleShowsTheShorterSideAtLeast64PixelsUpTo8x) {
+// A section of textures of these sizes, unlabelled.
+SheetSection sized(std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes) {
+  SheetSection section{"a.spa", {}};
+  for (const auto& [w, h] : sizes) section.textures.push_back({solid_image(w, h, RED), {}});
+  return section;
+}
+
+TEST(ContactSheet, DefaultScaleShowsTheMedianLongerSideAtLeast64PixelsUpTo8x) {
   struct Case {
-    std::uint32_t w, h, scale;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
+    std::uint32_t scale;
   };
-  const Case cases[] = {{8, 8, 8},   {16, 16, 4}, {32, 8, 8},    {16, 32, 4},  {64, 64, 1},
-                        {10, 10, 7}, {4, 4, 8},   {128, 128, 1}, {1024, 8, 8}, {1, 1, 8}};
+  const std::vector<Case> cases = {
+      {{{8, 8}}, 8},
+      {{{16, 16}}, 4},
+      {{{10, 10}}, 7},
+      {{{128, 128}}, 1},
+      {{{1, 1}}, 8},
+      {{{8, 64}}, 1},                     // a thin strip is not stretched to show its short side
+      {{{8, 8}, {16, 16}, {32, 32}}, 4},  // the median, not the smallest
+      {{{8, 8}, {8, 8}, {256, 256}}, 8},  // one large texture does not shrink the rest
+      {{}, 1},
+  };
   for (const Case& c : cases) {
-    EXPECT_EQ(default_sheet_scale(c.w, c.h), c.scale) << c.w << "x" << c.h;
+    EXPECT_EQ(default_sheet_scale({sized(c.sizes)}), c.scale) << ::testing::PrintToString(c.sizes);
   }
 }
 
@@ -86,12 +103,32 @@ TEST(ContactSheet, TextureScaledOverACheckerboard) {
     EXPECT_EQ(at(8 + d, d), opaque(SHEET_CHECKER_DARK));        // clear (1,0) over square (1,0)
     EXPECT_EQ(at(8 + d, 15 - d), opaque(SHEET_CHECKER_LIGHT));  // clear (1,1) over square (1,1)
   }
-  // 255 * 128/255 + 204 * 127/255, rounded.
-  EXPECT_EQ(at(16, 0), (Rgba{230, 230, 230, 255}));
+  // 255 * 128/255 + 72 * 127/255, rounded: a white glow stands out from the checkerboard.
+  EXPECT_EQ(at(16, 0), (Rgba{164, 164, 164, 255}));
   EXPECT_EQ(at(63, 63), RED);
   // As wide as the cell, as tall as the heading, the cell and its two label lines.
   EXPECT_EQ(sheet.image.width, 2 * SHEET_MARGIN + 64);
   EXPECT_EQ(sheet.image.height, cell.y + 64 + SHEET_LABEL_GAP + 2 * SHEET_LINE_HEIGHT + SHEET_MARGIN);
+
+  // One colour in place of the checkerboard: clear pixels show it, half-clear ones blend with it.
+  struct Case {
+    RgbTriple color;
+    Rgba half_white;
+  };
+  for (const Case& c : {Case{{0, 0, 0}, {128, 128, 128, 255}}, Case{{255, 255, 255}, {255, 255, 255, 255}},
+                        Case{{16, 32, 48}, {136, 144, 152, 255}}}) {
+    const ContactSheet plain =
+        make_contact_sheet({{"a.spa", {{tex, {"0 PLTT16", "8x8"}}}}}, 0, {false, c.color});
+    const auto plain_at = [&](std::uint32_t x, std::uint32_t y) {
+      return pixel_at(plain.image, cell.x + x, cell.y + y);
+    };
+    for (std::uint32_t d = 0; d < 8; ++d) {
+      EXPECT_EQ(plain_at(8 + d, d), opaque(c.color));
+      EXPECT_EQ(plain_at(8 + d, 15 - d), opaque(c.color));
+      EXPECT_EQ(plain_at(d, 7 - d), RED);
+    }
+    EXPECT_EQ(plain_at(16, 0), c.half_white);
+  }
 }
 
 // Every pixel of the sheet inside the rectangle, as a set.
@@ -137,27 +174,49 @@ TEST(ContactSheet, SectionsOfLabelledCellsThatNeverOverlap) {
       EXPECT_TRUE(apart) << "cells " << j << " and " << i;
     }
   }
-  EXPECT_EQ(rows.size(), 2u);
-  EXPECT_EQ(sheet.image.width, 2 * SHEET_MARGIN + 8 * 64 + 7 * SHEET_CELL_GAP);
+  EXPECT_EQ(rows.size(), 1u);  // nine cells of 64 fit in a page's row
 
   const SheetCell empty = all.back();
   EXPECT_EQ(empty.scale, 0u);
   EXPECT_EQ(empty.width, SHEET_EMPTY_SIDE);
   EXPECT_EQ(colors_in(sheet.image, empty.x, empty.y, empty.width, empty.height),
             (std::set<std::uint32_t>{key(SHEET_EMPTY_FILL), key(SHEET_EMPTY_MARK)}));
-  // Three label lines under it, the second heading below every cell, and nothing clear anywhere.
   const std::uint32_t label_y = empty.y + empty.height + SHEET_LABEL_GAP;
   for (std::uint32_t line = 0; line < 3; ++line) {
     EXPECT_TRUE(colors_in(sheet.image, empty.x, label_y + line * SHEET_LINE_HEIGHT, empty.width, GLYPH_HEIGHT)
                     .contains(key(SHEET_TEXT)))
         << "label line " << line;
   }
-  std::uint32_t lowest = 0;
-  for (const auto& c : all) lowest = std::max(lowest, c.y + c.height);
-  const std::uint32_t below = sheet.image.height - SHEET_MARGIN - GLYPH_HEIGHT;
-  EXPECT_GT(below, lowest);
-  EXPECT_TRUE(colors_in(sheet.image, SHEET_MARGIN, below, 40, GLYPH_HEIGHT).contains(key(SHEET_HEADING)));
+  // The second archive's heading shares the row, right of the first group, and is drawn there.
+  ASSERT_EQ(sheet.headings.size(), 2u);
+  const SheetCell first = sheet.headings[0], second = sheet.headings[1];
+  EXPECT_EQ(first.x, SHEET_MARGIN);
+  EXPECT_EQ(second.y, first.y);
+  EXPECT_EQ(second.x, empty.x + empty.width + SHEET_SECTION_GAP);
+  EXPECT_TRUE(
+      colors_in(sheet.image, second.x, second.y, second.width, GLYPH_HEIGHT).contains(key(SHEET_HEADING)));
+  EXPECT_EQ(sheet.image.width, second.x + second.width + SHEET_MARGIN);
   for (std::size_t i = 3; i < sheet.image.pixels.size(); i += 4) ASSERT_EQ(sheet.image.pixels[i], 255);
+}
+
+TEST(ContactSheet, GroupsWrapToANewRowAndEachTextureKeepsItsOwnSize) {
+  // A thin strip keeps its shape; groups that do not fit beside the ones before start a new row.
+  std::vector<SheetSection> sections = {sized({{8, 64}, {64, 64}}), sized({{1000, 8}}), sized({{1000, 8}})};
+  const ContactSheet sheet = make_contact_sheet(sections);
+  const SheetCell strip = sheet.cells[0][0];
+  EXPECT_EQ(strip.scale, 1u);
+  EXPECT_EQ(strip.width, 8u);
+  EXPECT_EQ(strip.height, 64u);
+  EXPECT_EQ(sheet.cells[0][1].width, 64u);
+  // 8 + 8 + 64 + 12 + 1000 fits a row of 2032; the third group goes under the first.
+  EXPECT_EQ(sheet.headings[1].y, sheet.headings[0].y);
+  EXPECT_EQ(sheet.headings[2].x, SHEET_MARGIN);
+  EXPECT_EQ(sheet.headings[2].y, strip.y + 64 + SHEET_SECTION_GAP);
+  // Cells of one group wrap too, so no row passes the page width.
+  const ContactSheet wide = make_contact_sheet({sized({{512, 8}, {512, 8}, {512, 8}, {512, 8}})}, 1);
+  EXPECT_EQ(wide.cells[0][3].x, SHEET_MARGIN);
+  EXPECT_GT(wide.cells[0][3].y, wide.cells[0][0].y);
+  EXPECT_LE(wide.image.width, SHEET_PAGE_WIDTH);
 }
 
 TEST(ContactSheet, AFixedScaleAppliesToEveryTexture) {

@@ -113,8 +113,10 @@ class ScriptedDialogs : public Dialogs {
     import_answers.pop_front();
     return answer;
   }
-  DiscardAnswer ask_discard(const std::string& title, const std::string& text) override {
-    questions.push_back({MessageKind::information, title, text});
+  // Recorded with the question on a line of its own below the text.
+  DiscardAnswer ask_discard(const std::string& title, const std::string& text,
+                            const std::string& question) override {
+    questions.push_back({MessageKind::information, title, text + "\n" + question});
     if (discard_answers.empty()) return DiscardAnswer::cancel;
     const DiscardAnswer answer = discard_answers.front();
     discard_answers.pop_front();

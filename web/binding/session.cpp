@@ -139,7 +139,7 @@ val Session::choose(int row) {
   return opened(doc_.open_in(std::move(p.container), p.rows[static_cast<std::size_t>(row)]));
 }
 
-val Session::opened(const CommandResult& result) {
+val Session::opened(const OpenResult& result) {
   if (!result.ok()) return open_error(result.failure);
   val messages = val::array();
   if (doc_.records().empty() && !is_particle_archive(doc_.bytes())) {
@@ -151,9 +151,8 @@ val Session::opened(const CommandResult& result) {
       messages.call<void>("push", message(MessageKind::warning, str(texts::ATTENTION), joined_lines(damage)));
     }
   }
-  messages.call<void>("push",
-                      message(MessageKind::information, str(texts::READY),
-                              texts::fill(texts::TEXTURES_LOADED, {std::to_string(doc_.records().size())})));
+  const Message ready = ready_message(result);
+  messages.call<void>("push", message(ready.kind, ready.title, ready.text));
   val out = state();
   out.set("messages", messages);
   out.set("ok", true);
@@ -220,10 +219,10 @@ val Session::set_slot_color(int texture, int slot, int r, int g, int b) {
   if (texture < 0 || slot < 0)
     return changed(CommandResult::refuse(CommandRefusal::no_such_slot), val::array());
   const auto c = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-  const CommandResult result = doc_.set_slot_colors(
+  const PaletteResult result = doc_.set_slot_colors(
       {{static_cast<std::size_t>(texture), static_cast<std::size_t>(slot), {c(r), c(g), c(b)}}},
       Document::SameColor::rewrite);
-  return changed(result, val::array());
+  return changed(summary(result), val::array());
 }
 
 val Session::import_png(int texture, const val& js_bytes, const std::string& name, bool original,
@@ -282,11 +281,11 @@ val Session::changed(const CommandResult& result, val messages) const {
 }
 
 val Session::undo() {
-  return changed(doc_.undo(), val::array());
+  return changed(summary(doc_.undo()), val::array());
 }
 
 val Session::redo() {
-  return changed(doc_.redo(), val::array());
+  return changed(summary(doc_.redo()), val::array());
 }
 
 val Session::saved_bytes() const {
@@ -303,15 +302,13 @@ val Session::saved_bytes() const {
 val Session::saved(const std::string& name) {
   // The page has written the bytes; the document's own save marks them saved. /dev/null takes
   // them without keeping a second copy of a large ROM image.
-  const CommandResult result = doc_.save("/dev/null");
-  if (!result.ok())
-    return object("messages", one_message(MessageKind::error, str(texts::SAVE_ERROR), result.failure));
-  const auto& source = *doc_.source();
-  const auto pattern = std::holds_alternative<RomArchiveSource>(source)   ? texts::ROM_SAVED
-                       : std::holds_alternative<NarcMemberSource>(source) ? texts::NARC_SAVED
-                                                                          : texts::SPA_SAVED;
+  SaveResult result = doc_.save("/dev/null");
+  result.path = name;
+  const Message box =
+      result.ok() ? saved_message(Front::window, result) : save_failed_message(Front::window, result);
+  if (!result.ok()) return object("messages", one_message(box.kind, box.title, box.text));
   val out = state();
-  out.set("messages", one_message(MessageKind::information, str(texts::SAVED), texts::fill(pattern, {name})));
+  out.set("messages", one_message(box.kind, box.title, box.text));
   return out;
 }
 

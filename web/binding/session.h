@@ -119,7 +119,7 @@ class Session {
     std::vector<std::string> operands;
   };
   val read_bytes(Bytes data, const std::string& name);
-  val opened(const CommandResult& result);
+  val opened(const OpenResult& result);
   val whole();
   val changed(const CommandResult& result, val messages) const;
 

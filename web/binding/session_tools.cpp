@@ -6,6 +6,7 @@
 #include "archive/file_io.h"
 #include "codec/rgb555.h"
 #include "editor/display.h"
+#include "editor/report.h"
 #include "editor/texts.h"
 #include "exchange/palette_files.h"
 #include "js_values.h"
@@ -17,11 +18,6 @@ namespace {
 
 std::string str(std::string_view v) {
   return std::string(v);
-}
-
-// "0-3" for the first four slots, "0" for one.
-std::string first_slots(std::size_t count) {
-  return count == 1 ? "0" : "0-" + std::to_string(count - 1);
 }
 
 std::string stem(const std::string& name) {
@@ -157,19 +153,12 @@ val Session::load_palette(int texture, const val& bytes, const std::string& name
     return fail(name + ": " + e.what());
   }
   const std::size_t slots = doc_.records()[idx].pal_data.size() / 2;
-  if (colors.size() > slots) {
-    return fail(texts::fill(texts::TOO_MANY_COLOURS, {name, std::to_string(colors.size()),
-                                                      std::to_string(idx), std::to_string(slots)}));
-  }
-  const CommandResult result = doc_.set_palette(idx, colors);
-  if (!result.ok()) return changed(result, val::array());
-  const std::string count = std::to_string(result.slots_changed);
-  const std::string text =
-      colors.size() == slots
-          ? texts::fill(texts::PALETTE_SET, {std::to_string(idx), std::to_string(colors.size()), name, count})
-          : texts::fill(texts::PALETTE_SET_PART, {std::to_string(idx), first_slots(colors.size()),
-                                                  std::to_string(slots), name, count});
-  return changed(result, one_message(MessageKind::information, str(texts::PALETTE), text));
+  if (colors.size() > slots)
+    return fail(too_many_colours_message(Front::window, name, colors.size(), idx, slots).text);
+  const PaletteResult result = doc_.set_palette(idx, colors);
+  if (!result.ok()) return changed(summary(result), val::array());
+  const Message box = palette_set_message(Front::window, result, name);
+  return changed(summary(result), one_message(box.kind, box.title, box.text));
 }
 
 val Session::copy_palette_choices(int texture) const {
@@ -199,19 +188,10 @@ val Session::copy_palette(int texture, int from) {
   }
   const auto idx = static_cast<std::size_t>(texture);
   const auto donor = static_cast<std::size_t>(from);
-  const CommandResult result = doc_.copy_palette(idx, donor);
-  if (!result.ok()) return changed(result, val::array());
-  const auto& records = doc_.records();
-  const std::size_t slots = records[idx].pal_data.size() / 2;
-  const std::size_t copied = std::min(slots, records[donor].pal_data.size() / 2);
-  const std::string count = std::to_string(result.slots_changed);
-  const std::string text =
-      copied == slots
-          ? texts::fill(texts::PALETTE_COPIED,
-                        {std::to_string(idx), std::to_string(copied), std::to_string(donor), count})
-          : texts::fill(texts::PALETTE_COPIED_PART, {std::to_string(idx), first_slots(copied),
-                                                     std::to_string(slots), std::to_string(donor), count});
-  return changed(result, one_message(MessageKind::information, str(texts::PALETTE), text));
+  const PaletteResult result = doc_.copy_palette(idx, donor);
+  if (!result.ok()) return changed(summary(result), val::array());
+  const Message box = palette_copied_message(Front::window, result, donor);
+  return changed(summary(result), one_message(box.kind, box.title, box.text));
 }
 
 val Session::recolor_preview(int texture, double hue, double saturation, double lightness) const {
@@ -237,7 +217,7 @@ val Session::recolor(int texture, bool all, double hue, double saturation, doubl
     return changed(CommandResult::refuse({RefusalKind::no_palette}), palette_refusal(doc_, texture));
   const std::vector<std::size_t> textures =
       all ? std::vector<std::size_t>{} : std::vector<std::size_t>{static_cast<std::size_t>(texture)};
-  return changed(doc_.recolor(textures, recolor_options(hue, saturation, lightness)).command, val::array());
+  return changed(summary(doc_.recolor(textures, recolor_options(hue, saturation, lightness))), val::array());
 }
 
 }  // namespace quibor::web
