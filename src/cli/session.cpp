@@ -33,14 +33,14 @@ bool Session::open(const std::string& operand) {
   }
   const auto result = open_archive_operand(doc_, where);
   if (!result) {
-    opened = CommandResult::cancel();
+    opened = OpenResult::cancel();
     const bool rom = file_kind(operand) == FileKind::rom_image;
     fail(texts::fill(rom ? ROM_NEEDS_ARCHIVE : NARC_NEEDS_MEMBER, {operand, operand, operand}));
     return false;
   }
   opened = *result;
   if (!opened.ok()) {
-    show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
+    show(open_failed_message(opened.failure));
     return false;
   }
   if (records().empty() && !is_particle_archive(doc_.bytes())) {
@@ -72,7 +72,7 @@ void Session::warn_if_damaged(const std::string& operand) {
 
 bool Session::open_listed(const NamedArchives& named, const ListedArchive& archive) {
   opened = doc_.open_in(named.container, archive.location);
-  if (!opened.ok()) show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
+  if (!opened.ok()) show(open_failed_message(opened.failure));
   return opened.ok();
 }
 
@@ -105,9 +105,9 @@ bool Session::save(const std::string& path, const Lines& done) {
   if (path == STANDARD_OUTPUT) {
     return console_.out_binary(doc_.saved_file());
   }
-  const CommandResult result = doc_.save(path);
+  const SaveResult result = doc_.save(path);
   if (result.status == CommandStatus::failed) {
-    fail(result.failure);
+    fail(save_failed_message(Front::command_line, result).text);
     return false;
   }
   if (!result.ok()) {
@@ -115,7 +115,9 @@ bool Session::save(const std::string& path, const Lines& done) {
     return false;
   }
   for (const auto& line : done) tell(line);
-  tell(str(texts::SAVED) + ": " + path);
+  // Said of the whole command, so without the prefix of a file in a batch.
+  const Message saved = saved_message(Front::command_line, result);
+  tell(saved.title + ": " + saved.text);
   return true;
 }
 

@@ -122,7 +122,7 @@ class Session {
   bool json = false;
   std::vector<std::string> items;
   std::vector<std::string>* capture = nullptr;
-  CommandResult opened;  // of the last open
+  OpenResult opened;  // of the last open
   // import-all reads only these PNGs of its folder, when set (watch: those just saved), and
   // passes over the rest without a word. Paths as lexically normal generic strings.
   std::optional<std::set<std::string>> only_pngs;

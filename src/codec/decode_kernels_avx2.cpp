@@ -169,25 +169,23 @@ QUIBOR_AVX2 void a3i5_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size
   PORTABLE.a3i5(tex + whole, out + 4 * whole, count - whole, palette);
 }
 
-QUIBOR_AVX2 inline __m256i widen(__m256i w, __m256i field, __m256i round, __m256i scale) {
-  return _mm256_mulhi_epu16(_mm256_or_si256(_mm256_and_si256(w, field), round), scale);
-}
-
-// DIRECT words to pixels: the same multiplies as the AVX-512 kernel (c5_to_c8(v) is the high
-// half of ((v << k) | d) * m), 16 words at a time.
+// DIRECT words to pixels, 16 at a time. c5_to_c8(v) is the rounded high half of the signed
+// product (v << 4) * 16846 for red and (v << 5) * 8423 for green (vpmulhrsw), and the high half
+// of ((v << 10) | 45) * 527 for blue, where no rounded product fits. One multiply per
+// component: this loop is bound by the number of vector operations, not by memory.
 QUIBOR_AVX2 void direct_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count) {
   const __m256i red = words_of(0x1F0), green = words_of(0x3E0), blue = words_of(0x7C00);
-  const __m256i red_round = words_of(1), green_round = words_of(2), blue_round = words_of(45);
-  const __m256i red_scale = words_of(33687), green_scale = words_of(16844), blue_scale = words_of(527);
+  const __m256i red_scale = words_of(16846), green_scale = words_of(8423);
+  const __m256i blue_round = words_of(45), blue_scale = words_of(527);
   const __m256i high_byte = words_of(0xFF00);
   std::size_t i = 0;
   for (; i + 16 <= count; i += 16) {
     // Words 0-3, 8-11 | 4-7, 12-15, so that the in-lane unpacks leave the pixels in order.
     const __m256i w =
         _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + 2 * i)), 0xD8);
-    const __m256i r = widen(_mm256_slli_epi16(w, 4), red, red_round, red_scale);
-    const __m256i g = widen(w, green, green_round, green_scale);
-    const __m256i b = widen(w, blue, blue_round, blue_scale);
+    const __m256i r = _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_slli_epi16(w, 4), red), red_scale);
+    const __m256i g = _mm256_mulhrs_epi16(_mm256_and_si256(w, green), green_scale);
+    const __m256i b = _mm256_mulhi_epu16(_mm256_or_si256(_mm256_and_si256(w, blue), blue_round), blue_scale);
     const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi16(g, 8));
     // The alpha byte where bit 15 is set: blendv looks at the top bit of each byte, bit 15 for
     // the high one, and either choice keeps the low one.

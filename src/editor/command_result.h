@@ -79,6 +79,15 @@ inline CommandResult summary(const PaletteResult& r) {
   if (r.archive_changed()) done = done.slots_set(r.slots_changed()).changed(r.textures_changed());
   return done;
 }
+inline CommandResult summary(const OpenResult& r) {
+  return CommandResult::ended(r).loaded(r.textures_loaded);
+}
+inline CommandResult summary(const StepResult& r) {
+  CommandResult done = CommandResult::ended(r);
+  if (r.ok()) done = done.changed(r.textures_changed);
+  done.step = r.step;
+  return done;
+}
 inline CommandResult summary(const RecolorResult& r) {
   CommandResult done = CommandResult::ended(r);
   if (r.archive_changed()) done = done.slots_set(r.slots_changed()).changed(r.textures_changed());

@@ -1,6 +1,6 @@
 #pragma once
 // The open archive and every operation on it. Operations take their inputs as parameters and
-// return a CommandResult (or an Outcome); they never ask and never show. Bad input (a file that
+// return their own result (results.h) or an Outcome; they never ask and never show. Bad input (a file that
 // cannot be read or written, a broken archive, a PNG that is not one) comes back as a failed
 // result carrying the sentence for a person; a refusal (a wrong size, no palette, a texture the
 // decoder cannot show) as a refused result; only a broken precondition (a caller's bug) throws
@@ -139,19 +139,19 @@ class Document {
   // member inside a ROM image. A NARC or ROM image is read through the workspace, so opening
   // another of its archives reads it no more. Failed for a file or layout that does not read, a
   // member or path it lacks, or one that is no particle archive.
-  CommandResult open(const Location& where);
+  OpenResult open(const Location& where);
   // The same in a container already read (a chooser listed it). Inside a Transaction, another
   // archive of the container open now joins the document instead: the edits of the one open so
   // far are kept (Save writes them with the rest), the history stays, and an archive edited
   // before in the transaction comes back as it was left.
-  CommandResult open_in(std::shared_ptr<const Container> container, Location where);
+  OpenResult open_in(std::shared_ptr<const Container> container, Location where);
   // The file at `path` as a plain archive; member `member` of the NARC at `path`; the particle
   // archive `operand` names ("a/0/2/9#12") in the ROM image at `path`.
-  CommandResult open(const std::string& path);
-  CommandResult open_member(const std::string& path, std::size_t member);
-  CommandResult open_rom_archive(const std::string& path, const std::string& operand);
+  OpenResult open(const std::string& path);
+  OpenResult open_member(const std::string& path, std::size_t member);
+  OpenResult open_rom_archive(const std::string& path, const std::string& operand);
   // Bytes already read, from `source`.
-  CommandResult open_bytes(Source source, Bytes data);
+  OpenResult open_bytes(Source source, Bytes data);
 
   // --- Grouped steps: every change made while a Transaction lives is one undo step named as the
   // outermost one (Tiled's macros, Aseprite's Tx); transactions nest. Undo and redo are not
@@ -176,7 +176,7 @@ class Document {
   // when none is open; failed with the writer's sentence (it names the path and the reason),
   // nothing else changed; done: unsaved() is false. The source is kept: a later save of the
   // same kind writes the same way.
-  CommandResult save(const std::string& path);
+  SaveResult save(const std::string& path);
   // The file save() writes: the archive's bytes, or the whole NARC or ROM image it lies in with
   // the archive as edited (so a caller can open the next member with this one's edits kept).
   // Empty when none is open. Throws Failure for an archive that grew inside a ROM image.
@@ -233,6 +233,9 @@ class Document {
   // path entry reads the file and goes on here, so both import alike.
   CommandResult import_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
                            std::string_view step = {});
+  // The same for a PNG whose decoding the caller shares (it compares or measures from it too).
+  CommandResult import_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
+                           std::string_view step = {});
   // Each item as import_png, all changes together as one undo step "Import all". Gives one
   // result per item, in order; a refused or failed item changes nothing of its own and the
   // others go on.
@@ -260,8 +263,8 @@ class Document {
   // The name of the step undo or redo would take ("Import PNG"), or "" when there is none.
   std::string undo_name() const;
   std::string redo_name() const;
-  CommandResult undo();
-  CommandResult redo();
+  StepResult undo();
+  StepResult redo();
 
  private:
   // One write of a change: where, the bytes before (only those inside the buffer then) and after.
@@ -312,7 +315,7 @@ class Document {
   // The bytes of the archive `archive` names: the open one's, or those kept of another.
   Bytes& bytes_of(const std::string& archive);
   // Another archive of the open container, as open_in inside a transaction opens it.
-  CommandResult switch_to(Source source, Bytes data);
+  OpenResult switch_to(Source source, Bytes data);
   // The slot writes of set_slot_colors, added to `edit`; the slots changed, per texture.
   std::vector<TextureSlots> slot_writes(const std::vector<SlotColor>& colors, SameColor same,
                                         Edit& edit) const;
@@ -324,7 +327,7 @@ class Document {
                    CommandResult& result) const;
   CommandResult read_and_plan(std::size_t texture, const std::string& png_path, const ImportOptions& options,
                               Edit& edit) const;
-  CommandResult plan_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
+  CommandResult plan_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
                          Edit& edit) const;
 
   std::shared_ptr<Workspace> workspace_;

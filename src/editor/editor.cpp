@@ -136,11 +136,11 @@ CommandResult Editor::open_chosen_rom_archive(std::shared_ptr<const Container> r
 }
 
 CommandResult Editor::open_failed(const std::string& why) {
-  dialogs_.message(MessageKind::error, str(texts::OPEN_ERROR), why);
+  show(open_failed_message(why));
   return CommandResult::fail(why);
 }
 
-CommandResult Editor::show_opened(const CommandResult& opened) {
+CommandResult Editor::show_opened(const OpenResult& opened) {
   if (!opened.ok()) return open_failed(opened.failure);
   try {
     const auto& records = doc_.records();
@@ -165,9 +165,8 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     if (!damage.empty()) {
       dialogs_.message(MessageKind::warning, str(texts::ATTENTION), joined_lines(damage));
     }
-    dialogs_.message(MessageKind::information, str(texts::READY),
-                     texts::fill(texts::TEXTURES_LOADED, {std::to_string(records.size())}));
-    return opened;
+    show(ready_message(opened));
+    return summary(opened);
   } catch (const Failure& e) {
     // The list already shows the new archive: never leave the previous one's texture on show.
     view_.clear_image();
@@ -190,14 +189,9 @@ CommandResult Editor::save() {
                                               : texts::SAVE_INITIAL_NAME)};
   const auto path = dialogs_.save_file(request);
   if (!path) return CommandResult::cancel();
-  const CommandResult result = doc_.save(*path);
-  if (!result.ok()) return failed(texts::SAVE_ERROR, result);
-  dialogs_.message(MessageKind::information, str(texts::SAVED),
-                   texts::fill(in_rom    ? texts::ROM_SAVED
-                               : in_narc ? texts::NARC_SAVED
-                                         : texts::SPA_SAVED,
-                               {*path}));
-  return result;
+  const SaveResult result = doc_.save(*path);
+  show(result.ok() ? saved_message(Front::window, result) : save_failed_message(Front::window, result));
+  return CommandResult::ended(result);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,18 +241,18 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
 }
 
 CommandResult Editor::undo() {
-  const CommandResult result = doc_.undo();
+  const StepResult result = doc_.undo();
   if (result.ok()) show_changed(result);
-  return result;
+  return summary(result);
 }
 
 CommandResult Editor::redo() {
-  const CommandResult result = doc_.redo();
+  const StepResult result = doc_.redo();
   if (result.ok()) show_changed(result);
-  return result;
+  return summary(result);
 }
 
-void Editor::show_changed(const CommandResult& result) {
+void Editor::show_changed(const StepResult& result) {
   const auto row = view_.selected_row();
   const auto& changed = result.textures_changed;
   if (!changed.empty() && (!row || std::find(changed.begin(), changed.end(), *row) == changed.end())) {
@@ -341,7 +335,15 @@ CommandResult Editor::run_import(const ImportOptions& options) {
 }
 
 CommandResult Editor::import_file(std::size_t idx, const std::string& path, const ImportOptions& options) {
-  const CommandResult result = doc_.import_png(idx, path, options);
+  Bytes file;
+  try {
+    file = read_whole_file(path);
+  } catch (const Failure& e) {
+    return failed(texts::ERROR, CommandResult::fail(e.what()));
+  }
+  // One reading and one decoding for the import and the quality it reports.
+  const PngFile png(file);
+  const CommandResult result = doc_.import_png(idx, png, options);
   show_notices(result);
   if (result.status == CommandStatus::refused) return refused(*result.refusal);
   if (!result.ok()) return failed(texts::ERROR, result);
@@ -353,7 +355,7 @@ CommandResult Editor::import_file(std::size_t idx, const std::string& path, cons
   const auto updated =
       options.palette == ImportPalette::original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
   std::string text = texts::fill(updated, {std::to_string(idx)});
-  if (const auto notes = import_notes(doc_, idx, path, result); !notes.empty()) {
+  if (const auto notes = import_notes(result, import_quality(doc_, idx, png)); !notes.empty()) {
     // The lines go after the first; a text that ended with a line break still does.
     const bool break_at_end = text.ends_with('\n');
     if (break_at_end) text.pop_back();
@@ -394,6 +396,10 @@ CommandResult Editor::failed(std::string_view title, const CommandResult& result
 
 void Editor::show_notices(const CommandResult& result) {
   for (const Refusal& notice : result.notices) show_refusal(notice);
+}
+
+void Editor::show(const Message& box) {
+  dialogs_.message(box.kind, box.title, box.text);
 }
 
 void Editor::show_refusal(const Refused& refusal) {

@@ -81,6 +81,27 @@ std::optional<Message> refusal_message(const Refused& refusal) {
   return std::visit([](const auto& r) { return refusal_message(r); }, refusal);
 }
 
+Message open_failed_message(const std::string& why) {
+  return Message{MessageKind::error, std::string(texts::OPEN_ERROR), why};
+}
+
+Message ready_message(const OpenResult& opened) {
+  return information(texts::READY, texts::fill(texts::TEXTURES_LOADED, {num(opened.textures_loaded)}));
+}
+
+Message saved_message(Front front, const SaveResult& saved) {
+  if (front == Front::command_line) return information(texts::SAVED, saved.path);
+  const auto pattern = saved.kind == FileKind::rom_image ? texts::ROM_SAVED
+                       : saved.kind == FileKind::narc    ? texts::NARC_SAVED
+                                                         : texts::SPA_SAVED;
+  return information(texts::SAVED, texts::fill(pattern, {saved.path}));
+}
+
+Message save_failed_message(Front front, const Ending& result) {
+  return Message{MessageKind::error, front == Front::window ? std::string(texts::SAVE_ERROR) : std::string(),
+                 result.failure};
+}
+
 Message palette_set_message(Front front, const PaletteResult& r, std::string_view file) {
   const std::string idx = num(r.texture);
   const std::string f(file);

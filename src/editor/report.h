@@ -34,6 +34,15 @@ std::optional<Message> refusal_message(const Refused& refusal);
 // command line.
 enum class Front { window, command_line };
 
+// An open that failed: "Open error" with its sentence.
+Message open_failed_message(const std::string& why);
+// After an open, in the window and the page: "Ready", "4 textures loaded".
+Message ready_message(const OpenResult& opened);
+// A save done: "Saved" with the file (the window says what kind of file it is).
+Message saved_message(Front front, const SaveResult& saved);
+// A save that failed: the writer's sentence ("Save error" in the window).
+Message save_failed_message(Front front, const Ending& result);
+
 // set-palette and Load palette: what was set from `file`, named as the front end names it (the
 // window by its name, the command line as typed). "Palette".
 Message palette_set_message(Front front, const PaletteResult& result, std::string_view file);

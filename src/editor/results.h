@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "archive/location.h"
 #include "codec/outcome.h"
 
 namespace quibor {
@@ -77,6 +78,27 @@ struct Ends : Ending {
     static_cast<Ending&>(r) = as;
     return r;
   }
+};
+
+// What an open did: the textures of the archive now open.
+struct OpenResult : Ends<OpenResult> {
+  std::size_t textures_loaded = 0;
+  friend bool operator==(const OpenResult&, const OpenResult&) = default;
+};
+
+// What a save wrote: the file, and what it holds (an archive, or the NARC or ROM image it lies in).
+struct SaveResult : Ends<SaveResult> {
+  std::string path;
+  FileKind kind = FileKind::plain;
+  friend bool operator==(const SaveResult&, const SaveResult&) = default;
+};
+
+// What an undo or redo did: the step's name and the textures it touched, the ones its operation
+// named first.
+struct StepResult : Ends<StepResult> {
+  std::string step;
+  std::vector<std::size_t> textures_changed;
+  friend bool operator==(const StepResult&, const StepResult&) = default;
 };
 
 // The slots of one texture whose bytes a palette change wrote, in order.

@@ -111,6 +111,13 @@ class DocumentTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// A done open of an archive of `n` textures.
+OpenResult loaded(std::size_t n) {
+  OpenResult r;
+  r.textures_loaded = n;
+  return r;
+}
+
 TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
   const Bytes narc = NarcBuilder()
                          .member(as_particle_archive(four_textures()))
@@ -121,28 +128,28 @@ TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
   write("short.spa", repeat(5, 0));
   struct Case {
     std::string name;
-    std::function<CommandResult()> open;
-    CommandResult result;
+    std::function<OpenResult()> open;
+    OpenResult result;
     std::size_t records;
   };
   const std::vector<Case> cases = {
-      {"a plain archive", [&] { return doc.open(path("a.spa")); }, DONE.loaded(4), 4},
-      {"member 2 of a NARC", [&] { return doc.open_member(path("a.narc"), 2); }, DONE.loaded(1), 1},
+      {"a plain archive", [&] { return doc.open(path("a.spa")); }, loaded(4), 4},
+      {"member 2 of a NARC", [&] { return doc.open_member(path("a.narc"), 2); }, loaded(1), 1},
       {"a NARC already read",
        [&] {
          return doc.open_in(std::make_shared<Container>(make_container(path("a.narc"), narc)),
                             Location{path("a.narc"), {}, 0, {}});
        },
-       DONE.loaded(4), 4},
+       loaded(4), 4},
       {"bytes from a source", [&] { return doc.open_bytes(FileSource{"x.spa"}, comp4x4_archive()); },
-       DONE.loaded(1), 1},
+       loaded(1), 1},
       {"a missing file", [&] { return doc.open(path("missing.spa")); },
-       CommandResult::fail("Cannot read \"" + path("missing.spa") + "\": No such file or directory."), 0},
-      {"a file too short", [&] { return doc.open(path("short.spa")); }, CommandResult::fail(""), 0},
+       OpenResult::fail("Cannot read \"" + path("missing.spa") + "\": No such file or directory."), 0},
+      {"a file too short", [&] { return doc.open(path("short.spa")); }, OpenResult::fail(""), 0},
       {"a member the NARC lacks", [&] { return doc.open_member(path("a.narc"), 5); },
-       CommandResult::fail("The NARC has 3 members; there is no member 5."), 0},
+       OpenResult::fail("The NARC has 3 members; there is no member 5."), 0},
       {"a member that is no particle archive", [&] { return doc.open_member(path("a.narc"), 1); },
-       CommandResult::fail("Member 1 of the NARC is not a particle archive."), 0},
+       OpenResult::fail("Member 1 of the NARC is not a particle archive."), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,7 +157,7 @@ TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
     ASSERT_TRUE(doc.set_slot_colors({{0, 0, {0, 0, 0}}}).archive_changed());
     const State before = state_of(doc);
     const auto generation = doc.generation();
-    CommandResult result = c.open();
+    OpenResult result = c.open();
     if (c.result.status == CommandStatus::failed && c.result.failure.empty()) {
       EXPECT_FALSE(result.failure.empty());
       result.failure.clear();
@@ -171,7 +178,7 @@ TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
 }
 
 TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
-  EXPECT_EQ(doc.save(path("none.spa")), CommandResult::refuse(CommandRefusal::no_archive));
+  EXPECT_EQ(doc.save(path("none.spa")), SaveResult::refuse(CommandRefusal::no_archive));
   EXPECT_TRUE(doc.saved_file().empty());
 
   const Bytes narc = NarcBuilder().member(repeat(7, 3)).member(as_particle_archive(four_textures())).build();
@@ -189,7 +196,7 @@ TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
   doc.set_slot_colors({{0, 0, {0, 0, 0}}});
   const State before = state_of(doc);
   const std::string bad = path("a.spa/inside.spa");
-  EXPECT_EQ(doc.save(bad), CommandResult::fail("Cannot write \"" + bad + "\": Not a directory."));
+  EXPECT_EQ(doc.save(bad), SaveResult::fail("Cannot write \"" + bad + "\": Not a directory."));
   EXPECT_EQ(state_of(doc), before);  // unsaved still
   EXPECT_EQ(doc.save(path("out.spa")), DONE);
   EXPECT_EQ(read_whole_file(path("out.spa")), doc.bytes());
@@ -444,7 +451,7 @@ TEST_F(DocumentTest, ImportOfManyIsOneStepAndGoesOnPastAFailure) {
   EXPECT_TRUE(results[3].image_unchanged);  // sees the first import of texture 0
   EXPECT_EQ(doc.undo_name(), "Import all");
   const State after = state_of(doc);
-  const CommandResult undone = doc.undo();
+  const StepResult undone = doc.undo();
   EXPECT_EQ(undone.textures_changed, (std::vector<std::size_t>{0, 3}));
   EXPECT_EQ(state_of(doc), before);
   EXPECT_FALSE(doc.can_undo());
@@ -532,7 +539,7 @@ TEST_F(DocumentTest, UndoAndRedoOfEveryKindOfChangeAreExact) {
     EXPECT_TRUE(changed.unsaved);
     EXPECT_EQ(doc.undo_name(), c.step);
 
-    const CommandResult undone = doc.undo();
+    const StepResult undone = doc.undo();
     EXPECT_EQ(undone.step, c.step);
     EXPECT_FALSE(undone.textures_changed.empty());
     EXPECT_EQ(state_of(doc), saved);  // bytes, size and palettes; back at the saved state

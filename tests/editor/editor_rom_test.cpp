@@ -170,7 +170,7 @@ TEST_F(EditorRomTest, DocumentOpensAnArchiveByItsOperand) {
   };
   for (const auto& [operand, message] : refused) {
     SCOPED_TRACE(operand);
-    const CommandResult result = document.open_rom_archive(rom, operand);
+    const OpenResult result = document.open_rom_archive(rom, operand);
     EXPECT_EQ(result.status, CommandStatus::failed);
     EXPECT_EQ(result.failure, message);
     EXPECT_EQ(document.bytes(), particle_archive(0x7C00));

@@ -44,14 +44,14 @@ inline void PrintTo(const CommandResult& r, std::ostream* os) {
 namespace quibor::testing {
 
 // The kind of a result refused for its texture; nothing for any other.
-inline std::optional<RefusalKind> refusal_of(const CommandResult& r) {
+inline std::optional<RefusalKind> refusal_of(const Ending& r) {
   if (r.status != CommandStatus::refused || !r.refusal) return std::nullopt;
   const auto* t = std::get_if<Refusal>(&*r.refusal);
   return t ? std::optional<RefusalKind>(t->kind) : std::nullopt;
 }
 
 // The kind of a result the editor refused for its own reason; nothing for any other.
-inline std::optional<CommandRefusal> command_refusal_of(const CommandResult& r) {
+inline std::optional<CommandRefusal> command_refusal_of(const Ending& r) {
   if (r.status != CommandStatus::refused || !r.refusal) return std::nullopt;
   const auto* c = std::get_if<CommandRefusal>(&*r.refusal);
   return c ? std::optional<CommandRefusal>(*c) : std::nullopt;

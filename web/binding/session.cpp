@@ -133,7 +133,7 @@ val Session::choose(int row) {
   return opened(doc_.open_in(std::move(p.container), p.rows[static_cast<std::size_t>(row)]));
 }
 
-val Session::opened(const CommandResult& result) {
+val Session::opened(const OpenResult& result) {
   if (!result.ok()) return open_error(result.failure);
   val messages = val::array();
   if (doc_.records().empty() && !is_particle_archive(doc_.bytes())) {
@@ -145,9 +145,8 @@ val Session::opened(const CommandResult& result) {
       messages.call<void>("push", message(MessageKind::warning, str(texts::ATTENTION), joined_lines(damage)));
     }
   }
-  messages.call<void>("push",
-                      message(MessageKind::information, str(texts::READY),
-                              texts::fill(texts::TEXTURES_LOADED, {std::to_string(doc_.records().size())})));
+  const Message ready = ready_message(result);
+  messages.call<void>("push", message(ready.kind, ready.title, ready.text));
   val out = state();
   out.set("messages", messages);
   out.set("ok", true);
@@ -276,11 +275,11 @@ val Session::changed(const CommandResult& result, val messages) const {
 }
 
 val Session::undo() {
-  return changed(doc_.undo(), val::array());
+  return changed(summary(doc_.undo()), val::array());
 }
 
 val Session::redo() {
-  return changed(doc_.redo(), val::array());
+  return changed(summary(doc_.redo()), val::array());
 }
 
 val Session::saved_bytes() const {
@@ -297,15 +296,13 @@ val Session::saved_bytes() const {
 val Session::saved(const std::string& name) {
   // The page has written the bytes; the document's own save marks them saved. /dev/null takes
   // them without keeping a second copy of a large ROM image.
-  const CommandResult result = doc_.save("/dev/null");
-  if (!result.ok())
-    return object("messages", one_message(MessageKind::error, str(texts::SAVE_ERROR), result.failure));
-  const auto& source = *doc_.source();
-  const auto pattern = std::holds_alternative<RomArchiveSource>(source)   ? texts::ROM_SAVED
-                       : std::holds_alternative<NarcMemberSource>(source) ? texts::NARC_SAVED
-                                                                          : texts::SPA_SAVED;
+  SaveResult result = doc_.save("/dev/null");
+  result.path = name;
+  const Message box =
+      result.ok() ? saved_message(Front::window, result) : save_failed_message(Front::window, result);
+  if (!result.ok()) return object("messages", one_message(box.kind, box.title, box.text));
   val out = state();
-  out.set("messages", one_message(MessageKind::information, str(texts::SAVED), texts::fill(pattern, {name})));
+  out.set("messages", one_message(box.kind, box.title, box.text));
   return out;
 }
 

@@ -82,7 +82,7 @@ class Session {
     std::vector<Location> rows;
   };
   val read_bytes(Bytes data, const std::string& name);
-  val opened(const CommandResult& result);
+  val opened(const OpenResult& result);
   val changed(const CommandResult& result, val messages) const;
 
   Document doc_;
