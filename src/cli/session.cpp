@@ -57,10 +57,10 @@ std::optional<Location> Session::one_named(const std::string& operand, Location 
     const NamedArchives named = name_operand(workspace(), operand);
     if (named.scope != NamedArchives::Scope::rom_part || names_one_narc(named)) return where;
     if (named.archives.size() == 1) return named.archives.front().location;
-    opened = CommandResult::cancel();
+    opened = OpenResult::cancel();
     fail(texts::fill(PART_NEEDS_ONE, {operand, counted(named.archives.size(), "particle archive"), operand}));
   } catch (const NothingNamed& e) {
-    opened = CommandResult::fail(e.what());
+    opened = OpenResult::fail(e.what());
     fail(e.what());
   }
   return std::nullopt;
