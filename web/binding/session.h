@@ -14,11 +14,14 @@
 #include "archive/narc.h"
 #include "archive/rom_image.h"
 #include "editor/document.h"
+#include "editor/report.h"
 
 namespace quibor::web {
 
 using emscripten::val;
 
+// [the reporter's box `m`].
+val box(const Message& m);
 // {messages: [the Open error box saying `why`]}.
 val open_error(const std::string& why);
 // {chooser: {title, label, rows}}: the member chooser's title, the file's name as its label.
@@ -95,6 +98,8 @@ class Session {
   // saved() once the page has written them, which clears the unsaved state and gives the box.
   val saved_bytes() const;
   val saved(const std::string& name);
+  // The box of a write the page could not make of `name`, for the browser's reason `why`.
+  val write_failed(const std::string& name, const std::string& why) const;
 
  private:
   // What a chooser opens.
