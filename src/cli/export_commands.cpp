@@ -111,17 +111,19 @@ bool spares_edits(Session& s, const std::string& folder) {
   return false;
 }
 
-// "Export all PNGs" of the open archive into `folder`, with the editor's boxes. A write that
-// fails, or that would overwrite one of `inputs`, is said and stops a batch: the disk or
-// folder will fail the next archive too.
-ExportResult export_all_into(Session& s, const std::string& folder, const InputFiles& inputs,
-                             const ExportWay& way) {
+// True when the export of the open archive into `folder` overwrites none of `inputs` and, without
+// --force, replaces no edited PNG; false after saying what it would.
+bool spares_outputs(Session& s, const std::string& folder, const InputFiles& inputs, const ExportWay& way) {
   for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
-    if (!s.spares_inputs(join_path(folder, texture_file_name(idx)), inputs)) {
-      return ExportResult::fail("");
-    }
+    if (!s.spares_inputs(join_path(folder, texture_file_name(idx)), inputs)) return false;
   }
-  if (!way.force && !spares_edits(s, folder)) return ExportResult::fail("");
+  return way.force || spares_edits(s, folder);
+}
+
+// "Export all PNGs" of the open archive into `folder`, whose outputs were checked
+// (refuses_outputs), with the editor's boxes. A write that fails is said and stops a batch: the
+// disk or folder will fail the next archive too.
+ExportResult export_all_into(Session& s, const std::string& folder, const ExportWay& way) {
   if (s.records().empty()) {
     // No folder for an empty archive; a batch still wants its count.
     const ExportResult none;
@@ -177,7 +179,7 @@ struct BatchCount {
 // "Export all PNGs" of every particle archive an operand named into its folder under `folder`:
 // NNNN/ for a NARC's members, <path>[/NNNN]/ for those of a ROM image.
 BatchCount export_archives_into(Session& s, const NamedArchives& named, const std::string& folder,
-                                const InputFiles& inputs, const ExportWay& way) {
+                                const ExportWay& way) {
   BatchCount count;
   if (!within_pixel_budget(s, named.location.text(), container_pixels(named))) {
     ++count.failed;
@@ -195,7 +197,7 @@ BatchCount export_archives_into(Session& s, const NamedArchives& named, const st
       ++count.failed;
       continue;
     }
-    const ExportResult result = export_all_into(s, join_path(folder, *sub), inputs, way);
+    const ExportResult result = export_all_into(s, join_path(folder, *sub), way);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -206,6 +208,47 @@ BatchCount export_archives_into(Session& s, const NamedArchives& named, const st
   return count;
 }
 
+// One operand of an export-all and the folder its PNGs go under; `named` is empty for an operand
+// whose container could not be read (its export says why when it comes to it).
+struct ExportJob {
+  std::string operand;
+  std::optional<NamedArchives> named;
+  std::string folder;
+  std::string prefix;  // before the lines about it when it is a single archive
+};
+
+// Every output of the job checked before anything is written, so that a refusal never comes
+// after some archives were exported: none may be an input and, without --force, none an edited
+// PNG. Archives that will not open or will be refused for their size are left to the export,
+// which says so. Each refusal is said, of every archive; true when there was one.
+bool refuses_outputs(Session& s, const std::vector<ExportJob>& jobs, const InputFiles& inputs,
+                     const ExportWay& way) {
+  bool refused = false;
+  for (const ExportJob& job : jobs) {
+    if (!job.named) continue;
+    try {
+      if (job.named->many()) {
+        if (container_pixels(*job.named) > MAX_CONTAINER_PIXELS) continue;
+        for (const ListedArchive& archive : job.named->archives) {
+          const auto sub = listed_folder(*job.named, archive);
+          if (!sub || !s.doc().open_in(job.named->container, archive.location).ok()) continue;
+          s.set_prefix(archive.location.text() + ": ");
+          if (!spares_outputs(s, join_path(job.folder, *sub), inputs, way)) refused = true;
+        }
+        continue;
+      }
+      const auto opened = open_archive_operand(s.doc(), parse_archive_operand(job.operand));
+      if (!opened || !opened->ok() || claimed_pixels(s.records()) > MAX_CONTAINER_PIXELS) continue;
+      s.set_prefix(job.prefix);
+      if (!spares_outputs(s, job.folder, inputs, way)) refused = true;
+    } catch (const std::exception&) {
+      // The export says what is wrong with it.
+    }
+  }
+  s.set_prefix("");
+  return refused;
+}
+
 int export_all_one(Session& s, const std::string& archive, const std::string& folder, const ExportWay& way) {
   const NamedArchives named = name_operand(s.workspace(), archive);
   if (named.many()) {
@@ -213,13 +256,15 @@ int export_all_one(Session& s, const std::string& archive, const std::string& fo
     const std::string base = named.scope == NamedArchives::Scope::narc
                                  ? join_path(folder, utf8_text(utf8_path(archive).stem()))
                                  : folder;
-    const BatchCount count = export_archives_into(s, named, base, {named.location.file}, way);
+    if (refuses_outputs(s, {{archive, named, base, ""}}, {named.location.file}, way)) return EXIT_REFUSED;
+    const BatchCount count = export_archives_into(s, named, base, way);
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
+  if (refuses_outputs(s, {{archive, named, folder, ""}}, {operand_file(archive)}, way)) return EXIT_REFUSED;
   if (!s.open(archive) || !within_pixel_budget(s, archive, claimed_pixels(s.records()))) return EXIT_REFUSED;
-  return export_all_into(s, folder, {operand_file(archive)}, way).ok() ? EXIT_DONE : EXIT_REFUSED;
+  return export_all_into(s, folder, way).ok() ? EXIT_DONE : EXIT_REFUSED;
 }
 
 // The folder of "a/0/2/9#12" or "data/fire.spa" in a ROM image, as the export of the whole ROM
@@ -292,6 +337,10 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
   const auto folders = archive_folders(s, archives, named, folder);
   if (!folders) return EXIT_REFUSED;
   const InputFiles inputs(operand_files(archives));
+  std::vector<ExportJob> jobs;
+  for (std::size_t i = 0; i < archives.size(); ++i)
+    jobs.push_back({archives[i], named[i], (*folders)[i], archives[i] + ": "});
+  if (refuses_outputs(s, jobs, inputs, way)) return EXIT_REFUSED;
   std::uint64_t total = 0;
   std::size_t failed = 0;
   for (std::size_t i = 0; i < archives.size(); ++i) {
@@ -301,7 +350,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
       if (!named[i]) named[i] = name_operand(s.workspace(), archives[i]);  // throws what is wrong
       const NamedArchives& what = *named[i];
       if (what.many()) {
-        const BatchCount count = export_archives_into(s, what, (*folders)[i], inputs, way);
+        const BatchCount count = export_archives_into(s, what, (*folders)[i], way);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;
@@ -311,7 +360,7 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
         ++failed;
         continue;
       }
-      const ExportResult result = export_all_into(s, (*folders)[i], inputs, way);
+      const ExportResult result = export_all_into(s, (*folders)[i], way);
       total += result.files_written;
       if (result.status == CommandStatus::failed) return EXIT_REFUSED;
     } catch (const std::exception& e) {

@@ -121,27 +121,31 @@ void show_size_error(Session& s, std::size_t idx, ByteView png, const Refusal& r
                                  num(refusal.height)})});
 }
 
-// Imports `png` into texture `idx`, with the editor's boxes for what went wrong; adds to `done`
-// the line that says so, how close the texture now comes to the image, and how the palette
-// reduced the image's colours when it did; with `unchanged`, an import that changed nothing sets
-// it and says so instead. False when the import was refused or failed.
-bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportWay& way, Lines& done,
-                bool* unchanged = nullptr) {
-  Bytes file;
+// The bytes of the PNG named `png` for texture `idx`, read once for all an import does with them;
+// nothing, after saying why, when it cannot be read.
+std::optional<Bytes> read_png(Session& s, std::size_t idx, const std::string& png) {
   try {
-    file = read_input(png);
+    return read_input(png);
   } catch (const Failure& e) {
     add_item(s, png, idx, "refused");
     s.show({MessageKind::error, str(texts::ERROR), e.what()});
-    return false;
+    return std::nullopt;
   }
+}
+
+// Imports `file`, the PNG named `png`, into texture `idx`, with the editor's boxes for what went
+// wrong; adds to `done` the line that says so, how close the texture now comes to the image, and
+// how the palette reduced the image's colours when it did; with `unchanged`, an import that
+// changed nothing sets it and says so instead. False when the import was refused or failed.
+bool import_one(Session& s, std::size_t idx, const std::string& png, const PngFile& file,
+                const ImportWay& way, Lines& done, bool* unchanged = nullptr) {
   const CommandResult result = s.doc().import_png(idx, file, way.options);
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
     const auto* texture_refusal = std::get_if<Refusal>(&*result.refusal);
     add_item(s, png, idx, "refused");
     if (texture_refusal && texture_refusal->kind == RefusalKind::wrong_size) {
-      show_size_error(s, idx, file, *texture_refusal);
+      show_size_error(s, idx, file.bytes(), *texture_refusal);
     } else {
       s.show(*result.refusal);
     }
@@ -203,7 +207,9 @@ int import_text(Session& s, const Invocation& inv) {
   if (!s.spares_inputs(inv.output(), {inv.operands[2]})) return EXIT_REFUSED;
   if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
   Lines done;
-  if (!import_one(s, static_cast<std::size_t>(idx), inv.operands[2], import_options(inv), done))
+  const auto texture = static_cast<std::size_t>(idx);
+  const auto file = read_png(s, texture, inv.operands[2]);
+  if (!file || !import_one(s, texture, inv.operands[2], PngFile(*file), import_options(inv), done))
     return EXIT_REFUSED;
   return s.save(inv.output(), done) ? EXIT_DONE : EXIT_REFUSED;
 }
@@ -270,11 +276,11 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
 
 // True when `png` holds exactly what texture `idx` shows now. Never for an indexed PNG: its
 // indices may differ where its colours do not, and the import tells.
-bool shows_the_texture(Session& s, std::size_t idx, const std::string& png) {
+bool shows_the_texture(Session& s, std::size_t idx, const PngFile& png) {
   const auto shown = s.doc().decode(idx);
   if (!shown) return false;
   try {
-    const SourceImage image = decode_png(read_whole_file(png));
+    const SourceImage& image = png.image();
     return !image.paletted() && images_equal(&image.rgba, &*shown);
   } catch (const std::exception&) {
     return false;  // the import says what is wrong with the file
@@ -290,12 +296,19 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
     n.inputs.push_back(png);
     s.console().progress(n.done + n.unchanged + n.failed, pngs.size(), png);
     s.set_prefix(png + ": ");
+    const auto bytes = read_png(s, idx, png);
+    if (!bytes) {
+      ++n.failed;
+      continue;
+    }
+    // One decoding for the comparison, the import and its quality.
+    const PngFile file(*bytes);
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
-    if (shows_the_texture(s, idx, png)) {
+    if (shows_the_texture(s, idx, file)) {
       add_item(s, png, idx, "unchanged");
       if (s.verbose) n.lines.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
       ++n.unchanged;
-    } else if (bool same = false; import_one(s, idx, png, options, n.lines, &same)) {
+    } else if (bool same = false; import_one(s, idx, png, file, options, n.lines, &same)) {
       ++(same ? n.unchanged : n.done);
     } else {
       ++n.failed;

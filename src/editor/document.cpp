@@ -209,14 +209,14 @@ CommandResult Document::read_and_plan(std::size_t texture, const std::string& pn
   } catch (const Failure& e) {
     return CommandResult::fail(e.what());
   }
-  return plan_png(texture, file, options, edit);
+  return plan_png(texture, PngFile(file), options, edit);
 }
 
-CommandResult Document::plan_png(std::size_t texture, ByteView file, const ImportOptions& options,
+CommandResult Document::plan_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
                                  Edit& edit) const {
   if (texture >= records_.size()) throw PreconditionError("import: no texture " + std::to_string(texture));
   return planned(texture, [&](CommandResult& result) {
-    const PngInfo info = read_png_info(file);
+    const PngInfo info = png.info();
     const TexParam param = parse_tex_param(records_[texture].tex_param);
     // The size is checked from the header, so a hostile file never gets its pixels decoded.
     if (info.width != param.width || info.height != param.height) {
@@ -224,7 +224,7 @@ CommandResult Document::plan_png(std::size_t texture, ByteView file, const Impor
       result.refusal = Refusal{RefusalKind::wrong_size, param.width, param.height, param.format};
       return;
     }
-    plan_import(texture, decode_png(file), options, edit, result);
+    plan_import(texture, png.image(), options, edit, result);
   });
 }
 
@@ -245,8 +245,13 @@ CommandResult Document::import_png(std::size_t texture, const std::string& png_p
 
 CommandResult Document::import_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
                                    std::string_view step) {
+  return import_png(texture, PngFile(png_file), options, step);
+}
+
+CommandResult Document::import_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
+                                   std::string_view step) {
   Edit edit;
-  CommandResult result = plan_png(texture, png_file, options, edit);
+  CommandResult result = plan_png(texture, png, options, edit);
   if (result.archive_changed) apply(step.empty() ? import_step(options) : std::string(step), edit);
   return result;
 }

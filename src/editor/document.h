@@ -233,6 +233,9 @@ class Document {
   // path entry reads the file and goes on here, so both import alike.
   CommandResult import_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
                            std::string_view step = {});
+  // The same for a PNG whose decoding the caller shares (it compares or measures from it too).
+  CommandResult import_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
+                           std::string_view step = {});
   // Each item as import_png, all changes together as one undo step "Import all". Gives one
   // result per item, in order; a refused or failed item changes nothing of its own and the
   // others go on.
@@ -324,7 +327,7 @@ class Document {
                    CommandResult& result) const;
   CommandResult read_and_plan(std::size_t texture, const std::string& png_path, const ImportOptions& options,
                               Edit& edit) const;
-  CommandResult plan_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
+  CommandResult plan_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
                          Edit& edit) const;
 
   std::shared_ptr<Workspace> workspace_;

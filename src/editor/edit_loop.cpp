@@ -27,19 +27,19 @@ std::string folder_safe(std::string_view text) {
   return out;
 }
 
-std::string quality_of(const Document& doc, std::size_t texture, ByteView png) {
+std::string quality_of(const Document& doc, std::size_t texture, const PngFile& png) {
   try {
     const auto image = doc.decode(texture);
     if (!image) return {};
-    const auto quality = measure_quality(decode_png(png).rgba, *image);
+    const auto quality = measure_quality(png.image().rgba, *image);
     return quality ? quality_text(*quality) : std::string();
   } catch (const std::exception&) {
     return {};
   }
 }
 
-std::string update_status(const Document& doc, std::size_t texture, const std::string& name, ByteView png,
-                          const CommandResult& result) {
+std::string update_status(const Document& doc, std::size_t texture, const std::string& name,
+                          const PngFile& png, const CommandResult& result) {
   const std::string head = "Texture " + std::to_string(texture);
   if (result.status == CommandStatus::refused && result.refusal) {
     const auto box = refusal_message(*result.refusal);
@@ -160,10 +160,11 @@ std::vector<EditUpdate> EditLoop::poll(Document& doc) {
           std::find_if(files_.begin(), files_.end(), [&](const Watched& w) { return w.path == file.path; });
       if (it == files_.end() || it->last == file.bytes) continue;
       it->last = file.bytes;
-      CommandResult result =
-          doc.import_png(it->texture, file.path, ImportOptions(), STEP_EDIT_IN_IMAGE_EDITOR);
+      // The bytes the watch read, decoded once for the import and its quality.
+      const PngFile png(file.bytes);
+      CommandResult result = doc.import_png(it->texture, png, ImportOptions(), STEP_EDIT_IN_IMAGE_EDITOR);
       const std::string name = utf8_text(utf8_path(file.path).filename());
-      std::string status = update_status(doc, it->texture, name, file.bytes, result);
+      std::string status = update_status(doc, it->texture, name, png, result);
       updates.push_back({it->texture, std::move(result), std::move(status)});
     }
   }

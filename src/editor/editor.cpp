@@ -324,7 +324,15 @@ CommandResult Editor::run_import(const ImportOptions& options) {
 }
 
 CommandResult Editor::import_file(std::size_t idx, const std::string& path, const ImportOptions& options) {
-  const CommandResult result = doc_.import_png(idx, path, options);
+  Bytes file;
+  try {
+    file = read_whole_file(path);
+  } catch (const Failure& e) {
+    return failed(texts::ERROR, CommandResult::fail(e.what()));
+  }
+  // One reading and one decoding for the import and the quality it reports.
+  const PngFile png(file);
+  const CommandResult result = doc_.import_png(idx, png, options);
   show_notices(result);
   if (result.status == CommandStatus::refused) return refused(*result.refusal);
   if (!result.ok()) return failed(texts::ERROR, result);
@@ -336,7 +344,7 @@ CommandResult Editor::import_file(std::size_t idx, const std::string& path, cons
   const auto updated =
       options.palette == ImportPalette::original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
   std::string text = texts::fill(updated, {std::to_string(idx)});
-  if (const auto notes = import_notes(doc_, idx, path, result); !notes.empty()) {
+  if (const auto notes = import_notes(result, import_quality(doc_, idx, png)); !notes.empty()) {
     // The lines go after the first; a text that ended with a line break still does.
     const bool break_at_end = text.ends_with('\n');
     if (break_at_end) text.pop_back();

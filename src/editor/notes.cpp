@@ -79,10 +79,14 @@ std::optional<Quality> import_quality(const Document& doc, std::size_t idx, cons
 }
 
 std::optional<Quality> import_quality(const Document& doc, std::size_t idx, ByteView png_file) {
+  return import_quality(doc, idx, PngFile(png_file));
+}
+
+std::optional<Quality> import_quality(const Document& doc, std::size_t idx, const PngFile& png) {
   const auto image = doc.decode(idx);
   if (!image) return std::nullopt;
   try {
-    return measure_quality(decode_png(png_file).rgba, *image);
+    return measure_quality(png.image().rgba, *image);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -30,8 +30,9 @@ std::vector<std::string> damage_notes(const Document& doc, const std::string& na
 std::vector<std::string> import_notes(const CommandResult& result, const std::optional<Quality>& quality);
 // How close texture `idx` comes to the PNG at `png`; nothing when either no longer reads.
 std::optional<Quality> import_quality(const Document& doc, std::size_t idx, const std::string& png);
-// The same for the bytes of the PNG file.
+// The same for the bytes of the PNG file, or for a PNG decoded already (no second decoding).
 std::optional<Quality> import_quality(const Document& doc, std::size_t idx, ByteView png_file);
+std::optional<Quality> import_quality(const Document& doc, std::size_t idx, const PngFile& png);
 std::vector<std::string> import_notes(const Document& doc, std::size_t idx, const std::string& png,
                                       const CommandResult& result);
 
