@@ -51,6 +51,8 @@ struct Scratch {
   }
 };
 
+}  // namespace
+
 val open_error(const std::string& why) {
   return object("messages", one_message(MessageKind::error, str(texts::OPEN_ERROR), why));
 }
@@ -63,8 +65,6 @@ val chooser(const std::string& label, const val& rows) {
   return object("chooser", c);
 }
 
-}  // namespace
-
 Session::Session() {
   // Emscripten starts with a umask of 0777, which would leave every file written unreadable.
   ::umask(022);
@@ -74,11 +74,13 @@ Session::Session() {
 
 val Session::read_file(const val& js_bytes, const std::string& name) {
   pending_.reset();
+  listed_.reset();
   return read_bytes(bytes_from_js(js_bytes), name);
 }
 
 val Session::reserve(double size) {
-  pending_.reset();
+  // Not the pending chooser: the whole file of a chooser shown from parts comes this way.
+  parts_.reset();
   reserved_ = Bytes();
   reserved_.resize(static_cast<std::size_t>(size));
   return val(emscripten::typed_memory_view(reserved_.size(), reserved_.data()));
@@ -89,6 +91,8 @@ val Session::read_reserved(const std::string& name) {
 }
 
 val Session::read_bytes(Bytes data, const std::string& name) {
+  pending_.reset();
+  listed_.reset();
   auto container = std::make_shared<const Container>(make_container(name, std::move(data)));
   if (container->kind == FileKind::rom_image) {
     if (!container->rom) return open_error(container->failure);
@@ -126,6 +130,8 @@ val Session::read_bytes(Bytes data, const std::string& name) {
 }
 
 val Session::choose(int row) {
+  listed_.reset();
+  reserved_ = Bytes();
   if (!pending_) return object("messages", val::array());
   Pending p = std::move(*pending_);
   pending_.reset();
