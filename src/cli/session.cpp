@@ -20,10 +20,18 @@ constexpr std::string_view OVERWRITES_INPUT = "refusing to write {}: it is the i
 constexpr std::string_view NOT_AN_ARCHIVE = "{} is not a particle archive";
 constexpr std::string_view ROM_NEEDS_ARCHIVE =
     "{} is a ROM image: name one of its particle archives as {}#PATH (quibor-spa list {} shows them)";
+constexpr std::string_view PART_NEEDS_ONE =
+    "{} names {}, and this command takes one: name one of them (quibor-spa list '{}' shows them)";
 }  // namespace
 
 bool Session::open(const std::string& operand) {
-  const auto result = open_archive_operand(doc_, parse_archive_operand(operand));
+  Location where = parse_archive_operand(operand);
+  if (where.in_rom) {
+    auto one = one_named(operand, std::move(where));
+    if (!one) return false;
+    where = std::move(*one);
+  }
+  const auto result = open_archive_operand(doc_, where);
   if (!result) {
     opened = OpenResult::cancel();
     const bool rom = file_kind(operand) == FileKind::rom_image;
@@ -41,6 +49,21 @@ bool Session::open(const std::string& operand) {
   }
   warn_if_damaged(operand);
   return true;
+}
+
+std::optional<Location> Session::one_named(const std::string& operand, Location where) {
+  try {
+    // A NARC keeps the sentence opening it gives, which says how to name a member.
+    const NamedArchives named = name_operand(workspace(), operand);
+    if (named.scope != NamedArchives::Scope::rom_part || names_one_narc(named)) return where;
+    if (named.archives.size() == 1) return named.archives.front().location;
+    opened = OpenResult::cancel();
+    fail(texts::fill(PART_NEEDS_ONE, {operand, counted(named.archives.size(), "particle archive"), operand}));
+  } catch (const NothingNamed& e) {
+    opened = OpenResult::fail(e.what());
+    fail(e.what());
+  }
+  return std::nullopt;
 }
 
 void Session::warn_if_damaged(const std::string& operand) {
@@ -122,7 +145,7 @@ void Session::show(const Refused& refusal) {
   if (const auto box = refusal_message(refusal)) show(*box);
 }
 
-void Session::show_notices(const CommandResult& result) {
+void Session::show_notices(const Ending& result) {
   for (const Refusal& notice : result.notices) show(notice);
 }
 

@@ -285,13 +285,26 @@ std::size_t texture_count(const std::vector<SheetSection>& sections) {
   return n;
 }
 
+// The name of an operand's sheet in a folder: the archive's, or for a part of a ROM image
+// (whose path may end in "/" or hold a glob) the image's.
+std::string sheet_name(Session& s, const std::string& operand) {
+  std::string named = operand;
+  try {
+    const NamedArchives archives = name_operand(s.workspace(), operand);
+    if (archives.scope == NamedArchives::Scope::rom_part) named = archives.location.file;
+  } catch (const Failure&) {
+    // Drawing it says what is wrong.
+  }
+  return utf8_text(utf8_path(named).stem());
+}
+
 // Each archive's sheet in `folder`, named after it; refuses two archives of the same name.
 int sheets_into_folder(Session& s, const std::vector<std::string>& archives, const std::string& folder,
                        SheetLook look) {
   const InputFiles inputs(operand_files(archives));
   std::map<std::string, std::string> owner;
   for (const auto& archive : archives) {
-    const std::string target = join_path(folder, utf8_text(utf8_path(archive).stem())) + ".png";
+    const std::string target = join_path(folder, sheet_name(s, archive)) + ".png";
     const auto [it, fresh] = owner.emplace(target, archive);
     if (!fresh) {
       s.fail(texts::fill(SAME_SHEET, {it->second, archive, target}));
@@ -322,7 +335,7 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
     SheetLook own = look;
     if (own.scale == 0) own.scale = default_sheet_scale(sections);
     auto pages = paginate_contact_sheet(sections, own.scale, CONTINUED);
-    const std::string sheet = join_path(folder, utf8_text(utf8_path(archives[i]).stem())) + ".png";
+    const std::string sheet = join_path(folder, sheet_name(s, archives[i])) + ".png";
     const auto files = page_files(sheet, pages.size());
     const std::string index = files.size() > 1 ? index_file(sheet) : std::string();
     if (!write_pages(s, job, std::move(pages), files, index, inputs, own)) return EXIT_REFUSED;

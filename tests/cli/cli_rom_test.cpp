@@ -201,6 +201,11 @@ TEST(CliRom, WhatCannotBeOpenedInARomIsRefusedAndNothingIsWritten) {
       {{"palette", ws.rom + "#a/0/2/9", "0"},
        "a/0/2/9 in the ROM image is a NARC: name one of its particle archives as a/0/2/9#N."},
       {{"list", ws.rom + "#a/0/2/9#3"}, "The NARC a/0/2/9 has 3 members, so it has no member 3."},
+      {{"palette", ws.rom + "#**", "0"},
+       ws.rom +
+           "#** names 3 particle archives, and this command takes one: name one of them (quibor-spa list '" +
+           ws.rom + "#**' shows them)"},
+      {{"palette", ws.rom + "#x/*", "0"}, ws.rom + "#x/*: no particle archive of the ROM image matches x/*"},
       {{"list", ws.rom + "#msg/none.txt"}, "Open error: " + ws.rom + ": The ROM has no file msg/none.txt.\n"},
       {{"list", ws.rom + "#"},
        ws.rom + "#: name a particle archive after the #, as " + ws.rom + "#PATH (quibor-spa list " + ws.rom +
@@ -276,6 +281,12 @@ TEST(CliRom, SheetOfAWholeRomDrawsEveryParticleArchive) {
   const ProgramRun folder = spa({"sheet", ws.rom, "-o", ws.dir / "sheets/"});
   EXPECT_EQ(folder.exit_code, 0) << folder.err;
   EXPECT_EQ(names_in(ws.dir / "sheets"), std::set<std::string>{"game.png"});
+  // A part of the image is drawn as its archives, on a sheet named after the image.
+  const ProgramRun part = spa({"sheet", ws.rom + "#a/0/2/9", "-o", ws.dir / "part.png"});
+  EXPECT_EQ(part.out, "Sheet: 3 textures of 2 archives saved as " + (ws.dir / "part.png") + "\n");
+  const ProgramRun glob = spa({"sheet", ws.rom + "#data/*/", "-o", ws.dir / "parts/"});
+  EXPECT_EQ(glob.exit_code, 0) << glob.err;
+  EXPECT_EQ(names_in(ws.dir / "parts"), std::set<std::string>{"game.png"});
 }
 
 TEST(CliRom, ExportAllThenImportAllOfAWholeRomGivesTheSameBytes) {
@@ -433,6 +444,11 @@ TEST(CliRom, ANarcFolderOrGlobInARomIsExportedAndImportedAsTheWholeRomIs) {
   EXPECT_THAT(run.out, HasSubstr("1 texture imported, 2 unchanged, 0 refused"));
   EXPECT_NE(archive_in(ws.rom, "a/0/2/9#2"), particle_archive(1));
   EXPECT_EQ(archive_in(ws.rom, "data/effect/fire.spa"), particle_archive(3));
+
+  // Where one archive is asked for, a glob that names one is that archive.
+  const ProgramRun one = spa({"palette", ws.rom + "#/**/f?re.spa", "0"});
+  EXPECT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(one.out, spa({"palette", ws.rom + "#data/effect/fire.spa", "0"}).out);
 
   // What names nothing says so, and writes nothing.
   const struct {
