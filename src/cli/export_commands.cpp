@@ -24,6 +24,7 @@
 #include "editor/display.h"
 #include "editor/document.h"
 #include "editor/notes.h"
+#include "editor/report.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
 
@@ -34,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view SAME_FOLDER = "{} and {} would both export into {}";
-constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
 constexpr std::string_view EDITED_PNGS =
     "refusing to replace {}: {} another image than {} texture (edited since?); --force replaces {}";
 constexpr std::string_view NO_FOLDER_ON_OUTPUT = "-o - is standard output, and export-all writes a folder";
@@ -59,16 +59,16 @@ int run_export(Session& s, const Invocation& inv) {
     if (kind == PngKind::indexed && !png->indexed) s.warn(rgba_only_text(texture, s.records()[texture]));
     return s.console().out_binary(png->file) ? EXIT_DONE : EXIT_REFUSED;
   }
-  const CommandResult result = s.doc().export_png(texture, out, kind);
+  const ExportResult result = s.doc().export_png(texture, out, kind);
   if (result.status == CommandStatus::failed) {
-    s.fail(result.failure);
+    s.fail(export_failed_message(Front::command_line, result).text);
     return EXIT_REFUSED;
   }
   if (!result.ok()) {
     s.show(*result.refusal);
     return EXIT_REFUSED;
   }
-  s.tell(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), out}));
+  s.show(exported_png_message(Front::command_line, result, s.records()));
   if (!result.rgba_only.empty()) s.tell(rgba_only_text(texture, s.records()[texture]));
   return EXIT_DONE;
 }
@@ -123,17 +123,18 @@ bool spares_outputs(Session& s, const std::string& folder, const InputFiles& inp
 // "Export all PNGs" of the open archive into `folder`, whose outputs were checked
 // (refuses_outputs), with the editor's boxes. A write that fails is said and stops a batch: the
 // disk or folder will fail the next archive too.
-CommandResult export_all_into(Session& s, const std::string& folder, const ExportWay& way) {
+ExportResult export_all_into(Session& s, const std::string& folder, const ExportWay& way) {
   if (s.records().empty()) {
     // No folder for an empty archive; a batch still wants its count.
-    s.tell(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
-    return CommandResult::done();
+    const ExportResult none;
+    s.show(exported_all_message(Front::command_line, none));
+    return none;
   }
-  const CommandResult result = s.doc().export_all(folder, Sync::later, way.kind);  // run_export_all flushes
+  const ExportResult result = s.doc().export_all(folder, Sync::later, way.kind);  // run_export_all flushes
   s.show_notices(result);
   if (result.status == CommandStatus::failed) {
     s.console().end_progress();
-    s.fail(result.failure);
+    s.fail(export_failed_message(Front::command_line, result).text);
     return result;
   }
   for (const std::size_t idx : result.rgba_only) s.tell(s.prefix + rgba_only_text(idx, s.records()[idx]));
@@ -145,8 +146,7 @@ CommandResult export_all_into(Session& s, const std::string& folder, const Expor
                         ", \"texture\": " + num(idx) + ", \"path\": " + json_string(path) + "}");
     }
   }
-  s.show({MessageKind::information, str(texts::EXPORTED),
-          texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)})});
+  s.show(exported_all_message(Front::command_line, result));
   return result;
 }
 
@@ -178,14 +178,16 @@ struct BatchCount {
 
 // "Export all PNGs" of every particle archive an operand named into its folder under `folder`:
 // NNNN/ for a NARC's members, <path>[/NNNN]/ for those of a ROM image.
+// Each archive is a step of `bar`.
 BatchCount export_archives_into(Session& s, const NamedArchives& named, const std::string& folder,
-                                const ExportWay& way) {
+                                const ExportWay& way, JobBar& bar) {
   BatchCount count;
   if (!within_pixel_budget(s, named.location.text(), container_pixels(named))) {
     ++count.failed;
     return count;
   }
   for (const ListedArchive& archive : named.archives) {
+    bar.step(archive.location.text());
     s.set_prefix(archive.location.text() + ": ");
     const auto sub = listed_folder(named, archive);
     if (!sub) {
@@ -197,7 +199,7 @@ BatchCount export_archives_into(Session& s, const NamedArchives& named, const st
       ++count.failed;
       continue;
     }
-    const CommandResult result = export_all_into(s, join_path(folder, *sub), way);
+    const ExportResult result = export_all_into(s, join_path(folder, *sub), way);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -257,7 +259,11 @@ int export_all_one(Session& s, const std::string& archive, const std::string& fo
                                  ? join_path(folder, utf8_text(utf8_path(archive).stem()))
                                  : folder;
     if (refuses_outputs(s, {{archive, named, base, ""}}, {named.location.file}, way)) return EXIT_REFUSED;
-    const BatchCount count = export_archives_into(s, named, base, way);
+    BatchCount count;
+    {
+      JobBar bar(s.console(), named.archives.size());
+      count = export_archives_into(s, named, base, way, bar);
+    }
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
@@ -343,24 +349,33 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
   if (refuses_outputs(s, jobs, inputs, way)) return EXIT_REFUSED;
   std::uint64_t total = 0;
   std::size_t failed = 0;
+  // One bar over every archive of every operand.
+  std::size_t steps = 0;
+  for (const auto& what : named) steps += what && what->many() ? what->archives.size() : 1;
+  JobBar bar(s.console(), steps);
   for (std::size_t i = 0; i < archives.size(); ++i) {
-    s.console().progress(i, archives.size(), archives[i]);
     s.set_prefix(archives[i] + ": ");
     try {
-      if (!named[i]) named[i] = name_operand(s.workspace(), archives[i]);  // throws what is wrong
+      // An operand that could not be named was counted as one step.
+      const bool stepped = !named[i];
+      if (stepped) {
+        bar.step(archives[i]);
+        named[i] = name_operand(s.workspace(), archives[i]);  // throws what is wrong
+      }
       const NamedArchives& what = *named[i];
       if (what.many()) {
-        const BatchCount count = export_archives_into(s, what, (*folders)[i], way);
+        const BatchCount count = export_archives_into(s, what, (*folders)[i], way, bar);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;
         continue;
       }
+      if (!stepped) bar.step(archives[i]);
       if (!s.open(archives[i]) || !within_pixel_budget(s, archives[i], claimed_pixels(s.records()))) {
         ++failed;
         continue;
       }
-      const CommandResult result = export_all_into(s, (*folders)[i], way);
+      const ExportResult result = export_all_into(s, (*folders)[i], way);
       total += result.files_written;
       if (result.status == CommandStatus::failed) return EXIT_REFUSED;
     } catch (const std::exception& e) {

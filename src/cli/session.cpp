@@ -145,7 +145,7 @@ void Session::show(const Refused& refusal) {
   if (const auto box = refusal_message(refusal)) show(*box);
 }
 
-void Session::show_notices(const CommandResult& result) {
+void Session::show_notices(const Ending& result) {
   for (const Refusal& notice : result.notices) show(notice);
 }
 

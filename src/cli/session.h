@@ -93,7 +93,7 @@ class Session {
   // The box of a refusal, if it has one; and those of the refusals a command passed over.
   void show(const Refusal& refusal);
   void show(const Refused& refusal);
-  void show_notices(const CommandResult& result);
+  void show_notices(const Ending& result);
 
   // Put before every line about one file of a batch, boxes included ("a.spa: ").
   void set_prefix(std::string value) { prefix = std::move(value); }

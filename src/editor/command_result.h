@@ -88,6 +88,13 @@ inline CommandResult summary(const StepResult& r) {
   done.step = r.step;
   return done;
 }
+inline CommandResult summary(const ExportResult& r) {
+  CommandResult done = CommandResult::ended(r).written(r.files_written);
+  done.texture = r.texture;
+  done.skipped = r.skipped;
+  done.rgba_only = r.rgba_only;
+  return done;
+}
 inline CommandResult summary(const RecolorResult& r) {
   CommandResult done = CommandResult::ended(r);
   if (r.archive_changed()) done = done.slots_set(r.slots_changed()).changed(r.textures_changed());

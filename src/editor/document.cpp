@@ -20,17 +20,6 @@ namespace quibor {
 
 namespace {
 
-// Runs `body`, turning a Failure (bad input) into a failed result; anything else is a bug and
-// goes on up.
-template <class Body>
-CommandResult guarded(Body&& body) {
-  try {
-    return body();
-  } catch (const Failure& e) {
-    return CommandResult::fail(e.what());
-  }
-}
-
 using texts::str;
 
 }  // namespace
@@ -75,19 +64,25 @@ Outcome<TexturePng> Document::texture_png(std::size_t texture, PngKind kind) con
   return TexturePng{encode_png_rgba(*image), false};
 }
 
-CommandResult Document::export_png(std::size_t texture, const std::string& path, PngKind kind) const {
-  return guarded([&] {
+ExportResult Document::export_png(std::size_t texture, const std::string& path, PngKind kind) const {
+  try {
     const auto png = texture_png(texture, kind);
-    if (!png) return CommandResult::refuse(png.refusal());
+    if (!png) return ExportResult::refuse(png.refusal());
     write_whole_file(path, png->file);
-    CommandResult done = CommandResult::done().on(texture).written(1);
+    ExportResult done;
+    done.path = path;
+    done.texture = texture;
+    done.files_written = 1;
     if (kind == PngKind::indexed && !png->indexed) done.rgba_only = {texture};
     return done;
-  });
+  } catch (const Failure& e) {
+    return ExportResult::fail(e.what());
+  }
 }
 
-CommandResult Document::export_all(const std::string& folder, Sync sync, PngKind kind) const {
-  CommandResult result = CommandResult::done();
+ExportResult Document::export_all(const std::string& folder, Sync sync, PngKind kind) const {
+  ExportResult result;
+  result.path = folder;
   try {
     make_folders(folder);
     for (std::size_t idx = 0; idx < records_.size(); ++idx) {

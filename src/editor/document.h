@@ -252,9 +252,9 @@ class Document {
   // not even that, for a caller that exports many archives and flushes once (sync_written).
   // With PngKind::indexed, `rgba_only` lists the textures written as RGBA all the same.
   Outcome<TexturePng> texture_png(std::size_t texture, PngKind kind) const;
-  CommandResult export_png(std::size_t texture, const std::string& path, PngKind kind = PngKind::rgba) const;
-  CommandResult export_all(const std::string& folder, Sync sync = Sync::now,
-                           PngKind kind = PngKind::rgba) const;
+  ExportResult export_png(std::size_t texture, const std::string& path, PngKind kind = PngKind::rgba) const;
+  ExportResult export_all(const std::string& folder, Sync sync = Sync::now,
+                          PngKind kind = PngKind::rgba) const;
 
   // --- Undo and redo: exact, bytes and records. Done with step (its name) and
   // textures_changed; refused no_step when there is none.

@@ -277,12 +277,10 @@ CommandResult Editor::export_png() {
   const auto chosen = dialogs_.save_file_typed(request);
   if (!chosen) return CommandResult::cancel();
   const PngKind kind = chosen->filter == 1 ? PngKind::indexed : PngKind::rgba;
-  const CommandResult result = doc_.export_png(*idx, chosen->path, kind);
-  if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
-  std::string text = str(texts::SAVED_AS_PNG);
-  if (!result.rgba_only.empty()) text += "\n" + rgba_only_text(*idx, doc_.records()[*idx]);
-  dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
-  return result;
+  const ExportResult result = doc_.export_png(*idx, chosen->path, kind);
+  show(result.ok() ? exported_png_message(Front::window, result, doc_.records())
+                   : export_failed_message(Front::window, result));
+  return summary(result);
 }
 
 CommandResult Editor::export_all() {
@@ -297,25 +295,16 @@ CommandResult Editor::run_export_all(PngKind kind) {
   if (doc_.records().empty()) return CommandResult::refuse(CommandRefusal::no_textures);
   const auto folder = dialogs_.choose_folder();
   if (!folder) return CommandResult::cancel();
-  const CommandResult result = doc_.export_all(*folder, Sync::now, kind);
+  const ExportResult result = doc_.export_all(*folder, Sync::now, kind);
   // Each box names its texture: the reasons differ from one texture to the next.
-  std::string left_out;
   for (std::size_t i = 0; i < result.notices.size() && i < result.skipped.size(); ++i) {
-    const std::string name = texture_label(result.skipped[i]);
     if (auto box = refusal_message(result.notices[i])) {
-      dialogs_.message(box->kind, box->title, name + ": " + box->text);
+      dialogs_.message(box->kind, box->title, texture_label(result.skipped[i]) + ": " + box->text);
     }
-    left_out += (left_out.empty() ? "" : ", ") + name;
   }
-  if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
-  std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {std::to_string(result.files_written), *folder});
-  if (!left_out.empty()) text += texts::fill(texts::LEFT_OUT, {left_out});
-  std::string as_rgba;
-  for (const std::size_t idx : result.rgba_only)
-    as_rgba += (as_rgba.empty() ? "" : ", ") + texture_label(idx);
-  if (!as_rgba.empty()) text += texts::fill(texts::WRITTEN_AS_RGBA, {as_rgba});
-  dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
-  return result;
+  show(result.ok() ? exported_all_message(Front::window, result)
+                   : export_failed_message(Front::window, result));
+  return summary(result);
 }
 
 CommandResult Editor::import_png() {

@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "archive/text_format.h"
 #include "codec/image.h"
+#include "editor/display.h"
 #include "editor/texts.h"
 
 namespace quibor {
@@ -16,6 +17,7 @@ constexpr std::string_view LINE_PALETTE_SET_SHORT =
 constexpr std::string_view LINE_PALETTE_COPIED = "texture {}: {} copied from texture {} ({} changed)";
 constexpr std::string_view LINE_PALETTE_COPIED_PART =
     "texture {}: slots {} of {} copied from the {} of texture {} ({} changed)";
+constexpr std::string_view LINE_TEXTURE_EXPORTED = "texture {} saved as {}";
 constexpr std::string_view LINE_TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
 
 std::string num(std::uint64_t v) {
@@ -100,6 +102,35 @@ Message saved_message(Front front, const SaveResult& saved) {
 Message save_failed_message(Front front, const Ending& result) {
   return Message{MessageKind::error, front == Front::window ? std::string(texts::SAVE_ERROR) : std::string(),
                  result.failure};
+}
+
+Message exported_png_message(Front front, const ExportResult& exported,
+                             const std::vector<TextureRecord>& records) {
+  const std::size_t idx = exported.texture.value_or(0);
+  if (front == Front::command_line)
+    return information(texts::EXPORTED, texts::fill(LINE_TEXTURE_EXPORTED, {num(idx), exported.path}));
+  std::string text(texts::SAVED_AS_PNG);
+  if (!exported.rgba_only.empty() && idx < records.size()) text += "\n" + rgba_only_text(idx, records[idx]);
+  return information(texts::EXPORTED, text);
+}
+
+Message exported_all_message(Front front, const ExportResult& exported) {
+  if (front == Front::command_line)
+    return information(texts::EXPORTED, texts::fill(texts::TEXTURES_SAVED, {num(exported.files_written)}));
+  std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {num(exported.files_written), exported.path});
+  const auto labels = [](const std::vector<std::size_t>& textures) {
+    std::string list;
+    for (const std::size_t idx : textures) list += (list.empty() ? "" : ", ") + texture_label(idx);
+    return list;
+  };
+  if (!exported.skipped.empty()) text += texts::fill(texts::LEFT_OUT, {labels(exported.skipped)});
+  if (!exported.rgba_only.empty()) text += texts::fill(texts::WRITTEN_AS_RGBA, {labels(exported.rgba_only)});
+  return information(texts::EXPORTED, text);
+}
+
+Message export_failed_message(Front front, const Ending& result) {
+  return Message{MessageKind::error,
+                 front == Front::window ? std::string(texts::EXPORT_ERROR) : std::string(), result.failure};
 }
 
 Message palette_set_message(Front front, const PaletteResult& r, std::string_view file) {

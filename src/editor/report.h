@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "archive/archive.h"
 
 #include "codec/outcome.h"
 #include "editor/results.h"
@@ -42,6 +45,17 @@ Message ready_message(const OpenResult& opened);
 Message saved_message(Front front, const SaveResult& saved);
 // A save that failed: the writer's sentence ("Save error" in the window).
 Message save_failed_message(Front front, const Ending& result);
+
+// Export PNG and export: "Exported", the file written; the window's box adds the line about a
+// texture written as RGBA (the command line says it on a line of its own). `records` are the
+// open archive's.
+Message exported_png_message(Front front, const ExportResult& exported,
+                             const std::vector<TextureRecord>& records);
+// Export all PNGs and export-all of one archive: "Exported", the number of files; the window's
+// box adds the folder, the textures left out and those written as RGBA.
+Message exported_all_message(Front front, const ExportResult& exported);
+// An export that failed: the writer's sentence ("Export error" in the window).
+Message export_failed_message(Front front, const Ending& result);
 
 // set-palette and Load palette: what was set from `file`, named as the front end names it (the
 // window by its name, the command line as typed). "Palette".

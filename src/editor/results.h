@@ -47,7 +47,9 @@ struct Ending {
   std::vector<Refusal> notices;
 
   bool ok() const { return status == CommandStatus::done; }
-  friend bool operator==(const Ending&, const Ending&) = default;
+  bool same_ending(const Ending& o) const {
+    return status == o.status && refusal == o.refusal && failure == o.failure && notices == o.notices;
+  }
 };
 
 // The ending's makers for result R: R::refuse(why), R::fail(sentence), R::cancel(), and R::ended
@@ -78,6 +80,8 @@ struct Ends : Ending {
     static_cast<Ending&>(r) = as;
     return r;
   }
+  // Results of one operation compare; those of two never do (a test would compare endings only).
+  friend bool operator==(const Ends& a, const Ends& b) { return a.same_ending(b); }
 };
 
 // What an open did: the textures of the archive now open.
@@ -99,6 +103,19 @@ struct StepResult : Ends<StepResult> {
   std::string step;
   std::vector<std::size_t> textures_changed;
   friend bool operator==(const StepResult&, const StepResult&) = default;
+};
+
+// What an export wrote: PNG files into `path` (a file, or export_all's folder), and the textures
+// it left out or wrote as RGBA all the same.
+struct ExportResult : Ends<ExportResult> {
+  std::string path;
+  std::optional<std::size_t> texture;  // export_png: the texture written
+  std::size_t files_written = 0;
+  // export_all: the textures the decoder refused, one for each notice, in the same order
+  std::vector<std::size_t> skipped;
+  // An indexed export: the textures written as RGBA all the same, having no palette.
+  std::vector<std::size_t> rgba_only;
+  friend bool operator==(const ExportResult&, const ExportResult&) = default;
 };
 
 // The slots of one texture whose bytes a palette change wrote, in order.

@@ -111,10 +111,11 @@ class DocumentTest : public ::testing::Test {
   fs::path dir_;
 };
 
-// A done open of an archive of `n` textures.
-OpenResult loaded(std::size_t n) {
-  OpenResult r;
-  r.textures_loaded = n;
+// A done save to `path` of a file of `kind`.
+SaveResult saved_as(const std::string& path, FileKind kind) {
+  SaveResult r;
+  r.path = path;
+  r.kind = kind;
   return r;
 }
 
@@ -183,10 +184,10 @@ TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
 
   const Bytes narc = NarcBuilder().member(repeat(7, 3)).member(as_particle_archive(four_textures())).build();
   ASSERT_TRUE(doc.open_member(write("a.narc", narc), 1).ok());
-  EXPECT_EQ(doc.save(path("same.narc")), DONE);
+  EXPECT_EQ(doc.save(path("same.narc")), saved_as(path("same.narc"), FileKind::narc));
   EXPECT_EQ(read_whole_file(path("same.narc")), narc);
   doc.set_slot_colors({{0, 0, {0, 0, 0}}});
-  EXPECT_EQ(doc.save(path("edited.narc")), DONE);
+  EXPECT_EQ(doc.save(path("edited.narc")), saved_as(path("edited.narc"), FileKind::narc));
   const Bytes saved = read_whole_file(path("edited.narc"));
   EXPECT_EQ(narc_member(saved, read_narc(saved), 1), doc.bytes());
   EXPECT_EQ(narc_member(saved, read_narc(saved), 0), repeat(7, 3));
@@ -198,7 +199,7 @@ TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
   const std::string bad = path("a.spa/inside.spa");
   EXPECT_EQ(doc.save(bad), SaveResult::fail("Cannot write \"" + bad + "\": Not a directory."));
   EXPECT_EQ(state_of(doc), before);  // unsaved still
-  EXPECT_EQ(doc.save(path("out.spa")), DONE);
+  EXPECT_EQ(doc.save(path("out.spa")), saved_as(path("out.spa"), FileKind::plain));
   EXPECT_EQ(read_whole_file(path("out.spa")), doc.bytes());
   EXPECT_EQ(doc.saved_file(), doc.bytes());
   EXPECT_FALSE(doc.unsaved());
@@ -463,27 +464,36 @@ TEST_F(DocumentTest, ExportsWriteTheDecodedTexturesAndChangeNothing) {
   open(four_textures());
   doc.set_slot_colors({{0, 1, {1, 2, 3}}});
   const State before = state_of(doc);
-  EXPECT_EQ(doc.export_png(0, path("t0.png")), DONE.on(0).written(1));
+  ExportResult one;
+  one.path = path("t0.png");
+  one.texture = 0;
+  one.files_written = 1;
+  EXPECT_EQ(doc.export_png(0, path("t0.png")), one);
   EXPECT_TRUE(same_image(decode_png(read_whole_file(path("t0.png"))).rgba, *doc.decode(0)));
   const std::string bad = path("a.spa/t0.png");
-  EXPECT_EQ(doc.export_png(0, bad), CommandResult::fail("Cannot write \"" + bad + "\": Not a directory."));
+  EXPECT_EQ(doc.export_png(0, bad), ExportResult::fail("Cannot write \"" + bad + "\": Not a directory."));
 
-  EXPECT_EQ(doc.export_all(path("all/deeper")), DONE.written(4));
+  ExportResult all;
+  all.path = path("all/deeper");
+  all.files_written = 4;
+  EXPECT_EQ(doc.export_all(path("all/deeper")), all);
   for (const char* name : {"texture_00.png", "texture_01.png", "texture_02.png", "texture_03.png"}) {
     EXPECT_TRUE(fs::exists(path("all/deeper/") + name)) << name;
   }
-  CommandResult failed =
-      CommandResult::fail("Cannot create the folder \"" + path("a.spa/x") + "\": Not a directory.");
+  ExportResult failed =
+      ExportResult::fail("Cannot create the folder \"" + path("a.spa/x") + "\": Not a directory.");
+  failed.path = path("a.spa/x");
   EXPECT_EQ(doc.export_all(path("a.spa/x")), failed);
   EXPECT_EQ(state_of(doc), before);
 
   ASSERT_TRUE(doc.open_bytes(FileSource{"c.spa"}, comp4x4_archive()).ok());
-  CommandResult skipped = DONE;
+  ExportResult skipped;
+  skipped.path = path("none");
   skipped.notices = {{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}};
   skipped.skipped = {0};
   EXPECT_EQ(doc.export_all(path("none")), skipped);
   EXPECT_EQ(doc.export_png(0, path("c.png")),
-            CommandResult::refuse({RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}));
+            ExportResult::refuse({RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}));
 }
 
 TEST_F(DocumentTest, UndoAndRedoOfEveryKindOfChangeAreExact) {

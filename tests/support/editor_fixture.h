@@ -68,6 +68,13 @@ inline Bytes particle_archive(std::uint16_t first_color, std::size_t textures = 
 }
 
 inline const CommandResult DONE = CommandResult::done();
+
+// A done open of an archive of `n` textures.
+inline OpenResult loaded(std::size_t n) {
+  OpenResult r;
+  r.textures_loaded = n;
+  return r;
+}
 inline const CommandResult CANCELLED = CommandResult::cancel();
 
 class EditorTest : public ::testing::Test {

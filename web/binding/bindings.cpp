@@ -21,6 +21,12 @@ EMSCRIPTEN_BINDINGS(quibor) {
       .function("reserve", &Session::reserve)
       .function("readReserved", &Session::read_reserved)
       .function("choose", &Session::choose)
+      .function("listBegin", &Session::list_begin)
+      .function("listView", &Session::list_view)
+      .function("listNext", &Session::list_next)
+      .function("missing", &Session::missing)
+      .function("reserveRest", &Session::reserve_rest)
+      .function("chooseReserved", &Session::choose_reserved)
       .function("state", &Session::state)
       .function("discardQuestion", &Session::discard_question)
       .function("importQuestion", &Session::import_question)
@@ -39,5 +45,6 @@ EMSCRIPTEN_BINDINGS(quibor) {
       .function("undo", &Session::undo)
       .function("redo", &Session::redo)
       .function("savedBytes", &Session::saved_bytes)
-      .function("saved", &Session::saved);
+      .function("saved", &Session::saved)
+      .function("writeFailed", &Session::write_failed);
 }

@@ -51,8 +51,14 @@ struct Scratch {
   }
 };
 
+}  // namespace
+
+val box(const Message& m) {
+  return one_message(m.kind, m.title, m.text);
+}
+
 val open_error(const std::string& why) {
-  return object("messages", one_message(MessageKind::error, str(texts::OPEN_ERROR), why));
+  return object("messages", box(open_failed_message(why)));
 }
 
 val chooser(const std::string& label, const val& rows) {
@@ -63,8 +69,6 @@ val chooser(const std::string& label, const val& rows) {
   return object("chooser", c);
 }
 
-}  // namespace
-
 Session::Session() {
   // Emscripten starts with a umask of 0777, which would leave every file written unreadable.
   ::umask(022);
@@ -74,11 +78,13 @@ Session::Session() {
 
 val Session::read_file(const val& js_bytes, const std::string& name) {
   pending_.reset();
+  listed_.reset();
   return read_bytes(bytes_from_js(js_bytes), name);
 }
 
 val Session::reserve(double size) {
-  pending_.reset();
+  // Not the pending chooser: the whole file of a chooser shown from parts comes this way.
+  parts_.reset();
   reserved_ = Bytes();
   reserved_.resize(static_cast<std::size_t>(size));
   return val(emscripten::typed_memory_view(reserved_.size(), reserved_.data()));
@@ -89,6 +95,8 @@ val Session::read_reserved(const std::string& name) {
 }
 
 val Session::read_bytes(Bytes data, const std::string& name) {
+  pending_.reset();
+  listed_.reset();
   auto container = std::make_shared<const Container>(make_container(name, std::move(data)));
   if (container->kind == FileKind::rom_image) {
     if (!container->rom) return open_error(container->failure);
@@ -126,6 +134,8 @@ val Session::read_bytes(Bytes data, const std::string& name) {
 }
 
 val Session::choose(int row) {
+  listed_.reset();
+  reserved_ = Bytes();
   if (!pending_) return object("messages", val::array());
   Pending p = std::move(*pending_);
   pending_.reset();
@@ -289,8 +299,14 @@ val Session::saved_bytes() const {
   try {
     return object("bytes", bytes_to_js(doc_.saved_file()));
   } catch (const std::exception& e) {
-    return object("messages", one_message(MessageKind::error, str(texts::SAVE_ERROR), e.what()));
+    return object("messages", box(save_failed_message(Front::window, SaveResult::fail(e.what()))));
   }
+}
+
+val Session::write_failed(const std::string& name, const std::string& why) const {
+  // The words of the file layer's own write failures, with the browser's reason.
+  return box(
+      save_failed_message(Front::window, SaveResult::fail("Cannot write \"" + name + "\": " + why + ".")));
 }
 
 val Session::saved(const std::string& name) {
@@ -298,11 +314,9 @@ val Session::saved(const std::string& name) {
   // them without keeping a second copy of a large ROM image.
   SaveResult result = doc_.save("/dev/null");
   result.path = name;
-  const Message box =
-      result.ok() ? saved_message(Front::window, result) : save_failed_message(Front::window, result);
-  if (!result.ok()) return object("messages", one_message(box.kind, box.title, box.text));
+  if (!result.ok()) return object("messages", box(save_failed_message(Front::window, result)));
   val out = state();
-  out.set("messages", one_message(box.kind, box.title, box.text));
+  out.set("messages", box(saved_message(Front::window, result)));
   return out;
 }
 

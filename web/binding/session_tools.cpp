@@ -84,16 +84,13 @@ val Session::export_all(bool indexed) const {
   const std::string folder = stem(doc_.path());
   const std::string zip = folder + ".zip";
   std::filesystem::remove_all(folder);
-  const CommandResult result =
-      doc_.export_all(folder, Sync::later, indexed ? PngKind::indexed : PngKind::rgba);
+  ExportResult result = doc_.export_all(folder, Sync::later, indexed ? PngKind::indexed : PngKind::rgba);
   val messages = val::array();
-  std::string left_out;
   for (std::size_t i = 0; i < result.notices.size() && i < result.skipped.size(); ++i) {
-    const std::string name = texture_label(result.skipped[i]);
     if (auto box = refusal_message(result.notices[i])) {
-      messages.call<void>("push", message(box->kind, box->title, name + ": " + box->text));
+      messages.call<void>(
+          "push", message(box->kind, box->title, texture_label(result.skipped[i]) + ": " + box->text));
     }
-    left_out += (left_out.empty() ? "" : ", ") + name;
   }
   val out = val::object();
   try {
@@ -104,17 +101,12 @@ val Session::export_all(bool indexed) const {
     out.set("messages", messages);
     return out;
   }
-  if (!result.ok()) {
-    messages.call<void>("push", message(MessageKind::error, str(texts::EXPORT_ERROR), result.failure));
-  } else {
-    std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {std::to_string(result.files_written), zip});
-    if (!left_out.empty()) text += texts::fill(texts::LEFT_OUT, {left_out});
-    std::string as_rgba;
-    for (const std::size_t i : result.rgba_only) as_rgba += (as_rgba.empty() ? "" : ", ") + texture_label(i);
-    if (!as_rgba.empty()) text += texts::fill(texts::WRITTEN_AS_RGBA, {as_rgba});
-    messages.call<void>("push", message(MessageKind::information, str(texts::EXPORTED), text));
-    out.set("name", zip);
-  }
+  // The page offers the folder as one zip file.
+  result.path = zip;
+  const Message box = result.ok() ? exported_all_message(Front::window, result)
+                                  : export_failed_message(Front::window, result);
+  messages.call<void>("push", message(box.kind, box.title, box.text));
+  if (result.ok()) out.set("name", zip);
   out.set("messages", messages);
   return out;
 }

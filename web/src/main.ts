@@ -1,7 +1,7 @@
 // The page: the window's three panels over the editor's WebAssembly module.
 import './style.css';
 import { ask, choose, chooseColour, message, messages, modal, el } from './dialogs';
-import { bytesOf, canSaveBack, download, pick, pickWithHandle, writeBack, zip, type Handle } from './files';
+import { bytesOf, canSaveBack, readInto, wholeOf, download, pick, pickWithHandle, writeBack, zip, type Handle } from './files';
 import { Preview, type Backdrop } from './preview';
 import { loadQuibor, type Changed, type Opened, type Session, type State } from './quibor';
 import { chooseRecolour } from './recolour';
@@ -137,27 +137,47 @@ async function openFile(file: File, fileHandle: Handle | null): Promise<void> {
   const rom = c.rows.length > 0 && c.rows[0].operand !== undefined;
   const rows = c.rows.map((r) => (rom ? [r.operand!, String(r.size), String(r.textures)] : [r.line!]));
   document.body.dataset.busy = 'false';
-  const row = await choose(c.title, c.label, rows, rom ? ['Archive', 'Bytes', 'Textures'] : undefined);
-  const opened = session.choose(row ?? -1);
+  const answer = choose(c.title, c.label, rows, rom ? ['Archive', 'Bytes', 'Textures'] : undefined);
+  // A chooser listed from parts of the file: the rest of it is read while it is on show.
+  let cancelled = false;
+  const whole = c.later ? afterPaint().then(() => readInto(file, session.missing().ranges, () => session.reserveRest(), () => cancelled)) : null;
+  const row = await answer;
+  cancelled = row === null;
+  if (whole) {
+    document.body.dataset.busy = 'true';
+    try {
+      await whole;
+    } catch (e) {
+      session.choose(-1);
+      throw e;
+    }
+  }
+  const opened = whole && row !== null ? session.chooseReserved(row) : session.choose(row ?? -1);
   if (row === null) return;
   if (opened.ok) handle = fileHandle;
   await showOpened(opened);
 }
 
-// The file's bytes straight into the module's buffer, chunk by chunk: a ROM image of 128 MiB
-// is copied once, not three times.
+function afterPaint(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
+
+// A file of this size or more is listed from its parts first: a large ROM image's chooser
+// shows long before the browser has read the whole file.
+const LIST_FROM_PARTS = 1 << 20;
+
+// The file's bytes straight into the module's buffer, copied once; a large ROM image's chooser
+// from the parts its listing reads.
 async function readArchive(file: File): Promise<ReturnType<Session['readReserved']>> {
-  const buffer = session.reserve(file.size);
-  const reader = file.stream().getReader();
-  let at = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    if (at + value.length > buffer.length) throw new Error(`${file.name} grew while it was read.`);
-    buffer.set(value, at);
-    at += value.length;
+  if (file.size >= LIST_FROM_PARTS) {
+    let step = session.listBegin(file.size, file.name);
+    while (step.ranges) {
+      await readInto(file, step.ranges, () => session.listView());
+      step = session.listNext();
+    }
+    if (!step.whole) return step;
   }
-  if (at !== buffer.length) throw new Error(`${file.name} shrank while it was read.`);
+  await readInto(file, wholeOf(file), () => session.reserve(file.size));
   return session.readReserved(file.name);
 }
 
@@ -185,7 +205,7 @@ async function saveCommand(): Promise<void> {
       try {
         await writeBack(handle, out.bytes);
       } catch (e) {
-        await message({ kind: 'error', title: 'Save error', text: `Cannot write "${name}": ${e instanceof Error ? e.message : e}` });
+        await messages(session.writeFailed(name, String(e instanceof Error ? e.message : e).replace(/\.$/, '')));
         return;
       }
       const saved = session.saved(name);
