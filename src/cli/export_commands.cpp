@@ -178,14 +178,16 @@ struct BatchCount {
 
 // "Export all PNGs" of every particle archive an operand named into its folder under `folder`:
 // NNNN/ for a NARC's members, <path>[/NNNN]/ for those of a ROM image.
+// Each archive is a step of `bar`.
 BatchCount export_archives_into(Session& s, const NamedArchives& named, const std::string& folder,
-                                const ExportWay& way) {
+                                const ExportWay& way, JobBar& bar) {
   BatchCount count;
   if (!within_pixel_budget(s, named.location.text(), container_pixels(named))) {
     ++count.failed;
     return count;
   }
   for (const ListedArchive& archive : named.archives) {
+    bar.step(archive.location.text());
     s.set_prefix(archive.location.text() + ": ");
     const auto sub = listed_folder(named, archive);
     if (!sub) {
@@ -257,7 +259,11 @@ int export_all_one(Session& s, const std::string& archive, const std::string& fo
                                  ? join_path(folder, utf8_text(utf8_path(archive).stem()))
                                  : folder;
     if (refuses_outputs(s, {{archive, named, base, ""}}, {named.location.file}, way)) return EXIT_REFUSED;
-    const BatchCount count = export_archives_into(s, named, base, way);
+    BatchCount count;
+    {
+      JobBar bar(s.console(), named.archives.size());
+      count = export_archives_into(s, named, base, way, bar);
+    }
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
@@ -343,19 +349,28 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
   if (refuses_outputs(s, jobs, inputs, way)) return EXIT_REFUSED;
   std::uint64_t total = 0;
   std::size_t failed = 0;
+  // One bar over every archive of every operand.
+  std::size_t steps = 0;
+  for (const auto& what : named) steps += what && what->many() ? what->archives.size() : 1;
+  JobBar bar(s.console(), steps);
   for (std::size_t i = 0; i < archives.size(); ++i) {
-    s.console().progress(i, archives.size(), archives[i]);
     s.set_prefix(archives[i] + ": ");
     try {
-      if (!named[i]) named[i] = name_operand(s.workspace(), archives[i]);  // throws what is wrong
+      // An operand that could not be named was counted as one step.
+      const bool stepped = !named[i];
+      if (stepped) {
+        bar.step(archives[i]);
+        named[i] = name_operand(s.workspace(), archives[i]);  // throws what is wrong
+      }
       const NamedArchives& what = *named[i];
       if (what.many()) {
-        const BatchCount count = export_archives_into(s, what, (*folders)[i], way);
+        const BatchCount count = export_archives_into(s, what, (*folders)[i], way, bar);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;
         continue;
       }
+      if (!stepped) bar.step(archives[i]);
       if (!s.open(archives[i]) || !within_pixel_budget(s, archives[i], claimed_pixels(s.records()))) {
         ++failed;
         continue;

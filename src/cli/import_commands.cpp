@@ -290,13 +290,16 @@ bool shows_the_texture(Session& s, std::size_t idx, const PngFile& png) {
 }
 
 // Imports each PNG into its texture of the open archive. Every import is tried, so one run
-// lists every PNG that needs fixing.
-ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pngs,
-                        const ImportWay& options) {
+// lists every PNG that needs fixing. With `job`, the archive is a step of the job's bar, drawn by
+// the caller; else the PNGs are the steps of a bar of their own.
+ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pngs, const ImportWay& options,
+                        JobBar* job = nullptr) {
   ImportCount n;
+  std::optional<JobBar> own;
+  if (job == nullptr) own.emplace(s.console(), pngs.size());
   for (const auto& [idx, png] : pngs) {
     n.inputs.push_back(png);
-    s.console().progress(n.done + n.unchanged + n.failed, pngs.size(), png);
+    if (own) own->step(png);
     s.set_prefix(png + ": ");
     const auto bytes = read_png(s, idx, png);
     if (!bytes) {
@@ -317,7 +320,6 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
     }
   }
   s.set_prefix("");
-  s.console().end_progress();
   return n;
 }
 
@@ -359,7 +361,9 @@ int import_all_narc(Session& s, const NamedArchives& narc, const std::string& di
   std::set<fs::path> taken;
   ImportCount total;
   const Document::Transaction step(s.doc(), str(texts::STEP_IMPORT_ALL));
+  JobBar bar(s.console(), narc.archives.size());
   for (const ListedArchive& member : narc.archives) {
+    bar.step(member.location.text());
     ++particle_archives;
     const std::string folder = join_path(root, *listed_folder(narc, member));
     taken.insert(utf8_path(folder));
@@ -371,8 +375,9 @@ int import_all_narc(Session& s, const NamedArchives& narc, const std::string& di
       ++total.failed;
       continue;
     }
-    total.add(import_pngs(s, *pngs, options));
+    total.add(import_pngs(s, *pngs, options, &bar));
   }
+  bar.end();
   unused += warn_unused_entries(s, utf8_path(root), taken, path);
   if (folders == 0) {
     s.fail(texts::fill(NO_MEMBER_FOLDER, {counted(particle_archives, "particle archive"), path, root}));
@@ -404,7 +409,9 @@ int import_all_rom(Session& s, const NamedArchives& rom, const std::string& dir,
     }
   }
   const Document::Transaction step(s.doc(), str(texts::STEP_IMPORT_ALL));
+  JobBar bar(s.console(), rom.archives.size());
   for (const ListedArchive& archive : rom.archives) {
+    bar.step(archive.location.text());
     const auto sub = rom_archive_folder(archive.location);
     if (sub) taken.insert(utf8_path(dir) / utf8_path(*sub));
     if (!sub || !fs::is_directory(utf8_path(join_path(dir, *sub)), ec)) continue;
@@ -415,12 +422,13 @@ int import_all_rom(Session& s, const NamedArchives& rom, const std::string& dir,
       ++total.failed;
       continue;
     }
-    total.add(import_pngs(s, *pngs, options));
+    total.add(import_pngs(s, *pngs, options, &bar));
     if (const auto why = s.doc().misfit()) {
       s.fail(*why);
       ++total.failed;
     }
   }
+  bar.end();
   unused += warn_unused_entries(s, utf8_path(dir), taken, rom.location.file);
   if (folders == 0) {
     s.fail(texts::fill(NO_ARCHIVE_FOLDER,

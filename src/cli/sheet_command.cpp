@@ -66,6 +66,8 @@ struct SheetJob {
   std::vector<Source> sources;
   std::vector<Texture> textures;  // by SheetTexture::source
   std::size_t open = SIZE_MAX;    // the source open in the session
+  JobBar* bar = nullptr;          // each source drawn is a step of it
+  std::size_t drawn = SIZE_MAX;   // the source whose textures are being drawn
 };
 
 // The open archive's textures as a sheet section under `name`, by their sizes only: each to be
@@ -141,6 +143,10 @@ void decode_page(Session& s, SheetJob& job, std::vector<SheetSection>& page) {
     for (auto& tex : section.textures) {
       if (!tex.image) continue;
       const SheetJob::Texture& where = job.textures[tex.source];
+      if (job.drawn != where.source) {
+        if (job.bar != nullptr) job.bar->step(job.sources[where.source].name);
+        job.drawn = where.source;
+      }
       if (job.open != where.source) {
         if (!job.sources[where.source].reopen(s)) throw Failure("An archive could not be read again.");
         job.open = where.source;
@@ -308,10 +314,21 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
   }
   make_folders(folder);
   std::size_t written = 0, failed = 0;
+  // One bar over the archives of every operand.
+  std::size_t steps = 0;
+  for (const auto& archive : archives) {
+    try {
+      const NamedArchives named = name_operand(s.workspace(), archive);
+      steps += named.many() ? named.archives.size() : 1;
+    } catch (const std::exception&) {
+      ++steps;  // its sheet says what is wrong
+    }
+  }
+  JobBar bar(s.console(), steps);
   for (std::size_t i = 0; i < archives.size(); ++i) {
-    s.console().progress(i, archives.size(), archives[i]);
     s.set_prefix(archives[i] + ": ");
     SheetJob job;
+    job.bar = &bar;
     std::vector<SheetSection> sections;
     if (!add_sections(s, job, archives[i], sections)) ++failed;
     if (sections.empty()) continue;
@@ -325,7 +342,7 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
     written += files.size();
   }
   s.set_prefix("");
-  s.console().end_progress();
+  bar.end();
   s.tell(texts::fill(SHEETS_SAVED, {counted(written, "sheet"), folder}));
   return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
 }
@@ -342,14 +359,12 @@ int run_sheet(Session& s, const Invocation& inv) {
   std::vector<SheetSection> sections;
   std::size_t failed = 0, archives = 0;
   for (std::size_t i = 0; i < inv.operands.size(); ++i) {
-    s.console().progress(i, inv.operands.size(), inv.operands[i]);
     s.set_prefix(inv.operands[i] + ": ");
     const std::size_t before = sections.size();
     if (!add_sections(s, job, inv.operands[i], sections)) ++failed;
     archives += sections.size() - before;
   }
   s.set_prefix("");
-  s.console().end_progress();
   if (sections.empty()) {
     // Each failure was said; a NARC or ROM image with no particle archive was not.
     if (failed == 0)
@@ -365,7 +380,12 @@ int run_sheet(Session& s, const Invocation& inv) {
   }
   const auto files = page_files(output, pages.size());
   const std::string index = files.size() > 1 ? index_file(output) : std::string();
-  if (!write_pages(s, job, std::move(pages), files, index, inputs, look)) return EXIT_REFUSED;
+  {
+    // The drawing is the job's work: one bar over all its archives.
+    JobBar bar(s.console(), job.sources.size());
+    job.bar = &bar;
+    if (!write_pages(s, job, std::move(pages), files, index, inputs, look)) return EXIT_REFUSED;
+  }
   if (output != STANDARD_OUTPUT) {
     const std::string textures = counted(texture_count(sections), "texture");
     const std::string of = counted(archives, "archive");

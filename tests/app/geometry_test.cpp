@@ -210,6 +210,30 @@ TEST_F(Geometry, EveryDialogFitsWithItsFrameAndShowsEveryButtonAndLabelWhole) {
          dialogs.choose_archive({"Select a particle archive", "game.nds", archives});
        }},
       {"Recolour", [&] { dialogs.choose_recolor("Texture 00", [](const RecolorOptions&) {}); }},
+      {"texture chooser",
+       [&] {
+         std::vector<std::string> textures;
+         for (int i = 0; i < 40; ++i)
+           textures.push_back("Texture " + std::to_string(10 + i) + "    16384 bytes    PLTT256     0x" +
+                              std::to_string(10000 + i));
+         dialogs.choose_texture(
+             {"Copy palette from", "The texture whose colours texture 3 takes:", textures});
+       }},
+      {"import question",
+       [&] {
+         dialogs.ask_import("Import PNG",
+                            "Import a_long_image_name_from_an_image_editor.png into texture 12 with a new "
+                            "palette taken from the image, or with the texture's original palette?");
+       }},
+      {"folder chooser", [&] { dialogs.choose_folder(); }},
+      {"typed save dialog",
+       [&] {
+         dialogs.save_file_typed(
+             {"Export palette",
+              {{"JASC palette", {"*.pal"}}, {"Adobe colour table", {"*.act"}}, {"GIMP palette", {"*.gpl"}}},
+              ".pal",
+              "texture_3.pal"});
+       }},
   };
   for (const Case& c : cases) {
     bool seen = false;
@@ -221,6 +245,15 @@ TEST_F(Geometry, EveryDialogFitsWithItsFrameAndShowsEveryButtonAndLabelWhole) {
       EXPECT_TRUE(room.contains(framed(*dialog)))
           << c.name << ": " << text(framed(*dialog)) << " in " << text(room);
       expect_whole(*dialog, c.name);
+      // A list's rows whole, without scrolling sideways.
+      for (const QListWidget* list : dialog->findChildren<QListWidget*>()) {
+        if (!list->isVisibleTo(dialog)) continue;
+        for (int i = 0; i < list->count(); ++i) {
+          EXPECT_LE(list->visualItemRect(list->item(i)).width(), list->viewport()->width())
+              << c.name << ": " << list->item(i)->text().toStdString();
+        }
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << c.name;
+      }
       if (const auto* chooser = qobject_cast<ArchiveChooserDialog*>(dialog)) {
         // The columns take their width: every operand whole.
         const QTableWidget* table = chooser->table();

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/file_io.h"
 #include "archive/rom_image.h"
@@ -494,6 +497,51 @@ TEST(CliRom, RecolorOfSeveralArchivesWritesTheirImageOnce) {
   EXPECT_THAT(two_files.err, HasSubstr("lie in different files, and one file is written"));
   EXPECT_FALSE(fs::exists(none));
 }
+
+#ifndef _WIN32  // a pseudo-terminal
+// The steps of the bars drawn on standard error ("] 1/3 "), as done/total; a bar drawn again
+// after a line is one step.
+std::vector<std::pair<int, int>> bar_steps(const std::string& err) {
+  std::vector<std::pair<int, int>> steps;
+  const std::regex step(R"(\] (\d+)/(\d+) )");
+  for (auto it = std::sregex_iterator(err.begin(), err.end(), step); it != std::sregex_iterator(); ++it) {
+    const std::pair<int, int> drawn(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    if (steps.empty() || steps.back() != drawn) steps.push_back(drawn);
+  }
+  return steps;
+}
+
+TEST(CliRom, AJobOverARomImageDrawsOneBarOverAllItsArchivesOnATerminal) {
+  RomWorkspace ws;
+  const std::string out = ws.dir / "out", other = ws.dir / "other.spa";
+  write_file(other, particle_archive(1));
+  ASSERT_EQ(spa({"export-all", ws.rom, "-o", out}).exit_code, 0);
+  const struct {
+    std::vector<std::string> args;
+    int archives;
+  } cases[] = {
+      {{"export-all", ws.rom, "-o", ws.dir / "again", "--force"}, 3},
+      {{"export-all", ws.rom, other, "-o", ws.dir / "both"}, 4},
+      {{"import-all", ws.rom, out, "-o", ws.dir / "edited.nds"}, 3},
+      {{"sheet", ws.rom, "-o", ws.dir / "sheet.png"}, 3},
+      {{"sheet", ws.rom, other, "-o", ws.dir / "sheets/"}, 4},
+  };
+  RunOptions terminal;
+  terminal.stderr_terminal = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProgramRun run = spa(c.args, terminal);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    // Every step of one bar in order, none of a bar started again.
+    std::vector<std::pair<int, int>> expected;
+    for (int i = 0; i < c.archives; ++i) expected.emplace_back(i, c.archives);
+    EXPECT_EQ(bar_steps(run.err), expected);
+    EXPECT_THAT(run.err, HasSubstr("\r\033[K"));
+    // Not on a file.
+    EXPECT_TRUE(bar_steps(spa(c.args).err).empty());
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace quibor::testing

@@ -45,5 +45,6 @@ EMSCRIPTEN_BINDINGS(quibor) {
       .function("undo", &Session::undo)
       .function("redo", &Session::redo)
       .function("savedBytes", &Session::saved_bytes)
-      .function("saved", &Session::saved);
+      .function("saved", &Session::saved)
+      .function("writeFailed", &Session::write_failed);
 }

@@ -53,8 +53,12 @@ struct Scratch {
 
 }  // namespace
 
+val box(const Message& m) {
+  return one_message(m.kind, m.title, m.text);
+}
+
 val open_error(const std::string& why) {
-  return object("messages", one_message(MessageKind::error, str(texts::OPEN_ERROR), why));
+  return object("messages", box(open_failed_message(why)));
 }
 
 val chooser(const std::string& label, const val& rows) {
@@ -281,8 +285,14 @@ val Session::saved_bytes() const {
   try {
     return object("bytes", bytes_to_js(doc_.saved_file()));
   } catch (const std::exception& e) {
-    return object("messages", one_message(MessageKind::error, str(texts::SAVE_ERROR), e.what()));
+    return object("messages", box(save_failed_message(Front::window, SaveResult::fail(e.what()))));
   }
+}
+
+val Session::write_failed(const std::string& name, const std::string& why) const {
+  // The words of the file layer's own write failures, with the browser's reason.
+  return box(
+      save_failed_message(Front::window, SaveResult::fail("Cannot write \"" + name + "\": " + why + ".")));
 }
 
 val Session::saved(const std::string& name) {
@@ -290,11 +300,9 @@ val Session::saved(const std::string& name) {
   // them without keeping a second copy of a large ROM image.
   SaveResult result = doc_.save("/dev/null");
   result.path = name;
-  const Message box =
-      result.ok() ? saved_message(Front::window, result) : save_failed_message(Front::window, result);
-  if (!result.ok()) return object("messages", one_message(box.kind, box.title, box.text));
+  if (!result.ok()) return object("messages", box(save_failed_message(Front::window, result)));
   val out = state();
-  out.set("messages", one_message(box.kind, box.title, box.text));
+  out.set("messages", box(saved_message(Front::window, result)));
   return out;
 }
 

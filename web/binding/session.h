@@ -9,16 +9,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/narc.h"
 #include "archive/rom_image.h"
 #include "editor/document.h"
+#include "editor/report.h"
 
 namespace quibor::web {
 
 using emscripten::val;
 
+// [the reporter's box `m`].
+val box(const Message& m);
 // {messages: [the Open error box saying `why`]}.
 val open_error(const std::string& why);
 // {chooser: {title, label, rows}}: the member chooser's title, the file's name as its label.
@@ -95,6 +99,8 @@ class Session {
   // saved() once the page has written them, which clears the unsaved state and gives the box.
   val saved_bytes() const;
   val saved(const std::string& name);
+  // The box of a write the page could not make of `name`, for the browser's reason `why`.
+  val write_failed(const std::string& name, const std::string& why) const;
 
  private:
   // What a chooser opens.
@@ -111,6 +117,9 @@ class Session {
     std::vector<ByteRange> read;  // sorted, apart
     int stage = 0;
     std::optional<RomImage> rom;
+    // The large NARCs by file id, each read from its tables once they are in (none where they
+    // run on past what was read: that NARC is read whole).
+    std::vector<std::pair<std::uint32_t, std::optional<Narc>>> narcs;
   };
   // The chooser shown from parts: the parts, and the rows' operands, checked against the whole
   // file's once it is read.

@@ -205,7 +205,7 @@ async function saveCommand(): Promise<void> {
       try {
         await writeBack(handle, out.bytes);
       } catch (e) {
-        await message({ kind: 'error', title: 'Save error', text: `Cannot write "${name}": ${e instanceof Error ? e.message : e}` });
+        await messages(session.writeFailed(name, String(e instanceof Error ? e.message : e).replace(/\.$/, '')));
         return;
       }
       const saved = session.saved(name);

@@ -46,6 +46,7 @@ export interface Session {
   redo(): Changed;
   savedBytes(): { bytes?: Uint8Array; messages?: Message[] };
   saved(name: string): State & { messages: Message[] };
+  writeFailed(name: string, why: string): Message[];
 }
 
 interface QuiborModule { Session: new () => Session; version(): string; }

@@ -194,7 +194,7 @@ function reserved(s, bytes) {
 }
 
 test('a ROM image listed from its parts: the chooser of the whole file, from a part of it, and its row opens', () => {
-  for (const file of [F.nds, F.bigNds]) {
+  for (const file of [F.nds, F.bigNds, F.narcNds]) {
     const bytes = new Uint8Array(fs.readFileSync(file));
     const name = path.basename(file);
     const whole = new M.Session().readFile(bytes, name).chooser;
@@ -202,7 +202,7 @@ test('a ROM image listed from its parts: the chooser of the whole file, from a p
     const { step, read } = listFromParts(s, bytes, name);
     assert.equal(step.chooser?.later, true, JSON.stringify(step));
     assert.deepEqual({ ...step.chooser, later: undefined }, { ...whole, later: undefined });
-    if (file === F.bigNds) assert.ok(read < bytes.length / 8, `${read} of ${bytes.length} bytes read`);
+    if (file !== F.nds) assert.ok(read < bytes.length / 8, `${read} of ${bytes.length} bytes read`);
     // The rest: what the listing did not read, beside what it did.
     const rest = s.missing().ranges;
     assert.equal(rest.reduce((n, [b, e]) => n + e - b, 0), bytes.length - read);
