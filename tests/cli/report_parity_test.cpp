@@ -32,11 +32,12 @@ std::vector<std::string> first_lines(const std::string& text, std::size_t n) {
 TEST(ReportParity, TheWindowsBoxAndTheCommandLinesLineSayTheSameSentence) {
   TempDir dir;
   const std::string archive = dir / "two.spa";
-  write_file(archive, ArchiveBuilder()
-                          .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21),
-                                 words({0x001F, 0x03E0, 0x7C00, 0x7FFF}))
-                          .block(make_tex_param(TextureFormat::comp4x4, 8, 8), repeat(16, 0), {}, repeat(8, 0))
-                          .build());
+  write_file(archive,
+             ArchiveBuilder()
+                 .block(make_tex_param(TextureFormat::pltt16, 8, 8), repeat(32, 0x21),
+                        words({0x001F, 0x03E0, 0x7C00, 0x7FFF}))
+                 .block(make_tex_param(TextureFormat::comp4x4, 8, 8), repeat(16, 0), {}, repeat(8, 0))
+                 .build());
   const std::string red = dir / "red.png";
   write_file(red, encode_png_rgba(solid_image(8, 8, {255, 0, 0, 255})));
   const std::string broken = dir / "broken.png";
