@@ -26,6 +26,7 @@
 #include "editor/document.h"
 #include "editor/notes.h"
 #include "editor/quality.h"
+#include "editor/report.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
 
@@ -96,7 +97,8 @@ void add_item(Session& s, const std::string& png, std::size_t idx, std::string_v
 }
 
 // ", \"exact\": false, \"psnr_rgb\": 36.09, \"psnr_alpha\": null, \"palette_reduction\": null"
-std::string quality_members(const std::optional<Quality>& quality, const CommandResult& result) {
+std::string quality_members(const ImportResult& result) {
+  const std::optional<Quality>& quality = result.quality;
   const auto part = [](double mse) { return mse == 0.0 ? std::optional<double>() : psnr_db(mse); };
   std::string out = ", \"exact\": " + std::string(quality && quality->exact() ? "true" : "false");
   out += ", \"psnr_rgb\": " + json_number(quality ? part(quality->rgb_mse) : std::nullopt);
@@ -139,7 +141,7 @@ std::optional<Bytes> read_png(Session& s, std::size_t idx, const std::string& pn
 // changed nothing sets it and says so instead. False when the import was refused or failed.
 bool import_one(Session& s, std::size_t idx, const std::string& png, const PngFile& file,
                 const ImportWay& way, Lines& done, bool* unchanged = nullptr) {
-  const CommandResult result = s.doc().import_png(idx, file, way.options);
+  const ImportResult result = s.doc().import_png(idx, file, way.options);
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
     const auto* texture_refusal = std::get_if<Refusal>(&*result.refusal);
@@ -153,28 +155,28 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const PngFi
   }
   if (!result.ok()) {
     add_item(s, png, idx, "refused");
-    s.show({MessageKind::error, str(texts::ERROR), result.failure});
+    s.show(import_failed_message(result));
     return false;
   }
   if (unchanged && result.image_unchanged) {
     *unchanged = true;
     add_item(s, png, idx, "unchanged");
-    if (s.verbose) done.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
+    if (s.verbose) done.push_back(s.prefix + imported_message(Front::command_line, result).text);
     return true;
   }
-  const auto quality = import_quality(s.doc(), idx, file);
+  const std::optional<Quality>& quality = result.quality;
   const auto psnr = quality ? lowest_psnr_db(*quality) : std::nullopt;
   if (psnr && way.min_psnr && *psnr < *way.min_psnr) {
-    add_item(s, png, idx, "refused", quality_members(quality, result));
+    add_item(s, png, idx, "refused", quality_members(result));
     s.fail(s.prefix + texts::fill(UNDER_MIN_PSNR, {num(idx), decibels(*psnr), decibels(*way.min_psnr)}));
     return false;
   }
-  add_item(s, png, idx, "imported", quality_members(quality, result));
-  const bool original = way.options.palette == ImportPalette::original_palette;
-  done.push_back(
-      s.line_of({MessageKind::information, str(texts::IMPORTED),
-                 texts::fill(original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {num(idx)})}));
-  for (const std::string& note : import_notes(result, quality)) done.push_back(s.prefix + note);
+  add_item(s, png, idx, "imported", quality_members(result));
+  // import says "updated" also of a PNG that changed nothing; import-all counts those apart.
+  ImportResult told = result;
+  told.image_unchanged = false;
+  done.push_back(s.line_of(imported_message(Front::command_line, told)));
+  for (const std::string& note : import_notes(result)) done.push_back(s.prefix + note);
   if (const auto low = quality ? low_quality_text(idx, *quality) : std::nullopt) s.warn(s.prefix + *low);
   return true;
 }

@@ -95,6 +95,15 @@ inline CommandResult summary(const ExportResult& r) {
   done.rgba_only = r.rgba_only;
   return done;
 }
+inline CommandResult summary(const ImportResult& r) {
+  CommandResult done = CommandResult::ended(r);
+  if (r.ok()) done.texture = r.texture;
+  if (r.archive_changed()) done = done.changed({r.texture});
+  done.image_unchanged = r.ok() && r.image_unchanged;
+  done.palette_reduction = r.palette_reduction;
+  done.indexed_fallback = r.indexed_fallback;
+  return done;
+}
 inline CommandResult summary(const RecolorResult& r) {
   CommandResult done = CommandResult::ended(r);
   if (r.archive_changed()) done = done.slots_set(r.slots_changed()).changed(r.textures_changed());

@@ -223,23 +223,23 @@ class Document {
   // large. With a new palette, an image equal to the texture's decoding is done with
   // image_unchanged and nothing written; a decoder refusal met by that comparison is a notice.
   // So is, with either palette, an image that encodes to the bytes already there: no undo step.
-  // Done with texture, archive_changed, textures_changed and palette_reduction: one undo step,
+  // Done with the quality it comes out at, palette_reduction and indexed_fallback: one undo step,
   // "Import PNG" or "Import (Original Palette)".
   // Precondition: texture < records().size().
   // A `step` names the undo step in place of those two.
-  CommandResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options,
-                           std::string_view step = {});
+  ImportResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options,
+                          std::string_view step = {});
   // The same for the bytes of a PNG file read already (standard input, a page's upload); the
   // path entry reads the file and goes on here, so both import alike.
-  CommandResult import_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
-                           std::string_view step = {});
+  ImportResult import_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
+                          std::string_view step = {});
   // The same for a PNG whose decoding the caller shares (it compares or measures from it too).
-  CommandResult import_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
-                           std::string_view step = {});
+  ImportResult import_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
+                          std::string_view step = {});
   // Each item as import_png, all changes together as one undo step "Import all". Gives one
   // result per item, in order; a refused or failed item changes nothing of its own and the
   // others go on.
-  std::vector<CommandResult> import_many(const std::vector<ImportItem>& items, const ImportOptions& options);
+  std::vector<ImportResult> import_many(const std::vector<ImportItem>& items, const ImportOptions& options);
 
   // --- Exports; none changes the document. texture_png gives the PNG of texture `texture`
   // (which must exist) as export_png writes it: refused as decode refuses, failed for an image
@@ -324,11 +324,11 @@ class Document {
   // One import's writes into `edit`; `result` (done, on the texture) gets its notices as they
   // are met and becomes the result that ends it. Throws for bad input.
   void plan_import(std::size_t texture, const SourceImage& image, const ImportOptions& options, Edit& edit,
-                   CommandResult& result) const;
-  CommandResult read_and_plan(std::size_t texture, const std::string& png_path, const ImportOptions& options,
-                              Edit& edit) const;
-  CommandResult plan_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
-                         Edit& edit) const;
+                   ImportResult& result) const;
+  // A planned import's change, as one undo step named `step`, and the quality it comes out at.
+  void apply_import(ImportResult& result, const PngFile& png, const std::string& step, const Edit& edit);
+  ImportResult plan_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
+                        Edit& edit) const;
 
   std::shared_ptr<Workspace> workspace_;
   Bytes bytes_;

@@ -27,19 +27,7 @@ std::string folder_safe(std::string_view text) {
   return out;
 }
 
-std::string quality_of(const Document& doc, std::size_t texture, const PngFile& png) {
-  try {
-    const auto image = doc.decode(texture);
-    if (!image) return {};
-    const auto quality = measure_quality(png.image().rgba, *image);
-    return quality ? quality_text(*quality) : std::string();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-std::string update_status(const Document& doc, std::size_t texture, const std::string& name,
-                          const PngFile& png, const CommandResult& result) {
+std::string update_status(std::size_t texture, const std::string& name, const ImportResult& result) {
   const std::string head = "Texture " + std::to_string(texture);
   if (result.status == CommandStatus::refused && result.refusal) {
     const auto box = refusal_message(*result.refusal);
@@ -47,8 +35,8 @@ std::string update_status(const Document& doc, std::size_t texture, const std::s
   }
   if (!result.ok()) return head + " not updated from " + name + ": " + result.failure;
   if (result.image_unchanged) return head + " unchanged by " + name;
-  const std::string quality = quality_of(doc, texture, png);
-  return head + " updated from " + name + (quality.empty() ? std::string() : " (" + quality + ")");
+  return head + " updated from " + name +
+         (result.quality ? " (" + quality_text(*result.quality) + ")" : std::string());
 }
 
 }  // namespace
@@ -162,9 +150,9 @@ std::vector<EditUpdate> EditLoop::poll(Document& doc) {
       it->last = file.bytes;
       // The bytes the watch read, decoded once for the import and its quality.
       const PngFile png(file.bytes);
-      CommandResult result = doc.import_png(it->texture, png, ImportOptions(), STEP_EDIT_IN_IMAGE_EDITOR);
+      ImportResult result = doc.import_png(it->texture, png, ImportOptions(), STEP_EDIT_IN_IMAGE_EDITOR);
       const std::string name = utf8_text(utf8_path(file.path).filename());
-      std::string status = update_status(doc, it->texture, name, png, result);
+      std::string status = update_status(it->texture, name, result);
       updates.push_back({it->texture, std::move(result), std::move(status)});
     }
   }

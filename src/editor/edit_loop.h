@@ -34,8 +34,8 @@ std::vector<std::string> editor_command(std::string_view line, const std::string
 // One texture's file coming back.
 struct EditUpdate {
   std::size_t texture = 0;
-  CommandResult result;  // the import's: done (archive_changed or image_unchanged), refused, failed
-  std::string status;    // "Texture 3 updated from texture_03.png (exact)"
+  ImportResult result;  // the import's: done (archive_changed or image_unchanged), refused, failed
+  std::string status;   // "Texture 3 updated from texture_03.png (exact)"
 };
 
 class EditLoop {

@@ -324,35 +324,16 @@ CommandResult Editor::run_import(const ImportOptions& options) {
 }
 
 CommandResult Editor::import_file(std::size_t idx, const std::string& path, const ImportOptions& options) {
-  Bytes file;
-  try {
-    file = read_whole_file(path);
-  } catch (const Failure& e) {
-    return failed(texts::ERROR, CommandResult::fail(e.what()));
-  }
-  // One reading and one decoding for the import and the quality it reports.
-  const PngFile png(file);
-  const CommandResult result = doc_.import_png(idx, png, options);
+  const ImportResult result = doc_.import_png(idx, path, options);
   show_notices(result);
   if (result.status == CommandStatus::refused) return refused(*result.refusal);
-  if (!result.ok()) return failed(texts::ERROR, result);
-  if (result.image_unchanged) {
-    dialogs_.message(MessageKind::information, str(texts::IMPORTED),
-                     texts::fill(texts::IMPORT_UNCHANGED, {std::to_string(idx)}));
-    return result;
+  if (!result.ok()) {
+    show(import_failed_message(result));
+    return summary(result);
   }
-  const auto updated =
-      options.palette == ImportPalette::original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
-  std::string text = texts::fill(updated, {std::to_string(idx)});
-  if (const auto notes = import_notes(result, import_quality(doc_, idx, png)); !notes.empty()) {
-    // The lines go after the first; a text that ended with a line break still does.
-    const bool break_at_end = text.ends_with('\n');
-    if (break_at_end) text.pop_back();
-    text += "\n" + joined_lines(notes) + (break_at_end ? "\n" : "");
-  }
-  dialogs_.message(MessageKind::information, str(texts::IMPORTED), text);
-  if (result.archive_changed) update_preview();
-  return result;
+  show(imported_message(Front::window, result));
+  if (result.archive_changed()) update_preview();
+  return summary(result);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,7 +364,7 @@ CommandResult Editor::failed(std::string_view title, const CommandResult& result
   return result;
 }
 
-void Editor::show_notices(const CommandResult& result) {
+void Editor::show_notices(const Ending& result) {
   for (const Refusal& notice : result.notices) show_refusal(notice);
 }
 

@@ -129,7 +129,7 @@ class Editor {
   void show(const Message& box);
   // The refusal's box, if it has one; `refused` also gives the command's result.
   void show_refusal(const Refused& refusal);
-  void show_notices(const CommandResult& result);
+  void show_notices(const Ending& result);
   CommandResult refused(const Refused& refusal);
   CommandResult failed(std::string_view title, const CommandResult& result);
   // The shared frame of both exports of all textures.

@@ -23,7 +23,7 @@ std::vector<std::string> Editor::poll_edits() {
   const auto row = view_.selected_row();
   for (const EditUpdate& update : edits_->poll(doc_)) {
     lines.push_back(update.status);
-    if (update.result.archive_changed && row && *row == update.texture) shown_changed = true;
+    if (update.result.archive_changed() && row && *row == update.texture) shown_changed = true;
   }
   if (shown_changed) update_preview();
   return lines;

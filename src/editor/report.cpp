@@ -17,6 +17,8 @@ constexpr std::string_view LINE_PALETTE_SET_SHORT =
 constexpr std::string_view LINE_PALETTE_COPIED = "texture {}: {} copied from texture {} ({} changed)";
 constexpr std::string_view LINE_PALETTE_COPIED_PART =
     "texture {}: slots {} of {} copied from the {} of texture {} ({} changed)";
+constexpr std::string_view QUALITY = "Quality: {}";
+constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
 constexpr std::string_view LINE_TEXTURE_EXPORTED = "texture {} saved as {}";
 constexpr std::string_view LINE_TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
 
@@ -27,6 +29,19 @@ std::string num(std::uint64_t v) {
 // "0-3" for the first four slots, "0" for one.
 std::string first_slots(std::size_t count) {
   return count == 1 ? "0" : "0-" + num(count - 1);
+}
+
+// "Palette: 2 slots (1 kept for transparency); the image's 37 colours were reduced to 1."
+std::string reduction_text(const PaletteReduction& r) {
+  const std::string held = num(r.palette_slots) + (r.palette_slots == 1 ? " slot" : " slots");
+  const std::string kept = r.reserved ? " (" + num(r.reserved) + " kept for transparency)" : "";
+  return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colors), num(r.kept_colors)});
+}
+
+// "The PNG's palette has 47 entries for 8 slots: imported by its colours."
+std::string indexed_fallback_text(const IndexedFallback& why) {
+  if (why.entry_zero_clear) return std::string(texts::ENTRY_ZERO_BY_COLOURS);
+  return texts::fill(texts::INDEXED_BY_COLOURS, {num(why.entries), num(why.palette_slots)});
 }
 
 Message information(std::string_view title, std::string text) {
@@ -131,6 +146,34 @@ Message exported_all_message(Front front, const ExportResult& exported) {
 Message export_failed_message(Front front, const Ending& result) {
   return Message{MessageKind::error,
                  front == Front::window ? std::string(texts::EXPORT_ERROR) : std::string(), result.failure};
+}
+
+Message imported_message(Front front, const ImportResult& r) {
+  if (r.image_unchanged)
+    return information(texts::IMPORTED, texts::fill(texts::IMPORT_UNCHANGED, {num(r.texture)}));
+  std::string text =
+      texts::fill(r.original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {num(r.texture)});
+  const auto notes = import_notes(r);
+  if (front == Front::window && !notes.empty()) {
+    // The lines go after the first; a text that ended with a line break still does.
+    const bool break_at_end = text.ends_with('\n');
+    if (break_at_end) text.pop_back();
+    for (const std::string& note : notes) text += "\n" + note;
+    if (break_at_end) text += "\n";
+  }
+  return information(texts::IMPORTED, text);
+}
+
+std::vector<std::string> import_notes(const ImportResult& r) {
+  std::vector<std::string> notes;
+  if (r.quality) notes.push_back(texts::fill(QUALITY, {quality_text(*r.quality)}));
+  if (r.indexed_fallback) notes.push_back(indexed_fallback_text(*r.indexed_fallback));
+  if (r.palette_reduction) notes.push_back(reduction_text(*r.palette_reduction));
+  return notes;
+}
+
+Message import_failed_message(const Ending& result) {
+  return Message{MessageKind::error, std::string(texts::ERROR), result.failure};
 }
 
 Message palette_set_message(Front front, const PaletteResult& r, std::string_view file) {

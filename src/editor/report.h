@@ -57,6 +57,14 @@ Message exported_all_message(Front front, const ExportResult& exported);
 // An export that failed: the writer's sentence ("Export error" in the window).
 Message export_failed_message(Front front, const Ending& result);
 
+// An import done: "Imported", "Texture 3 updated." or that it changed nothing. The window's box
+// holds the notes below the first line; the command line prints them on lines of their own.
+Message imported_message(Front front, const ImportResult& imported);
+// The lines after it: "Quality: exact", why an indexed PNG went by its colours, the palette limit.
+std::vector<std::string> import_notes(const ImportResult& imported);
+// An import that failed: "Error", its sentence.
+Message import_failed_message(const Ending& result);
+
 // set-palette and Load palette: what was set from `file`, named as the front end names it (the
 // window by its name, the command line as typed). "Palette".
 Message palette_set_message(Front front, const PaletteResult& result, std::string_view file);

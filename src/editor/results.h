@@ -13,6 +13,8 @@
 
 #include "archive/location.h"
 #include "codec/outcome.h"
+#include "editor/quality.h"
+#include "exchange/texture_import.h"
 
 namespace quibor {
 
@@ -116,6 +118,25 @@ struct ExportResult : Ends<ExportResult> {
   // An indexed export: the textures written as RGBA all the same, having no palette.
   std::vector<std::size_t> rgba_only;
   friend bool operator==(const ExportResult&, const ExportResult&) = default;
+};
+
+// What an import of a PNG into a texture did.
+struct ImportResult : Ends<ImportResult> {
+  std::size_t texture = 0;
+  bool original_palette = false;  // matched against the texture's palette as opened
+  // The texture already showed the image, or it encodes to the bytes already there: nothing
+  // was written and no undo step recorded.
+  bool image_unchanged = false;
+  // How close the texture, decoded again, comes to the image; nothing when the import was not
+  // done or the decoder refuses the texture.
+  std::optional<Quality> quality;
+  // A new palette smaller than the image's colours: how they were reduced.
+  std::optional<PaletteReduction> palette_reduction;
+  // An indexed PNG whose own indices would lose a colour: why it went by colours.
+  std::optional<IndexedFallback> indexed_fallback;
+
+  bool archive_changed() const { return ok() && !image_unchanged; }
+  friend bool operator==(const ImportResult&, const ImportResult&) = default;
 };
 
 // The slots of one texture whose bytes a palette change wrote, in order.

@@ -394,17 +394,20 @@ TEST_F(DocumentTest, Imports) {
     png("small.png", solid_image(16, 8, {0, 0, 0, 255}));
     const State before = state_of(doc);
     const std::size_t steps_before = doc.can_undo() ? 1 : 0;
-    const CommandResult result = doc.import_png(c.texture, path(c.png), c.options);
+    const ImportResult result = doc.import_png(c.texture, path(c.png), c.options);
     EXPECT_EQ(result.status, c.status) << result.failure;
     EXPECT_EQ(refusal_of(result), c.refusal);
-    EXPECT_EQ(result.archive_changed, c.changed);
+    EXPECT_EQ(result.archive_changed(), c.changed);
+    EXPECT_EQ(result.texture, c.texture);
     if (!c.changed) {
       EXPECT_EQ(state_of(doc), before);
       EXPECT_EQ(doc.undo_name(), steps_before ? "Colour edit" : "");
       continue;
     }
-    EXPECT_EQ(result.textures_changed, std::vector<std::size_t>{c.texture});
     EXPECT_EQ(doc.undo_name(), c.step);
+    // The quality is of the texture as it now decodes, against the image.
+    ASSERT_TRUE(result.quality.has_value());
+    EXPECT_EQ(result.quality->exact(), c.options.palette == ImportPalette::new_palette);
     const TextureRecord& rec = doc.records()[c.texture];
     EXPECT_EQ(read_area(doc.bytes(), rec.palette_start(), rec.pal_data.size()), rec.pal_data);
     if (c.options.palette == ImportPalette::original_palette) {
@@ -421,7 +424,7 @@ TEST_F(DocumentTest, Imports) {
 
 TEST_F(DocumentTest, ImportsOfACompressedTextureAndWithDithering) {
   ASSERT_TRUE(doc.open_bytes(FileSource{"c.spa"}, comp4x4_archive()).ok());
-  const CommandResult refused = doc.import_png(0, png("q.png", quarters()), {});
+  const ImportResult refused = doc.import_png(0, png("q.png", quarters()), {});
   EXPECT_EQ(refusal_of(refused), RefusalKind::no_texel_layout);
   EXPECT_EQ(refused.notices,
             (std::vector<Refusal>{{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}}));
@@ -446,9 +449,9 @@ TEST_F(DocumentTest, ImportOfManyIsOneStepAndGoesOnPastAFailure) {
   const std::string q = png("quarters.png", quarters());
   const auto results = doc.import_many({{0, q}, {1, path("missing.png")}, {3, q}, {0, q}}, {});
   ASSERT_EQ(results.size(), 4u);
-  EXPECT_TRUE(results[0].archive_changed);
+  EXPECT_TRUE(results[0].archive_changed());
   EXPECT_EQ(results[1].status, CommandStatus::failed);
-  EXPECT_TRUE(results[2].archive_changed);
+  EXPECT_TRUE(results[2].archive_changed());
   EXPECT_TRUE(results[3].image_unchanged);  // sees the first import of texture 0
   EXPECT_EQ(doc.undo_name(), "Import all");
   const State after = state_of(doc);
@@ -515,11 +518,13 @@ TEST_F(DocumentTest, UndoAndRedoOfEveryKindOfChangeAreExact) {
        }},
       {"Copy palette", [](Document& d, auto&) { return d.copy_palette(0, 1).archive_changed(); }},
       {"Recolour", [&turn](Document& d, auto&) { return d.recolor({}, turn).archive_changed(); }},
-      {"Import PNG", [](Document& d, auto& png) { return d.import_png(0, png, {}).archive_changed; }},
+      {"Import PNG", [](Document& d, auto& png) { return d.import_png(0, png, {}).archive_changed(); }},
       {"Import (Original Palette)",
-       [&original](Document& d, auto& png) { return d.import_png(1, png, original).archive_changed; }},
+       [&original](Document& d, auto& png) { return d.import_png(1, png, original).archive_changed(); }},
       {"Import PNG",
-       [](Document& d, auto& png) { return d.import_png(3, png, {}).archive_changed; }},  // grows the archive
+       [](Document& d, auto& png) {
+         return d.import_png(3, png, {}).archive_changed();
+       }},  // grows the archive
       {"Import all",
        [](Document& d, auto& png) {
          d.import_many({{0, png}, {3, png}}, {});
@@ -619,7 +624,7 @@ TEST_F(DocumentTest, TheHistoryKeepsItsNewestStepsWithinItsByteCap) {
   const std::string white = png("white.png", solid_image(W, H, {255, 255, 255, 255}));
   const std::size_t fits = static_cast<std::size_t>(MAX_UNDO_BYTES / (4 * W * H));
   for (std::size_t i = 0; i < fits + 3; ++i)
-    ASSERT_TRUE(doc.import_png(0, i % 2 ? black : white, {}).archive_changed);
+    ASSERT_TRUE(doc.import_png(0, i % 2 ? black : white, {}).archive_changed());
   std::size_t undone = 0;
   while (doc.undo().ok()) ++undone;
   EXPECT_EQ(undone, fits);

@@ -57,7 +57,8 @@ for (let i = 0; i < 5; ++i) {
   again.push(await chooserAfter(page));
   await page.close();
 }
-const line = (times) => `${times.map((t) => t.toFixed(0)).join(' ')} ms; fastest ${Math.min(...times).toFixed(0)}`;
+const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];
+const line = (times) => `${times.map((t) => t.toFixed(0)).join(' ')} ms; fastest ${Math.min(...times).toFixed(0)}, median ${median(times).toFixed(0)}`;
 console.log(`page, first open: ${line(first)}`);
 console.log(`page, first row chosen at once, to "Ready": ${line(ready)}`);
 console.log(`page, again: ${line(again)}`);

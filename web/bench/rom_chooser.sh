@@ -2,7 +2,7 @@
 # From a ROM image chosen to its archive chooser: in the page (web/bench/rom_chooser.mjs: the
 # first open in a fresh tab, and the same again) and in the window under Xvfb (launched on the
 # image, until the chooser's window exists, less the launch on a small archive until its "Ready"
-# box exists), the fastest of five each, and the ratios.
+# box exists), the medians of each, and the ratios.
 #   bash web/bench/rom_chooser.sh [GAME.nds]   (default: a 128 MiB image from the test builders)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,15 +41,17 @@ until_window() {
   wait $pid 2>/dev/null || true
   echo $(((t1 - t0) / 1000000))
 }
-best=999999
-for _ in 1 2 3 4 5; do
-  chooser=$(until_window 'Select a particle archive' "$rom")
-  start=$(until_window '^Ready$' examples/sample.spa)
-  d=$((chooser - start))
-  echo "window: chooser after $chooser ms, start-up $start ms: $d ms"
-  [ $d -lt $best ] && best=$d
+# Interleaved runs; the medians, as the fastest of two noisy figures is no figure for their
+# difference on a busy machine.
+choosers=() starts=()
+for _ in 1 2 3 4 5 6 7; do
+  choosers+=("$(until_window 'Select a particle archive' "$rom")")
+  starts+=("$(until_window '^Ready$' examples/sample.spa)")
 done
-fastest() { echo "$page" | grep "$1" | sed -E 's/.*fastest ([0-9]+).*/\1/'; }
-awk -v f="$(fastest 'first open')" -v a="$(fastest 'again')" -v w="$best" 'BEGIN {
-  w = w > 0 ? w : 1
-  printf "fastest: page %d ms (first open), %d ms (again); window %d ms: %.1fx, %.1fx\n", f, a, w, f / w, a / w }'
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+c=$(median "${choosers[@]}") s=$(median "${starts[@]}")
+echo "window: chooser after ${choosers[*]} ms, start-up ${starts[*]} ms; medians $c and $s: $((c - s)) ms"
+median_page() { echo "$page" | grep "$1" | sed -E 's/.*median ([0-9]+).*/\1/'; }
+awk -v f="$(median_page 'first open')" -v a="$(median_page 'again')" -v w="$((c - s))" 'BEGIN {
+  if (w <= 0) { printf "medians: page %d ms (first open), %d ms (again); the window'"'"'s read is within its start-up'"'"'s spread\n", f, a; exit }
+  printf "medians: page %d ms (first open), %d ms (again); window %d ms: %.1fx, %.1fx\n", f, a, w, f / w, a / w }'

@@ -238,7 +238,6 @@ val Session::import_png(int texture, const val& js_bytes, const std::string& nam
   const auto idx = static_cast<std::size_t>(texture);
   const Scratch scratch;
   const std::string file = scratch_name(name);
-  CommandResult result;
   try {
     write_whole_file(file, bytes_from_js(js_bytes), Sync::later);
   } catch (const std::exception& e) {
@@ -247,29 +246,16 @@ val Session::import_png(int texture, const val& js_bytes, const std::string& nam
   }
   const ImportOptions options{original ? ImportPalette::original_palette : ImportPalette::new_palette,
                               dither ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off};
-  result = doc_.import_png(idx, file, options);
+  const ImportResult result = doc_.import_png(idx, file, options);
   val messages = val::array();
   for (const Refusal& notice : result.notices) append(messages, refusal_messages(notice));
   if (result.status == CommandStatus::refused) {
     append(messages, refusal_messages(*result.refusal));
-  } else if (!result.ok()) {
-    messages.call<void>("push", message(MessageKind::error, str(texts::ERROR), result.failure));
-  } else if (result.image_unchanged) {
-    messages.call<void>("push", message(MessageKind::information, str(texts::IMPORTED),
-                                        texts::fill(texts::IMPORT_UNCHANGED, {std::to_string(idx)})));
   } else {
-    std::string text =
-        texts::fill(original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {std::to_string(idx)});
-    // The window's lines after the first (quality, palette limit); a text that ended with a line
-    // break still does.
-    if (const auto notes = import_notes(doc_, idx, file, result); !notes.empty()) {
-      const bool break_at_end = text.ends_with('\n');
-      if (break_at_end) text.pop_back();
-      text += "\n" + joined_lines(notes) + (break_at_end ? "\n" : "");
-    }
-    messages.call<void>("push", message(MessageKind::information, str(texts::IMPORTED), text));
+    const Message box = result.ok() ? imported_message(Front::window, result) : import_failed_message(result);
+    messages.call<void>("push", message(box.kind, box.title, box.text));
   }
-  return changed(result, messages);
+  return changed(summary(result), messages);
 }
 
 val Session::changed(const CommandResult& result, val messages) const {

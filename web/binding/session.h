@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/narc.h"
@@ -116,6 +117,9 @@ class Session {
     std::vector<ByteRange> read;  // sorted, apart
     int stage = 0;
     std::optional<RomImage> rom;
+    // The large NARCs by file id, each read from its tables once they are in (none where they
+    // run on past what was read: that NARC is read whole).
+    std::vector<std::pair<std::uint32_t, std::optional<Narc>>> narcs;
   };
   // The chooser shown from parts: the parts, and the rows' operands, checked against the whole
   // file's once it is read.

@@ -16,7 +16,7 @@ namespace quibor::web {
 
 namespace {
 
-enum Stage { HEADER, TABLES, HEADS, BODIES };
+enum Stage { HEADER, TABLES, HEADS, BODIES, MEMBERS };
 
 // The page's own: the window reads a file once.
 constexpr std::string_view CHANGED_WHILE_READ = "{} changed while it was read; open it again.";
@@ -26,8 +26,11 @@ constexpr std::string_view CHANGED_WHILE_READ = "{} changed while it was read; o
 constexpr std::uint64_t WHOLE_UP_TO = 256 << 10;
 // What is read of a larger file to see whether it is a particle archive or a NARC.
 constexpr std::uint64_t HEAD_BYTES = 16;
-// Ranges closer than this are read as one: the browser takes longer over a read than over a MiB.
-constexpr std::uint64_t JOIN_GAP = 1 << 20;
+// What is read first of a larger NARC: enough for the tables of thousands of members.
+constexpr std::uint64_t NARC_TABLES_BYTES = 64 << 10;
+// Ranges closer than this are read as one: the browser takes about as long over one more read
+// as over a quarter of a MiB more.
+constexpr std::uint64_t JOIN_GAP = 256 << 10;
 
 // The ranges sorted and joined where they touch or lie within `gap`.
 std::vector<ByteRange> joined(std::vector<ByteRange> ranges, std::uint64_t gap) {
@@ -71,8 +74,20 @@ val ranges_to_js(const std::vector<ByteRange>& ranges) {
   return object("ranges", out);
 }
 
-bool may_hold_archives(ByteView head) {
-  return is_particle_archive(head) || begins_with_narc(head);
+// The NARC in `file` when its header and tables lie within the first `read` bytes (all read_narc
+// looks at but the members' bytes), so that its reading of a file read in part is the whole
+// file's.
+std::optional<Narc> narc_read_in_part(ByteView file, std::uint64_t read) {
+  try {
+    Narc narc = read_narc(file);
+    for (std::size_t i = 0; i < narc.chunks.size(); ++i) {
+      const ByteRange c = narc.chunks[i].bytes;
+      if ((i == narc.data_chunk ? narc.data.begin : c.end) > read) return std::nullopt;
+    }
+    return narc;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
 }
 
 // Asks for `wanted` (joined where they lie close), less what was read, and notes it read.
@@ -132,13 +147,53 @@ val Session::list_next() {
         return ask(p.read, std::move(heads));
       }
       case HEADS: {
-        std::vector<ByteRange> bodies;
+        // Large particle archives whole; of a large NARC, its tables first.
+        std::vector<ByteRange> wanted;
         for (const RomName& name : p.rom->names) {
           const RomFile& f = p.rom->files[name.file];
-          if (f.size() > WHOLE_UP_TO && may_hold_archives(rom_file_bytes(image, *p.rom, name.file)))
-            bodies.push_back({f.begin, f.end});
+          if (f.size() <= WHOLE_UP_TO) continue;
+          const ByteView head = rom_file_bytes(image, *p.rom, name.file);
+          if (is_particle_archive(head)) wanted.push_back({f.begin, f.end});
+          if (begins_with_narc(head)) {
+            wanted.push_back({f.begin, f.begin + std::min<std::uint64_t>(f.size(), NARC_TABLES_BYTES)});
+            p.narcs.push_back({name.file, {}});
+          }
         }
-        return ask(p.read, std::move(bodies));
+        return ask(p.read, std::move(wanted));
+      }
+      case BODIES: {
+        // Each member's head, or the whole NARC where its tables run on past what was read.
+        std::vector<ByteRange> wanted;
+        for (auto& [id, narc] : p.narcs) {
+          const RomFile& f = p.rom->files[id];
+          narc = narc_read_in_part(rom_file_bytes(image, *p.rom, id),
+                                   std::min<std::uint64_t>(f.size(), NARC_TABLES_BYTES));
+          if (!narc) {
+            wanted.push_back({f.begin, f.end});
+            continue;
+          }
+          for (const ByteRange& m : narc->members) {
+            const std::uint64_t at = f.begin + narc->data.begin + m.begin;
+            wanted.push_back({at, at + std::min<std::uint64_t>(m.end - m.begin, HEAD_BYTES)});
+          }
+        }
+        return ask(p.read, std::move(wanted));
+      }
+      case MEMBERS: {
+        // The members that are particle archives, whole.
+        std::vector<ByteRange> wanted;
+        for (const auto& [id, narc] : p.narcs) {
+          if (!narc) continue;
+          const ByteView file = rom_file_bytes(image, *p.rom, id);
+          const std::uint64_t base = p.rom->files[id].begin + narc->data.begin;
+          for (const ByteRange& m : narc->members) {
+            const ByteView head =
+                file.subspan(static_cast<std::size_t>(narc->data.begin + m.begin),
+                             static_cast<std::size_t>(std::min<std::uint64_t>(m.end - m.begin, HEAD_BYTES)));
+            if (is_particle_archive(head)) wanted.push_back({base + m.begin, base + m.end});
+          }
+        }
+        return ask(p.read, std::move(wanted));
       }
       default:
         break;

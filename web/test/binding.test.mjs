@@ -117,6 +117,14 @@ test('Export all gives the PNGs the tool writes, and says which it left out', ()
   assert.match(out.messages.at(-1).text, /^8 textures saved in:\nfixture\.zip\n\nLeft out: Texture 05\.$/);
 });
 
+test('Export PNG: the window\'s box, with its line for a texture an indexed export writes as RGBA', () => {
+  const s = opened(F.spa);
+  assert.deepEqual(s.exportPng(3, true).messages, [{ kind: 'information', title: 'Exported', text: 'Saved as a PNG.' }]);
+  const direct = s.exportPng(7, true).messages[0];
+  assert.equal(direct.title, 'Exported');
+  assert.match(direct.text, /^Saved as a PNG\.\n.*7.*DIRECT/);
+});
+
 test('palette files out are the tool\'s, and one read back sets the same slots', () => {
   const s = opened(F.spa);
   // The GIMP file names the palette and the window's ACT records no transparent slot, as the
@@ -194,7 +202,7 @@ function reserved(s, bytes) {
 }
 
 test('a ROM image listed from its parts: the chooser of the whole file, from a part of it, and its row opens', () => {
-  for (const file of [F.nds, F.bigNds]) {
+  for (const file of [F.nds, F.bigNds, F.narcNds]) {
     const bytes = new Uint8Array(fs.readFileSync(file));
     const name = path.basename(file);
     const whole = new M.Session().readFile(bytes, name).chooser;
@@ -202,7 +210,7 @@ test('a ROM image listed from its parts: the chooser of the whole file, from a p
     const { step, read } = listFromParts(s, bytes, name);
     assert.equal(step.chooser?.later, true, JSON.stringify(step));
     assert.deepEqual({ ...step.chooser, later: undefined }, { ...whole, later: undefined });
-    if (file === F.bigNds) assert.ok(read < bytes.length / 8, `${read} of ${bytes.length} bytes read`);
+    if (file !== F.nds) assert.ok(read < bytes.length / 8, `${read} of ${bytes.length} bytes read`);
     // The rest: what the listing did not read, beside what it did.
     const rest = s.missing().ranges;
     assert.equal(rest.reduce((n, [b, e]) => n + e - b, 0), bytes.length - read);

@@ -2,7 +2,7 @@
 // particle archive, a NARC holding it twice beside a member that is none, and a ROM image holding
 // it as a file and inside that NARC. With --rom-mib N, the ROM image big.nds is padded to N MiB
 // by one file that is neither; with --narc-mib N, narc.nds by a NARC of N members of 1 MiB that
-// are none (what the chooser's listing must read whole).
+// are none and the archive among them.
 //   web_fixtures SAMPLE.spa OUT_FOLDER [--rom-mib N | --narc-mib N]
 #include <cstdio>
 #include <exception>
@@ -37,7 +37,10 @@ int main(int argc, char** argv) {
     if (pad == "--rom-mib") rom.file("data/sound/big.sdat", Bytes(mib << 20, 0x5A));
     if (pad == "--narc-mib") {
       NarcBuilder big;
-      for (std::size_t i = 0; i < mib; ++i) big.member(Bytes(1 << 20, 0x5A));
+      for (std::size_t i = 0; i < mib; ++i) {
+        big.member(Bytes(1 << 20, 0x5A));
+        if (i == mib / 2) big.member(spa);
+      }
       rom.file("a/1/0/0", big.build());
     }
     const Bytes image = rom.build();
