@@ -386,6 +386,7 @@ int run_sheet(Session& s, const Invocation& inv) {
     job.bar = &bar;
     if (!write_pages(s, job, std::move(pages), files, index, inputs, look)) return EXIT_REFUSED;
   }
+  job.bar = nullptr;
   if (output != STANDARD_OUTPUT) {
     const std::string textures = counted(texture_count(sections), "texture");
     const std::string of = counted(archives, "archive");

@@ -132,7 +132,7 @@ TEST_F(DocumentContainers, ATransactionOverARomImageWritesEachArchiveInPlace) {
 }
 
 TEST_F(DocumentContainers, AMappedRomImageSavedOverItselfOrElsewhereComesOutWhole) {
-  // Large enough to be mapped instead of read.
+  // Large enough to be mapped instead of read, where the system maps files.
   const Bytes image = RomBuilder()
                           .file("fx/a.narc", three_members())
                           .file("pad.bin", Bytes(static_cast<std::size_t>(MAP_FROM_BYTES), 0xAB))

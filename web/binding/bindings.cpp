@@ -1,20 +1,50 @@
 // The module's JavaScript face: the Session class and the build's facts.
 #include <emscripten/bind.h>
 
+#include <string>
+
+#include "editor/texts.h"
 #include "session.h"
 
 namespace {
 
+using emscripten::val;
 using quibor::web::Session;
 
 std::string version() {
   return QUIBOR_VERSION;
 }
 
+// The window's words for what the page offers in its own pickers and boxes: {allSupported, png,
+// indexedPng, error, paletteFormats: [[name, label]]}, names as the command line's --format.
+val labels() {
+  namespace texts = quibor::texts;
+  const auto str = [](std::string_view v) { return val(std::string(v)); };
+  val out = val::object();
+  out.set("allSupported", str(texts::ALL_SUPPORTED_LABEL));
+  out.set("png", str(texts::PNG_FILTER_LABEL));
+  out.set("indexedPng", str(texts::INDEXED_PNG_FILTER_LABEL));
+  out.set("error", str(texts::ERROR));
+  val formats = val::array();
+  const std::pair<const char*, std::string_view> kinds[] = {{"hex", texts::HEX_PALETTE_LABEL},
+                                                            {"gpl", texts::GPL_PALETTE_LABEL},
+                                                            {"pal", texts::PAL_PALETTE_LABEL},
+                                                            {"act", texts::ACT_PALETTE_LABEL}};
+  for (const auto& [name, label] : kinds) {
+    val kind = val::array();
+    kind.call<void>("push", val(name));
+    kind.call<void>("push", str(label));
+    formats.call<void>("push", kind);
+  }
+  out.set("paletteFormats", formats);
+  return out;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quibor) {
   emscripten::function("version", &version);
+  emscripten::function("labels", &labels);
   emscripten::class_<Session>("Session")
       .constructor<>()
       .function("readFile", &Session::read_file)

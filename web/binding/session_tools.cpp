@@ -71,11 +71,13 @@ val Session::export_png(int texture, bool indexed) const {
   const auto idx = static_cast<std::size_t>(texture);
   const auto png = doc_.texture_png(idx, indexed ? PngKind::indexed : PngKind::rgba);
   if (!png) return object("messages", refusal_messages(png.refusal()));
-  std::string text = str(texts::SAVED_AS_PNG);
-  if (indexed && !png->indexed) text += "\n" + rgba_only_text(idx, doc_.records()[idx]);
+  ExportResult exported;
+  exported.texture = idx;
+  exported.files_written = 1;
+  if (indexed && !png->indexed) exported.rgba_only.push_back(idx);
   val out = object("bytes", bytes_to_js(png->file));
   out.set("name", "texture_" + std::to_string(texture) + ".png");
-  out.set("messages", one_message(MessageKind::information, str(texts::EXPORTED), text));
+  out.set("messages", box(exported_png_message(Front::window, exported, doc_.records())));
   return out;
 }
 
@@ -97,7 +99,7 @@ val Session::export_all(bool indexed) const {
     out.set("files", read_folder(folder));
   } catch (const std::exception& e) {
     std::filesystem::remove_all(folder);
-    messages.call<void>("push", message(MessageKind::error, str(texts::EXPORT_ERROR), e.what()));
+    append(messages, box(export_failed_message(Front::window, ExportResult::fail(e.what()))));
     out.set("messages", messages);
     return out;
   }
@@ -126,7 +128,7 @@ val Session::export_palette(int texture, const std::string& format_name) const {
     out.set("messages", one_message(box.kind, box.title, box.text));
     return out;
   } catch (const std::exception& e) {
-    return object("messages", one_message(MessageKind::error, str(texts::EXPORT_ERROR), e.what()));
+    return object("messages", box(export_failed_message(Front::window, ExportResult::fail(e.what()))));
   }
 }
 

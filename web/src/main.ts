@@ -3,7 +3,7 @@ import './style.css';
 import { ask, choose, chooseColour, message, messages, modal, el } from './dialogs';
 import { bytesOf, canSaveBack, readInto, wholeOf, download, pick, pickWithHandle, writeBack, zip, type Handle } from './files';
 import { Preview, type Backdrop } from './preview';
-import { loadQuibor, type Changed, type Opened, type Session, type State } from './quibor';
+import { loadQuibor, type Changed, type Labels, type Opened, type Session, type State } from './quibor';
 import { chooseRecolour } from './recolour';
 import { openContextMenu, type MenuEntry } from './context_menu';
 
@@ -17,10 +17,11 @@ const saveEntry = $<HTMLButtonElement>('menu-save');
 const buttons = ['btn-export-all', 'btn-import-png', 'btn-import-original', 'btn-export-png'].map((id) => $<HTMLButtonElement>(id));
 const preview = new Preview($<HTMLCanvasElement>('preview'));
 
-const ARCHIVE_TYPES = [{ description: 'All supported', accept: { 'application/octet-stream': ['.spa', '.bin', '.narc', '.nds'] } }];
-const PALETTE_FORMATS: [string, string][] = [['hex', 'Hex colours'], ['gpl', 'GIMP palette'], ['pal', 'JASC-PAL palette'], ['act', 'Adobe colour table']];
+const ARCHIVE_EXTENSIONS = ['.spa', '.bin', '.narc', '.nds'];
 
 let session: Session;
+// The window's words for the page's pickers and boxes, from the module.
+let labels: Labels;
 let state: State | null = null;
 let selected: number | null = null;
 let handle: Handle | null = null;
@@ -33,7 +34,7 @@ async function run(command: () => Promise<void>): Promise<void> {
   try {
     await command();
   } catch (e) {
-    await message({ kind: 'error', title: 'Error', text: String(e instanceof Error ? e.message : e) });
+    await message({ kind: 'error', title: labels.error, text: String(e instanceof Error ? e.message : e) });
   } finally {
     busy = false;
     document.body.dataset.busy = 'false';
@@ -184,7 +185,7 @@ async function readArchive(file: File): Promise<ReturnType<Session['readReserved
 async function openCommand(): Promise<void> {
   if (!(await confirmDiscard())) return;
   if (canSaveBack()) {
-    const h = await pickWithHandle(ARCHIVE_TYPES);
+    const h = await pickWithHandle([{ description: labels.allSupported, accept: { 'application/octet-stream': ARCHIVE_EXTENSIONS } }]);
     if (h) await openFile(await h.getFile(), h);
     return;
   }
@@ -226,7 +227,7 @@ async function exportPng(): Promise<void> {
   if (selected === null) return;
   const texture = selected;
   // The window's save dialog offers the two kinds as its filters.
-  const kind = el('select', { autofocus: true }, el('option', { value: 'rgba' }, 'PNG'), el('option', { value: 'indexed' }, 'Indexed PNG, keeps the palette'));
+  const kind = el('select', { autofocus: true }, el('option', { value: 'rgba' }, labels.png), el('option', { value: 'indexed' }, labels.indexedPng));
   const answer = await modal('Export PNG', [el('label', {}, 'Type ', kind)], [{ label: 'OK', value: 'ok', primary: true }, { label: 'Cancel', value: 'cancel' }]);
   if (answer === null) return;
   const out = session.exportPng(texture, kind.value === 'indexed');
@@ -268,7 +269,7 @@ async function editSlot(slot: number, colour: string): Promise<void> {
 
 async function exportPalette(): Promise<void> {
   if (selected === null) return;
-  const select = el('select', { autofocus: true }, ...PALETTE_FORMATS.map(([v, label]) => el('option', { value: v }, label)));
+  const select = el('select', { autofocus: true }, ...labels.paletteFormats.map(([v, label]) => el('option', { value: v }, label)));
   const answer = await modal('Export palette', [el('label', {}, 'Format ', select)], [{ label: 'OK', value: 'ok', primary: true }, { label: 'Cancel', value: 'cancel' }]);
   if (answer === null) return;
   const out = session.exportPalette(selected, select.value);
@@ -454,6 +455,7 @@ async function importDropped(row: number, file: File): Promise<void> {
 
 async function start(): Promise<void> {
   const quibor = await loadQuibor();
+  labels = quibor.labels();
   session = new quibor.Session();
   bind();
   setLoaded(session.state());

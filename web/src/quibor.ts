@@ -49,7 +49,8 @@ export interface Session {
   writeFailed(name: string, why: string): Message[];
 }
 
-interface QuiborModule { Session: new () => Session; version(): string; }
+export interface Labels { allSupported: string; png: string; indexedPng: string; error: string; paletteFormats: [string, string][]; }
+interface QuiborModule { Session: new () => Session; version(): string; labels(): Labels; }
 
 export async function loadQuibor(): Promise<QuiborModule> {
   return (await createQuibor()) as QuiborModule;

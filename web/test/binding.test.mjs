@@ -117,6 +117,14 @@ test('Export all gives the PNGs the tool writes, and says which it left out', ()
   assert.match(out.messages.at(-1).text, /^8 textures saved in:\nfixture\.zip\n\nLeft out: Texture 05\.$/);
 });
 
+test('Export PNG: the window\'s box, with its line for a texture an indexed export writes as RGBA', () => {
+  const s = opened(F.spa);
+  assert.deepEqual(s.exportPng(3, true).messages, [{ kind: 'information', title: 'Exported', text: 'Saved as a PNG.' }]);
+  const direct = s.exportPng(7, true).messages[0];
+  assert.equal(direct.title, 'Exported');
+  assert.match(direct.text, /^Saved as a PNG\.\n.*7.*DIRECT/);
+});
+
 test('palette files out are the tool\'s, and one read back sets the same slots', () => {
   const s = opened(F.spa);
   // The GIMP file names the palette and the window's ACT records no transparent slot, as the

@@ -116,6 +116,10 @@ test('an archive opens: "Ready", the tool\'s rows, and each shown texture drawn 
   await selectRow(5);
   assert.deepEqual(await box(), { title: 'COMP4x4', text: 'Compressed format -> use NitroPaint.' });
   assert.equal(await page.locator('#palette button').count(), 0);
+  // Export PNG offers the window's two kinds, in its words.
+  await page.click('#btn-export-png');
+  assert.deepEqual(await page.locator('dialog[open] option').allTextContents(), ['PNG', 'Indexed PNG, keeps the palette']);
+  await page.keyboard.press('Escape');
 });
 
 test('a swatch edit, its undo and redo by keys; Save gives the bytes of quibor-spa set-color', async () => {
