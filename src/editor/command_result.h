@@ -1,6 +1,8 @@
 #pragma once
-// What an operation or a window command did, for the code that called it. Callers (the window,
-// the command-line tool) read this, never a message text.
+// What a window command did, for the window: the Editor's commands return it, since MainWindow
+// runs them all through one dispatcher and draws its status line from what they changed, and a
+// window command may be cancelled. Each Document operation returns its own result (results.h);
+// summary() gives the window's view of one.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -14,8 +16,6 @@
 
 namespace quibor {
 
-// What a window command did (and, until each has its own result, an operation), for the
-// window's status line.
 struct CommandResult : Ends<CommandResult> {
   std::optional<std::size_t> texture;  // the texture acted on, when the command names one
   std::size_t textures_loaded = 0;     // open: the records found

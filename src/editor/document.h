@@ -36,7 +36,7 @@
 #include "archive/workspace.h"
 #include "codec/image.h"
 #include "codec/outcome.h"
-#include "editor/command_result.h"
+#include "editor/results.h"
 #include "exchange/dither.h"
 #include "exchange/png_io.h"
 #include "exchange/recolor.h"

@@ -105,10 +105,10 @@ void EditLoop::drop_if_stale(const Document& doc) {
   generation_ = doc.generation();
 }
 
-CommandResult EditLoop::start(const Document& doc, std::size_t texture, std::string& path) {
+ExportResult EditLoop::start(const Document& doc, std::size_t texture, std::string& path) {
   drop_if_stale(doc);
   const auto png = doc.texture_png(texture, PngKind::indexed);
-  if (!png) return CommandResult::refuse(png.refusal());
+  if (!png) return ExportResult::refuse(png.refusal());
   const std::string folder = join_path(root_, edit_folder_name(*doc.source()));
   path = join_path(folder, texture_file_name(texture));
   try {
@@ -119,7 +119,7 @@ CommandResult EditLoop::start(const Document& doc, std::size_t texture, std::str
     if (!folders_.contains(folder))
       folders_[folder] = std::make_unique<FolderWatch>(folder, ".png", is_whole_png);
   } catch (const Failure& e) {
-    return CommandResult::fail(e.what());
+    return ExportResult::fail(e.what());
   }
   const auto same =
       std::find_if(files_.begin(), files_.end(), [&](const Watched& w) { return w.path == path; });
@@ -128,7 +128,9 @@ CommandResult EditLoop::start(const Document& doc, std::size_t texture, std::str
   } else {
     files_.push_back({texture, path, png->file});
   }
-  CommandResult done = CommandResult::done().on(texture);
+  ExportResult done;
+  done.path = path;
+  done.texture = texture;
   done.files_written = 1;
   return done;
 }

@@ -20,6 +20,7 @@ constexpr std::string_view LINE_PALETTE_COPIED_PART =
 constexpr std::string_view QUALITY = "Quality: {}";
 constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
 constexpr std::string_view LINE_TEXTURE_EXPORTED = "texture {} saved as {}";
+constexpr std::string_view LINE_PALETTE_WRITTEN = "{} of texture {} written to {}";
 constexpr std::string_view LINE_TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
 
 std::string num(std::uint64_t v) {
@@ -174,6 +175,19 @@ std::vector<std::string> import_notes(const ImportResult& r) {
 
 Message import_failed_message(const Ending& result) {
   return Message{MessageKind::error, std::string(texts::ERROR), result.failure};
+}
+
+Message palette_written_message(Front front, std::size_t colors, std::size_t texture,
+                                const std::string& path) {
+  if (front == Front::command_line)
+    return information(texts::PALETTE,
+                       texts::fill(LINE_PALETTE_WRITTEN, {counted(colors, "colour"), num(texture), path}));
+  return information(texts::EXPORTED, texts::fill(texts::PALETTE_SAVED, {num(colors), num(texture), path}));
+}
+
+Message palette_file_failed_message(Front front, std::string_view file, std::string_view why) {
+  return Message{MessageKind::error, front == Front::window ? std::string(texts::ERROR) : std::string(),
+                 std::string(file) + ": " + std::string(why)};
 }
 
 Message palette_set_message(Front front, const PaletteResult& r, std::string_view file) {

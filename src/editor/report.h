@@ -65,6 +65,12 @@ std::vector<std::string> import_notes(const ImportResult& imported);
 // An import that failed: "Error", its sentence.
 Message import_failed_message(const Ending& result);
 
+// Export palette and palette -o: `colors` colours of texture `texture` written to `path`.
+Message palette_written_message(Front front, std::size_t colors, std::size_t texture,
+                                const std::string& path);
+// A palette file that does not read: `file` (named as the front end names it) and why.
+Message palette_file_failed_message(Front front, std::string_view file, std::string_view why);
+
 // set-palette and Load palette: what was set from `file`, named as the front end names it (the
 // window by its name, the command line as typed). "Palette".
 Message palette_set_message(Front front, const PaletteResult& result, std::string_view file);

@@ -14,6 +14,7 @@
 
 #include "archive/narc.h"
 #include "archive/rom_image.h"
+#include "editor/command_result.h"
 #include "editor/document.h"
 #include "editor/report.h"
 

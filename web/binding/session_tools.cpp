@@ -124,9 +124,8 @@ val Session::export_palette(int texture, const std::string& format_name) const {
   try {
     val out = object("bytes", bytes_to_js(write_palette_file(colors, format, title)));
     out.set("name", name);
-    out.set("messages", one_message(MessageKind::information, str(texts::EXPORTED),
-                                    texts::fill(texts::PALETTE_SAVED,
-                                                {std::to_string(colors.size()), std::to_string(idx), name})));
+    const Message box = palette_written_message(Front::window, colors.size(), idx, name);
+    out.set("messages", one_message(box.kind, box.title, box.text));
     return out;
   } catch (const std::exception& e) {
     return object("messages", box(export_failed_message(Front::window, ExportResult::fail(e.what()))));
