@@ -193,6 +193,10 @@ Bytes read_whole_file(const std::string& path) {
 }
 
 SharedBytes read_shared_file(const std::string& path) {
+  return read_whole_file(path);
+}
+
+SharedBytes map_shared_file(const std::string& path) {
   File file;
   Status st;
   open_for_whole_read(path, file, st);

@@ -37,15 +37,20 @@ class SharedBytes {
   ByteView view_;
 };
 
-// From this size on read_shared_file maps a file instead of reading it: a ROM image opened for
+// The bytes of the regular file at `path`, read into memory, with read_whole_file's checks, its
+// roll-back of a journal left behind and its sentences.
+SharedBytes read_shared_file(const std::string& path);
+
+// From this size on map_shared_file maps a file instead of reading it: a ROM image opened for
 // one archive then costs the pages of that archive and its tables, not the whole image.
 inline constexpr std::uint64_t MAP_FROM_BYTES = std::uint64_t{4} << 20;
 
-// The bytes of the regular file at `path`, with read_whole_file's checks, its roll-back of a
-// journal left behind and its sentences; a file of MAP_FROM_BYTES or more is mapped (read as it
-// is looked at) where the system allows it without locking the file (not on Windows), else read. A mapping
-// shows later writes into the same file, as ours are made through the journal with the file's size kept.
-SharedBytes read_shared_file(const std::string& path);
+// read_shared_file, but a file of MAP_FROM_BYTES or more is mapped (read as it is looked at)
+// where the system allows it without locking the file (not on Windows). Only for short runs:
+// a mapping shows every later write into the file, ours (made through the journal with the
+// file's size kept) and another program's, and one cut short ends the process by SIGBUS when
+// its lost pages are touched. A program that keeps files open for long reads them instead.
+SharedBytes map_shared_file(const std::string& path);
 
 // All bytes of standard input, up to MAX_INPUT_BYTES (a file redirected into it is refused by
 // its size before a byte is read). Refused when standard input is a terminal, where a person
