@@ -145,8 +145,9 @@ int run_command(const Command& command, const std::vector<std::string>& words, C
     if (inv.quiet && inv.verbose) throw UsageError("-q and -v cannot go together");
     // A short run maps its large files, where it may: a one-member save into a ROM image then
     // costs the pages it touches, not the whole image.
-    Session session(console, std::make_shared<Workspace>(command.long_lived ? Workspace::Reader(read_shared_file)
-                                                                            : Workspace::Reader(map_shared_file)));
+    Session session(console,
+                    std::make_shared<Workspace>(command.long_lived ? Workspace::Reader(read_shared_file)
+                                                                   : Workspace::Reader(map_shared_file)));
     session.quiet = inv.quiet;
     session.verbose = inv.verbose;
     session.json = has_json(command, inv);

@@ -150,8 +150,8 @@ SaveResult Document::save(const std::string& path) {
   // Over the file it was read from (by any of its names, or by its own after a rename put
   // another file there), the archive is written only into the file it was read from: another
   // program's changes since would be lost, or mixed with it.
-  const bool over_source =
-      file_version_ && (path == source_path(*source_) || (target && target->identity == file_version_->identity));
+  const bool over_source = file_version_ && (path == source_path(*source_) ||
+                                             (target && target->identity == file_version_->identity));
   if (over_source && target && *target != *file_version_) {
     SaveResult changed = SaveResult::fail("");
     changed.path = path;
