@@ -23,6 +23,22 @@ inline constexpr std::uint64_t MAX_INPUT_BYTES = std::uint64_t{1} << 30;
 // (set_journal_listener). Throws Failure naming the path and the reason.
 Bytes read_whole_file(const std::string& path);
 
+// Which file a path names, the same for every name of it (links, other hard links).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+// What changes when a file is written or replaced: its size, the time of its last write to the
+// system's finest unit, and which file it is.
+struct FileVersion {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  FileIdentity identity;
+  bool operator==(const FileVersion&) const = default;
+};
+
 // Bytes of a file, shared by whoever holds them: a copy in memory, or the system's mapping of
 // the file. The view stays valid while any copy of this is held.
 class SharedBytes {
@@ -31,6 +47,8 @@ class SharedBytes {
   SharedBytes(Bytes bytes);  // NOLINT(google-explicit-constructor): a copy is the plain case
   SharedBytes(std::shared_ptr<const void> owner, ByteView view) : owner_(std::move(owner)), view_(view) {}
   ByteView view() const { return view_; }
+  // Read from a file: the file's version as it was opened, after any roll-back of a journal.
+  std::optional<FileVersion> version;
 
  private:
   std::shared_ptr<const void> owner_;
@@ -114,25 +132,9 @@ void remove_temporaries_on_stop_signals(const char* program);
 // `folder`. Throws Failure naming the folder when the disk reports an error.
 void sync_written(const std::string& folder);
 
-// Which file a path names, the same for every name of it (links, other hard links).
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t file = 0;
-  auto operator<=>(const FileIdentity&) const = default;
-};
-
 // The identity of the existing file `path` names, symbolic links followed; nothing when there
 // is no such file or it cannot be looked at.
 std::optional<FileIdentity> file_identity(const std::string& path);
-
-// What changes when a file is written or replaced: its size, the time of its last write to the
-// system's finest unit, and which file it is.
-struct FileVersion {
-  std::uint64_t size = 0;
-  std::int64_t modified = 0;
-  FileIdentity identity;
-  bool operator==(const FileVersion&) const = default;
-};
 
 // The version of the existing file `path` names, links followed; nothing when there is no such
 // file or it cannot be looked at.

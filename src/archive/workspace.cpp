@@ -3,7 +3,6 @@
 namespace quibor {
 
 std::shared_ptr<const Container> Workspace::read(const std::string& path) {
-  // Taken before the read, so that a change during it shows at the next look too.
   const auto version = file_version(path);
   if (version) {
     const auto it = kept_.find(version->identity);
@@ -16,13 +15,17 @@ std::shared_ptr<const Container> Workspace::read(const std::string& path) {
       return renamed;
     }
   }
-  Container read = make_container(path, read_(path));
-  read.version = version;
+  SharedBytes bytes = read_(path);
+  // The file as it was opened (a journal rolled back first changes it); else as looked at
+  // before the read, so that a change during the read still shows at a save.
+  const auto read_version = bytes.version ? bytes.version : version;
+  Container read = make_container(path, std::move(bytes));
+  read.version = read_version;
   auto container = std::make_shared<const Container>(std::move(read));
-  if (version && container->kind != FileKind::plain) {
-    kept_.erase(version->identity);
+  if (read_version && container->kind != FileKind::plain) {
+    kept_.erase(read_version->identity);
     make_room(container->bytes.size());
-    kept_[version->identity] = {*version, container, ++reads_};
+    kept_[read_version->identity] = {*read_version, container, ++reads_};
   }
   return container;
 }

@@ -23,7 +23,7 @@ class Workspace {
   using Reader = std::function<SharedBytes(const std::string&)>;
   explicit Workspace(Reader read = read_shared_file) : read_(std::move(read)) {}
 
-  // The container at `path`, its `version` the file's as it was before the read. A NARC or ROM
+  // The container at `path`, its `version` the file's as it was read. A NARC or ROM
   // image is kept for the next call; a plain file is read each time (an archive is opened
   // once, and thousands of them need not stay in memory). Throws Failure for a file that
   // cannot be read.

@@ -237,5 +237,25 @@ TEST_F(DocumentContainers, TheWindowsDocumentReadsALargeImageSoACutFileCannotEnd
   EXPECT_EQ(read_whole_file(copy), edited);
 }
 
+TEST_F(DocumentContainers, AnImageRolledBackAtItsOpenIsStillSavedOverItself) {
+  const Bytes image = RomBuilder().file("fx/b.spa", one_texture(0x7FFF)).build();
+  const std::string rom = write("game.nds", image);
+  Bytes half = image;
+  half.front() ^= 1;
+  half.back() ^= 1;
+  stop_in_place_writes(InPlaceStop::after_half);
+  EXPECT_THROW(write_parts_in_place(rom, image.size(), {{0, half}}), InPlaceStopped);
+  stop_in_place_writes(InPlaceStop::never);
+  // Stopped a while ago: the roll-back at the open is a change of its own.
+  fs::last_write_time(rom, fs::last_write_time(rom) - std::chrono::seconds(10));
+  Document window;
+  ASSERT_TRUE(window.open_rom_archive(rom, "fx/b.spa").ok());
+  EXPECT_EQ(take_journal_notices().size(), 1u);
+  ASSERT_TRUE(window.set_slot_colors({{0, 2, {0, 0, 0}}}).ok());
+  const Bytes edited = window.saved_file();
+  ASSERT_TRUE(window.save(rom).ok());
+  EXPECT_EQ(read_whole_file(rom), edited);
+}
+
 }  // namespace
 }  // namespace quibor::testing
