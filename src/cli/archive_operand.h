@@ -12,7 +12,7 @@
 #include "archive/named_archives.h"
 #include "archive/narc.h"
 #include "archive/workspace.h"
-#include "editor/command_result.h"
+#include "editor/results.h"
 #include "editor/document.h"
 
 namespace quibor::cli {

@@ -14,7 +14,7 @@
 #include "cli/archive_operand.h"
 #include "cli/console.h"
 #include "cli/output_guard.h"
-#include "editor/command_result.h"
+#include "editor/results.h"
 #include "editor/display.h"
 #include "editor/document.h"
 #include "editor/texts.h"

@@ -8,7 +8,7 @@
 #include "archive/narc.h"
 #include "codec/image.h"
 #include "codec/outcome.h"
-#include "editor/command_result.h"
+#include "editor/results.h"
 #include "editor/report.h"
 
 namespace quibor {

@@ -12,7 +12,7 @@
 
 #include "archive/bytes.h"
 #include "archive/folder_watch.h"
-#include "editor/command_result.h"
+#include "editor/results.h"
 #include "editor/document.h"
 
 namespace quibor {

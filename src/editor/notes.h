@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/command_result.h"
+#include "editor/results.h"
 #include "editor/document.h"
 #include "editor/quality.h"
 
