@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/results.h"
 #include "editor/document.h"
 #include "editor/quality.h"
+#include "editor/results.h"
 
 namespace quibor {
 
