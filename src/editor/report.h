@@ -16,6 +16,8 @@
 
 namespace quibor {
 
+class Document;
+
 enum class MessageKind { information, warning, error };
 
 // A box to show: its kind, title and text. The command line shows an error without a title as
@@ -39,6 +41,11 @@ enum class Front { window, command_line };
 
 // An open that failed: "Open error" with its sentence.
 Message open_failed_message(const std::string& why);
+// After an open, in the window and the page, before "Ready": a file that holds no texture block
+// ("is it a .spa archive?"), or the archive's damage (damage_notes) in one box.
+std::vector<Message> opened_messages(const Document& doc);
+// A file that holds no texture block and does not begin like an archive, named `name`.
+Message not_an_archive_message(Front front, const std::string& name);
 // After an open, in the window and the page: "Ready", "4 textures loaded".
 Message ready_message(const OpenResult& opened);
 // A save done: "Saved" with the file (the window says what kind of file it is).
