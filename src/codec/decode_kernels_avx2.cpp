@@ -197,7 +197,10 @@ QUIBOR_AVX2 void direct_avx2(const std::uint8_t* tex, std::uint8_t* out, std::si
 }
 
 // PLTT256: 256 entries are too many for in-register lookups in AVX2, so plain loads from the
-// pixel table, assembled into whole registers before the store.
+// pixel table, assembled into whole registers before the store. The loads bound it: one per
+// pixel. Broadcasts with blends, or pairs built in general registers, were no faster; a table
+// of texel pairs halves the loads but, at 512 KiB, misses the first-level cache; gathers were
+// slower still (AMD Zen 5).
 QUIBOR_AVX2 void pltt256_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
                               const WordTable& table) {
   const ColorTable t = pixels_of(table);
