@@ -89,6 +89,8 @@ case "$mode" in
     fi
     cmake --build build --target quibor-spa web_fixtures
     build/bin/web_fixtures examples/sample.spa "$out/fixtures"
+    build/bin/web_fixtures examples/sample.spa "$out/fixtures" --rom-mib 4
+    build/bin/web_fixtures examples/sample.spa "$out/fixtures" --narc-mib 4
     node --test --test-concurrency=1 web/test/binding.test.mjs web/test/page.test.mjs
     ;;
 esac

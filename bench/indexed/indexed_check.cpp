@@ -81,7 +81,7 @@ void check_edit(Document& doc, std::size_t idx, const std::string& png, const st
   const SourceImage edited = decode_png(read_whole_file(png));
   ++counts.edits;
   if (edited.paletted()) ++counts.edits_indexed;
-  const CommandResult result = doc.import_png(idx, png, {});
+  const ImportResult result = doc.import_png(idx, png, {});
   if (!result.ok()) return fail(where, "import refused or failed: " + result.failure);
   if (result.indexed_fallback) ++counts.by_colours;
   const auto quality = measure_quality(edited.rgba, *doc.decode(idx));
@@ -93,7 +93,7 @@ void check_edit(Document& doc, std::size_t idx, const std::string& png, const st
     ++counts.lost;
     fail(where, "a colour lost without the palette-limit line");
   }
-  if (result.archive_changed) doc.undo();
+  if (result.archive_changed()) doc.undo();
 }
 
 void check_archive(const std::string& name, const Bytes& bytes, const std::filesystem::path& tmp) {
@@ -117,12 +117,12 @@ void check_archive(const std::string& name, const Bytes& bytes, const std::files
     const std::string indexed_path = (tmp / "indexed.png").string();
     write_whole_file(indexed_path, png->file);
     const Bytes before = doc.bytes();
-    const CommandResult back = doc.import_png(idx, indexed_path, {});
+    const ImportResult back = doc.import_png(idx, indexed_path, {});
     if (back.ok() && back.image_unchanged && doc.bytes() == before) {
       ++counts.unchanged;
     } else {
       fail(where, "the untouched indexed export did not import unchanged");
-      if (back.archive_changed) doc.undo();
+      if (back.archive_changed()) doc.undo();
     }
 
     const std::string plain_path = (tmp / "plain.png").string(), edited_path = (tmp / "edited.png").string();

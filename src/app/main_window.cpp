@@ -24,6 +24,7 @@
 #include "app/panel_row.h"
 #include "app/resources.h"
 #include "app/screen_fit.h"
+#include "app/status_line.h"
 #include "app/style.h"
 #include "editor/editor.h"
 #include "editor/texts.h"
@@ -261,8 +262,7 @@ void MainWindow::build_status_bar() {
   w_.change_label = new QLabel(this);
   w_.location_label->setObjectName(QStringLiteral("location_label"));
   w_.change_label->setObjectName(QStringLiteral("change_label"));
-  statusBar()->addWidget(w_.location_label);
-  statusBar()->addWidget(w_.change_label, 1);
+  statusBar()->addWidget(new StatusLine(w_.location_label, w_.change_label, this), 1);
   statusBar()->setSizeGripEnabled(false);
 }
 

@@ -196,7 +196,7 @@ SharedBytes read_shared_file(const std::string& path) {
   File file;
   Status st;
   open_for_whole_read(path, file, st);
-  if (st.size >= MAP_FROM_BYTES) {
+  if (platform::MAPS_WHOLE_FILES && st.size >= MAP_FROM_BYTES) {
     auto mapping = std::make_shared<platform::Mapping>();
     if (platform::map_file(file, st.size, *mapping) == 0) {
       const ByteView view = mapping->bytes();

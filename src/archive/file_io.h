@@ -43,8 +43,8 @@ inline constexpr std::uint64_t MAP_FROM_BYTES = std::uint64_t{4} << 20;
 
 // The bytes of the regular file at `path`, with read_whole_file's checks, its roll-back of a
 // journal left behind and its sentences; a file of MAP_FROM_BYTES or more is mapped (read as it
-// is looked at), where the system can, else read. A mapping shows later writes into the same
-// file, as ours are made through the journal with the file's size kept.
+// is looked at) where the system allows it without locking the file (not on Windows), else read. A mapping
+// shows later writes into the same file, as ours are made through the journal with the file's size kept.
 SharedBytes read_shared_file(const std::string& path);
 
 // All bytes of standard input, up to MAX_INPUT_BYTES (a file redirected into it is refused by

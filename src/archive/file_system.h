@@ -98,6 +98,9 @@ class Mapping {
 
 // Maps the first `size` bytes (above 0, at most the file's size) of a file opened for reading.
 Error map_file(File& file, std::uint64_t size, Mapping& out);
+// Whether whole-file reads map large files. Not on Windows, where a file with a view mapped
+// cannot be removed or replaced, by this program or any other, while the view is held.
+extern const bool MAPS_WHOLE_FILES;
 
 // Standard input as a file of its own (closing it leaves standard input open), and whether it
 // is a terminal.

@@ -295,6 +295,7 @@ Error follow_links(const std::string& path, std::string& out) {
 }
 
 const bool CAN_FLUSH_FILE_SYSTEM = true;
+const bool MAPS_WHOLE_FILES = true;
 
 void flush_folder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

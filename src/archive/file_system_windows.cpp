@@ -431,6 +431,7 @@ Error follow_links(const std::string& path, std::string& out) {
 
 // Flushing a whole volume needs an administrator, so each file is flushed as it is written.
 const bool CAN_FLUSH_FILE_SYSTEM = false;
+const bool MAPS_WHOLE_FILES = false;
 
 void flush_folder(const std::string&) {}
 

@@ -77,7 +77,7 @@ std::optional<std::vector<ListedArchive>> rom_part(const Container& c, const std
   const bool folder = !file && !glob && is_rom_directory(*c.rom, path);
   const bool narc = file && begins_with_narc(rom_file_bytes(c.bytes, *c.rom, *file));
   if (!glob && !folder && !narc) {
-    if (slash) throw Failure(text + ": the ROM image has no folder " + path);
+    if (slash) throw NothingNamed(text + ": the ROM image has no folder " + path);
     return std::nullopt;
   }
   std::vector<ListedArchive> named;
@@ -89,9 +89,9 @@ std::optional<std::vector<ListedArchive>> rom_part(const Container& c, const std
     if (in) named.push_back(std::move(a));
   }
   if (!named.empty()) return named;
-  if (glob) throw Failure(text + ": no particle archive of the ROM image matches " + path);
-  if (folder) throw Failure(text + ": the folder " + path + " holds no particle archive");
-  throw Failure(text + ": the NARC " + path + " holds no particle archive");
+  if (glob) throw NothingNamed(text + ": no particle archive of the ROM image matches " + path);
+  if (folder) throw NothingNamed(text + ": the folder " + path + " holds no particle archive");
+  throw NothingNamed(text + ": the NARC " + path + " holds no particle archive");
 }
 
 }  // namespace
@@ -104,12 +104,16 @@ bool glob_names(std::string_view pattern, std::string_view path) {
   return parts_match(parts_of(pattern), 0, parts_of(path), 0);
 }
 
-std::optional<NamedArchives> narc_of_part(const NamedArchives& part) {
-  if (part.scope != NamedArchives::Scope::rom_part || part.archives.empty()) return std::nullopt;
+bool names_one_narc(const NamedArchives& part) {
+  if (part.scope != NamedArchives::Scope::rom_part || part.archives.empty()) return false;
   const std::string& path = listed_path(part.archives.front());
-  for (const ListedArchive& a : part.archives) {
-    if (!a.location.member || listed_path(a) != path) return std::nullopt;
-  }
+  return std::all_of(part.archives.begin(), part.archives.end(),
+                     [&](const ListedArchive& a) { return a.location.member && listed_path(a) == path; });
+}
+
+std::optional<NamedArchives> narc_of_part(const NamedArchives& part) {
+  if (!names_one_narc(part)) return std::nullopt;
+  const std::string& path = listed_path(part.archives.front());
   const Container& rom = *part.container;
   const auto file = find_rom_file(rom.bytes, *rom.rom, path);
   if (!file) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/failure.h"
 #include "archive/location.h"
 #include "archive/workspace.h"
 
@@ -30,12 +31,21 @@ struct NamedArchives {
   bool in_rom() const { return scope == Scope::rom || scope == Scope::rom_part; }
 };
 
+// A NARC, folder or glob of a ROM image that names no particle archive; what() says so.
+class NothingNamed : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 // What `text` names. A NARC whose layout does not read, a file that is neither NARC nor ROM
 // image, a member, and a path in a ROM image the image has as a file are `one` (opening them
 // says what is wrong). Throws OperandError as parse_location does, Failure for a container that
 // cannot be read or a ROM image whose file system does not read (named whole), and Failure for a
-// NARC, folder or glob in a ROM image that names no particle archive.
+// NARC, folder or glob in a ROM image that names no particle archive (NothingNamed).
 NamedArchives name_archives(Workspace& workspace, const std::string& text);
+
+// True for a part that is the particle archives of one NARC of its ROM image.
+bool names_one_narc(const NamedArchives& part);
 
 // A part that is one NARC of its ROM image ("game.nds#a/1/8/8") as that NARC named whole, its
 // container holding the NARC's bytes under the operand's name, so that it can be compared with a

@@ -270,14 +270,19 @@ bool looks_like_rom_image(ByteView image) {
   return image.size() >= ROM_HEADER_BYTES && rom_header_crc(image) == read_u16le(image, CRC_AT);
 }
 
-RomImage read_rom_image(ByteView image) {
+RomTables read_rom_tables(ByteView image) {
   if (image.size() < ROM_HEADER_BYTES) {
     throw Failure("The file has " + num(image.size()) + " bytes, but a ROM header needs " +
                   num(ROM_HEADER_BYTES) + ".");
   }
+  return {read_table(image, FNT_AT, "file name table"), read_table(image, FAT_AT, "file allocation table")};
+}
+
+RomImage read_rom_image(ByteView image) {
+  const RomTables tables = read_rom_tables(image);
   RomImage rom;
-  rom.fnt = read_table(image, FNT_AT, "file name table");
-  rom.fat = read_table(image, FAT_AT, "file allocation table");
+  rom.fnt = tables.fnt;
+  rom.fat = tables.fat;
   rom.files = read_fat(image, rom.fat);
   TreeReader(image, rom).read();
   check_files(image, rom);

@@ -63,6 +63,15 @@ std::uint16_t rom_header_crc(ByteView image);
 // file named ".nds" as a ROM image too, so that a broken header gets read_rom_image's sentence.
 bool looks_like_rom_image(ByteView image);
 
+// Where the header of `image` places the file name table and the file allocation table: what a
+// reader that takes an image in parts needs of it first, after the header. Throws Failure as
+// read_rom_image does for a short header or a table past the end of the image.
+struct RomTables {
+  ByteRange fnt;
+  ByteRange fat;
+};
+RomTables read_rom_tables(ByteView image);
+
 // Reads the file system of a ROM image. Throws Failure naming what it cannot trust: a short
 // header, a table past the end of the image, a FAT entry that ends before it starts or past the
 // end, a directory id out of range, a loop in the directory tree, a name list past the FNT's

@@ -78,7 +78,7 @@ int edit_and_save(Session& s, const std::vector<std::string>& operands, const st
     s.set_prefix(t.location.text() + ": ");
     s.opened = s.doc().open_in(t.container, t.location);
     if (!s.opened.ok()) {
-      s.show({MessageKind::error, str(texts::OPEN_ERROR), s.opened.failure});
+      s.show(open_failed_message(s.opened.failure));
       return EXIT_REFUSED;
     }
     if (!edit(lines)) return EXIT_REFUSED;

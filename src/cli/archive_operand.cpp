@@ -39,9 +39,9 @@ std::vector<std::string> operand_files(const std::vector<std::string>& texts) {
   return files;
 }
 
-std::optional<CommandResult> open_archive_operand(Document& doc, const Location& operand) {
+std::optional<OpenResult> open_archive_operand(Document& doc, const Location& operand) {
   if (operand.in_rom || operand.member) {
-    CommandResult opened = doc.open(operand);
+    OpenResult opened = doc.open(operand);
     // The container's sentences say what is wrong inside it, not in which file.
     if (!opened.ok() && !names_file(opened.failure, operand.file))
       opened.failure = (operand.in_rom ? operand.file : operand.text()) + ": " + opened.failure;
@@ -51,20 +51,20 @@ std::optional<CommandResult> open_archive_operand(Document& doc, const Location&
   try {
     c = doc.workspace().read(operand.file);
   } catch (const Failure& e) {
-    return CommandResult::fail(e.what());
+    return OpenResult::fail(e.what());
   }
   if (c->kind == FileKind::rom_image) {
-    if (!c->rom) return CommandResult::fail(c->failure);
-    if (list_archives(*c).empty()) return CommandResult::fail(std::string(texts::ROM_WITHOUT_PARTICLES));
+    if (!c->rom) return OpenResult::fail(c->failure);
+    if (list_archives(*c).empty()) return OpenResult::fail(std::string(texts::ROM_WITHOUT_PARTICLES));
     return std::nullopt;
   }
   if (c->kind == FileKind::narc) {
     // A NARC cut short, say: its members cannot be found, so neither can a particle archive.
-    if (!c->narc) return CommandResult::fail(operand.file + ": " + c->failure);
+    if (!c->narc) return OpenResult::fail(operand.file + ": " + c->failure);
     for (const auto& member : summarize_narc_members(c->bytes, *c->narc)) {
       if (member.textures) return std::nullopt;
     }
-    return CommandResult::fail(
+    return OpenResult::fail(
         operand.file + ": " +
         texts::fill(texts::NARC_WITHOUT_PARTICLES, {counted(c->narc->members.size(), "member")}));
   }

@@ -29,7 +29,7 @@ std::vector<std::string> operand_files(const std::vector<std::string>& texts);
 // NARC or ROM image named whole with particle archives in it (a command names one of them);
 // failed with Open's sentence for a file that cannot be read, a damaged NARC, a NARC or ROM image
 // without particle archives, a member or path that is missing or no particle archive.
-std::optional<CommandResult> open_archive_operand(Document& doc, const Location& operand);
+std::optional<OpenResult> open_archive_operand(Document& doc, const Location& operand);
 
 // What an operand names, decided once (archive/named_archives.h): one archive, a NARC or ROM
 // image named whole, or a NARC, folder or glob in a ROM image. An operand that names none is a

@@ -51,6 +51,25 @@ class Console {
   std::string bar_;
 };
 
+// One progress bar over a whole job of `total` steps (the archives of all its containers, or
+// the PNGs of a single archive): each step is drawn as it begins, and the bar is erased when
+// the job ends. Drawn only where the console draws bars (a terminal).
+class JobBar {
+ public:
+  JobBar(Console& console, std::size_t total) : console_(console), total_(total) {}
+  JobBar(const JobBar&) = delete;
+  JobBar& operator=(const JobBar&) = delete;
+  ~JobBar() { end(); }
+  void step(std::string_view label) { console_.progress(done_++, total_, label); }
+  // Erased before the lines that end the job.
+  void end() { console_.end_progress(); }
+
+ private:
+  Console& console_;
+  std::size_t total_;
+  std::size_t done_ = 0;
+};
+
 // True when `stream` is a terminal.
 bool is_terminal(std::FILE* stream);
 

@@ -24,6 +24,7 @@
 #include "editor/display.h"
 #include "editor/document.h"
 #include "editor/notes.h"
+#include "editor/report.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
 
@@ -34,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view SAME_FOLDER = "{} and {} would both export into {}";
-constexpr std::string_view TEXTURE_EXPORTED = "texture {} saved as {}";
 constexpr std::string_view EDITED_PNGS =
     "refusing to replace {}: {} another image than {} texture (edited since?); --force replaces {}";
 constexpr std::string_view NO_FOLDER_ON_OUTPUT = "-o - is standard output, and export-all writes a folder";
@@ -59,16 +59,16 @@ int run_export(Session& s, const Invocation& inv) {
     if (kind == PngKind::indexed && !png->indexed) s.warn(rgba_only_text(texture, s.records()[texture]));
     return s.console().out_binary(png->file) ? EXIT_DONE : EXIT_REFUSED;
   }
-  const CommandResult result = s.doc().export_png(texture, out, kind);
+  const ExportResult result = s.doc().export_png(texture, out, kind);
   if (result.status == CommandStatus::failed) {
-    s.fail(result.failure);
+    s.fail(export_failed_message(Front::command_line, result).text);
     return EXIT_REFUSED;
   }
   if (!result.ok()) {
     s.show(*result.refusal);
     return EXIT_REFUSED;
   }
-  s.tell(str(texts::EXPORTED) + ": " + texts::fill(TEXTURE_EXPORTED, {num(idx), out}));
+  s.show(exported_png_message(Front::command_line, result, s.records()));
   if (!result.rgba_only.empty()) s.tell(rgba_only_text(texture, s.records()[texture]));
   return EXIT_DONE;
 }
@@ -111,27 +111,30 @@ bool spares_edits(Session& s, const std::string& folder) {
   return false;
 }
 
-// "Export all PNGs" of the open archive into `folder`, with the editor's boxes. A write that
-// fails, or that would overwrite one of `inputs`, is said and stops a batch: the disk or
-// folder will fail the next archive too.
-CommandResult export_all_into(Session& s, const std::string& folder, const InputFiles& inputs,
-                              const ExportWay& way) {
+// True when the export of the open archive into `folder` overwrites none of `inputs` and, without
+// --force, replaces no edited PNG; false after saying what it would.
+bool spares_outputs(Session& s, const std::string& folder, const InputFiles& inputs, const ExportWay& way) {
   for (std::size_t idx = 0; idx < s.records().size(); ++idx) {
-    if (!s.spares_inputs(join_path(folder, texture_file_name(idx)), inputs)) {
-      return CommandResult::fail("");
-    }
+    if (!s.spares_inputs(join_path(folder, texture_file_name(idx)), inputs)) return false;
   }
-  if (!way.force && !spares_edits(s, folder)) return CommandResult::fail("");
+  return way.force || spares_edits(s, folder);
+}
+
+// "Export all PNGs" of the open archive into `folder`, whose outputs were checked
+// (refuses_outputs), with the editor's boxes. A write that fails is said and stops a batch: the
+// disk or folder will fail the next archive too.
+ExportResult export_all_into(Session& s, const std::string& folder, const ExportWay& way) {
   if (s.records().empty()) {
     // No folder for an empty archive; a batch still wants its count.
-    s.tell(s.prefix + str(texts::EXPORTED) + ": " + texts::fill(texts::TEXTURES_SAVED, {"0"}));
-    return CommandResult::done();
+    const ExportResult none;
+    s.show(exported_all_message(Front::command_line, none));
+    return none;
   }
-  const CommandResult result = s.doc().export_all(folder, Sync::later, way.kind);  // run_export_all flushes
+  const ExportResult result = s.doc().export_all(folder, Sync::later, way.kind);  // run_export_all flushes
   s.show_notices(result);
   if (result.status == CommandStatus::failed) {
     s.console().end_progress();
-    s.fail(result.failure);
+    s.fail(export_failed_message(Front::command_line, result).text);
     return result;
   }
   for (const std::size_t idx : result.rgba_only) s.tell(s.prefix + rgba_only_text(idx, s.records()[idx]));
@@ -143,8 +146,7 @@ CommandResult export_all_into(Session& s, const std::string& folder, const Input
                         ", \"texture\": " + num(idx) + ", \"path\": " + json_string(path) + "}");
     }
   }
-  s.show({MessageKind::information, str(texts::EXPORTED),
-          texts::fill(texts::TEXTURES_SAVED, {num(result.files_written)})});
+  s.show(exported_all_message(Front::command_line, result));
   return result;
 }
 
@@ -176,14 +178,16 @@ struct BatchCount {
 
 // "Export all PNGs" of every particle archive an operand named into its folder under `folder`:
 // NNNN/ for a NARC's members, <path>[/NNNN]/ for those of a ROM image.
+// Each archive is a step of `bar`.
 BatchCount export_archives_into(Session& s, const NamedArchives& named, const std::string& folder,
-                                const InputFiles& inputs, const ExportWay& way) {
+                                const ExportWay& way, JobBar& bar) {
   BatchCount count;
   if (!within_pixel_budget(s, named.location.text(), container_pixels(named))) {
     ++count.failed;
     return count;
   }
   for (const ListedArchive& archive : named.archives) {
+    bar.step(archive.location.text());
     s.set_prefix(archive.location.text() + ": ");
     const auto sub = listed_folder(named, archive);
     if (!sub) {
@@ -195,7 +199,7 @@ BatchCount export_archives_into(Session& s, const NamedArchives& named, const st
       ++count.failed;
       continue;
     }
-    const CommandResult result = export_all_into(s, join_path(folder, *sub), inputs, way);
+    const ExportResult result = export_all_into(s, join_path(folder, *sub), way);
     count.written += result.files_written;
     if (result.status == CommandStatus::failed) {
       count.stopped = true;
@@ -206,6 +210,47 @@ BatchCount export_archives_into(Session& s, const NamedArchives& named, const st
   return count;
 }
 
+// One operand of an export-all and the folder its PNGs go under; `named` is empty for an operand
+// whose container could not be read (its export says why when it comes to it).
+struct ExportJob {
+  std::string operand;
+  std::optional<NamedArchives> named;
+  std::string folder;
+  std::string prefix;  // before the lines about it when it is a single archive
+};
+
+// Every output of the job checked before anything is written, so that a refusal never comes
+// after some archives were exported: none may be an input and, without --force, none an edited
+// PNG. Archives that will not open or will be refused for their size are left to the export,
+// which says so. Each refusal is said, of every archive; true when there was one.
+bool refuses_outputs(Session& s, const std::vector<ExportJob>& jobs, const InputFiles& inputs,
+                     const ExportWay& way) {
+  bool refused = false;
+  for (const ExportJob& job : jobs) {
+    if (!job.named) continue;
+    try {
+      if (job.named->many()) {
+        if (container_pixels(*job.named) > MAX_CONTAINER_PIXELS) continue;
+        for (const ListedArchive& archive : job.named->archives) {
+          const auto sub = listed_folder(*job.named, archive);
+          if (!sub || !s.doc().open_in(job.named->container, archive.location).ok()) continue;
+          s.set_prefix(archive.location.text() + ": ");
+          if (!spares_outputs(s, join_path(job.folder, *sub), inputs, way)) refused = true;
+        }
+        continue;
+      }
+      const auto opened = open_archive_operand(s.doc(), parse_archive_operand(job.operand));
+      if (!opened || !opened->ok() || claimed_pixels(s.records()) > MAX_CONTAINER_PIXELS) continue;
+      s.set_prefix(job.prefix);
+      if (!spares_outputs(s, job.folder, inputs, way)) refused = true;
+    } catch (const std::exception&) {
+      // The export says what is wrong with it.
+    }
+  }
+  s.set_prefix("");
+  return refused;
+}
+
 int export_all_one(Session& s, const std::string& archive, const std::string& folder, const ExportWay& way) {
   const NamedArchives named = name_operand(s.workspace(), archive);
   if (named.many()) {
@@ -213,13 +258,19 @@ int export_all_one(Session& s, const std::string& archive, const std::string& fo
     const std::string base = named.scope == NamedArchives::Scope::narc
                                  ? join_path(folder, utf8_text(utf8_path(archive).stem()))
                                  : folder;
-    const BatchCount count = export_archives_into(s, named, base, {named.location.file}, way);
+    if (refuses_outputs(s, {{archive, named, base, ""}}, {named.location.file}, way)) return EXIT_REFUSED;
+    BatchCount count;
+    {
+      JobBar bar(s.console(), named.archives.size());
+      count = export_archives_into(s, named, base, way, bar);
+    }
     if (count.stopped) return EXIT_REFUSED;
     s.say(str(texts::EXPORTED) + ": " + counted(count.written, "texture") + " saved");
     return count.failed == 0 ? EXIT_DONE : EXIT_REFUSED;
   }
+  if (refuses_outputs(s, {{archive, named, folder, ""}}, {operand_file(archive)}, way)) return EXIT_REFUSED;
   if (!s.open(archive) || !within_pixel_budget(s, archive, claimed_pixels(s.records()))) return EXIT_REFUSED;
-  return export_all_into(s, folder, {operand_file(archive)}, way).ok() ? EXIT_DONE : EXIT_REFUSED;
+  return export_all_into(s, folder, way).ok() ? EXIT_DONE : EXIT_REFUSED;
 }
 
 // The folder of "a/0/2/9#12" or "data/fire.spa" in a ROM image, as the export of the whole ROM
@@ -292,26 +343,39 @@ int export_all_many(Session& s, const std::vector<std::string>& archives, const 
   const auto folders = archive_folders(s, archives, named, folder);
   if (!folders) return EXIT_REFUSED;
   const InputFiles inputs(operand_files(archives));
+  std::vector<ExportJob> jobs;
+  for (std::size_t i = 0; i < archives.size(); ++i)
+    jobs.push_back({archives[i], named[i], (*folders)[i], archives[i] + ": "});
+  if (refuses_outputs(s, jobs, inputs, way)) return EXIT_REFUSED;
   std::uint64_t total = 0;
   std::size_t failed = 0;
+  // One bar over every archive of every operand.
+  std::size_t steps = 0;
+  for (const auto& what : named) steps += what && what->many() ? what->archives.size() : 1;
+  JobBar bar(s.console(), steps);
   for (std::size_t i = 0; i < archives.size(); ++i) {
-    s.console().progress(i, archives.size(), archives[i]);
     s.set_prefix(archives[i] + ": ");
     try {
-      if (!named[i]) named[i] = name_operand(s.workspace(), archives[i]);  // throws what is wrong
+      // An operand that could not be named was counted as one step.
+      const bool stepped = !named[i];
+      if (stepped) {
+        bar.step(archives[i]);
+        named[i] = name_operand(s.workspace(), archives[i]);  // throws what is wrong
+      }
       const NamedArchives& what = *named[i];
       if (what.many()) {
-        const BatchCount count = export_archives_into(s, what, (*folders)[i], inputs, way);
+        const BatchCount count = export_archives_into(s, what, (*folders)[i], way, bar);
         total += count.written;
         failed += count.failed;
         if (count.stopped) return EXIT_REFUSED;
         continue;
       }
+      if (!stepped) bar.step(archives[i]);
       if (!s.open(archives[i]) || !within_pixel_budget(s, archives[i], claimed_pixels(s.records()))) {
         ++failed;
         continue;
       }
-      const CommandResult result = export_all_into(s, (*folders)[i], inputs, way);
+      const ExportResult result = export_all_into(s, (*folders)[i], way);
       total += result.files_written;
       if (result.status == CommandStatus::failed) return EXIT_REFUSED;
     } catch (const std::exception& e) {

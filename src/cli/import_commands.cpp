@@ -26,6 +26,7 @@
 #include "editor/document.h"
 #include "editor/notes.h"
 #include "editor/quality.h"
+#include "editor/report.h"
 #include "editor/texts.h"
 #include "exchange/png_io.h"
 
@@ -96,7 +97,8 @@ void add_item(Session& s, const std::string& png, std::size_t idx, std::string_v
 }
 
 // ", \"exact\": false, \"psnr_rgb\": 36.09, \"psnr_alpha\": null, \"palette_reduction\": null"
-std::string quality_members(const std::optional<Quality>& quality, const CommandResult& result) {
+std::string quality_members(const ImportResult& result) {
+  const std::optional<Quality>& quality = result.quality;
   const auto part = [](double mse) { return mse == 0.0 ? std::optional<double>() : psnr_db(mse); };
   std::string out = ", \"exact\": " + std::string(quality && quality->exact() ? "true" : "false");
   out += ", \"psnr_rgb\": " + json_number(quality ? part(quality->rgb_mse) : std::nullopt);
@@ -121,27 +123,31 @@ void show_size_error(Session& s, std::size_t idx, ByteView png, const Refusal& r
                                  num(refusal.height)})});
 }
 
-// Imports `png` into texture `idx`, with the editor's boxes for what went wrong; adds to `done`
-// the line that says so, how close the texture now comes to the image, and how the palette
-// reduced the image's colours when it did; with `unchanged`, an import that changed nothing sets
-// it and says so instead. False when the import was refused or failed.
-bool import_one(Session& s, std::size_t idx, const std::string& png, const ImportWay& way, Lines& done,
-                bool* unchanged = nullptr) {
-  Bytes file;
+// The bytes of the PNG named `png` for texture `idx`, read once for all an import does with them;
+// nothing, after saying why, when it cannot be read.
+std::optional<Bytes> read_png(Session& s, std::size_t idx, const std::string& png) {
   try {
-    file = read_input(png);
+    return read_input(png);
   } catch (const Failure& e) {
     add_item(s, png, idx, "refused");
     s.show({MessageKind::error, str(texts::ERROR), e.what()});
-    return false;
+    return std::nullopt;
   }
-  const CommandResult result = s.doc().import_png(idx, file, way.options);
+}
+
+// Imports `file`, the PNG named `png`, into texture `idx`, with the editor's boxes for what went
+// wrong; adds to `done` the line that says so, how close the texture now comes to the image, and
+// how the palette reduced the image's colours when it did; with `unchanged`, an import that
+// changed nothing sets it and says so instead. False when the import was refused or failed.
+bool import_one(Session& s, std::size_t idx, const std::string& png, const PngFile& file,
+                const ImportWay& way, Lines& done, bool* unchanged = nullptr) {
+  const ImportResult result = s.doc().import_png(idx, file, way.options);
   s.show_notices(result);
   if (result.status == CommandStatus::refused) {
     const auto* texture_refusal = std::get_if<Refusal>(&*result.refusal);
     add_item(s, png, idx, "refused");
     if (texture_refusal && texture_refusal->kind == RefusalKind::wrong_size) {
-      show_size_error(s, idx, file, *texture_refusal);
+      show_size_error(s, idx, file.bytes(), *texture_refusal);
     } else {
       s.show(*result.refusal);
     }
@@ -149,28 +155,28 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const Impor
   }
   if (!result.ok()) {
     add_item(s, png, idx, "refused");
-    s.show({MessageKind::error, str(texts::ERROR), result.failure});
+    s.show(import_failed_message(result));
     return false;
   }
   if (unchanged && result.image_unchanged) {
     *unchanged = true;
     add_item(s, png, idx, "unchanged");
-    if (s.verbose) done.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
+    if (s.verbose) done.push_back(s.prefix + imported_message(Front::command_line, result).text);
     return true;
   }
-  const auto quality = import_quality(s.doc(), idx, file);
+  const std::optional<Quality>& quality = result.quality;
   const auto psnr = quality ? lowest_psnr_db(*quality) : std::nullopt;
   if (psnr && way.min_psnr && *psnr < *way.min_psnr) {
-    add_item(s, png, idx, "refused", quality_members(quality, result));
+    add_item(s, png, idx, "refused", quality_members(result));
     s.fail(s.prefix + texts::fill(UNDER_MIN_PSNR, {num(idx), decibels(*psnr), decibels(*way.min_psnr)}));
     return false;
   }
-  add_item(s, png, idx, "imported", quality_members(quality, result));
-  const bool original = way.options.palette == ImportPalette::original_palette;
-  done.push_back(
-      s.line_of({MessageKind::information, str(texts::IMPORTED),
-                 texts::fill(original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {num(idx)})}));
-  for (const std::string& note : import_notes(result, quality)) done.push_back(s.prefix + note);
+  add_item(s, png, idx, "imported", quality_members(result));
+  // import says "updated" also of a PNG that changed nothing; import-all counts those apart.
+  ImportResult told = result;
+  told.image_unchanged = false;
+  done.push_back(s.line_of(imported_message(Front::command_line, told)));
+  for (const std::string& note : import_notes(result)) done.push_back(s.prefix + note);
   if (const auto low = quality ? low_quality_text(idx, *quality) : std::nullopt) s.warn(s.prefix + *low);
   return true;
 }
@@ -203,7 +209,9 @@ int import_text(Session& s, const Invocation& inv) {
   if (!s.spares_inputs(inv.output(), {inv.operands[2]})) return EXIT_REFUSED;
   if (!s.open(inv.operands[0]) || !s.has_texture(idx, inv.operands[1])) return EXIT_REFUSED;
   Lines done;
-  if (!import_one(s, static_cast<std::size_t>(idx), inv.operands[2], import_options(inv), done))
+  const auto texture = static_cast<std::size_t>(idx);
+  const auto file = read_png(s, texture, inv.operands[2]);
+  if (!file || !import_one(s, texture, inv.operands[2], PngFile(*file), import_options(inv), done))
     return EXIT_REFUSED;
   return s.save(inv.output(), done) ? EXIT_DONE : EXIT_REFUSED;
 }
@@ -270,11 +278,11 @@ std::optional<std::map<std::size_t, std::string>> texture_pngs(Session& s, const
 
 // True when `png` holds exactly what texture `idx` shows now. Never for an indexed PNG: its
 // indices may differ where its colours do not, and the import tells.
-bool shows_the_texture(Session& s, std::size_t idx, const std::string& png) {
+bool shows_the_texture(Session& s, std::size_t idx, const PngFile& png) {
   const auto shown = s.doc().decode(idx);
   if (!shown) return false;
   try {
-    const SourceImage image = decode_png(read_whole_file(png));
+    const SourceImage& image = png.image();
     return !image.paletted() && images_equal(&image.rgba, &*shown);
   } catch (const std::exception&) {
     return false;  // the import says what is wrong with the file
@@ -282,27 +290,36 @@ bool shows_the_texture(Session& s, std::size_t idx, const std::string& png) {
 }
 
 // Imports each PNG into its texture of the open archive. Every import is tried, so one run
-// lists every PNG that needs fixing.
-ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pngs,
-                        const ImportWay& options) {
+// lists every PNG that needs fixing. With `job`, the archive is a step of the job's bar, drawn by
+// the caller; else the PNGs are the steps of a bar of their own.
+ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pngs, const ImportWay& options,
+                        JobBar* job = nullptr) {
   ImportCount n;
+  std::optional<JobBar> own;
+  if (job == nullptr) own.emplace(s.console(), pngs.size());
   for (const auto& [idx, png] : pngs) {
     n.inputs.push_back(png);
-    s.console().progress(n.done + n.unchanged + n.failed, pngs.size(), png);
+    if (own) own->step(png);
     s.set_prefix(png + ": ");
+    const auto bytes = read_png(s, idx, png);
+    if (!bytes) {
+      ++n.failed;
+      continue;
+    }
+    // One decoding for the comparison, the import and its quality.
+    const PngFile file(*bytes);
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
-    if (shows_the_texture(s, idx, png)) {
+    if (shows_the_texture(s, idx, file)) {
       add_item(s, png, idx, "unchanged");
       if (s.verbose) n.lines.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
       ++n.unchanged;
-    } else if (bool same = false; import_one(s, idx, png, options, n.lines, &same)) {
+    } else if (bool same = false; import_one(s, idx, png, file, options, n.lines, &same)) {
       ++(same ? n.unchanged : n.done);
     } else {
       ++n.failed;
     }
   }
   s.set_prefix("");
-  s.console().end_progress();
   return n;
 }
 
@@ -344,7 +361,9 @@ int import_all_narc(Session& s, const NamedArchives& narc, const std::string& di
   std::set<fs::path> taken;
   ImportCount total;
   const Document::Transaction step(s.doc(), str(texts::STEP_IMPORT_ALL));
+  JobBar bar(s.console(), narc.archives.size());
   for (const ListedArchive& member : narc.archives) {
+    bar.step(member.location.text());
     ++particle_archives;
     const std::string folder = join_path(root, *listed_folder(narc, member));
     taken.insert(utf8_path(folder));
@@ -356,8 +375,9 @@ int import_all_narc(Session& s, const NamedArchives& narc, const std::string& di
       ++total.failed;
       continue;
     }
-    total.add(import_pngs(s, *pngs, options));
+    total.add(import_pngs(s, *pngs, options, &bar));
   }
+  bar.end();
   unused += warn_unused_entries(s, utf8_path(root), taken, path);
   if (folders == 0) {
     s.fail(texts::fill(NO_MEMBER_FOLDER, {counted(particle_archives, "particle archive"), path, root}));
@@ -389,7 +409,9 @@ int import_all_rom(Session& s, const NamedArchives& rom, const std::string& dir,
     }
   }
   const Document::Transaction step(s.doc(), str(texts::STEP_IMPORT_ALL));
+  JobBar bar(s.console(), rom.archives.size());
   for (const ListedArchive& archive : rom.archives) {
+    bar.step(archive.location.text());
     const auto sub = rom_archive_folder(archive.location);
     if (sub) taken.insert(utf8_path(dir) / utf8_path(*sub));
     if (!sub || !fs::is_directory(utf8_path(join_path(dir, *sub)), ec)) continue;
@@ -400,12 +422,13 @@ int import_all_rom(Session& s, const NamedArchives& rom, const std::string& dir,
       ++total.failed;
       continue;
     }
-    total.add(import_pngs(s, *pngs, options));
+    total.add(import_pngs(s, *pngs, options, &bar));
     if (const auto why = s.doc().misfit()) {
       s.fail(*why);
       ++total.failed;
     }
   }
+  bar.end();
   unused += warn_unused_entries(s, utf8_path(dir), taken, rom.location.file);
   if (folders == 0) {
     s.fail(texts::fill(NO_ARCHIVE_FOLDER,

@@ -19,7 +19,6 @@ InputFiles::InputFiles(std::initializer_list<std::string> paths) {
 }
 
 void InputFiles::add(const std::string& path) {
-  if (path == STANDARD_INPUT) return;                                  // read before anything is written
   if (const auto id = file_identity(path)) named_.emplace(*id, path);  // the first name stays
 }
 

@@ -19,8 +19,8 @@ bool same_file(const std::string& a, const std::string& b);
 
 // The files a command reads, each identified once: checking an output then costs one look at
 // the output, however many inputs there are (an export of a thousand archives writes tens of
-// thousands of files). Inputs that do not exist, and "-" (standard input), are no file an output
-// could overwrite.
+// thousands of files). Inputs that do not exist are no file an output could overwrite; "-",
+// read as standard input, is one only where a file is called so.
 class InputFiles {
  public:
   InputFiles(const std::vector<std::string>& paths);  // NOLINT: a list of paths is a set of inputs

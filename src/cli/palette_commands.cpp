@@ -35,7 +35,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view NO_PALETTE = "texture {} ({}) has no palette";
 constexpr std::string_view TABLE_USED =
     "Palette: {} is a table of {} that does not count them; its first {} were used";
-constexpr std::string_view PALETTE_WRITTEN = "Palette: {} of texture {} written to {}";
 constexpr std::string_view RECOLOR_SKIPPED = "Recolor: texture {} ({}) has no palette; skipped";
 constexpr std::string_view RECOLOR_SLOTS = "Recolor: texture {}: {}";
 constexpr std::string_view MAP_NOT_FOUND = "--map {} matched no slot";
@@ -148,7 +147,9 @@ int run_palette_out(Session& s, const Invocation& inv) {
     return s.console().out_binary(file) ? EXIT_DONE : EXIT_REFUSED;
   }
   write_whole_file(*output, file);
-  s.tell(texts::fill(PALETTE_WRITTEN, {counted(rec.pal_data.size() / 2, "colour"), num(idx), *output}));
+  const Message written = palette_written_message(Front::command_line, rec.pal_data.size() / 2,
+                                                  static_cast<std::size_t>(idx), *output);
+  s.tell(written.title + ": " + written.text);
   return EXIT_DONE;
 }
 
@@ -167,7 +168,7 @@ int run_set_palette(Session& s, const Invocation& inv) {
       if (!palette_bytes) palette_bytes = read_input(path);
       file = palette_to_set(*palette_bytes, slots);
     } catch (const Failure& e) {
-      s.fail(path + ": " + e.what());
+      s.fail(palette_file_failed_message(Front::command_line, path, e.what()).text);
       return false;
     }
     const PaletteRgb& colors = file.colors;

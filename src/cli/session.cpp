@@ -20,19 +20,27 @@ constexpr std::string_view OVERWRITES_INPUT = "refusing to write {}: it is the i
 constexpr std::string_view NOT_AN_ARCHIVE = "{} is not a particle archive";
 constexpr std::string_view ROM_NEEDS_ARCHIVE =
     "{} is a ROM image: name one of its particle archives as {}#PATH (quibor-spa list {} shows them)";
+constexpr std::string_view PART_NEEDS_ONE =
+    "{} names {}, and this command takes one: name one of them (quibor-spa list '{}' shows them)";
 }  // namespace
 
 bool Session::open(const std::string& operand) {
-  const auto result = open_archive_operand(doc_, parse_archive_operand(operand));
+  Location where = parse_archive_operand(operand);
+  if (where.in_rom) {
+    auto one = one_named(operand, std::move(where));
+    if (!one) return false;
+    where = std::move(*one);
+  }
+  const auto result = open_archive_operand(doc_, where);
   if (!result) {
-    opened = CommandResult::cancel();
+    opened = OpenResult::cancel();
     const bool rom = file_kind(operand) == FileKind::rom_image;
     fail(texts::fill(rom ? ROM_NEEDS_ARCHIVE : NARC_NEEDS_MEMBER, {operand, operand, operand}));
     return false;
   }
   opened = *result;
   if (!opened.ok()) {
-    show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
+    show(open_failed_message(opened.failure));
     return false;
   }
   if (records().empty() && !is_particle_archive(doc_.bytes())) {
@@ -43,13 +51,28 @@ bool Session::open(const std::string& operand) {
   return true;
 }
 
+std::optional<Location> Session::one_named(const std::string& operand, Location where) {
+  try {
+    // A NARC keeps the sentence opening it gives, which says how to name a member.
+    const NamedArchives named = name_operand(workspace(), operand);
+    if (named.scope != NamedArchives::Scope::rom_part || names_one_narc(named)) return where;
+    if (named.archives.size() == 1) return named.archives.front().location;
+    opened = OpenResult::cancel();
+    fail(texts::fill(PART_NEEDS_ONE, {operand, counted(named.archives.size(), "particle archive"), operand}));
+  } catch (const NothingNamed& e) {
+    opened = OpenResult::fail(e.what());
+    fail(e.what());
+  }
+  return std::nullopt;
+}
+
 void Session::warn_if_damaged(const std::string& operand) {
   for (const std::string& note : damage_notes(doc_, operand)) warn(note);
 }
 
 bool Session::open_listed(const NamedArchives& named, const ListedArchive& archive) {
   opened = doc_.open_in(named.container, archive.location);
-  if (!opened.ok()) show({MessageKind::error, str(texts::OPEN_ERROR), opened.failure});
+  if (!opened.ok()) show(open_failed_message(opened.failure));
   return opened.ok();
 }
 
@@ -82,9 +105,9 @@ bool Session::save(const std::string& path, const Lines& done) {
   if (path == STANDARD_OUTPUT) {
     return console_.out_binary(doc_.saved_file());
   }
-  const CommandResult result = doc_.save(path);
+  const SaveResult result = doc_.save(path);
   if (result.status == CommandStatus::failed) {
-    fail(result.failure);
+    fail(save_failed_message(Front::command_line, result).text);
     return false;
   }
   if (!result.ok()) {
@@ -92,7 +115,9 @@ bool Session::save(const std::string& path, const Lines& done) {
     return false;
   }
   for (const auto& line : done) tell(line);
-  tell(str(texts::SAVED) + ": " + path);
+  // Said of the whole command, so without the prefix of a file in a batch.
+  const Message saved = saved_message(Front::command_line, result);
+  tell(saved.title + ": " + saved.text);
   return true;
 }
 
@@ -120,7 +145,7 @@ void Session::show(const Refused& refusal) {
   if (const auto box = refusal_message(refusal)) show(*box);
 }
 
-void Session::show_notices(const CommandResult& result) {
+void Session::show_notices(const Ending& result) {
   for (const Refusal& notice : result.notices) show(notice);
 }
 

@@ -93,7 +93,7 @@ class Session {
   // The box of a refusal, if it has one; and those of the refusals a command passed over.
   void show(const Refusal& refusal);
   void show(const Refused& refusal);
-  void show_notices(const CommandResult& result);
+  void show_notices(const Ending& result);
 
   // Put before every line about one file of a batch, boxes included ("a.spa: ").
   void set_prefix(std::string value) { prefix = std::move(value); }
@@ -122,12 +122,15 @@ class Session {
   bool json = false;
   std::vector<std::string> items;
   std::vector<std::string>* capture = nullptr;
-  CommandResult opened;  // of the last open
+  OpenResult opened;  // of the last open
   // import-all reads only these PNGs of its folder, when set (watch: those just saved), and
   // passes over the rest without a word. Paths as lexically normal generic strings.
   std::optional<std::set<std::string>> only_pngs;
 
  private:
+  // The one archive a path in a ROM image names, `where` itself or the one a folder or glob
+  // names; nothing after saying why, for a folder or glob that names many or none.
+  std::optional<Location> one_named(const std::string& operand, Location where);
   // Warnings about an archive whose header counts more textures than were found, and about each
   // texture whose areas run past the end of the file.
   void warn_if_damaged(const std::string& operand);

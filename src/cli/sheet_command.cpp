@@ -66,6 +66,8 @@ struct SheetJob {
   std::vector<Source> sources;
   std::vector<Texture> textures;  // by SheetTexture::source
   std::size_t open = SIZE_MAX;    // the source open in the session
+  JobBar* bar = nullptr;          // each source drawn is a step of it
+  std::size_t drawn = SIZE_MAX;   // the source whose textures are being drawn
 };
 
 // The open archive's textures as a sheet section under `name`, by their sizes only: each to be
@@ -141,6 +143,10 @@ void decode_page(Session& s, SheetJob& job, std::vector<SheetSection>& page) {
     for (auto& tex : section.textures) {
       if (!tex.image) continue;
       const SheetJob::Texture& where = job.textures[tex.source];
+      if (job.drawn != where.source) {
+        if (job.bar != nullptr) job.bar->step(job.sources[where.source].name);
+        job.drawn = where.source;
+      }
       if (job.open != where.source) {
         if (!job.sources[where.source].reopen(s)) throw Failure("An archive could not be read again.");
         job.open = where.source;
@@ -279,13 +285,26 @@ std::size_t texture_count(const std::vector<SheetSection>& sections) {
   return n;
 }
 
+// The name of an operand's sheet in a folder: the archive's, or for a part of a ROM image
+// (whose path may end in "/" or hold a glob) the image's.
+std::string sheet_name(Session& s, const std::string& operand) {
+  std::string named = operand;
+  try {
+    const NamedArchives archives = name_operand(s.workspace(), operand);
+    if (archives.scope == NamedArchives::Scope::rom_part) named = archives.location.file;
+  } catch (const Failure&) {
+    // Drawing it says what is wrong.
+  }
+  return utf8_text(utf8_path(named).stem());
+}
+
 // Each archive's sheet in `folder`, named after it; refuses two archives of the same name.
 int sheets_into_folder(Session& s, const std::vector<std::string>& archives, const std::string& folder,
                        SheetLook look) {
   const InputFiles inputs(operand_files(archives));
   std::map<std::string, std::string> owner;
   for (const auto& archive : archives) {
-    const std::string target = join_path(folder, utf8_text(utf8_path(archive).stem())) + ".png";
+    const std::string target = join_path(folder, sheet_name(s, archive)) + ".png";
     const auto [it, fresh] = owner.emplace(target, archive);
     if (!fresh) {
       s.fail(texts::fill(SAME_SHEET, {it->second, archive, target}));
@@ -295,24 +314,35 @@ int sheets_into_folder(Session& s, const std::vector<std::string>& archives, con
   }
   make_folders(folder);
   std::size_t written = 0, failed = 0;
+  // One bar over the archives of every operand.
+  std::size_t steps = 0;
+  for (const auto& archive : archives) {
+    try {
+      const NamedArchives named = name_operand(s.workspace(), archive);
+      steps += named.many() ? named.archives.size() : 1;
+    } catch (const std::exception&) {
+      ++steps;  // its sheet says what is wrong
+    }
+  }
+  JobBar bar(s.console(), steps);
   for (std::size_t i = 0; i < archives.size(); ++i) {
-    s.console().progress(i, archives.size(), archives[i]);
     s.set_prefix(archives[i] + ": ");
     SheetJob job;
+    job.bar = &bar;
     std::vector<SheetSection> sections;
     if (!add_sections(s, job, archives[i], sections)) ++failed;
     if (sections.empty()) continue;
     SheetLook own = look;
     if (own.scale == 0) own.scale = default_sheet_scale(sections);
     auto pages = paginate_contact_sheet(sections, own.scale, CONTINUED);
-    const std::string sheet = join_path(folder, utf8_text(utf8_path(archives[i]).stem())) + ".png";
+    const std::string sheet = join_path(folder, sheet_name(s, archives[i])) + ".png";
     const auto files = page_files(sheet, pages.size());
     const std::string index = files.size() > 1 ? index_file(sheet) : std::string();
     if (!write_pages(s, job, std::move(pages), files, index, inputs, own)) return EXIT_REFUSED;
     written += files.size();
   }
   s.set_prefix("");
-  s.console().end_progress();
+  bar.end();
   s.tell(texts::fill(SHEETS_SAVED, {counted(written, "sheet"), folder}));
   return failed == 0 ? EXIT_DONE : EXIT_REFUSED;
 }
@@ -329,14 +359,12 @@ int run_sheet(Session& s, const Invocation& inv) {
   std::vector<SheetSection> sections;
   std::size_t failed = 0, archives = 0;
   for (std::size_t i = 0; i < inv.operands.size(); ++i) {
-    s.console().progress(i, inv.operands.size(), inv.operands[i]);
     s.set_prefix(inv.operands[i] + ": ");
     const std::size_t before = sections.size();
     if (!add_sections(s, job, inv.operands[i], sections)) ++failed;
     archives += sections.size() - before;
   }
   s.set_prefix("");
-  s.console().end_progress();
   if (sections.empty()) {
     // Each failure was said; a NARC or ROM image with no particle archive was not.
     if (failed == 0)
@@ -352,7 +380,13 @@ int run_sheet(Session& s, const Invocation& inv) {
   }
   const auto files = page_files(output, pages.size());
   const std::string index = files.size() > 1 ? index_file(output) : std::string();
-  if (!write_pages(s, job, std::move(pages), files, index, inputs, look)) return EXIT_REFUSED;
+  {
+    // The drawing is the job's work: one bar over all its archives.
+    JobBar bar(s.console(), job.sources.size());
+    job.bar = &bar;
+    if (!write_pages(s, job, std::move(pages), files, index, inputs, look)) return EXIT_REFUSED;
+  }
+  job.bar = nullptr;
   if (output != STANDARD_OUTPUT) {
     const std::string textures = counted(texture_count(sections), "texture");
     const std::string of = counted(archives, "archive");

@@ -1,6 +1,8 @@
 #pragma once
-// What an operation or a window command did, for the code that called it. Callers (the window,
-// the command-line tool) read this, never a message text.
+// What a window command did, for the window: the Editor's commands return it, since MainWindow
+// runs them all through one dispatcher and draws its status line from what they changed, and a
+// window command may be cancelled. Each Document operation returns its own result (results.h);
+// summary() gives the window's view of one.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -14,8 +16,6 @@
 
 namespace quibor {
 
-// What a window command did (and, until each has its own result, an operation), for the
-// window's status line.
 struct CommandResult : Ends<CommandResult> {
   std::optional<std::size_t> texture;  // the texture acted on, when the command names one
   std::size_t textures_loaded = 0;     // open: the records found
@@ -77,6 +77,31 @@ struct CommandResult : Ends<CommandResult> {
 inline CommandResult summary(const PaletteResult& r) {
   CommandResult done = CommandResult::ended(r).on(r.texture);
   if (r.archive_changed()) done = done.slots_set(r.slots_changed()).changed(r.textures_changed());
+  return done;
+}
+inline CommandResult summary(const OpenResult& r) {
+  return CommandResult::ended(r).loaded(r.textures_loaded);
+}
+inline CommandResult summary(const StepResult& r) {
+  CommandResult done = CommandResult::ended(r);
+  if (r.ok()) done = done.changed(r.textures_changed);
+  done.step = r.step;
+  return done;
+}
+inline CommandResult summary(const ExportResult& r) {
+  CommandResult done = CommandResult::ended(r).written(r.files_written);
+  done.texture = r.texture;
+  done.skipped = r.skipped;
+  done.rgba_only = r.rgba_only;
+  return done;
+}
+inline CommandResult summary(const ImportResult& r) {
+  CommandResult done = CommandResult::ended(r);
+  if (r.ok()) done.texture = r.texture;
+  if (r.archive_changed()) done = done.changed({r.texture});
+  done.image_unchanged = r.ok() && r.image_unchanged;
+  done.palette_reduction = r.palette_reduction;
+  done.indexed_fallback = r.indexed_fallback;
   return done;
 }
 inline CommandResult summary(const RecolorResult& r) {

@@ -20,17 +20,6 @@ namespace quibor {
 
 namespace {
 
-// Runs `body`, turning a Failure (bad input) into a failed result; anything else is a bug and
-// goes on up.
-template <class Body>
-CommandResult guarded(Body&& body) {
-  try {
-    return body();
-  } catch (const Failure& e) {
-    return CommandResult::fail(e.what());
-  }
-}
-
 using texts::str;
 
 }  // namespace
@@ -75,19 +64,25 @@ Outcome<TexturePng> Document::texture_png(std::size_t texture, PngKind kind) con
   return TexturePng{encode_png_rgba(*image), false};
 }
 
-CommandResult Document::export_png(std::size_t texture, const std::string& path, PngKind kind) const {
-  return guarded([&] {
+ExportResult Document::export_png(std::size_t texture, const std::string& path, PngKind kind) const {
+  try {
     const auto png = texture_png(texture, kind);
-    if (!png) return CommandResult::refuse(png.refusal());
+    if (!png) return ExportResult::refuse(png.refusal());
     write_whole_file(path, png->file);
-    CommandResult done = CommandResult::done().on(texture).written(1);
+    ExportResult done;
+    done.path = path;
+    done.texture = texture;
+    done.files_written = 1;
     if (kind == PngKind::indexed && !png->indexed) done.rgba_only = {texture};
     return done;
-  });
+  } catch (const Failure& e) {
+    return ExportResult::fail(e.what());
+  }
 }
 
-CommandResult Document::export_all(const std::string& folder, Sync sync, PngKind kind) const {
-  CommandResult result = CommandResult::done();
+ExportResult Document::export_all(const std::string& folder, Sync sync, PngKind kind) const {
+  ExportResult result;
+  result.path = folder;
   try {
     make_folders(folder);
     for (std::size_t idx = 0; idx < records_.size(); ++idx) {
@@ -113,7 +108,7 @@ CommandResult Document::export_all(const std::string& folder, Sync sync, PngKind
 // Imports.
 
 void Document::plan_import(std::size_t texture, const SourceImage& src, const ImportOptions& options,
-                           Edit& edit, CommandResult& result) const {
+                           Edit& edit, ImportResult& result) const {
   const TextureRecord& rec = records_[texture];
   const TexParam param = parse_tex_param(rec.tex_param);
   const auto refuse = [&result](const Refusal& why) {
@@ -183,45 +178,45 @@ void Document::plan_import(std::size_t texture, const SourceImage& src, const Im
   }
   edit.writes.push_back({rec.texel_start(), std::move(texels)});
   edit.textures.push_back(texture);
-  result.archive_changed = true;
-  result.textures_changed = {texture};
 }
 
 namespace {
 
+ImportResult import_failure(std::size_t texture, const ImportOptions& options, std::string why) {
+  ImportResult failed = ImportResult::fail(std::move(why));
+  failed.texture = texture;
+  failed.original_palette = options.palette == ImportPalette::original_palette;
+  return failed;
+}
+
 // Runs one import's planning, turning a Failure into a failed result that keeps the notices met.
 template <class Plan>
-CommandResult planned(std::size_t texture, Plan&& plan) {
-  CommandResult result = CommandResult::done().on(texture);
+ImportResult planned(std::size_t texture, const ImportOptions& options, Plan&& plan) {
+  ImportResult result;
+  result.texture = texture;
+  result.original_palette = options.palette == ImportPalette::original_palette;
   try {
     plan(result);
   } catch (const Failure& e) {
-    CommandResult failed = CommandResult::fail(e.what());
+    ImportResult failed = import_failure(texture, options, e.what());
     failed.notices = std::move(result.notices);
     return failed;
   }
   return result;
 }
 
-}  // namespace
-
-CommandResult Document::read_and_plan(std::size_t texture, const std::string& png_path,
-                                      const ImportOptions& options, Edit& edit) const {
-  if (texture >= records_.size()) throw PreconditionError("import: no texture " + std::to_string(texture));
-  Bytes file;
-  try {
-    file = read_whole_file(png_path);
-  } catch (const Failure& e) {
-    return CommandResult::fail(e.what());
-  }
-  return plan_png(texture, file, options, edit);
+std::string import_step(const ImportOptions& options) {
+  return str(options.palette == ImportPalette::original_palette ? texts::STEP_IMPORT_ORIGINAL
+                                                                : texts::STEP_IMPORT_PNG);
 }
 
-CommandResult Document::plan_png(std::size_t texture, ByteView file, const ImportOptions& options,
-                                 Edit& edit) const {
+}  // namespace
+
+ImportResult Document::plan_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
+                                Edit& edit) const {
   if (texture >= records_.size()) throw PreconditionError("import: no texture " + std::to_string(texture));
-  return planned(texture, [&](CommandResult& result) {
-    const PngInfo info = read_png_info(file);
+  return planned(texture, options, [&](ImportResult& result) {
+    const PngInfo info = png.info();
     const TexParam param = parse_tex_param(records_[texture].tex_param);
     // The size is checked from the header, so a hostile file never gets its pixels decoded.
     if (info.width != param.width || info.height != param.height) {
@@ -229,42 +224,62 @@ CommandResult Document::plan_png(std::size_t texture, ByteView file, const Impor
       result.refusal = Refusal{RefusalKind::wrong_size, param.width, param.height, param.format};
       return;
     }
-    plan_import(texture, decode_png(file), options, edit, result);
+    plan_import(texture, png.image(), options, edit, result);
   });
 }
 
-namespace {
-std::string import_step(const ImportOptions& options) {
-  return str(options.palette == ImportPalette::original_palette ? texts::STEP_IMPORT_ORIGINAL
-                                                                : texts::STEP_IMPORT_PNG);
+void Document::apply_import(ImportResult& result, const PngFile& png, const std::string& step,
+                            const Edit& edit) {
+  if (!result.ok()) return;
+  if (result.archive_changed()) apply(step, edit);
+  // The image was decoded by the plan; the quality is measured from that decoding.
+  if (const auto shown = decode(result.texture)) result.quality = measure_quality(png.image().rgba, *shown);
 }
-}  // namespace
 
-CommandResult Document::import_png(std::size_t texture, const std::string& png_path,
-                                   const ImportOptions& options, std::string_view step) {
+ImportResult Document::import_png(std::size_t texture, const std::string& png_path,
+                                  const ImportOptions& options, std::string_view step) {
+  if (texture >= records_.size()) throw PreconditionError("import: no texture " + std::to_string(texture));
+  Bytes file;
+  try {
+    file = read_whole_file(png_path);
+  } catch (const Failure& e) {
+    return import_failure(texture, options, e.what());
+  }
+  return import_png(texture, PngFile(file), options, step);
+}
+
+ImportResult Document::import_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
+                                  std::string_view step) {
+  return import_png(texture, PngFile(png_file), options, step);
+}
+
+ImportResult Document::import_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
+                                  std::string_view step) {
   Edit edit;
-  CommandResult result = read_and_plan(texture, png_path, options, edit);
-  if (result.archive_changed) apply(step.empty() ? import_step(options) : std::string(step), edit);
+  ImportResult result = plan_png(texture, png, options, edit);
+  apply_import(result, png, step.empty() ? import_step(options) : std::string(step), edit);
   return result;
 }
 
-CommandResult Document::import_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
-                                   std::string_view step) {
-  Edit edit;
-  CommandResult result = plan_png(texture, png_file, options, edit);
-  if (result.archive_changed) apply(step.empty() ? import_step(options) : std::string(step), edit);
-  return result;
-}
-
-std::vector<CommandResult> Document::import_many(const std::vector<ImportItem>& items,
-                                                 const ImportOptions& options) {
-  std::vector<CommandResult> results;
+std::vector<ImportResult> Document::import_many(const std::vector<ImportItem>& items,
+                                                const ImportOptions& options) {
+  std::vector<ImportResult> results;
   // Each import sees the ones before it; together they make one step.
   const Transaction step(*this, str(texts::STEP_IMPORT_ALL));
   for (const ImportItem& item : items) {
+    if (item.texture >= records_.size())
+      throw PreconditionError("import: no texture " + std::to_string(item.texture));
+    Bytes file;
+    try {
+      file = read_whole_file(item.png_path);
+    } catch (const Failure& e) {
+      results.push_back(import_failure(item.texture, options, e.what()));
+      continue;
+    }
+    const PngFile png(file);
     Edit edit;
-    results.push_back(read_and_plan(item.texture, item.png_path, options, edit));
-    if (results.back().archive_changed) apply(str(texts::STEP_IMPORT_ALL), edit);
+    results.push_back(plan_png(item.texture, png, options, edit));
+    apply_import(results.back(), png, str(texts::STEP_IMPORT_ALL), edit);
   }
   return results;
 }

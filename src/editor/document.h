@@ -1,6 +1,6 @@
 #pragma once
 // The open archive and every operation on it. Operations take their inputs as parameters and
-// return a CommandResult (or an Outcome); they never ask and never show. Bad input (a file that
+// return their own result (results.h) or an Outcome; they never ask and never show. Bad input (a file that
 // cannot be read or written, a broken archive, a PNG that is not one) comes back as a failed
 // result carrying the sentence for a person; a refusal (a wrong size, no palette, a texture the
 // decoder cannot show) as a refused result; only a broken precondition (a caller's bug) throws
@@ -36,7 +36,7 @@
 #include "archive/workspace.h"
 #include "codec/image.h"
 #include "codec/outcome.h"
-#include "editor/command_result.h"
+#include "editor/results.h"
 #include "exchange/dither.h"
 #include "exchange/png_io.h"
 #include "exchange/recolor.h"
@@ -139,19 +139,19 @@ class Document {
   // member inside a ROM image. A NARC or ROM image is read through the workspace, so opening
   // another of its archives reads it no more. Failed for a file or layout that does not read, a
   // member or path it lacks, or one that is no particle archive.
-  CommandResult open(const Location& where);
+  OpenResult open(const Location& where);
   // The same in a container already read (a chooser listed it). Inside a Transaction, another
   // archive of the container open now joins the document instead: the edits of the one open so
   // far are kept (Save writes them with the rest), the history stays, and an archive edited
   // before in the transaction comes back as it was left.
-  CommandResult open_in(std::shared_ptr<const Container> container, Location where);
+  OpenResult open_in(std::shared_ptr<const Container> container, Location where);
   // The file at `path` as a plain archive; member `member` of the NARC at `path`; the particle
   // archive `operand` names ("a/0/2/9#12") in the ROM image at `path`.
-  CommandResult open(const std::string& path);
-  CommandResult open_member(const std::string& path, std::size_t member);
-  CommandResult open_rom_archive(const std::string& path, const std::string& operand);
+  OpenResult open(const std::string& path);
+  OpenResult open_member(const std::string& path, std::size_t member);
+  OpenResult open_rom_archive(const std::string& path, const std::string& operand);
   // Bytes already read, from `source`.
-  CommandResult open_bytes(Source source, Bytes data);
+  OpenResult open_bytes(Source source, Bytes data);
 
   // --- Grouped steps: every change made while a Transaction lives is one undo step named as the
   // outermost one (Tiled's macros, Aseprite's Tx); transactions nest. Undo and redo are not
@@ -176,7 +176,7 @@ class Document {
   // when none is open; failed with the writer's sentence (it names the path and the reason),
   // nothing else changed; done: unsaved() is false. The source is kept: a later save of the
   // same kind writes the same way.
-  CommandResult save(const std::string& path);
+  SaveResult save(const std::string& path);
   // The file save() writes: the archive's bytes, or the whole NARC or ROM image it lies in with
   // the archive as edited (so a caller can open the next member with this one's edits kept).
   // Empty when none is open. Throws Failure for an archive that grew inside a ROM image.
@@ -223,20 +223,23 @@ class Document {
   // large. With a new palette, an image equal to the texture's decoding is done with
   // image_unchanged and nothing written; a decoder refusal met by that comparison is a notice.
   // So is, with either palette, an image that encodes to the bytes already there: no undo step.
-  // Done with texture, archive_changed, textures_changed and palette_reduction: one undo step,
+  // Done with the quality it comes out at, palette_reduction and indexed_fallback: one undo step,
   // "Import PNG" or "Import (Original Palette)".
   // Precondition: texture < records().size().
   // A `step` names the undo step in place of those two.
-  CommandResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options,
-                           std::string_view step = {});
+  ImportResult import_png(std::size_t texture, const std::string& png_path, const ImportOptions& options,
+                          std::string_view step = {});
   // The same for the bytes of a PNG file read already (standard input, a page's upload); the
   // path entry reads the file and goes on here, so both import alike.
-  CommandResult import_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
-                           std::string_view step = {});
+  ImportResult import_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
+                          std::string_view step = {});
+  // The same for a PNG whose decoding the caller shares (it compares or measures from it too).
+  ImportResult import_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
+                          std::string_view step = {});
   // Each item as import_png, all changes together as one undo step "Import all". Gives one
   // result per item, in order; a refused or failed item changes nothing of its own and the
   // others go on.
-  std::vector<CommandResult> import_many(const std::vector<ImportItem>& items, const ImportOptions& options);
+  std::vector<ImportResult> import_many(const std::vector<ImportItem>& items, const ImportOptions& options);
 
   // --- Exports; none changes the document. texture_png gives the PNG of texture `texture`
   // (which must exist) as export_png writes it: refused as decode refuses, failed for an image
@@ -249,9 +252,9 @@ class Document {
   // not even that, for a caller that exports many archives and flushes once (sync_written).
   // With PngKind::indexed, `rgba_only` lists the textures written as RGBA all the same.
   Outcome<TexturePng> texture_png(std::size_t texture, PngKind kind) const;
-  CommandResult export_png(std::size_t texture, const std::string& path, PngKind kind = PngKind::rgba) const;
-  CommandResult export_all(const std::string& folder, Sync sync = Sync::now,
-                           PngKind kind = PngKind::rgba) const;
+  ExportResult export_png(std::size_t texture, const std::string& path, PngKind kind = PngKind::rgba) const;
+  ExportResult export_all(const std::string& folder, Sync sync = Sync::now,
+                          PngKind kind = PngKind::rgba) const;
 
   // --- Undo and redo: exact, bytes and records. Done with step (its name) and
   // textures_changed; refused no_step when there is none.
@@ -260,8 +263,8 @@ class Document {
   // The name of the step undo or redo would take ("Import PNG"), or "" when there is none.
   std::string undo_name() const;
   std::string redo_name() const;
-  CommandResult undo();
-  CommandResult redo();
+  StepResult undo();
+  StepResult redo();
 
  private:
   // One write of a change: where, the bytes before (only those inside the buffer then) and after.
@@ -312,7 +315,7 @@ class Document {
   // The bytes of the archive `archive` names: the open one's, or those kept of another.
   Bytes& bytes_of(const std::string& archive);
   // Another archive of the open container, as open_in inside a transaction opens it.
-  CommandResult switch_to(Source source, Bytes data);
+  OpenResult switch_to(Source source, Bytes data);
   // The slot writes of set_slot_colors, added to `edit`; the slots changed, per texture.
   std::vector<TextureSlots> slot_writes(const std::vector<SlotColor>& colors, SameColor same,
                                         Edit& edit) const;
@@ -321,11 +324,11 @@ class Document {
   // One import's writes into `edit`; `result` (done, on the texture) gets its notices as they
   // are met and becomes the result that ends it. Throws for bad input.
   void plan_import(std::size_t texture, const SourceImage& image, const ImportOptions& options, Edit& edit,
-                   CommandResult& result) const;
-  CommandResult read_and_plan(std::size_t texture, const std::string& png_path, const ImportOptions& options,
-                              Edit& edit) const;
-  CommandResult plan_png(std::size_t texture, ByteView png_file, const ImportOptions& options,
-                         Edit& edit) const;
+                   ImportResult& result) const;
+  // A planned import's change, as one undo step named `step`, and the quality it comes out at.
+  void apply_import(ImportResult& result, const PngFile& png, const std::string& step, const Edit& edit);
+  ImportResult plan_png(std::size_t texture, const PngFile& png, const ImportOptions& options,
+                        Edit& edit) const;
 
   std::shared_ptr<Workspace> workspace_;
   Bytes bytes_;

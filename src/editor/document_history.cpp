@@ -114,8 +114,8 @@ Bytes& Document::bytes_of(const std::string& archive) {
   return it->second.bytes;
 }
 
-CommandResult Document::undo() {
-  if (!can_undo()) return CommandResult::refuse(CommandRefusal::no_step);
+StepResult Document::undo() {
+  if (!can_undo()) return StepResult::refuse(CommandRefusal::no_step);
   if (transaction_depth_ > 0) throw PreconditionError("undo inside a transaction");
   const Change& change = history_[--position_];
   const std::string open = source_ ? archive_key(*source_) : std::string();
@@ -134,13 +134,14 @@ CommandResult Document::undo() {
       add_textures(textures, part->textures);
     }
   }
-  CommandResult result = CommandResult::done().changed(textures);
+  StepResult result;
   result.step = change.name;
+  result.textures_changed = std::move(textures);
   return result;
 }
 
-CommandResult Document::redo() {
-  if (!can_redo()) return CommandResult::refuse(CommandRefusal::no_step);
+StepResult Document::redo() {
+  if (!can_redo()) return StepResult::refuse(CommandRefusal::no_step);
   if (transaction_depth_ > 0) throw PreconditionError("redo inside a transaction");
   const Change& change = history_[position_++];
   const std::string open = source_ ? archive_key(*source_) : std::string();
@@ -156,8 +157,9 @@ CommandResult Document::redo() {
       add_textures(textures, part.textures);
     }
   }
-  CommandResult result = CommandResult::done().changed(textures);
+  StepResult result;
   result.step = change.name;
+  result.textures_changed = std::move(textures);
   return result;
 }
 

@@ -26,29 +26,29 @@ const Container* container_of(const Source& source) {
 
 }  // namespace
 
-CommandResult Document::open(const Location& where) {
+OpenResult Document::open(const Location& where) {
   std::shared_ptr<const Container> container;
   try {
     container = workspace_->read(where.file);
   } catch (const Failure& e) {
-    return CommandResult::fail(e.what());
+    return OpenResult::fail(e.what());
   }
   return open_in(std::move(container), where);
 }
 
-CommandResult Document::open(const std::string& path) {
+OpenResult Document::open(const std::string& path) {
   return open(Location{path, {}, {}, {}});
 }
 
-CommandResult Document::open_member(const std::string& path, std::size_t member) {
+OpenResult Document::open_member(const std::string& path, std::size_t member) {
   return open(Location{path, {}, member, {}});
 }
 
-CommandResult Document::open_rom_archive(const std::string& path, const std::string& operand) {
+OpenResult Document::open_rom_archive(const std::string& path, const std::string& operand) {
   return open(Location{path, operand, {}, {}});
 }
 
-CommandResult Document::open_in(std::shared_ptr<const Container> container, Location where) {
+OpenResult Document::open_in(std::shared_ptr<const Container> container, Location where) {
   const Container& c = *container;
   if (!where.in_rom && !where.member)
     return open_bytes(FileSource{where.file}, Bytes(c.bytes.begin(), c.bytes.end()));
@@ -62,21 +62,21 @@ CommandResult Document::open_in(std::shared_ptr<const Container> container, Loca
       if (!c.narc) throw_layout_failure(c, FileKind::narc);
       const std::size_t count = c.narc->members.size();
       if (*where.member >= count) {
-        return CommandResult::fail(
+        return OpenResult::fail(
             texts::fill(texts::NO_SUCH_MEMBER, {counted(count, "member"), std::to_string(*where.member)}));
       }
     }
     const ByteView bytes = location_bytes(c, where);
     data.assign(bytes.begin(), bytes.end());
   } catch (const Failure& e) {
-    return CommandResult::fail(e.what());
+    return OpenResult::fail(e.what());
   }
   // Archives that are no particle archive are never opened, so never written.
   if (!is_particle_archive(data)) {
     if (!where.in_rom)
-      return CommandResult::fail(texts::fill(texts::NOT_A_PARTICLE_ARCHIVE, {std::to_string(*where.member)}));
+      return OpenResult::fail(texts::fill(texts::NOT_A_PARTICLE_ARCHIVE, {std::to_string(*where.member)}));
     const bool narc = !where.member && file_kind("", data) == FileKind::narc;
-    return CommandResult::fail(
+    return OpenResult::fail(
         texts::fill(narc ? texts::ROM_NARC_NEEDS_MEMBER : texts::ROM_FILE_NOT_PARTICLE_ARCHIVE,
                     {in_rom.operand, in_rom.operand}));
   }
@@ -91,12 +91,12 @@ CommandResult Document::open_in(std::shared_ptr<const Container> container, Loca
   return open_bytes(std::move(source), std::move(data));
 }
 
-CommandResult Document::switch_to(Source source, Bytes data) {
+OpenResult Document::switch_to(Source source, Bytes data) {
   std::vector<TextureRecord> records;
   try {
     records = scan_texture_blocks(data);
   } catch (const Failure& e) {
-    return CommandResult::fail(e.what());
+    return OpenResult::fail(e.what());
   }
   std::string key = archive_key(*source_);
   kept_.insert_or_assign(key, Kept{std::move(*source_), std::move(bytes_)});
@@ -105,16 +105,18 @@ CommandResult Document::switch_to(Source source, Bytes data) {
   records_ = std::move(records);
   source_ = std::move(source);
   ++generation_;
-  return CommandResult::done().loaded(records_.size());
+  OpenResult opened;
+  opened.textures_loaded = records_.size();
+  return opened;
 }
 
-CommandResult Document::open_bytes(Source source, Bytes data) {
+OpenResult Document::open_bytes(Source source, Bytes data) {
   std::vector<TextureRecord> records;
   try {
     // Scan before touching anything, so a broken file leaves the open archive whole.
     records = scan_texture_blocks(data);
   } catch (const Failure& e) {
-    return CommandResult::fail(e.what());
+    return OpenResult::fail(e.what());
   }
   bytes_ = std::move(data);
   records_ = std::move(records);
@@ -125,7 +127,9 @@ CommandResult Document::open_bytes(Source source, Bytes data) {
   transaction_step_ = false;
   position_ = 0;
   saved_at_ = 0;
-  return CommandResult::done().loaded(records_.size());
+  OpenResult opened;
+  opened.textures_loaded = records_.size();
+  return opened;
 }
 
 std::optional<std::string> Document::misfit() const {
@@ -134,8 +138,8 @@ std::optional<std::string> Document::misfit() const {
   return rom_archive_misfit(rom->rom->bytes, *rom->rom->rom, rom->where, bytes_.size());
 }
 
-CommandResult Document::save(const std::string& path) {
-  if (!source_ || bytes_.empty()) return CommandResult::refuse(CommandRefusal::no_archive);
+SaveResult Document::save(const std::string& path) {
+  if (!source_ || bytes_.empty()) return SaveResult::refuse(CommandRefusal::no_archive);
   try {
     const auto* rom = std::get_if<RomArchiveSource>(&*source_);
     const auto target = rom ? file_identity(path) : std::nullopt;
@@ -145,11 +149,16 @@ CommandResult Document::save(const std::string& path) {
                           write_parts_in_place(path, rom->rom->bytes.size(), edited_rom_parts(*rom));
     if (!in_place) write_whole_file(path, saved_file());
   } catch (const Failure& e) {
-    return CommandResult::fail(e.what());
+    return SaveResult::fail(e.what());
   }
   workspace_->forget(path);
   saved_at_ = position_;
-  return CommandResult::done();
+  SaveResult saved;
+  saved.path = path;
+  saved.kind = std::holds_alternative<RomArchiveSource>(*source_)   ? FileKind::rom_image
+               : std::holds_alternative<NarcMemberSource>(*source_) ? FileKind::narc
+                                                                    : FileKind::plain;
+  return saved;
 }
 
 std::vector<FilePart> Document::edited_rom_parts(const RomArchiveSource& rom) const {

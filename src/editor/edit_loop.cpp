@@ -27,19 +27,7 @@ std::string folder_safe(std::string_view text) {
   return out;
 }
 
-std::string quality_of(const Document& doc, std::size_t texture, ByteView png) {
-  try {
-    const auto image = doc.decode(texture);
-    if (!image) return {};
-    const auto quality = measure_quality(decode_png(png).rgba, *image);
-    return quality ? quality_text(*quality) : std::string();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-std::string update_status(const Document& doc, std::size_t texture, const std::string& name, ByteView png,
-                          const CommandResult& result) {
+std::string update_status(std::size_t texture, const std::string& name, const ImportResult& result) {
   const std::string head = "Texture " + std::to_string(texture);
   if (result.status == CommandStatus::refused && result.refusal) {
     const auto box = refusal_message(*result.refusal);
@@ -47,8 +35,8 @@ std::string update_status(const Document& doc, std::size_t texture, const std::s
   }
   if (!result.ok()) return head + " not updated from " + name + ": " + result.failure;
   if (result.image_unchanged) return head + " unchanged by " + name;
-  const std::string quality = quality_of(doc, texture, png);
-  return head + " updated from " + name + (quality.empty() ? std::string() : " (" + quality + ")");
+  return head + " updated from " + name +
+         (result.quality ? " (" + quality_text(*result.quality) + ")" : std::string());
 }
 
 }  // namespace
@@ -117,10 +105,10 @@ void EditLoop::drop_if_stale(const Document& doc) {
   generation_ = doc.generation();
 }
 
-CommandResult EditLoop::start(const Document& doc, std::size_t texture, std::string& path) {
+ExportResult EditLoop::start(const Document& doc, std::size_t texture, std::string& path) {
   drop_if_stale(doc);
   const auto png = doc.texture_png(texture, PngKind::indexed);
-  if (!png) return CommandResult::refuse(png.refusal());
+  if (!png) return ExportResult::refuse(png.refusal());
   const std::string folder = join_path(root_, edit_folder_name(*doc.source()));
   path = join_path(folder, texture_file_name(texture));
   try {
@@ -131,7 +119,7 @@ CommandResult EditLoop::start(const Document& doc, std::size_t texture, std::str
     if (!folders_.contains(folder))
       folders_[folder] = std::make_unique<FolderWatch>(folder, ".png", is_whole_png);
   } catch (const Failure& e) {
-    return CommandResult::fail(e.what());
+    return ExportResult::fail(e.what());
   }
   const auto same =
       std::find_if(files_.begin(), files_.end(), [&](const Watched& w) { return w.path == path; });
@@ -140,7 +128,9 @@ CommandResult EditLoop::start(const Document& doc, std::size_t texture, std::str
   } else {
     files_.push_back({texture, path, png->file});
   }
-  CommandResult done = CommandResult::done().on(texture);
+  ExportResult done;
+  done.path = path;
+  done.texture = texture;
   done.files_written = 1;
   return done;
 }
@@ -160,10 +150,11 @@ std::vector<EditUpdate> EditLoop::poll(Document& doc) {
           std::find_if(files_.begin(), files_.end(), [&](const Watched& w) { return w.path == file.path; });
       if (it == files_.end() || it->last == file.bytes) continue;
       it->last = file.bytes;
-      CommandResult result =
-          doc.import_png(it->texture, file.path, ImportOptions(), STEP_EDIT_IN_IMAGE_EDITOR);
+      // The bytes the watch read, decoded once for the import and its quality.
+      const PngFile png(file.bytes);
+      ImportResult result = doc.import_png(it->texture, png, ImportOptions(), STEP_EDIT_IN_IMAGE_EDITOR);
       const std::string name = utf8_text(utf8_path(file.path).filename());
-      std::string status = update_status(doc, it->texture, name, file.bytes, result);
+      std::string status = update_status(it->texture, name, result);
       updates.push_back({it->texture, std::move(result), std::move(status)});
     }
   }

@@ -34,8 +34,8 @@ std::vector<std::string> editor_command(std::string_view line, const std::string
 // One texture's file coming back.
 struct EditUpdate {
   std::size_t texture = 0;
-  CommandResult result;  // the import's: done (archive_changed or image_unchanged), refused, failed
-  std::string status;    // "Texture 3 updated from texture_03.png (exact)"
+  ImportResult result;  // the import's: done (archive_changed or image_unchanged), refused, failed
+  std::string status;   // "Texture 3 updated from texture_03.png (exact)"
 };
 
 class EditLoop {
@@ -48,7 +48,7 @@ class EditLoop {
   // refused as the decoder refuses; failed with the writer's sentence. Starting a texture again
   // writes its file afresh. Watches of an archive opened before are dropped first.
   // Precondition: doc is open and texture < records().size().
-  CommandResult start(const Document& doc, std::size_t texture, std::string& path);
+  ExportResult start(const Document& doc, std::size_t texture, std::string& path);
 
   // Imports each watched file saved whole since the last call, as Import PNG with a new palette
   // does, each as one undo step "Edit in image editor". A save with the bytes last written or

@@ -136,11 +136,11 @@ CommandResult Editor::open_chosen_rom_archive(std::shared_ptr<const Container> r
 }
 
 CommandResult Editor::open_failed(const std::string& why) {
-  dialogs_.message(MessageKind::error, str(texts::OPEN_ERROR), why);
+  show(open_failed_message(why));
   return CommandResult::fail(why);
 }
 
-CommandResult Editor::show_opened(const CommandResult& opened) {
+CommandResult Editor::show_opened(const OpenResult& opened) {
   if (!opened.ok()) return open_failed(opened.failure);
   try {
     const auto& records = doc_.records();
@@ -165,9 +165,8 @@ CommandResult Editor::show_opened(const CommandResult& opened) {
     if (!damage.empty()) {
       dialogs_.message(MessageKind::warning, str(texts::ATTENTION), joined_lines(damage));
     }
-    dialogs_.message(MessageKind::information, str(texts::READY),
-                     texts::fill(texts::TEXTURES_LOADED, {std::to_string(records.size())}));
-    return opened;
+    show(ready_message(opened));
+    return summary(opened);
   } catch (const Failure& e) {
     // The list already shows the new archive: never leave the previous one's texture on show.
     view_.clear_image();
@@ -190,14 +189,9 @@ CommandResult Editor::save() {
                                               : texts::SAVE_INITIAL_NAME)};
   const auto path = dialogs_.save_file(request);
   if (!path) return CommandResult::cancel();
-  const CommandResult result = doc_.save(*path);
-  if (!result.ok()) return failed(texts::SAVE_ERROR, result);
-  dialogs_.message(MessageKind::information, str(texts::SAVED),
-                   texts::fill(in_rom    ? texts::ROM_SAVED
-                               : in_narc ? texts::NARC_SAVED
-                                         : texts::SPA_SAVED,
-                               {*path}));
-  return result;
+  const SaveResult result = doc_.save(*path);
+  show(result.ok() ? saved_message(Front::window, result) : save_failed_message(Front::window, result));
+  return CommandResult::ended(result);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,18 +241,18 @@ CommandResult Editor::edit_color(const PaletteBinding& binding, std::size_t slot
 }
 
 CommandResult Editor::undo() {
-  const CommandResult result = doc_.undo();
+  const StepResult result = doc_.undo();
   if (result.ok()) show_changed(result);
-  return result;
+  return summary(result);
 }
 
 CommandResult Editor::redo() {
-  const CommandResult result = doc_.redo();
+  const StepResult result = doc_.redo();
   if (result.ok()) show_changed(result);
-  return result;
+  return summary(result);
 }
 
-void Editor::show_changed(const CommandResult& result) {
+void Editor::show_changed(const StepResult& result) {
   const auto row = view_.selected_row();
   const auto& changed = result.textures_changed;
   if (!changed.empty() && (!row || std::find(changed.begin(), changed.end(), *row) == changed.end())) {
@@ -283,12 +277,10 @@ CommandResult Editor::export_png() {
   const auto chosen = dialogs_.save_file_typed(request);
   if (!chosen) return CommandResult::cancel();
   const PngKind kind = chosen->filter == 1 ? PngKind::indexed : PngKind::rgba;
-  const CommandResult result = doc_.export_png(*idx, chosen->path, kind);
-  if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
-  std::string text = str(texts::SAVED_AS_PNG);
-  if (!result.rgba_only.empty()) text += "\n" + rgba_only_text(*idx, doc_.records()[*idx]);
-  dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
-  return result;
+  const ExportResult result = doc_.export_png(*idx, chosen->path, kind);
+  show(result.ok() ? exported_png_message(Front::window, result, doc_.records())
+                   : export_failed_message(Front::window, result));
+  return summary(result);
 }
 
 CommandResult Editor::export_all() {
@@ -303,25 +295,16 @@ CommandResult Editor::run_export_all(PngKind kind) {
   if (doc_.records().empty()) return CommandResult::refuse(CommandRefusal::no_textures);
   const auto folder = dialogs_.choose_folder();
   if (!folder) return CommandResult::cancel();
-  const CommandResult result = doc_.export_all(*folder, Sync::now, kind);
+  const ExportResult result = doc_.export_all(*folder, Sync::now, kind);
   // Each box names its texture: the reasons differ from one texture to the next.
-  std::string left_out;
   for (std::size_t i = 0; i < result.notices.size() && i < result.skipped.size(); ++i) {
-    const std::string name = texture_label(result.skipped[i]);
     if (auto box = refusal_message(result.notices[i])) {
-      dialogs_.message(box->kind, box->title, name + ": " + box->text);
+      dialogs_.message(box->kind, box->title, texture_label(result.skipped[i]) + ": " + box->text);
     }
-    left_out += (left_out.empty() ? "" : ", ") + name;
   }
-  if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
-  std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {std::to_string(result.files_written), *folder});
-  if (!left_out.empty()) text += texts::fill(texts::LEFT_OUT, {left_out});
-  std::string as_rgba;
-  for (const std::size_t idx : result.rgba_only)
-    as_rgba += (as_rgba.empty() ? "" : ", ") + texture_label(idx);
-  if (!as_rgba.empty()) text += texts::fill(texts::WRITTEN_AS_RGBA, {as_rgba});
-  dialogs_.message(MessageKind::information, str(texts::EXPORTED), text);
-  return result;
+  show(result.ok() ? exported_all_message(Front::window, result)
+                   : export_failed_message(Front::window, result));
+  return summary(result);
 }
 
 CommandResult Editor::import_png() {
@@ -341,27 +324,16 @@ CommandResult Editor::run_import(const ImportOptions& options) {
 }
 
 CommandResult Editor::import_file(std::size_t idx, const std::string& path, const ImportOptions& options) {
-  const CommandResult result = doc_.import_png(idx, path, options);
+  const ImportResult result = doc_.import_png(idx, path, options);
   show_notices(result);
   if (result.status == CommandStatus::refused) return refused(*result.refusal);
-  if (!result.ok()) return failed(texts::ERROR, result);
-  if (result.image_unchanged) {
-    dialogs_.message(MessageKind::information, str(texts::IMPORTED),
-                     texts::fill(texts::IMPORT_UNCHANGED, {std::to_string(idx)}));
-    return result;
+  if (!result.ok()) {
+    show(import_failed_message(result));
+    return summary(result);
   }
-  const auto updated =
-      options.palette == ImportPalette::original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED;
-  std::string text = texts::fill(updated, {std::to_string(idx)});
-  if (const auto notes = import_notes(doc_, idx, path, result); !notes.empty()) {
-    // The lines go after the first; a text that ended with a line break still does.
-    const bool break_at_end = text.ends_with('\n');
-    if (break_at_end) text.pop_back();
-    text += "\n" + joined_lines(notes) + (break_at_end ? "\n" : "");
-  }
-  dialogs_.message(MessageKind::information, str(texts::IMPORTED), text);
-  if (result.archive_changed) update_preview();
-  return result;
+  show(imported_message(Front::window, result));
+  if (result.archive_changed()) update_preview();
+  return summary(result);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -392,8 +364,12 @@ CommandResult Editor::failed(std::string_view title, const CommandResult& result
   return result;
 }
 
-void Editor::show_notices(const CommandResult& result) {
+void Editor::show_notices(const Ending& result) {
   for (const Refusal& notice : result.notices) show_refusal(notice);
+}
+
+void Editor::show(const Message& box) {
+  dialogs_.message(box.kind, box.title, box.text);
 }
 
 void Editor::show_refusal(const Refused& refusal) {

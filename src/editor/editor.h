@@ -116,7 +116,7 @@ class Editor {
 
  private:
   // Open's steps after the document has the new archive: the list, row 0 and "Ready".
-  CommandResult show_opened(const CommandResult& opened);
+  CommandResult show_opened(const OpenResult& opened);
   // Open of a file that reads as a NARC: the chooser, then the member chosen.
   CommandResult open_chosen_member(std::shared_ptr<const Container> narc);
   // Open of a ROM image: the chooser of its particle archives, then the one chosen.
@@ -126,9 +126,10 @@ class Editor {
   Outcome<std::size_t, Refused> selected_texture();
   // The decoder's result for a texture, with the refusal's box shown when it refuses.
   Outcome<RgbaImage> decode_shown(std::size_t texture);
+  void show(const Message& box);
   // The refusal's box, if it has one; `refused` also gives the command's result.
   void show_refusal(const Refused& refusal);
-  void show_notices(const CommandResult& result);
+  void show_notices(const Ending& result);
   CommandResult refused(const Refused& refusal);
   CommandResult failed(std::string_view title, const CommandResult& result);
   // The shared frame of both exports of all textures.
@@ -144,7 +145,7 @@ class Editor {
   // the refusal.
   Outcome<std::size_t, Refused> selected_palette_texture();
   // After undo or redo: a changed texture on show.
-  void show_changed(const CommandResult& result);
+  void show_changed(const StepResult& result);
 
   Dialogs& dialogs_;
   EditorView& view_;

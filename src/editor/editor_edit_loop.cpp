@@ -10,10 +10,10 @@ CommandResult Editor::edit_in_image_editor(const std::string& work_root, std::st
   const auto idx = selected_texture();
   if (!idx) return CommandResult::refuse(idx.refusal());
   if (!edits_) edits_ = std::make_unique<EditLoop>(work_root);
-  const CommandResult result = edits_->start(doc_, *idx, path);
+  const ExportResult result = edits_->start(doc_, *idx, path);
   if (result.status == CommandStatus::refused) return refused(*result.refusal);
-  if (!result.ok()) return failed(texts::EXPORT_ERROR, result);
-  return result;
+  if (!result.ok()) show(export_failed_message(Front::window, result));
+  return summary(result);
 }
 
 std::vector<std::string> Editor::poll_edits() {
@@ -23,7 +23,7 @@ std::vector<std::string> Editor::poll_edits() {
   const auto row = view_.selected_row();
   for (const EditUpdate& update : edits_->poll(doc_)) {
     lines.push_back(update.status);
-    if (update.result.archive_changed && row && *row == update.texture) shown_changed = true;
+    if (update.result.archive_changed() && row && *row == update.texture) shown_changed = true;
   }
   if (shown_changed) update_preview();
   return lines;

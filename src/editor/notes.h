@@ -1,6 +1,6 @@
 #pragma once
-// What the front ends say beside a result, in the same sentences for the window's boxes and the
-// command line's lines: an archive's damage after an open, an import's quality and palette limit.
+// What the front ends say beside an open, in the same sentences for the window's boxes and the
+// command line's lines: where the archive lies, and its damage.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -20,19 +20,5 @@ std::string location_text(const Document& doc);
 // than were found ("the file may be cut short"), then each texture that runs past the end of the
 // file. Empty for a whole archive.
 std::vector<std::string> damage_notes(const Document& doc, const std::string& name);
-
-// After a done import of the PNG at `png` into texture `idx`: "Quality: exact" (how close the
-// texture decoded again comes to the PNG), then, when the palette held fewer colours than the
-// image, the "Palette: ..." line; before it, for an indexed PNG whose indices would have lost
-// a colour, the line that says it went by its colours. A PNG that no longer reads, or a texture the decoder
-// refuses, gives no quality line.
-// The same with the quality measured already.
-std::vector<std::string> import_notes(const CommandResult& result, const std::optional<Quality>& quality);
-// How close texture `idx` comes to the PNG at `png`; nothing when either no longer reads.
-std::optional<Quality> import_quality(const Document& doc, std::size_t idx, const std::string& png);
-// The same for the bytes of the PNG file.
-std::optional<Quality> import_quality(const Document& doc, std::size_t idx, ByteView png_file);
-std::vector<std::string> import_notes(const Document& doc, std::size_t idx, const std::string& png,
-                                      const CommandResult& result);
 
 }  // namespace quibor

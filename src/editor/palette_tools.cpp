@@ -72,9 +72,7 @@ CommandResult Editor::export_palette() {
   } catch (const Failure& e) {
     return failed(texts::EXPORT_ERROR, CommandResult::fail(e.what()));
   }
-  dialogs_.message(MessageKind::information, str(texts::EXPORTED),
-                   texts::fill(texts::PALETTE_SAVED, {std::to_string(rec.pal_data.size() / 2),
-                                                      std::to_string(*idx), chosen->path}));
+  show(palette_written_message(Front::window, rec.pal_data.size() / 2, *idx, chosen->path));
   return CommandResult::done().on(*idx).written(1);
 }
 
@@ -95,17 +93,18 @@ CommandResult Editor::load_palette() {
   try {
     colors = palette_to_set(read_whole_file(*path), slots).colors;
   } catch (const Failure& e) {
-    return failed(texts::ERROR, CommandResult::fail(file_name(*path) + ": " + e.what()));
+    const Message box = palette_file_failed_message(Front::window, file_name(*path), e.what());
+    show(box);
+    return CommandResult::fail(box.text);
   }
   if (colors.size() > slots) {
     const Message box = too_many_colours_message(Front::window, file_name(*path), colors.size(), *idx, slots);
-    dialogs_.message(box.kind, box.title, box.text);
+    show(box);
     return CommandResult::fail(box.text);
   }
   const PaletteResult result = doc_.set_palette(*idx, colors);
   if (!result.ok()) return CommandResult::ended(result);
-  const Message box = palette_set_message(Front::window, result, file_name(*path));
-  dialogs_.message(box.kind, box.title, box.text);
+  show(palette_set_message(Front::window, result, file_name(*path)));
   if (result.archive_changed()) update_preview();
   return summary(result);
 }
@@ -131,8 +130,7 @@ CommandResult Editor::copy_palette_from() {
   const std::size_t from = donors[*row];
   const PaletteResult result = doc_.copy_palette(*idx, from);
   if (!result.ok()) return CommandResult::ended(result);
-  const Message box = palette_copied_message(Front::window, result, from);
-  dialogs_.message(box.kind, box.title, box.text);
+  show(palette_copied_message(Front::window, result, from));
   if (result.archive_changed()) update_preview();
   return summary(result);
 }

@@ -15,6 +15,7 @@ struct Quality {
   double rgb_mse = 0.0;
   double alpha_mse = 0.0;
   bool exact() const { return rgb_mse == 0.0 && alpha_mse == 0.0; }
+  friend bool operator==(const Quality&, const Quality&) = default;
 };
 
 // The errors of `result` against `reference`; nothing when their sizes differ.

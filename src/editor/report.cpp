@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "archive/text_format.h"
 #include "codec/image.h"
+#include "editor/display.h"
 #include "editor/texts.h"
 
 namespace quibor {
@@ -16,6 +17,10 @@ constexpr std::string_view LINE_PALETTE_SET_SHORT =
 constexpr std::string_view LINE_PALETTE_COPIED = "texture {}: {} copied from texture {} ({} changed)";
 constexpr std::string_view LINE_PALETTE_COPIED_PART =
     "texture {}: slots {} of {} copied from the {} of texture {} ({} changed)";
+constexpr std::string_view QUALITY = "Quality: {}";
+constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
+constexpr std::string_view LINE_TEXTURE_EXPORTED = "texture {} saved as {}";
+constexpr std::string_view LINE_PALETTE_WRITTEN = "{} of texture {} written to {}";
 constexpr std::string_view LINE_TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
 
 std::string num(std::uint64_t v) {
@@ -25,6 +30,19 @@ std::string num(std::uint64_t v) {
 // "0-3" for the first four slots, "0" for one.
 std::string first_slots(std::size_t count) {
   return count == 1 ? "0" : "0-" + num(count - 1);
+}
+
+// "Palette: 2 slots (1 kept for transparency); the image's 37 colours were reduced to 1."
+std::string reduction_text(const PaletteReduction& r) {
+  const std::string held = num(r.palette_slots) + (r.palette_slots == 1 ? " slot" : " slots");
+  const std::string kept = r.reserved ? " (" + num(r.reserved) + " kept for transparency)" : "";
+  return texts::fill(PALETTE_REDUCED, {held, kept, num(r.image_colors), num(r.kept_colors)});
+}
+
+// "The PNG's palette has 47 entries for 8 slots: imported by its colours."
+std::string indexed_fallback_text(const IndexedFallback& why) {
+  if (why.entry_zero_clear) return std::string(texts::ENTRY_ZERO_BY_COLOURS);
+  return texts::fill(texts::INDEXED_BY_COLOURS, {num(why.entries), num(why.palette_slots)});
 }
 
 Message information(std::string_view title, std::string text) {
@@ -79,6 +97,97 @@ std::optional<Message> refusal_message(CommandRefusal refusal) {
 
 std::optional<Message> refusal_message(const Refused& refusal) {
   return std::visit([](const auto& r) { return refusal_message(r); }, refusal);
+}
+
+Message open_failed_message(const std::string& why) {
+  return Message{MessageKind::error, std::string(texts::OPEN_ERROR), why};
+}
+
+Message ready_message(const OpenResult& opened) {
+  return information(texts::READY, texts::fill(texts::TEXTURES_LOADED, {num(opened.textures_loaded)}));
+}
+
+Message saved_message(Front front, const SaveResult& saved) {
+  if (front == Front::command_line) return information(texts::SAVED, saved.path);
+  const auto pattern = saved.kind == FileKind::rom_image ? texts::ROM_SAVED
+                       : saved.kind == FileKind::narc    ? texts::NARC_SAVED
+                                                         : texts::SPA_SAVED;
+  return information(texts::SAVED, texts::fill(pattern, {saved.path}));
+}
+
+Message save_failed_message(Front front, const Ending& result) {
+  return Message{MessageKind::error, front == Front::window ? std::string(texts::SAVE_ERROR) : std::string(),
+                 result.failure};
+}
+
+Message exported_png_message(Front front, const ExportResult& exported,
+                             const std::vector<TextureRecord>& records) {
+  const std::size_t idx = exported.texture.value_or(0);
+  if (front == Front::command_line)
+    return information(texts::EXPORTED, texts::fill(LINE_TEXTURE_EXPORTED, {num(idx), exported.path}));
+  std::string text(texts::SAVED_AS_PNG);
+  if (!exported.rgba_only.empty() && idx < records.size()) text += "\n" + rgba_only_text(idx, records[idx]);
+  return information(texts::EXPORTED, text);
+}
+
+Message exported_all_message(Front front, const ExportResult& exported) {
+  if (front == Front::command_line)
+    return information(texts::EXPORTED, texts::fill(texts::TEXTURES_SAVED, {num(exported.files_written)}));
+  std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {num(exported.files_written), exported.path});
+  const auto labels = [](const std::vector<std::size_t>& textures) {
+    std::string list;
+    for (const std::size_t idx : textures) list += (list.empty() ? "" : ", ") + texture_label(idx);
+    return list;
+  };
+  if (!exported.skipped.empty()) text += texts::fill(texts::LEFT_OUT, {labels(exported.skipped)});
+  if (!exported.rgba_only.empty()) text += texts::fill(texts::WRITTEN_AS_RGBA, {labels(exported.rgba_only)});
+  return information(texts::EXPORTED, text);
+}
+
+Message export_failed_message(Front front, const Ending& result) {
+  return Message{MessageKind::error,
+                 front == Front::window ? std::string(texts::EXPORT_ERROR) : std::string(), result.failure};
+}
+
+Message imported_message(Front front, const ImportResult& r) {
+  if (r.image_unchanged)
+    return information(texts::IMPORTED, texts::fill(texts::IMPORT_UNCHANGED, {num(r.texture)}));
+  std::string text =
+      texts::fill(r.original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {num(r.texture)});
+  const auto notes = import_notes(r);
+  if (front == Front::window && !notes.empty()) {
+    // The lines go after the first; a text that ended with a line break still does.
+    const bool break_at_end = text.ends_with('\n');
+    if (break_at_end) text.pop_back();
+    for (const std::string& note : notes) text += "\n" + note;
+    if (break_at_end) text += "\n";
+  }
+  return information(texts::IMPORTED, text);
+}
+
+std::vector<std::string> import_notes(const ImportResult& r) {
+  std::vector<std::string> notes;
+  if (r.quality) notes.push_back(texts::fill(QUALITY, {quality_text(*r.quality)}));
+  if (r.indexed_fallback) notes.push_back(indexed_fallback_text(*r.indexed_fallback));
+  if (r.palette_reduction) notes.push_back(reduction_text(*r.palette_reduction));
+  return notes;
+}
+
+Message import_failed_message(const Ending& result) {
+  return Message{MessageKind::error, std::string(texts::ERROR), result.failure};
+}
+
+Message palette_written_message(Front front, std::size_t colors, std::size_t texture,
+                                const std::string& path) {
+  if (front == Front::command_line)
+    return information(texts::PALETTE,
+                       texts::fill(LINE_PALETTE_WRITTEN, {counted(colors, "colour"), num(texture), path}));
+  return information(texts::EXPORTED, texts::fill(texts::PALETTE_SAVED, {num(colors), num(texture), path}));
+}
+
+Message palette_file_failed_message(Front front, std::string_view file, std::string_view why) {
+  return Message{MessageKind::error, front == Front::window ? std::string(texts::ERROR) : std::string(),
+                 std::string(file) + ": " + std::string(why)};
 }
 
 Message palette_set_message(Front front, const PaletteResult& r, std::string_view file) {

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "archive/archive.h"
 
 #include "codec/outcome.h"
 #include "editor/results.h"
@@ -33,6 +36,40 @@ std::optional<Message> refusal_message(const Refused& refusal);
 // Which front end shows a text, where their words differ: the window (and the page), or the
 // command line.
 enum class Front { window, command_line };
+
+// An open that failed: "Open error" with its sentence.
+Message open_failed_message(const std::string& why);
+// After an open, in the window and the page: "Ready", "4 textures loaded".
+Message ready_message(const OpenResult& opened);
+// A save done: "Saved" with the file (the window says what kind of file it is).
+Message saved_message(Front front, const SaveResult& saved);
+// A save that failed: the writer's sentence ("Save error" in the window).
+Message save_failed_message(Front front, const Ending& result);
+
+// Export PNG and export: "Exported", the file written; the window's box adds the line about a
+// texture written as RGBA (the command line says it on a line of its own). `records` are the
+// open archive's.
+Message exported_png_message(Front front, const ExportResult& exported,
+                             const std::vector<TextureRecord>& records);
+// Export all PNGs and export-all of one archive: "Exported", the number of files; the window's
+// box adds the folder, the textures left out and those written as RGBA.
+Message exported_all_message(Front front, const ExportResult& exported);
+// An export that failed: the writer's sentence ("Export error" in the window).
+Message export_failed_message(Front front, const Ending& result);
+
+// An import done: "Imported", "Texture 3 updated." or that it changed nothing. The window's box
+// holds the notes below the first line; the command line prints them on lines of their own.
+Message imported_message(Front front, const ImportResult& imported);
+// The lines after it: "Quality: exact", why an indexed PNG went by its colours, the palette limit.
+std::vector<std::string> import_notes(const ImportResult& imported);
+// An import that failed: "Error", its sentence.
+Message import_failed_message(const Ending& result);
+
+// Export palette and palette -o: `colors` colours of texture `texture` written to `path`.
+Message palette_written_message(Front front, std::size_t colors, std::size_t texture,
+                                const std::string& path);
+// A palette file that does not read: `file` (named as the front end names it) and why.
+Message palette_file_failed_message(Front front, std::string_view file, std::string_view why);
 
 // set-palette and Load palette: what was set from `file`, named as the front end names it (the
 // window by its name, the command line as typed). "Palette".

@@ -11,7 +11,10 @@
 #include <variant>
 #include <vector>
 
+#include "archive/location.h"
 #include "codec/outcome.h"
+#include "editor/quality.h"
+#include "exchange/texture_import.h"
 
 namespace quibor {
 
@@ -46,7 +49,9 @@ struct Ending {
   std::vector<Refusal> notices;
 
   bool ok() const { return status == CommandStatus::done; }
-  friend bool operator==(const Ending&, const Ending&) = default;
+  bool same_ending(const Ending& o) const {
+    return status == o.status && refusal == o.refusal && failure == o.failure && notices == o.notices;
+  }
 };
 
 // The ending's makers for result R: R::refuse(why), R::fail(sentence), R::cancel(), and R::ended
@@ -77,6 +82,61 @@ struct Ends : Ending {
     static_cast<Ending&>(r) = as;
     return r;
   }
+  // Results of one operation compare; those of two never do (a test would compare endings only).
+  friend bool operator==(const Ends& a, const Ends& b) { return a.same_ending(b); }
+};
+
+// What an open did: the textures of the archive now open.
+struct OpenResult : Ends<OpenResult> {
+  std::size_t textures_loaded = 0;
+  friend bool operator==(const OpenResult&, const OpenResult&) = default;
+};
+
+// What a save wrote: the file, and what it holds (an archive, or the NARC or ROM image it lies in).
+struct SaveResult : Ends<SaveResult> {
+  std::string path;
+  FileKind kind = FileKind::plain;
+  friend bool operator==(const SaveResult&, const SaveResult&) = default;
+};
+
+// What an undo or redo did: the step's name and the textures it touched, the ones its operation
+// named first.
+struct StepResult : Ends<StepResult> {
+  std::string step;
+  std::vector<std::size_t> textures_changed;
+  friend bool operator==(const StepResult&, const StepResult&) = default;
+};
+
+// What an export wrote: PNG files into `path` (a file, or export_all's folder), and the textures
+// it left out or wrote as RGBA all the same.
+struct ExportResult : Ends<ExportResult> {
+  std::string path;
+  std::optional<std::size_t> texture;  // export_png: the texture written
+  std::size_t files_written = 0;
+  // export_all: the textures the decoder refused, one for each notice, in the same order
+  std::vector<std::size_t> skipped;
+  // An indexed export: the textures written as RGBA all the same, having no palette.
+  std::vector<std::size_t> rgba_only;
+  friend bool operator==(const ExportResult&, const ExportResult&) = default;
+};
+
+// What an import of a PNG into a texture did.
+struct ImportResult : Ends<ImportResult> {
+  std::size_t texture = 0;
+  bool original_palette = false;  // matched against the texture's palette as opened
+  // The texture already showed the image, or it encodes to the bytes already there: nothing
+  // was written and no undo step recorded.
+  bool image_unchanged = false;
+  // How close the texture, decoded again, comes to the image; nothing when the import was not
+  // done or the decoder refuses the texture.
+  std::optional<Quality> quality;
+  // A new palette smaller than the image's colours: how they were reduced.
+  std::optional<PaletteReduction> palette_reduction;
+  // An indexed PNG whose own indices would lose a colour: why it went by colours.
+  std::optional<IndexedFallback> indexed_fallback;
+
+  bool archive_changed() const { return ok() && !image_unchanged; }
+  friend bool operator==(const ImportResult&, const ImportResult&) = default;
 };
 
 // The slots of one texture whose bytes a palette change wrote, in order.

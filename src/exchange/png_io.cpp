@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -223,7 +224,21 @@ PngInfo read_png_info(ByteView file) {
   return session.read_header();
 }
 
+namespace {
+std::atomic<std::uint64_t> decodes{0};
+}  // namespace
+
+std::uint64_t png_decode_count() {
+  return decodes.load();
+}
+
+const SourceImage& PngFile::image() const {
+  if (!image_) image_ = decode_png(file_);
+  return *image_;
+}
+
 SourceImage decode_png(ByteView file) {
+  ++decodes;
   ReadSession session(file);
   const PngInfo header = session.read_header();
   check_image_size(header.width, header.height);

@@ -2,6 +2,7 @@
 // PNG files in and out over libpng. Stored values are kept: no gamma correction.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,24 @@ PngInfo read_png_info(ByteView file);
 // Decodes a whole PNG. Throws Failure for a broken file or one past MAX_IMAGE_PIXELS
 // (checked from the header before any pixel buffer is made).
 SourceImage decode_png(ByteView file);
+
+// How many times decode_png ran in this process: tests count that an import decodes once.
+std::uint64_t png_decode_count();
+
+// The bytes of a PNG file (held by the caller) and their decoding, made once when first asked
+// for: an import checks the header, decodes, compares and measures the quality from one decoding.
+class PngFile {
+ public:
+  explicit PngFile(ByteView file) : file_(file) {}
+  ByteView bytes() const { return file_; }
+  // Throw Failure as read_png_info and decode_png do; a decoding that failed is tried again.
+  PngInfo info() const { return read_png_info(file_); }
+  const SourceImage& image() const;
+
+ private:
+  ByteView file_;
+  mutable std::optional<SourceImage> image_;
+};
 
 // The PNG bytes of `img`: colour type 6, 8 bits per channel. Throws Failure for an empty image
 // and PreconditionError when its pixels do not match its size.

@@ -70,20 +70,18 @@ QString TextureList::shown_text(const QString& row) const {
   return squeeze_runs(row, squeeze_);
 }
 
-void TextureList::choose_squeeze() {
+int TextureList::widest_row(int squeeze) const {
+  // Every row: a squeeze narrows rows by different amounts (a shorter size has a longer gap).
   int widest = 0;
-  QString widest_row;
-  for (int i = 0; i < count(); ++i) {
-    const int w = fontMetrics().horizontalAdvance(item(i)->text());
-    if (w > widest) {
-      widest = w;
-      widest_row = item(i)->text();
-    }
-  }
+  for (int i = 0; i < count(); ++i)
+    widest = std::max(widest, fontMetrics().horizontalAdvance(squeeze_runs(item(i)->text(), squeeze)));
+  return widest;
+}
+
+void TextureList::choose_squeeze() {
   const int room = viewport()->width() - row_margins();
   int squeeze = 0;
-  while (squeeze < MOST_SQUEEZE && fontMetrics().horizontalAdvance(squeeze_runs(widest_row, squeeze)) > room)
-    ++squeeze;
+  while (squeeze < MOST_SQUEEZE && widest_row(squeeze) > room) ++squeeze;
   if (squeeze != squeeze_) {
     squeeze_ = squeeze;
     viewport()->update();
@@ -96,9 +94,7 @@ int TextureList::row_margins() const {
 }
 
 QSize TextureList::minimumSizeHint() const {
-  int widest = 0;
-  for (int i = 0; i < count(); ++i)
-    widest = std::max(widest, fontMetrics().horizontalAdvance(squeeze_runs(item(i)->text(), MOST_SQUEEZE)));
+  const int widest = widest_row(MOST_SQUEEZE);
   const int bar =
       verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : verticalScrollBar()->sizeHint().width();
   const int width = widest + row_margins() + bar + 2 * frameWidth();

@@ -34,6 +34,8 @@ class TextureList : public QListWidget {
  private:
   // The least squeeze that fits the widest row into the viewport, or the most there is.
   void choose_squeeze();
+  // The width of the widest row's text with `squeeze` spaces taken from each run.
+  int widest_row(int squeeze) const;
   // What a row takes beyond its text, as the style draws it.
   int row_margins() const;
   int squeeze_ = 0;

@@ -73,9 +73,13 @@ void expect_whole(const QWidget& window, const std::string& name) {
   }
   for (const QLabel* l : window.findChildren<QLabel*>()) {
     if (!l->isVisibleTo(&window) || l->text().isEmpty()) continue;
-    EXPECT_TRUE(window.rect().contains(in_window(l, &window))) << name << ": " << l->text().toStdString();
+    EXPECT_TRUE(window.rect().contains(in_window(l, &window)))
+        << name << ": " << l->text().toStdString() << " at " << text(in_window(l, &window)) << " in "
+        << text(window.rect());
     if (!l->wordWrap()) {
       EXPECT_GE(l->width(), l->sizeHint().width()) << name << ": " << l->text().toStdString();
+    } else {
+      EXPECT_GE(l->height(), l->heightForWidth(l->width())) << name << ": " << l->text().toStdString();
     }
   }
 }
@@ -108,7 +112,7 @@ class Geometry : public ::testing::Test {
   std::string archive;
 };
 
-TEST_F(Geometry, TheWindowFitsWithItsFrameAndShowsEveryButtonWholeAtStartAndAtItsSmallest) {
+TEST_F(Geometry, TheWindowFitsWithItsFrameAndShowsEveryButtonLabelAndColumnWholeAtStartAndAtItsSmallest) {
   MainWindow window;
   testing::ScriptedDialogs scripted;
   Editor editor(scripted, window);
@@ -117,13 +121,26 @@ TEST_F(Geometry, TheWindowFitsWithItsFrameAndShowsEveryButtonWholeAtStartAndAtIt
   editor.open_path(archive);
   QCoreApplication::processEvents();
   const QRect room = window.screen()->availableGeometry();
-  for (const bool smallest : {false, true}) {
-    SCOPED_TRACE(smallest ? "smallest" : "start");
-    if (smallest) window.resize(1, 1);
-    QCoreApplication::processEvents();
+  const MainWidgets& w = window.widgets();
+  struct Case {
+    const char* name;
+    bool smallest;
+    bool long_status;  // the status bar's texts as long as a ROM image's own name makes them
+  };
+  for (const Case c : {Case{"start", false, false}, Case{"start, long status", false, true},
+                       Case{"smallest, long status", true, true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.smallest) window.resize(1, 1);
+    if (c.long_status) {
+      w.location_label->setText(QStringLiteral(
+          "Pokemon - HeartGold Version (USA).nds#a/0/5/9#12 \u2014 10 textures \u2014 unsaved"));
+      w.change_label->setText(QStringLiteral("Textures 1, 2, 3, 4: Import (Original Palette), 256 slots"));
+    }
+    // A new text asks the status line, then the status bar, then the window for room: a pass each.
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
     EXPECT_TRUE(room.contains(framed(window))) << text(framed(window)) << " in " << text(room);
     expect_whole(window, "main window");
-    const MainWidgets& w = window.widgets();
+    EXPECT_FALSE(in_window(w.location_label, &window).intersects(in_window(w.change_label, &window)));
     const std::vector<QPushButton*> bar{w.btn_import_png, w.btn_import_original, w.btn_export_png};
     for (std::size_t i = 0; i < bar.size(); ++i) {
       for (std::size_t j = i + 1; j < bar.size(); ++j)
@@ -193,6 +210,30 @@ TEST_F(Geometry, EveryDialogFitsWithItsFrameAndShowsEveryButtonAndLabelWhole) {
          dialogs.choose_archive({"Select a particle archive", "game.nds", archives});
        }},
       {"Recolour", [&] { dialogs.choose_recolor("Texture 00", [](const RecolorOptions&) {}); }},
+      {"texture chooser",
+       [&] {
+         std::vector<std::string> textures;
+         for (int i = 0; i < 40; ++i)
+           textures.push_back("Texture " + std::to_string(10 + i) + "    16384 bytes    PLTT256     0x" +
+                              std::to_string(10000 + i));
+         dialogs.choose_texture(
+             {"Copy palette from", "The texture whose colours texture 3 takes:", textures});
+       }},
+      {"import question",
+       [&] {
+         dialogs.ask_import("Import PNG",
+                            "Import a_long_image_name_from_an_image_editor.png into texture 12 with a new "
+                            "palette taken from the image, or with the texture's original palette?");
+       }},
+      {"folder chooser", [&] { dialogs.choose_folder(); }},
+      {"typed save dialog",
+       [&] {
+         dialogs.save_file_typed(
+             {"Export palette",
+              {{"JASC palette", {"*.pal"}}, {"Adobe colour table", {"*.act"}}, {"GIMP palette", {"*.gpl"}}},
+              ".pal",
+              "texture_3.pal"});
+       }},
   };
   for (const Case& c : cases) {
     bool seen = false;
@@ -204,6 +245,15 @@ TEST_F(Geometry, EveryDialogFitsWithItsFrameAndShowsEveryButtonAndLabelWhole) {
       EXPECT_TRUE(room.contains(framed(*dialog)))
           << c.name << ": " << text(framed(*dialog)) << " in " << text(room);
       expect_whole(*dialog, c.name);
+      // A list's rows whole, without scrolling sideways.
+      for (const QListWidget* list : dialog->findChildren<QListWidget*>()) {
+        if (!list->isVisibleTo(dialog)) continue;
+        for (int i = 0; i < list->count(); ++i) {
+          EXPECT_LE(list->visualItemRect(list->item(i)).width(), list->viewport()->width())
+              << c.name << ": " << list->item(i)->text().toStdString();
+        }
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << c.name;
+      }
       if (const auto* chooser = qobject_cast<ArchiveChooserDialog*>(dialog)) {
         // The columns take their width: every operand whole.
         const QTableWidget* table = chooser->table();

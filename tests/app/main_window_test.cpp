@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include "app/command_guard.h"
@@ -346,6 +347,28 @@ TEST_F(WindowWithEditor, CtrlClickCannotUnselectTheSelectedRow) {
   EXPECT_EQ(shown_size(), QSize(8, 8));
   QTest::keyClick(w.listbox, Qt::Key_Space, Qt::ControlModifier);
   EXPECT_EQ(window.selected_row(), 0u);
+}
+
+// Rows of one length whose gaps differ (a shorter size, a longer gap) narrow by different amounts:
+// at every width every row fits once squeezed, with no sideways bar.
+TEST_F(WindowTest, EveryRowFitsTheListNotOnlyTheFirstOfTheLongest) {
+  window.show();
+  window.set_rows({"Texture 00      256 bytes    A5I3        0x00A90",
+                   "Texture 04     4096 bytes    A5I3        0x00E30"});
+  const auto* list = static_cast<TextureList*>(w.listbox);
+  std::set<int> squeezes;
+  for (int width = 768; width <= 1000; width += 2) {
+    window.resize(width, 432);
+    QCoreApplication::processEvents();
+    squeezes.insert(list->squeeze());
+    for (int i = 0; i < list->count(); ++i) {
+      const QString shown = list->shown_text(list->item(i)->text());
+      EXPECT_LE(list->fontMetrics().horizontalAdvance(shown), list->viewport()->width())
+          << width << ": " << shown.toStdString();
+    }
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << width << ", squeeze " << list->squeeze();
+  }
+  EXPECT_GE(squeezes.size(), 3u);  // the widths went through several squeezes
 }
 
 TEST_F(WindowWithEditor, RowsTellTheirDetailsAndLeftRightScrollThemSideways) {

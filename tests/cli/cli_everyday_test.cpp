@@ -145,6 +145,20 @@ TEST(CliOutputs, EditedPngsAndReadOnlyFilesAreNotReplacedWithoutAWord) {
   EXPECT_EQ(spa({"export-all", f.fx, "-o", out, "--force"}).exit_code, 0);
   EXPECT_EQ(read_whole_file(edited), exported);
 
+  // Of several archives, one with an edited PNG stops the export before any archive is written.
+  const std::string second = f.dir / "second.spa", both = f.dir / "both";
+  write_file(second, two_textures());
+  ASSERT_EQ(spa({"export-all", f.fx, second, "-o", both}).exit_code, 0);
+  fs::remove(both + "/fx/texture_00.png");
+  write_png_file(both + "/second/texture_01.png", solid_image(8, 8, {255, 0, 0, 255}));
+  const ProgramRun many = spa({"export-all", f.fx, second, "-o", both});
+  EXPECT_EQ(many.exit_code, 1);
+  EXPECT_EQ(many.err, "quibor-spa: " + second + ": refusing to replace " + both +
+                          "/second/texture_01.png: it shows another image than its texture (edited since?); "
+                          "--force replaces it\n");
+  EXPECT_EQ(many.out, "");
+  EXPECT_FALSE(fs::exists(both + "/fx/texture_00.png"));
+
   const Bytes before = read_whole_file(f.fx);
   fs::permissions(f.fx, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const ProgramRun locked = spa({"set-color", f.fx, "0", "1", "#00FF00", "-o", f.fx});

@@ -143,6 +143,45 @@ TEST(CliNarc, AMemberNamedAsFileHashNActsAsTheMemberItself) {
   }
 }
 
+// Named whole, a NARC is edited member by member by the commands that change palettes: each
+// particle archive as the command changes it alone, the others kept, the NARC written once.
+TEST(CliNarc, PaletteEditsOfAWholeNarcChangeEachMemberAsAloneAndWriteItOnce) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"set-palette", "ARCHIVE", "0", "PAL", "-o", "OUT"},
+      {"copy-palette", "ARCHIVE", "0", "1", "-o", "OUT", "--from-archive", "DONOR"},
+      {"recolor", "ARCHIVE", "-o", "OUT", "--hue", "90"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    NarcWorkspace ws;
+    write_file(ws.dir / "donor.spa", particle_archive(0x0010));
+    const auto args_for = [&](const std::string& archive, const std::string& out) {
+      std::vector<std::string> args;
+      for (const auto& a : c) {
+        args.push_back(a == "ARCHIVE" ? archive
+                       : a == "OUT"   ? out
+                       : a == "PAL"   ? ws.dir / "in.hex"
+                       : a == "DONOR" ? ws.dir / "donor.spa"
+                                      : a);
+      }
+      return args;
+    };
+    const ProgramRun whole = spa(args_for(ws.narc, ws.dir / "whole.narc"));
+    ASSERT_EQ(whole.exit_code, 0) << whole.err;
+    EXPECT_THAT(whole.out, HasSubstr(ws.narc + "#0: "));
+    EXPECT_THAT(whole.out, HasSubstr(ws.narc + "#2: "));
+    EXPECT_EQ(whole.out.find("Saved: "), whole.out.rfind("Saved: "));
+    std::vector<Bytes> expected = ws.members;
+    for (const std::size_t member : {0u, 2u}) {
+      const std::string alone = ws.dir / ("alone" + std::to_string(member) + ".narc");
+      ASSERT_EQ(spa(args_for(ws.narc + "#" + std::to_string(member), alone)).exit_code, 0);
+      expected[member] = ws.members_of(alone)[member];
+      EXPECT_NE(expected[member], ws.members[member]);
+    }
+    EXPECT_EQ(ws.members_of(ws.dir / "whole.narc"), expected);
+  }
+}
+
 TEST(CliNarc, ListAndInfoOfAWholeNarcNameEveryMember) {
   NarcWorkspace ws;
   for (const char* command : {"list", "info"}) {

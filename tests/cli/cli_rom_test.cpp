@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/file_io.h"
 #include "archive/rom_image.h"
@@ -198,6 +201,11 @@ TEST(CliRom, WhatCannotBeOpenedInARomIsRefusedAndNothingIsWritten) {
       {{"palette", ws.rom + "#a/0/2/9", "0"},
        "a/0/2/9 in the ROM image is a NARC: name one of its particle archives as a/0/2/9#N."},
       {{"list", ws.rom + "#a/0/2/9#3"}, "The NARC a/0/2/9 has 3 members, so it has no member 3."},
+      {{"palette", ws.rom + "#**", "0"},
+       ws.rom +
+           "#** names 3 particle archives, and this command takes one: name one of them (quibor-spa list '" +
+           ws.rom + "#**' shows them)"},
+      {{"palette", ws.rom + "#x/*", "0"}, ws.rom + "#x/*: no particle archive of the ROM image matches x/*"},
       {{"list", ws.rom + "#msg/none.txt"}, "Open error: " + ws.rom + ": The ROM has no file msg/none.txt.\n"},
       {{"list", ws.rom + "#"},
        ws.rom + "#: name a particle archive after the #, as " + ws.rom + "#PATH (quibor-spa list " + ws.rom +
@@ -273,6 +281,12 @@ TEST(CliRom, SheetOfAWholeRomDrawsEveryParticleArchive) {
   const ProgramRun folder = spa({"sheet", ws.rom, "-o", ws.dir / "sheets/"});
   EXPECT_EQ(folder.exit_code, 0) << folder.err;
   EXPECT_EQ(names_in(ws.dir / "sheets"), std::set<std::string>{"game.png"});
+  // A part of the image is drawn as its archives, on a sheet named after the image.
+  const ProgramRun part = spa({"sheet", ws.rom + "#a/0/2/9", "-o", ws.dir / "part.png"});
+  EXPECT_EQ(part.out, "Sheet: 3 textures of 2 archives saved as " + (ws.dir / "part.png") + "\n");
+  const ProgramRun glob = spa({"sheet", ws.rom + "#data/*/", "-o", ws.dir / "parts/"});
+  EXPECT_EQ(glob.exit_code, 0) << glob.err;
+  EXPECT_EQ(names_in(ws.dir / "parts"), std::set<std::string>{"game.png"});
 }
 
 TEST(CliRom, ExportAllThenImportAllOfAWholeRomGivesTheSameBytes) {
@@ -431,6 +445,11 @@ TEST(CliRom, ANarcFolderOrGlobInARomIsExportedAndImportedAsTheWholeRomIs) {
   EXPECT_NE(archive_in(ws.rom, "a/0/2/9#2"), particle_archive(1));
   EXPECT_EQ(archive_in(ws.rom, "data/effect/fire.spa"), particle_archive(3));
 
+  // Where one archive is asked for, a glob that names one is that archive.
+  const ProgramRun one = spa({"palette", ws.rom + "#/**/f?re.spa", "0"});
+  EXPECT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(one.out, spa({"palette", ws.rom + "#data/effect/fire.spa", "0"}).out);
+
   // What names nothing says so, and writes nothing.
   const struct {
     std::string path;
@@ -478,6 +497,51 @@ TEST(CliRom, RecolorOfSeveralArchivesWritesTheirImageOnce) {
   EXPECT_THAT(two_files.err, HasSubstr("lie in different files, and one file is written"));
   EXPECT_FALSE(fs::exists(none));
 }
+
+#ifndef _WIN32  // a pseudo-terminal
+// The steps of the bars drawn on standard error ("] 1/3 "), as done/total; a bar drawn again
+// after a line is one step.
+std::vector<std::pair<int, int>> bar_steps(const std::string& err) {
+  std::vector<std::pair<int, int>> steps;
+  const std::regex step(R"(\] (\d+)/(\d+) )");
+  for (auto it = std::sregex_iterator(err.begin(), err.end(), step); it != std::sregex_iterator(); ++it) {
+    const std::pair<int, int> drawn(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    if (steps.empty() || steps.back() != drawn) steps.push_back(drawn);
+  }
+  return steps;
+}
+
+TEST(CliRom, AJobOverARomImageDrawsOneBarOverAllItsArchivesOnATerminal) {
+  RomWorkspace ws;
+  const std::string out = ws.dir / "out", other = ws.dir / "other.spa";
+  write_file(other, particle_archive(1));
+  ASSERT_EQ(spa({"export-all", ws.rom, "-o", out}).exit_code, 0);
+  const struct {
+    std::vector<std::string> args;
+    int archives;
+  } cases[] = {
+      {{"export-all", ws.rom, "-o", ws.dir / "again", "--force"}, 3},
+      {{"export-all", ws.rom, other, "-o", ws.dir / "both"}, 4},
+      {{"import-all", ws.rom, out, "-o", ws.dir / "edited.nds"}, 3},
+      {{"sheet", ws.rom, "-o", ws.dir / "sheet.png"}, 3},
+      {{"sheet", ws.rom, other, "-o", ws.dir / "sheets/"}, 4},
+  };
+  RunOptions terminal;
+  terminal.stderr_terminal = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProgramRun run = spa(c.args, terminal);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    // Every step of one bar in order, none of a bar started again.
+    std::vector<std::pair<int, int>> expected;
+    for (int i = 0; i < c.archives; ++i) expected.emplace_back(i, c.archives);
+    EXPECT_EQ(bar_steps(run.err), expected);
+    EXPECT_THAT(run.err, HasSubstr("\r\033[K"));
+    // Not on a file.
+    EXPECT_TRUE(bar_steps(spa(c.args).err).empty());
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace quibor::testing

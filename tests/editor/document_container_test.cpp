@@ -88,14 +88,14 @@ TEST_F(DocumentContainers, ATransactionOverSeveralMembersSavesOnceAndUndoesAsOne
   EXPECT_EQ(doc.undo_name(), "Import all");
   const Bytes edited0 = doc.bytes();
 
-  ASSERT_EQ(doc.save((dir_ / "out.narc").string()), CommandResult::done());
+  ASSERT_TRUE(doc.save((dir_ / "out.narc").string()).ok());
   const Bytes saved = read_whole_file((dir_ / "out.narc").string());
   EXPECT_EQ(member(saved, 0), edited0);
   EXPECT_NE(member(saved, 2), member(original, 2));
   EXPECT_EQ(member(saved, 1), member(original, 1));
   EXPECT_EQ(reads.size(), 1u);
 
-  const CommandResult undone = doc.undo();
+  const StepResult undone = doc.undo();
   EXPECT_EQ(undone.step, "Import all");
   EXPECT_FALSE(doc.can_undo());
   EXPECT_EQ(doc.saved_file(), original);
@@ -132,7 +132,7 @@ TEST_F(DocumentContainers, ATransactionOverARomImageWritesEachArchiveInPlace) {
 }
 
 TEST_F(DocumentContainers, AMappedRomImageSavedOverItselfOrElsewhereComesOutWhole) {
-  // Large enough to be mapped instead of read.
+  // Large enough to be mapped instead of read, where the system maps files.
   const Bytes image = RomBuilder()
                           .file("fx/a.narc", three_members())
                           .file("pad.bin", Bytes(static_cast<std::size_t>(MAP_FROM_BYTES), 0xAB))
@@ -148,14 +148,14 @@ TEST_F(DocumentContainers, AMappedRomImageSavedOverItselfOrElsewhereComesOutWhol
     ASSERT_TRUE(mapped.set_slot_colors({{0, 1, {255, 255, 255}}}).ok());
   }
   const Bytes edited = mapped.saved_file();
-  ASSERT_EQ(mapped.save((dir_ / "copy.nds").string()), CommandResult::done());
+  ASSERT_TRUE(mapped.save((dir_ / "copy.nds").string()).ok());
   EXPECT_EQ(read_whole_file((dir_ / "copy.nds").string()), edited);
-  ASSERT_EQ(mapped.save(rom), CommandResult::done());
+  ASSERT_TRUE(mapped.save(rom).ok());
   EXPECT_EQ(read_whole_file(rom), edited);
   // The mapping shows what was written: a second edit saved over it keeps the first.
   ASSERT_TRUE(mapped.set_slot_colors({{0, 2, {0, 0, 0}}}).ok());
   const Bytes twice = mapped.saved_file();
-  ASSERT_EQ(mapped.save(rom), CommandResult::done());
+  ASSERT_TRUE(mapped.save(rom).ok());
   EXPECT_EQ(read_whole_file(rom), twice);
   std::size_t differing = 0;
   for (std::size_t i = 0; i < image.size(); ++i) differing += twice[i] != image[i];

@@ -111,6 +111,14 @@ class DocumentTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// A done save to `path` of a file of `kind`.
+SaveResult saved_as(const std::string& path, FileKind kind) {
+  SaveResult r;
+  r.path = path;
+  r.kind = kind;
+  return r;
+}
+
 TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
   const Bytes narc = NarcBuilder()
                          .member(as_particle_archive(four_textures()))
@@ -121,28 +129,28 @@ TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
   write("short.spa", repeat(5, 0));
   struct Case {
     std::string name;
-    std::function<CommandResult()> open;
-    CommandResult result;
+    std::function<OpenResult()> open;
+    OpenResult result;
     std::size_t records;
   };
   const std::vector<Case> cases = {
-      {"a plain archive", [&] { return doc.open(path("a.spa")); }, DONE.loaded(4), 4},
-      {"member 2 of a NARC", [&] { return doc.open_member(path("a.narc"), 2); }, DONE.loaded(1), 1},
+      {"a plain archive", [&] { return doc.open(path("a.spa")); }, loaded(4), 4},
+      {"member 2 of a NARC", [&] { return doc.open_member(path("a.narc"), 2); }, loaded(1), 1},
       {"a NARC already read",
        [&] {
          return doc.open_in(std::make_shared<Container>(make_container(path("a.narc"), narc)),
                             Location{path("a.narc"), {}, 0, {}});
        },
-       DONE.loaded(4), 4},
+       loaded(4), 4},
       {"bytes from a source", [&] { return doc.open_bytes(FileSource{"x.spa"}, comp4x4_archive()); },
-       DONE.loaded(1), 1},
+       loaded(1), 1},
       {"a missing file", [&] { return doc.open(path("missing.spa")); },
-       CommandResult::fail("Cannot read \"" + path("missing.spa") + "\": No such file or directory."), 0},
-      {"a file too short", [&] { return doc.open(path("short.spa")); }, CommandResult::fail(""), 0},
+       OpenResult::fail("Cannot read \"" + path("missing.spa") + "\": No such file or directory."), 0},
+      {"a file too short", [&] { return doc.open(path("short.spa")); }, OpenResult::fail(""), 0},
       {"a member the NARC lacks", [&] { return doc.open_member(path("a.narc"), 5); },
-       CommandResult::fail("The NARC has 3 members; there is no member 5."), 0},
+       OpenResult::fail("The NARC has 3 members; there is no member 5."), 0},
       {"a member that is no particle archive", [&] { return doc.open_member(path("a.narc"), 1); },
-       CommandResult::fail("Member 1 of the NARC is not a particle archive."), 0},
+       OpenResult::fail("Member 1 of the NARC is not a particle archive."), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,7 +158,7 @@ TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
     ASSERT_TRUE(doc.set_slot_colors({{0, 0, {0, 0, 0}}}).archive_changed());
     const State before = state_of(doc);
     const auto generation = doc.generation();
-    CommandResult result = c.open();
+    OpenResult result = c.open();
     if (c.result.status == CommandStatus::failed && c.result.failure.empty()) {
       EXPECT_FALSE(result.failure.empty());
       result.failure.clear();
@@ -171,15 +179,15 @@ TEST_F(DocumentTest, OpenReplacesTheDocumentOrLeavesItWhole) {
 }
 
 TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
-  EXPECT_EQ(doc.save(path("none.spa")), CommandResult::refuse(CommandRefusal::no_archive));
+  EXPECT_EQ(doc.save(path("none.spa")), SaveResult::refuse(CommandRefusal::no_archive));
   EXPECT_TRUE(doc.saved_file().empty());
 
   const Bytes narc = NarcBuilder().member(repeat(7, 3)).member(as_particle_archive(four_textures())).build();
   ASSERT_TRUE(doc.open_member(write("a.narc", narc), 1).ok());
-  EXPECT_EQ(doc.save(path("same.narc")), DONE);
+  EXPECT_EQ(doc.save(path("same.narc")), saved_as(path("same.narc"), FileKind::narc));
   EXPECT_EQ(read_whole_file(path("same.narc")), narc);
   doc.set_slot_colors({{0, 0, {0, 0, 0}}});
-  EXPECT_EQ(doc.save(path("edited.narc")), DONE);
+  EXPECT_EQ(doc.save(path("edited.narc")), saved_as(path("edited.narc"), FileKind::narc));
   const Bytes saved = read_whole_file(path("edited.narc"));
   EXPECT_EQ(narc_member(saved, read_narc(saved), 1), doc.bytes());
   EXPECT_EQ(narc_member(saved, read_narc(saved), 0), repeat(7, 3));
@@ -189,9 +197,9 @@ TEST_F(DocumentTest, SaveWritesTheArchiveOrItsWholeNarc) {
   doc.set_slot_colors({{0, 0, {0, 0, 0}}});
   const State before = state_of(doc);
   const std::string bad = path("a.spa/inside.spa");
-  EXPECT_EQ(doc.save(bad), CommandResult::fail("Cannot write \"" + bad + "\": Not a directory."));
+  EXPECT_EQ(doc.save(bad), SaveResult::fail("Cannot write \"" + bad + "\": Not a directory."));
   EXPECT_EQ(state_of(doc), before);  // unsaved still
-  EXPECT_EQ(doc.save(path("out.spa")), DONE);
+  EXPECT_EQ(doc.save(path("out.spa")), saved_as(path("out.spa"), FileKind::plain));
   EXPECT_EQ(read_whole_file(path("out.spa")), doc.bytes());
   EXPECT_EQ(doc.saved_file(), doc.bytes());
   EXPECT_FALSE(doc.unsaved());
@@ -386,17 +394,20 @@ TEST_F(DocumentTest, Imports) {
     png("small.png", solid_image(16, 8, {0, 0, 0, 255}));
     const State before = state_of(doc);
     const std::size_t steps_before = doc.can_undo() ? 1 : 0;
-    const CommandResult result = doc.import_png(c.texture, path(c.png), c.options);
+    const ImportResult result = doc.import_png(c.texture, path(c.png), c.options);
     EXPECT_EQ(result.status, c.status) << result.failure;
     EXPECT_EQ(refusal_of(result), c.refusal);
-    EXPECT_EQ(result.archive_changed, c.changed);
+    EXPECT_EQ(result.archive_changed(), c.changed);
+    EXPECT_EQ(result.texture, c.texture);
     if (!c.changed) {
       EXPECT_EQ(state_of(doc), before);
       EXPECT_EQ(doc.undo_name(), steps_before ? "Colour edit" : "");
       continue;
     }
-    EXPECT_EQ(result.textures_changed, std::vector<std::size_t>{c.texture});
     EXPECT_EQ(doc.undo_name(), c.step);
+    // The quality is of the texture as it now decodes, against the image.
+    ASSERT_TRUE(result.quality.has_value());
+    EXPECT_EQ(result.quality->exact(), c.options.palette == ImportPalette::new_palette);
     const TextureRecord& rec = doc.records()[c.texture];
     EXPECT_EQ(read_area(doc.bytes(), rec.palette_start(), rec.pal_data.size()), rec.pal_data);
     if (c.options.palette == ImportPalette::original_palette) {
@@ -413,7 +424,7 @@ TEST_F(DocumentTest, Imports) {
 
 TEST_F(DocumentTest, ImportsOfACompressedTextureAndWithDithering) {
   ASSERT_TRUE(doc.open_bytes(FileSource{"c.spa"}, comp4x4_archive()).ok());
-  const CommandResult refused = doc.import_png(0, png("q.png", quarters()), {});
+  const ImportResult refused = doc.import_png(0, png("q.png", quarters()), {});
   EXPECT_EQ(refusal_of(refused), RefusalKind::no_texel_layout);
   EXPECT_EQ(refused.notices,
             (std::vector<Refusal>{{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}}));
@@ -438,13 +449,13 @@ TEST_F(DocumentTest, ImportOfManyIsOneStepAndGoesOnPastAFailure) {
   const std::string q = png("quarters.png", quarters());
   const auto results = doc.import_many({{0, q}, {1, path("missing.png")}, {3, q}, {0, q}}, {});
   ASSERT_EQ(results.size(), 4u);
-  EXPECT_TRUE(results[0].archive_changed);
+  EXPECT_TRUE(results[0].archive_changed());
   EXPECT_EQ(results[1].status, CommandStatus::failed);
-  EXPECT_TRUE(results[2].archive_changed);
+  EXPECT_TRUE(results[2].archive_changed());
   EXPECT_TRUE(results[3].image_unchanged);  // sees the first import of texture 0
   EXPECT_EQ(doc.undo_name(), "Import all");
   const State after = state_of(doc);
-  const CommandResult undone = doc.undo();
+  const StepResult undone = doc.undo();
   EXPECT_EQ(undone.textures_changed, (std::vector<std::size_t>{0, 3}));
   EXPECT_EQ(state_of(doc), before);
   EXPECT_FALSE(doc.can_undo());
@@ -456,27 +467,36 @@ TEST_F(DocumentTest, ExportsWriteTheDecodedTexturesAndChangeNothing) {
   open(four_textures());
   doc.set_slot_colors({{0, 1, {1, 2, 3}}});
   const State before = state_of(doc);
-  EXPECT_EQ(doc.export_png(0, path("t0.png")), DONE.on(0).written(1));
+  ExportResult one;
+  one.path = path("t0.png");
+  one.texture = 0;
+  one.files_written = 1;
+  EXPECT_EQ(doc.export_png(0, path("t0.png")), one);
   EXPECT_TRUE(same_image(decode_png(read_whole_file(path("t0.png"))).rgba, *doc.decode(0)));
   const std::string bad = path("a.spa/t0.png");
-  EXPECT_EQ(doc.export_png(0, bad), CommandResult::fail("Cannot write \"" + bad + "\": Not a directory."));
+  EXPECT_EQ(doc.export_png(0, bad), ExportResult::fail("Cannot write \"" + bad + "\": Not a directory."));
 
-  EXPECT_EQ(doc.export_all(path("all/deeper")), DONE.written(4));
+  ExportResult all;
+  all.path = path("all/deeper");
+  all.files_written = 4;
+  EXPECT_EQ(doc.export_all(path("all/deeper")), all);
   for (const char* name : {"texture_00.png", "texture_01.png", "texture_02.png", "texture_03.png"}) {
     EXPECT_TRUE(fs::exists(path("all/deeper/") + name)) << name;
   }
-  CommandResult failed =
-      CommandResult::fail("Cannot create the folder \"" + path("a.spa/x") + "\": Not a directory.");
+  ExportResult failed =
+      ExportResult::fail("Cannot create the folder \"" + path("a.spa/x") + "\": Not a directory.");
+  failed.path = path("a.spa/x");
   EXPECT_EQ(doc.export_all(path("a.spa/x")), failed);
   EXPECT_EQ(state_of(doc), before);
 
   ASSERT_TRUE(doc.open_bytes(FileSource{"c.spa"}, comp4x4_archive()).ok());
-  CommandResult skipped = DONE;
+  ExportResult skipped;
+  skipped.path = path("none");
   skipped.notices = {{RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}};
   skipped.skipped = {0};
   EXPECT_EQ(doc.export_all(path("none")), skipped);
   EXPECT_EQ(doc.export_png(0, path("c.png")),
-            CommandResult::refuse({RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}));
+            ExportResult::refuse({RefusalKind::compressed_4x4, 0, 0, TextureFormat::comp4x4}));
 }
 
 TEST_F(DocumentTest, UndoAndRedoOfEveryKindOfChangeAreExact) {
@@ -498,11 +518,13 @@ TEST_F(DocumentTest, UndoAndRedoOfEveryKindOfChangeAreExact) {
        }},
       {"Copy palette", [](Document& d, auto&) { return d.copy_palette(0, 1).archive_changed(); }},
       {"Recolour", [&turn](Document& d, auto&) { return d.recolor({}, turn).archive_changed(); }},
-      {"Import PNG", [](Document& d, auto& png) { return d.import_png(0, png, {}).archive_changed; }},
+      {"Import PNG", [](Document& d, auto& png) { return d.import_png(0, png, {}).archive_changed(); }},
       {"Import (Original Palette)",
-       [&original](Document& d, auto& png) { return d.import_png(1, png, original).archive_changed; }},
+       [&original](Document& d, auto& png) { return d.import_png(1, png, original).archive_changed(); }},
       {"Import PNG",
-       [](Document& d, auto& png) { return d.import_png(3, png, {}).archive_changed; }},  // grows the archive
+       [](Document& d, auto& png) {
+         return d.import_png(3, png, {}).archive_changed();
+       }},  // grows the archive
       {"Import all",
        [](Document& d, auto& png) {
          d.import_many({{0, png}, {3, png}}, {});
@@ -532,7 +554,7 @@ TEST_F(DocumentTest, UndoAndRedoOfEveryKindOfChangeAreExact) {
     EXPECT_TRUE(changed.unsaved);
     EXPECT_EQ(doc.undo_name(), c.step);
 
-    const CommandResult undone = doc.undo();
+    const StepResult undone = doc.undo();
     EXPECT_EQ(undone.step, c.step);
     EXPECT_FALSE(undone.textures_changed.empty());
     EXPECT_EQ(state_of(doc), saved);  // bytes, size and palettes; back at the saved state
@@ -602,7 +624,7 @@ TEST_F(DocumentTest, TheHistoryKeepsItsNewestStepsWithinItsByteCap) {
   const std::string white = png("white.png", solid_image(W, H, {255, 255, 255, 255}));
   const std::size_t fits = static_cast<std::size_t>(MAX_UNDO_BYTES / (4 * W * H));
   for (std::size_t i = 0; i < fits + 3; ++i)
-    ASSERT_TRUE(doc.import_png(0, i % 2 ? black : white, {}).archive_changed);
+    ASSERT_TRUE(doc.import_png(0, i % 2 ? black : white, {}).archive_changed());
   std::size_t undone = 0;
   while (doc.undo().ok()) ++undone;
   EXPECT_EQ(undone, fits);

@@ -55,8 +55,10 @@ TEST_F(EditLoopTest, EachWholeSaveIsOneImportStepToldInTheStatusLine) {
   EXPECT_TRUE(editor.poll_edits().empty());
   EXPECT_FALSE(doc().can_undo());
 
+  const std::uint64_t decodes = png_decode_count();
   overwrite(file, png);
   EXPECT_EQ(poll_until_line(), std::vector<std::string>{"Texture 1 updated from texture_01.png (exact)"});
+  EXPECT_EQ(png_decode_count() - decodes, 1u);  // the import and its quality share one decoding
   EXPECT_EQ(doc().undo_name(), "Edit in image editor");
   ASSERT_TRUE(view.image.has_value());
   EXPECT_TRUE(images_match(drawn, *view.image));

@@ -201,7 +201,9 @@ TEST_F(ExchangeTest, ImportWithANewPaletteWritesPaletteAndTexelsThenRefreshes) {
   });
   dialogs.open_answers.push_back(png("two.png", picture));
   const int shown = view.show_image_calls;
+  const std::uint64_t decodes = png_decode_count();
   EXPECT_EQ(editor.import_png(), DONE.on(0).changed({0}));
+  EXPECT_EQ(png_decode_count() - decodes, 1u);  // the import and its quality line share one decoding
 
   // The quality line as quibor-spa import prints it.
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{info("Imported", "Texture 0 updated.\nQuality: exact")}));

@@ -160,7 +160,7 @@ TEST_F(EditorRomTest, RomImagesThatCannotBeOpenedSayWhyAndKeepTheOpenArchive) {
 TEST_F(EditorRomTest, DocumentOpensAnArchiveByItsOperand) {
   const std::string rom = write("game.nds", game().build());
   Document document;
-  EXPECT_EQ(document.open_rom_archive(rom, "a/1/8/8#2"), DONE.loaded(1));
+  EXPECT_EQ(document.open_rom_archive(rom, "a/1/8/8#2"), loaded(1));
   EXPECT_EQ(document.bytes(), particle_archive(0x7C00));
   const std::pair<const char*, const char*> refused[] = {
       {"a/1/8/8#1", "a/1/8/8#1 in the ROM image is not a particle archive."},
@@ -170,7 +170,7 @@ TEST_F(EditorRomTest, DocumentOpensAnArchiveByItsOperand) {
   };
   for (const auto& [operand, message] : refused) {
     SCOPED_TRACE(operand);
-    const CommandResult result = document.open_rom_archive(rom, operand);
+    const OpenResult result = document.open_rom_archive(rom, operand);
     EXPECT_EQ(result.status, CommandStatus::failed);
     EXPECT_EQ(result.failure, message);
     EXPECT_EQ(document.bytes(), particle_archive(0x7C00));

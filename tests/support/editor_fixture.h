@@ -44,14 +44,14 @@ inline void PrintTo(const CommandResult& r, std::ostream* os) {
 namespace quibor::testing {
 
 // The kind of a result refused for its texture; nothing for any other.
-inline std::optional<RefusalKind> refusal_of(const CommandResult& r) {
+inline std::optional<RefusalKind> refusal_of(const Ending& r) {
   if (r.status != CommandStatus::refused || !r.refusal) return std::nullopt;
   const auto* t = std::get_if<Refusal>(&*r.refusal);
   return t ? std::optional<RefusalKind>(t->kind) : std::nullopt;
 }
 
 // The kind of a result the editor refused for its own reason; nothing for any other.
-inline std::optional<CommandRefusal> command_refusal_of(const CommandResult& r) {
+inline std::optional<CommandRefusal> command_refusal_of(const Ending& r) {
   if (r.status != CommandStatus::refused || !r.refusal) return std::nullopt;
   const auto* c = std::get_if<CommandRefusal>(&*r.refusal);
   return c ? std::optional<CommandRefusal>(*c) : std::nullopt;
@@ -68,6 +68,13 @@ inline Bytes particle_archive(std::uint16_t first_color, std::size_t textures = 
 }
 
 inline const CommandResult DONE = CommandResult::done();
+
+// A done open of an archive of `n` textures.
+inline OpenResult loaded(std::size_t n) {
+  OpenResult r;
+  r.textures_loaded = n;
+  return r;
+}
 inline const CommandResult CANCELLED = CommandResult::cancel();
 
 class EditorTest : public ::testing::Test {

@@ -51,8 +51,14 @@ struct Scratch {
   }
 };
 
+}  // namespace
+
+val box(const Message& m) {
+  return one_message(m.kind, m.title, m.text);
+}
+
 val open_error(const std::string& why) {
-  return object("messages", one_message(MessageKind::error, str(texts::OPEN_ERROR), why));
+  return object("messages", box(open_failed_message(why)));
 }
 
 val chooser(const std::string& label, const val& rows) {
@@ -63,8 +69,6 @@ val chooser(const std::string& label, const val& rows) {
   return object("chooser", c);
 }
 
-}  // namespace
-
 Session::Session() {
   // Emscripten starts with a umask of 0777, which would leave every file written unreadable.
   ::umask(022);
@@ -74,11 +78,13 @@ Session::Session() {
 
 val Session::read_file(const val& js_bytes, const std::string& name) {
   pending_.reset();
+  listed_.reset();
   return read_bytes(bytes_from_js(js_bytes), name);
 }
 
 val Session::reserve(double size) {
-  pending_.reset();
+  // Not the pending chooser: the whole file of a chooser shown from parts comes this way.
+  parts_.reset();
   reserved_ = Bytes();
   reserved_.resize(static_cast<std::size_t>(size));
   return val(emscripten::typed_memory_view(reserved_.size(), reserved_.data()));
@@ -89,6 +95,8 @@ val Session::read_reserved(const std::string& name) {
 }
 
 val Session::read_bytes(Bytes data, const std::string& name) {
+  pending_.reset();
+  listed_.reset();
   auto container = std::make_shared<const Container>(make_container(name, std::move(data)));
   if (container->kind == FileKind::rom_image) {
     if (!container->rom) return open_error(container->failure);
@@ -126,6 +134,8 @@ val Session::read_bytes(Bytes data, const std::string& name) {
 }
 
 val Session::choose(int row) {
+  listed_.reset();
+  reserved_ = Bytes();
   if (!pending_) return object("messages", val::array());
   Pending p = std::move(*pending_);
   pending_.reset();
@@ -133,7 +143,7 @@ val Session::choose(int row) {
   return opened(doc_.open_in(std::move(p.container), p.rows[static_cast<std::size_t>(row)]));
 }
 
-val Session::opened(const CommandResult& result) {
+val Session::opened(const OpenResult& result) {
   if (!result.ok()) return open_error(result.failure);
   val messages = val::array();
   if (doc_.records().empty() && !is_particle_archive(doc_.bytes())) {
@@ -145,9 +155,8 @@ val Session::opened(const CommandResult& result) {
       messages.call<void>("push", message(MessageKind::warning, str(texts::ATTENTION), joined_lines(damage)));
     }
   }
-  messages.call<void>("push",
-                      message(MessageKind::information, str(texts::READY),
-                              texts::fill(texts::TEXTURES_LOADED, {std::to_string(doc_.records().size())})));
+  const Message ready = ready_message(result);
+  messages.call<void>("push", message(ready.kind, ready.title, ready.text));
   val out = state();
   out.set("messages", messages);
   out.set("ok", true);
@@ -229,7 +238,6 @@ val Session::import_png(int texture, const val& js_bytes, const std::string& nam
   const auto idx = static_cast<std::size_t>(texture);
   const Scratch scratch;
   const std::string file = scratch_name(name);
-  CommandResult result;
   try {
     write_whole_file(file, bytes_from_js(js_bytes), Sync::later);
   } catch (const std::exception& e) {
@@ -238,29 +246,16 @@ val Session::import_png(int texture, const val& js_bytes, const std::string& nam
   }
   const ImportOptions options{original ? ImportPalette::original_palette : ImportPalette::new_palette,
                               dither ? ErrorDiffusion::floyd_steinberg : ErrorDiffusion::off};
-  result = doc_.import_png(idx, file, options);
+  const ImportResult result = doc_.import_png(idx, file, options);
   val messages = val::array();
   for (const Refusal& notice : result.notices) append(messages, refusal_messages(notice));
   if (result.status == CommandStatus::refused) {
     append(messages, refusal_messages(*result.refusal));
-  } else if (!result.ok()) {
-    messages.call<void>("push", message(MessageKind::error, str(texts::ERROR), result.failure));
-  } else if (result.image_unchanged) {
-    messages.call<void>("push", message(MessageKind::information, str(texts::IMPORTED),
-                                        texts::fill(texts::IMPORT_UNCHANGED, {std::to_string(idx)})));
   } else {
-    std::string text =
-        texts::fill(original ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {std::to_string(idx)});
-    // The window's lines after the first (quality, palette limit); a text that ended with a line
-    // break still does.
-    if (const auto notes = import_notes(doc_, idx, file, result); !notes.empty()) {
-      const bool break_at_end = text.ends_with('\n');
-      if (break_at_end) text.pop_back();
-      text += "\n" + joined_lines(notes) + (break_at_end ? "\n" : "");
-    }
-    messages.call<void>("push", message(MessageKind::information, str(texts::IMPORTED), text));
+    const Message box = result.ok() ? imported_message(Front::window, result) : import_failed_message(result);
+    messages.call<void>("push", message(box.kind, box.title, box.text));
   }
-  return changed(result, messages);
+  return changed(summary(result), messages);
 }
 
 val Session::changed(const CommandResult& result, val messages) const {
@@ -276,11 +271,11 @@ val Session::changed(const CommandResult& result, val messages) const {
 }
 
 val Session::undo() {
-  return changed(doc_.undo(), val::array());
+  return changed(summary(doc_.undo()), val::array());
 }
 
 val Session::redo() {
-  return changed(doc_.redo(), val::array());
+  return changed(summary(doc_.redo()), val::array());
 }
 
 val Session::saved_bytes() const {
@@ -290,22 +285,24 @@ val Session::saved_bytes() const {
   try {
     return object("bytes", bytes_to_js(doc_.saved_file()));
   } catch (const std::exception& e) {
-    return object("messages", one_message(MessageKind::error, str(texts::SAVE_ERROR), e.what()));
+    return object("messages", box(save_failed_message(Front::window, SaveResult::fail(e.what()))));
   }
+}
+
+val Session::write_failed(const std::string& name, const std::string& why) const {
+  // The words of the file layer's own write failures, with the browser's reason.
+  return box(
+      save_failed_message(Front::window, SaveResult::fail("Cannot write \"" + name + "\": " + why + ".")));
 }
 
 val Session::saved(const std::string& name) {
   // The page has written the bytes; the document's own save marks them saved. /dev/null takes
   // them without keeping a second copy of a large ROM image.
-  const CommandResult result = doc_.save("/dev/null");
-  if (!result.ok())
-    return object("messages", one_message(MessageKind::error, str(texts::SAVE_ERROR), result.failure));
-  const auto& source = *doc_.source();
-  const auto pattern = std::holds_alternative<RomArchiveSource>(source)   ? texts::ROM_SAVED
-                       : std::holds_alternative<NarcMemberSource>(source) ? texts::NARC_SAVED
-                                                                          : texts::SPA_SAVED;
+  SaveResult result = doc_.save("/dev/null");
+  result.path = name;
+  if (!result.ok()) return object("messages", box(save_failed_message(Front::window, result)));
   val out = state();
-  out.set("messages", one_message(MessageKind::information, str(texts::SAVED), texts::fill(pattern, {name})));
+  out.set("messages", box(saved_message(Front::window, result)));
   return out;
 }
 

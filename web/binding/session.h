@@ -9,15 +9,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/narc.h"
 #include "archive/rom_image.h"
+#include "editor/command_result.h"
 #include "editor/document.h"
+#include "editor/report.h"
 
 namespace quibor::web {
 
 using emscripten::val;
+
+// [the reporter's box `m`].
+val box(const Message& m);
+// {messages: [the Open error box saying `why`]}.
+val open_error(const std::string& why);
+// {chooser: {title, label, rows}}: the member chooser's title, the file's name as its label.
+val chooser(const std::string& label, const val& rows);
 
 class Session {
  public:
@@ -33,6 +43,23 @@ class Session {
   val read_reserved(const std::string& name);
   // Opens row `row` of the last chooser; -1 drops the chooser (its Cancel).
   val choose(int row);
+
+  // A ROM image's chooser from only the parts of the file its listing reads (the header, the
+  // tables, the head of each file, the particle archives and NARCs whole), so that the chooser
+  // of a large image shows before the whole file is read. list_begin(size, name) gives
+  // {ranges: [[begin, end]]}; the page copies those bytes of the file into list_view() (a
+  // Uint8Array of the file's size over the module's buffer) and calls list_next(), which gives
+  // more ranges, or {chooser: {..., later: true}} as read_file does, or {messages}, or
+  // {whole: true} for a file to read whole and give to read_file or read_reserved (anything but
+  // a ROM image whose tables read). For the whole file, the page reads the ranges missing()
+  // gives (all the listing did not read) into reserve_rest(), a Uint8Array of the file's size
+  // holding what the listing read, and calls choose_reserved(row); choose(-1) drops it.
+  val list_begin(double size, const std::string& name);
+  val list_view();
+  val list_next();
+  val missing() const;
+  val reserve_rest();
+  val choose_reserved(int row);
 
   // The open archive: {open, name, kind ("spa", "narc", "nds"), unsaved, undo, redo (step
   // names or ""), rows, details}.
@@ -73,6 +100,8 @@ class Session {
   // saved() once the page has written them, which clears the unsaved state and gives the box.
   val saved_bytes() const;
   val saved(const std::string& name);
+  // The box of a write the page could not make of `name`, for the browser's reason `why`.
+  val write_failed(const std::string& name, const std::string& why) const;
 
  private:
   // What a chooser opens.
@@ -81,12 +110,33 @@ class Session {
     std::shared_ptr<const Container> container;
     std::vector<Location> rows;
   };
+  // A ROM image read in parts for its chooser.
+  struct Parts {
+    std::string name;
+    std::unique_ptr<std::uint8_t[]> bytes;  // the file's size; only the ranges asked for are read
+    std::size_t size = 0;
+    std::vector<ByteRange> read;  // sorted, apart
+    int stage = 0;
+    std::optional<RomImage> rom;
+    // The large NARCs by file id, each read from its tables once they are in (none where they
+    // run on past what was read: that NARC is read whole).
+    std::vector<std::pair<std::uint32_t, std::optional<Narc>>> narcs;
+  };
+  // The chooser shown from parts: the parts, and the rows' operands, checked against the whole
+  // file's once it is read.
+  struct Listed {
+    Parts parts;
+    std::vector<std::string> operands;
+  };
   val read_bytes(Bytes data, const std::string& name);
-  val opened(const CommandResult& result);
+  val opened(const OpenResult& result);
+  val whole();
   val changed(const CommandResult& result, val messages) const;
 
   Document doc_;
   std::optional<Pending> pending_;
+  std::optional<Parts> parts_;
+  std::optional<Listed> listed_;
   Bytes reserved_;
 };
 

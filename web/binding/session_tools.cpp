@@ -71,11 +71,13 @@ val Session::export_png(int texture, bool indexed) const {
   const auto idx = static_cast<std::size_t>(texture);
   const auto png = doc_.texture_png(idx, indexed ? PngKind::indexed : PngKind::rgba);
   if (!png) return object("messages", refusal_messages(png.refusal()));
-  std::string text = str(texts::SAVED_AS_PNG);
-  if (indexed && !png->indexed) text += "\n" + rgba_only_text(idx, doc_.records()[idx]);
+  ExportResult exported;
+  exported.texture = idx;
+  exported.files_written = 1;
+  if (indexed && !png->indexed) exported.rgba_only.push_back(idx);
   val out = object("bytes", bytes_to_js(png->file));
   out.set("name", "texture_" + std::to_string(texture) + ".png");
-  out.set("messages", one_message(MessageKind::information, str(texts::EXPORTED), text));
+  out.set("messages", box(exported_png_message(Front::window, exported, doc_.records())));
   return out;
 }
 
@@ -84,37 +86,29 @@ val Session::export_all(bool indexed) const {
   const std::string folder = stem(doc_.path());
   const std::string zip = folder + ".zip";
   std::filesystem::remove_all(folder);
-  const CommandResult result =
-      doc_.export_all(folder, Sync::later, indexed ? PngKind::indexed : PngKind::rgba);
+  ExportResult result = doc_.export_all(folder, Sync::later, indexed ? PngKind::indexed : PngKind::rgba);
   val messages = val::array();
-  std::string left_out;
   for (std::size_t i = 0; i < result.notices.size() && i < result.skipped.size(); ++i) {
-    const std::string name = texture_label(result.skipped[i]);
     if (auto box = refusal_message(result.notices[i])) {
-      messages.call<void>("push", message(box->kind, box->title, name + ": " + box->text));
+      messages.call<void>(
+          "push", message(box->kind, box->title, texture_label(result.skipped[i]) + ": " + box->text));
     }
-    left_out += (left_out.empty() ? "" : ", ") + name;
   }
   val out = val::object();
   try {
     out.set("files", read_folder(folder));
   } catch (const std::exception& e) {
     std::filesystem::remove_all(folder);
-    messages.call<void>("push", message(MessageKind::error, str(texts::EXPORT_ERROR), e.what()));
+    append(messages, box(export_failed_message(Front::window, ExportResult::fail(e.what()))));
     out.set("messages", messages);
     return out;
   }
-  if (!result.ok()) {
-    messages.call<void>("push", message(MessageKind::error, str(texts::EXPORT_ERROR), result.failure));
-  } else {
-    std::string text = texts::fill(texts::TEXTURES_SAVED_IN, {std::to_string(result.files_written), zip});
-    if (!left_out.empty()) text += texts::fill(texts::LEFT_OUT, {left_out});
-    std::string as_rgba;
-    for (const std::size_t i : result.rgba_only) as_rgba += (as_rgba.empty() ? "" : ", ") + texture_label(i);
-    if (!as_rgba.empty()) text += texts::fill(texts::WRITTEN_AS_RGBA, {as_rgba});
-    messages.call<void>("push", message(MessageKind::information, str(texts::EXPORTED), text));
-    out.set("name", zip);
-  }
+  // The page offers the folder as one zip file.
+  result.path = zip;
+  const Message box = result.ok() ? exported_all_message(Front::window, result)
+                                  : export_failed_message(Front::window, result);
+  messages.call<void>("push", message(box.kind, box.title, box.text));
+  if (result.ok()) out.set("name", zip);
   out.set("messages", messages);
   return out;
 }
@@ -130,12 +124,11 @@ val Session::export_palette(int texture, const std::string& format_name) const {
   try {
     val out = object("bytes", bytes_to_js(write_palette_file(colors, format, title)));
     out.set("name", name);
-    out.set("messages", one_message(MessageKind::information, str(texts::EXPORTED),
-                                    texts::fill(texts::PALETTE_SAVED,
-                                                {std::to_string(colors.size()), std::to_string(idx), name})));
+    const Message box = palette_written_message(Front::window, colors.size(), idx, name);
+    out.set("messages", one_message(box.kind, box.title, box.text));
     return out;
   } catch (const std::exception& e) {
-    return object("messages", one_message(MessageKind::error, str(texts::EXPORT_ERROR), e.what()));
+    return object("messages", box(export_failed_message(Front::window, ExportResult::fail(e.what()))));
   }
 }
 

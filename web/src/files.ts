@@ -23,6 +23,45 @@ export async function bytesOf(file: Blob): Promise<Uint8Array> {
   return new Uint8Array(await file.arrayBuffer());
 }
 
+// Chromium reads slices of one file side by side about three times as fast as it streams the
+// file, and slower again in many small slices; 32 MiB a slice, four at once, keeps what waits to
+// be copied under 128 MiB.
+const READ_SLICE = 32 << 20;
+const READ_LANES = 4;
+
+// Reads the `ranges` ([begin, end] in bytes) of `file` into the buffer `target()` gives (the
+// file's size; asked for once). The first slices are asked for before the buffer is made, so the
+// browser reads while the module's memory grows. Once `stopped()` says so, nothing more is read.
+// Throws when the file changed while it was read.
+export async function readInto(file: File, ranges: [number, number][], target: () => Uint8Array, stopped = () => false): Promise<void> {
+  const slices: [number, number][] = [];
+  for (const [begin, end] of ranges) {
+    for (let at = begin; at < end; at += READ_SLICE) slices.push([at, Math.min(end, at + READ_SLICE)]);
+  }
+  let next = 0;
+  const ask = async () => {
+    const [at, end] = slices[next++];
+    return { at, end, part: new Uint8Array(await file.slice(at, end).arrayBuffer()) };
+  };
+  const first = Array.from({ length: Math.min(READ_LANES, slices.length) }, ask);
+  const into = target();
+  const lane = async (slice: ReturnType<typeof ask>) => {
+    for (;;) {
+      const { at, end, part } = await slice;
+      if (part.length !== end - at || into.length !== file.size) throw new Error(`${file.name} changed while it was read.`);
+      into.set(part, at);
+      if (next >= slices.length || stopped()) return;
+      slice = ask();
+    }
+  };
+  await Promise.all(first.map(lane));
+}
+
+// The whole of `file`.
+export function wholeOf(file: File): [number, number][] {
+  return [[0, file.size]];
+}
+
 export function download(name: string, bytes: Uint8Array, type = 'application/octet-stream'): void {
   const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type }));
   const a = document.createElement('a');

@@ -1,9 +1,9 @@
 // The page: the window's three panels over the editor's WebAssembly module.
 import './style.css';
 import { ask, choose, chooseColour, message, messages, modal, el } from './dialogs';
-import { bytesOf, canSaveBack, download, pick, pickWithHandle, writeBack, zip, type Handle } from './files';
+import { bytesOf, canSaveBack, readInto, wholeOf, download, pick, pickWithHandle, writeBack, zip, type Handle } from './files';
 import { Preview, type Backdrop } from './preview';
-import { loadQuibor, type Changed, type Opened, type Session, type State } from './quibor';
+import { loadQuibor, type Changed, type Labels, type Opened, type Session, type State } from './quibor';
 import { chooseRecolour } from './recolour';
 import { openContextMenu, type MenuEntry } from './context_menu';
 
@@ -17,10 +17,11 @@ const saveEntry = $<HTMLButtonElement>('menu-save');
 const buttons = ['btn-export-all', 'btn-import-png', 'btn-import-original', 'btn-export-png'].map((id) => $<HTMLButtonElement>(id));
 const preview = new Preview($<HTMLCanvasElement>('preview'));
 
-const ARCHIVE_TYPES = [{ description: 'All supported', accept: { 'application/octet-stream': ['.spa', '.bin', '.narc', '.nds'] } }];
-const PALETTE_FORMATS: [string, string][] = [['hex', 'Hex colours'], ['gpl', 'GIMP palette'], ['pal', 'JASC-PAL palette'], ['act', 'Adobe colour table']];
+const ARCHIVE_EXTENSIONS = ['.spa', '.bin', '.narc', '.nds'];
 
 let session: Session;
+// The window's words for the page's pickers and boxes, from the module.
+let labels: Labels;
 let state: State | null = null;
 let selected: number | null = null;
 let handle: Handle | null = null;
@@ -33,7 +34,7 @@ async function run(command: () => Promise<void>): Promise<void> {
   try {
     await command();
   } catch (e) {
-    await message({ kind: 'error', title: 'Error', text: String(e instanceof Error ? e.message : e) });
+    await message({ kind: 'error', title: labels.error, text: String(e instanceof Error ? e.message : e) });
   } finally {
     busy = false;
     document.body.dataset.busy = 'false';
@@ -137,34 +138,54 @@ async function openFile(file: File, fileHandle: Handle | null): Promise<void> {
   const rom = c.rows.length > 0 && c.rows[0].operand !== undefined;
   const rows = c.rows.map((r) => (rom ? [r.operand!, String(r.size), String(r.textures)] : [r.line!]));
   document.body.dataset.busy = 'false';
-  const row = await choose(c.title, c.label, rows, rom ? ['Archive', 'Bytes', 'Textures'] : undefined);
-  const opened = session.choose(row ?? -1);
+  const answer = choose(c.title, c.label, rows, rom ? ['Archive', 'Bytes', 'Textures'] : undefined);
+  // A chooser listed from parts of the file: the rest of it is read while it is on show.
+  let cancelled = false;
+  const whole = c.later ? afterPaint().then(() => readInto(file, session.missing().ranges, () => session.reserveRest(), () => cancelled)) : null;
+  const row = await answer;
+  cancelled = row === null;
+  if (whole) {
+    document.body.dataset.busy = 'true';
+    try {
+      await whole;
+    } catch (e) {
+      session.choose(-1);
+      throw e;
+    }
+  }
+  const opened = whole && row !== null ? session.chooseReserved(row) : session.choose(row ?? -1);
   if (row === null) return;
   if (opened.ok) handle = fileHandle;
   await showOpened(opened);
 }
 
-// The file's bytes straight into the module's buffer, chunk by chunk: a ROM image of 128 MiB
-// is copied once, not three times.
+function afterPaint(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
+
+// A file of this size or more is listed from its parts first: a large ROM image's chooser
+// shows long before the browser has read the whole file.
+const LIST_FROM_PARTS = 1 << 20;
+
+// The file's bytes straight into the module's buffer, copied once; a large ROM image's chooser
+// from the parts its listing reads.
 async function readArchive(file: File): Promise<ReturnType<Session['readReserved']>> {
-  const buffer = session.reserve(file.size);
-  const reader = file.stream().getReader();
-  let at = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    if (at + value.length > buffer.length) throw new Error(`${file.name} grew while it was read.`);
-    buffer.set(value, at);
-    at += value.length;
+  if (file.size >= LIST_FROM_PARTS) {
+    let step = session.listBegin(file.size, file.name);
+    while (step.ranges) {
+      await readInto(file, step.ranges, () => session.listView());
+      step = session.listNext();
+    }
+    if (!step.whole) return step;
   }
-  if (at !== buffer.length) throw new Error(`${file.name} shrank while it was read.`);
+  await readInto(file, wholeOf(file), () => session.reserve(file.size));
   return session.readReserved(file.name);
 }
 
 async function openCommand(): Promise<void> {
   if (!(await confirmDiscard())) return;
   if (canSaveBack()) {
-    const h = await pickWithHandle(ARCHIVE_TYPES);
+    const h = await pickWithHandle([{ description: labels.allSupported, accept: { 'application/octet-stream': ARCHIVE_EXTENSIONS } }]);
     if (h) await openFile(await h.getFile(), h);
     return;
   }
@@ -185,7 +206,7 @@ async function saveCommand(): Promise<void> {
       try {
         await writeBack(handle, out.bytes);
       } catch (e) {
-        await message({ kind: 'error', title: 'Save error', text: `Cannot write "${name}": ${e instanceof Error ? e.message : e}` });
+        await messages(session.writeFailed(name, String(e instanceof Error ? e.message : e).replace(/\.$/, '')));
         return;
       }
       const saved = session.saved(name);
@@ -206,7 +227,7 @@ async function exportPng(): Promise<void> {
   if (selected === null) return;
   const texture = selected;
   // The window's save dialog offers the two kinds as its filters.
-  const kind = el('select', { autofocus: true }, el('option', { value: 'rgba' }, 'PNG'), el('option', { value: 'indexed' }, 'Indexed PNG, keeps the palette'));
+  const kind = el('select', { autofocus: true }, el('option', { value: 'rgba' }, labels.png), el('option', { value: 'indexed' }, labels.indexedPng));
   const answer = await modal('Export PNG', [el('label', {}, 'Type ', kind)], [{ label: 'OK', value: 'ok', primary: true }, { label: 'Cancel', value: 'cancel' }]);
   if (answer === null) return;
   const out = session.exportPng(texture, kind.value === 'indexed');
@@ -248,7 +269,7 @@ async function editSlot(slot: number, colour: string): Promise<void> {
 
 async function exportPalette(): Promise<void> {
   if (selected === null) return;
-  const select = el('select', { autofocus: true }, ...PALETTE_FORMATS.map(([v, label]) => el('option', { value: v }, label)));
+  const select = el('select', { autofocus: true }, ...labels.paletteFormats.map(([v, label]) => el('option', { value: v }, label)));
   const answer = await modal('Export palette', [el('label', {}, 'Format ', select)], [{ label: 'OK', value: 'ok', primary: true }, { label: 'Cancel', value: 'cancel' }]);
   if (answer === null) return;
   const out = session.exportPalette(selected, select.value);
@@ -434,6 +455,7 @@ async function importDropped(row: number, file: File): Promise<void> {
 
 async function start(): Promise<void> {
   const quibor = await loadQuibor();
+  labels = quibor.labels();
   session = new quibor.Session();
   bind();
   setLoaded(session.state());

@@ -12,7 +12,8 @@ export interface State {
 export interface Changed extends State { ok: boolean; archiveChanged: boolean; changed: number[]; step: string; messages: Message[]; }
 export interface Opened extends State { ok?: boolean; messages: Message[]; }
 export interface ChooserRow { line?: string; operand?: string; size?: number; textures?: number; }
-export interface Chooser { title: string; label: string; rows: ChooserRow[]; }
+export interface Chooser { title: string; label: string; rows: ChooserRow[]; later?: boolean; }
+export interface ListStep { ranges?: [number, number][]; whole?: boolean; chooser?: Chooser; messages?: Message[]; }
 export interface FileOut { name?: string; bytes?: Uint8Array; messages: Message[]; }
 
 export interface Session {
@@ -20,6 +21,12 @@ export interface Session {
   reserve(size: number): Uint8Array;
   readReserved(name: string): { opened?: Opened; chooser?: Chooser; messages?: Message[] };
   choose(row: number): Opened;
+  listBegin(size: number, name: string): ListStep;
+  listView(): Uint8Array;
+  listNext(): ListStep;
+  missing(): { ranges: [number, number][] };
+  reserveRest(): Uint8Array;
+  chooseReserved(row: number): Opened;
   state(): State;
   discardQuestion(): { title: string; text: string };
   importQuestion(name: string, texture: number): { title: string; text: string };
@@ -39,9 +46,11 @@ export interface Session {
   redo(): Changed;
   savedBytes(): { bytes?: Uint8Array; messages?: Message[] };
   saved(name: string): State & { messages: Message[] };
+  writeFailed(name: string, why: string): Message[];
 }
 
-interface QuiborModule { Session: new () => Session; version(): string; }
+export interface Labels { allSupported: string; png: string; indexedPng: string; error: string; paletteFormats: [string, string][]; }
+interface QuiborModule { Session: new () => Session; version(): string; labels(): Labels; }
 
 export async function loadQuibor(): Promise<QuiborModule> {
   return (await createQuibor()) as QuiborModule;

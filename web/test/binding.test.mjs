@@ -117,6 +117,14 @@ test('Export all gives the PNGs the tool writes, and says which it left out', ()
   assert.match(out.messages.at(-1).text, /^8 textures saved in:\nfixture\.zip\n\nLeft out: Texture 05\.$/);
 });
 
+test('Export PNG: the window\'s box, with its line for a texture an indexed export writes as RGBA', () => {
+  const s = opened(F.spa);
+  assert.deepEqual(s.exportPng(3, true).messages, [{ kind: 'information', title: 'Exported', text: 'Saved as a PNG.' }]);
+  const direct = s.exportPng(7, true).messages[0];
+  assert.equal(direct.title, 'Exported');
+  assert.match(direct.text, /^Saved as a PNG\.\n.*7.*DIRECT/);
+});
+
 test('palette files out are the tool\'s, and one read back sets the same slots', () => {
   const s = opened(F.spa);
   // The GIMP file names the palette and the window's ACT records no transparent slot, as the
@@ -169,4 +177,63 @@ test('the NARC chooser lists only particle archives; Save writes the whole NARC 
   sameBytes(saved(s), native('set-color', `${F.narc}#2`, '1', '3', '#FF8000'), 'member 2');
   assert.equal(s.saved('fixture.narc').messages[0].text, '.narc saved:\nfixture.narc');
   assert.equal(s.state().unsaved, false);
+});
+
+// The listing from parts as the page reads it: each range asked for copied in, until an answer.
+// Gives the answer and the bytes read.
+function listFromParts(s, bytes, name) {
+  let step = s.listBegin(bytes.length, name);
+  // What is not read holds whatever the module's memory held: never zeros to lean on.
+  s.listView().fill(0xA5);
+  let read = 0;
+  while (step.ranges) {
+    const view = s.listView();
+    for (const [begin, end] of step.ranges) {
+      view.set(bytes.subarray(begin, end), begin);
+      read += end - begin;
+    }
+    step = s.listNext();
+  }
+  return { step, read };
+}
+
+function reserved(s, bytes) {
+  s.reserve(bytes.length).set(bytes);
+}
+
+test('a ROM image listed from its parts: the chooser of the whole file, from a part of it, and its row opens', () => {
+  for (const file of [F.nds, F.bigNds, F.narcNds]) {
+    const bytes = new Uint8Array(fs.readFileSync(file));
+    const name = path.basename(file);
+    const whole = new M.Session().readFile(bytes, name).chooser;
+    const s = new M.Session();
+    const { step, read } = listFromParts(s, bytes, name);
+    assert.equal(step.chooser?.later, true, JSON.stringify(step));
+    assert.deepEqual({ ...step.chooser, later: undefined }, { ...whole, later: undefined });
+    if (file !== F.nds) assert.ok(read < bytes.length / 8, `${read} of ${bytes.length} bytes read`);
+    // The rest: what the listing did not read, beside what it did.
+    const rest = s.missing().ranges;
+    assert.equal(rest.reduce((n, [b, e]) => n + e - b, 0), bytes.length - read);
+    const view = s.reserveRest();
+    for (const [begin, end] of rest) view.set(bytes.subarray(begin, end), begin);
+    const result = s.chooseReserved(1);
+    assert.equal(result.ok, true, JSON.stringify(result.messages));
+    assert.deepEqual(result.rows, opened(file, 1).state().rows);
+    assert.equal(s.state().kind, 'nds');
+    sameBytes(saved(s), bytes, 'the image put together');
+  }
+});
+
+test('listing from parts: any other file is read whole, and a whole file that is no longer the image says so', () => {
+  for (const file of [F.spa, F.narc]) {
+    assert.deepEqual(listFromParts(new M.Session(), new Uint8Array(fs.readFileSync(file)), path.basename(file)).step, { whole: true });
+  }
+  const broken = new Uint8Array(600);
+  assert.deepEqual(listFromParts(new M.Session(), broken, 'zero.nds').step, { whole: true });
+  const s = new M.Session();
+  listFromParts(s, new Uint8Array(fs.readFileSync(F.nds)), 'fixture.nds');
+  reserved(s, broken);
+  const result = s.chooseReserved(0);
+  assert.equal(result.messages[0].title, 'Open error');
+  assert.equal(s.state().open, false);
 });

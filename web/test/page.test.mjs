@@ -1,6 +1,7 @@
 // The page end to end in Chromium: opens, the canvas against the native export, a swatch edit
-// and undo, an import, a recolour, Save against the native tool, the unsaved warning, and no
-// request but for the page's own files. Run by scripts/web.sh test (node --test).
+// and undo, an import, a recolour, Save against the native tool (as a download, and written back
+// through a stand-in for the File System Access API), the unsaved warning, and no request but for
+// the page's own files. Run by scripts/web.sh test (node --test).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -35,9 +36,10 @@ after(async () => {
   fs.rmSync(tmp, { recursive: true, force: true });
 });
 
-async function freshPage(url = server.url) {
+async function freshPage(url = server.url, init = null) {
   if (page) await page.close();
   page = await browser.context.newPage();
+  if (init) await page.addInitScript(init.script, init.arg);
   page.on('request', (r) => requests.push(r.url()));
   page.on('pageerror', (e) => { throw e; });
   await page.goto(url);
@@ -114,6 +116,10 @@ test('an archive opens: "Ready", the tool\'s rows, and each shown texture drawn 
   await selectRow(5);
   assert.deepEqual(await box(), { title: 'COMP4x4', text: 'Compressed format -> use NitroPaint.' });
   assert.equal(await page.locator('#palette button').count(), 0);
+  // Export PNG offers the window's two kinds, in its words.
+  await page.click('#btn-export-png');
+  assert.deepEqual(await page.locator('dialog[open] option').allTextContents(), ['PNG', 'Indexed PNG, keeps the palette']);
+  await page.keyboard.press('Escape');
 });
 
 test('a swatch edit, its undo and redo by keys; Save gives the bytes of quibor-spa set-color', async () => {
@@ -187,10 +193,11 @@ test('a NARC member opens through the chooser, filtered as you type; an import l
   assert.equal(Buffer.compare(saved.bytes, native('import', `${F.narc}#2`, '3', png)), 0);
 });
 
-test('a ROM archive opens through its chooser; Recolour previews live, and OK gives the tool\'s bytes', async () => {
+test('a ROM archive opens through its chooser (listed from its parts: the image is large); Recolour previews live, and OK gives the tool\'s bytes', async () => {
   await freshPage();
-  await open(F.nds);
+  await open(F.bigNds);
   const chooser = page.locator('dialog[open]');
+  await chooser.waitFor();
   assert.deepEqual(await chooser.locator('th').allTextContents(), ['Archive', 'Bytes', 'Textures']);
   await chooser.locator('input[type="search"]').fill('fire');
   assert.deepEqual(await chooser.locator('tbody tr:not([hidden]) td').first().textContent(), 'data/fx/fire.spa');
@@ -206,9 +213,9 @@ test('a ROM archive opens through its chooser; Recolour previews live, and OK gi
   await page.waitForFunction((b) => document.querySelector('#palette button[data-slot="5"]')?.dataset.color !== b, before);
   await dialog.locator('button', { hasText: 'OK' }).click();
   const saved = await saveBytes();
-  assert.equal(saved.name, 'fixture.nds');
+  assert.equal(saved.name, 'big.nds');
   assert.deepEqual(saved.box.title, 'Saved');
-  assert.equal(Buffer.compare(saved.bytes, native('recolor', `${F.nds}#data/fx/fire.spa`, '--textures', '3', '--hue', '40')), 0);
+  assert.equal(Buffer.compare(saved.bytes, native('recolor', `${F.bigNds}#data/fx/fire.spa`, '--textures', '3', '--hue', '40')), 0);
 });
 
 test('a PNG dropped on a row asks which palette, then imports it into that row\'s texture', async () => {
@@ -236,6 +243,77 @@ test('a PNG dropped on a row asks which palette, then imports it into that row\'
   fs.writeFileSync(pngFile, png);
   const saved = await saveBytes();
   assert.equal(Buffer.compare(saved.bytes, native('import', F.spa, '8', pngFile, '--original-palette')), 0);
+});
+
+// A stand-in for the File System Access API: showOpenFilePicker gives a handle on a file of
+// `b64`'s bytes whose writable records what is written, and whose permission is given or not as
+// window.denyWrite says. The browser's own picker is not driven.
+function fileSystemAccess({ name, b64 }) {
+  const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+  window.written = [];
+  window.permissionAsked = [];
+  window.denyWrite = false;
+  const handle = {
+    kind: 'file',
+    name,
+    getFile: async () => new File([bytes], name),
+    requestPermission: async (options) => {
+      window.permissionAsked.push(options.mode);
+      return window.denyWrite ? 'denied' : 'granted';
+    },
+    createWritable: async () => {
+      const parts = [];
+      return {
+        write: async (data) => { parts.push(new Uint8Array(await new Blob([data]).arrayBuffer())); },
+        close: async () => { window.written.push(btoa(String.fromCharCode(...new Uint8Array(await new Blob(parts).arrayBuffer())))); },
+      };
+    },
+  };
+  window.showOpenFilePicker = async () => [handle];
+}
+
+test('with the File System Access API, Save asks first and writes back the bytes of quibor-spa set-color', async () => {
+  await freshPage(server.url, { script: fileSystemAccess, arg: { name: 'fixture.spa', b64: fs.readFileSync(F.spa).toString('base64') } });
+  const downloads = [];
+  page.on('download', (d) => downloads.push(d.suggestedFilename()));
+  await page.click('#file-menu-button');
+  await page.click('#menu-open');
+  assert.deepEqual(await box(), { title: 'Ready', text: '9 textures loaded' });
+  await selectRow(1);
+  await page.locator('#palette button[data-slot="3"]').click();
+  await page.locator('dialog[open] input[type="text"]').fill('#FF8000');
+  await page.keyboard.press('Enter');
+  await page.locator('dialog[open]').waitFor({ state: 'detached' });
+  const save = async (button) => {
+    await page.click('#file-menu-button');
+    await page.click('#menu-save');
+    const question = page.locator('dialog[open]');
+    const asked = { title: await question.locator('h2').textContent(), text: await question.locator('p').textContent() };
+    await question.locator('button', { hasText: button }).click();
+    return asked;
+  };
+  // Cancel writes nothing and keeps the changes unsaved.
+  assert.deepEqual(await save('Cancel'), { title: 'Save', text: 'Save the changes back to fixture.spa?' });
+  assert.deepEqual(await page.evaluate(() => window.written), []);
+  assert.equal(await page.evaluate(() => document.body.dataset.unsaved), 'true');
+  // Permission refused: a "Save error" box, nothing written, still unsaved.
+  await page.evaluate(() => { window.denyWrite = true; });
+  await save('Save back');
+  const refused = await box();
+  assert.equal(refused.title, 'Save error');
+  assert.match(refused.text, /^Cannot write "fixture\.spa": /);
+  assert.deepEqual(await page.evaluate(() => window.written), []);
+  assert.equal(await page.evaluate(() => document.body.dataset.unsaved), 'true');
+  // Given: the bytes written are the tool's, the box the window's, and the changes saved.
+  await page.evaluate(() => { window.denyWrite = false; });
+  await save('Save back');
+  assert.deepEqual(await box(), { title: 'Saved', text: '.spa saved:\nfixture.spa' });
+  const written = await page.evaluate(() => window.written);
+  assert.equal(written.length, 1);
+  assert.equal(Buffer.compare(Buffer.from(written[0], 'base64'), native('set-color', F.spa, '1', '3', '#FF8000')), 0);
+  assert.deepEqual(await page.evaluate(() => window.permissionAsked), ['readwrite', 'readwrite']);
+  assert.equal(await page.evaluate(() => document.body.dataset.unsaved), 'false');
+  assert.deepEqual(downloads, []);
 });
 
 test('the single file works opened from disk', async () => {

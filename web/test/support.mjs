@@ -21,7 +21,10 @@ export function nativeTool() {
 
 export function fixtures() {
   const dir = path.join(buildWeb, 'fixtures');
-  const f = { spa: path.join(dir, 'fixture.spa'), narc: path.join(dir, 'fixture.narc'), nds: path.join(dir, 'fixture.nds') };
+  const f = {
+    spa: path.join(dir, 'fixture.spa'), narc: path.join(dir, 'fixture.narc'), nds: path.join(dir, 'fixture.nds'),
+    bigNds: path.join(dir, 'big.nds'), narcNds: path.join(dir, 'narc.nds'),
+  };
   for (const p of Object.values(f)) if (!fs.existsSync(p)) throw new Error(`${p} is missing: run scripts/web.sh test`);
   return f;
 }
