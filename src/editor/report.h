@@ -1,6 +1,6 @@
 #pragma once
-// The texts both front ends show for what a command met and did: the window as a box or its
-// status line, the command line as its "Title: text" line (the page as the window does). Each is
+// The texts both front ends show for what a command met and did: the window as a box, the command
+// line as its "Title: text" line (the page as the window does). Each is
 // made here once, from the operation's result, never from another text. Where the window's words
 // and the command line's differ, the function gives each its own (`Front`), from the same facts.
 #include <cstddef>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "archive/archive.h"
-
 #include "codec/outcome.h"
 #include "editor/results.h"
 
