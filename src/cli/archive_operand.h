@@ -12,8 +12,8 @@
 #include "archive/named_archives.h"
 #include "archive/narc.h"
 #include "archive/workspace.h"
-#include "editor/command_result.h"
 #include "editor/document.h"
+#include "editor/results.h"
 
 namespace quibor::cli {
 

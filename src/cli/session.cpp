@@ -17,7 +17,6 @@ constexpr std::string_view NO_SUCH_TEXTURE = "texture {} does not exist: the arc
 constexpr std::string_view NARC_NEEDS_MEMBER =
     "{} is a NARC: name one of its particle archives as {}#N (quibor-spa list {} shows them)";
 constexpr std::string_view OVERWRITES_INPUT = "refusing to write {}: it is the input {}";
-constexpr std::string_view NOT_AN_ARCHIVE = "{} is not a particle archive";
 constexpr std::string_view ROM_NEEDS_ARCHIVE =
     "{} is a ROM image: name one of its particle archives as {}#PATH (quibor-spa list {} shows them)";
 constexpr std::string_view PART_NEEDS_ONE =
@@ -44,7 +43,7 @@ bool Session::open(const std::string& operand) {
     return false;
   }
   if (records().empty() && !is_particle_archive(doc_.bytes())) {
-    fail(texts::fill(NOT_AN_ARCHIVE, {operand}));
+    fail(not_an_archive_message(Front::command_line, operand).text);
     return false;
   }
   warn_if_damaged(operand);

@@ -14,9 +14,9 @@
 #include "cli/archive_operand.h"
 #include "cli/console.h"
 #include "cli/output_guard.h"
-#include "editor/command_result.h"
 #include "editor/display.h"
 #include "editor/document.h"
+#include "editor/results.h"
 #include "editor/texts.h"
 
 namespace quibor::cli {

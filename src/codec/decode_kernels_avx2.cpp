@@ -49,10 +49,42 @@ QUIBOR_AVX2 inline void lookup_store(const Planes& t, __m256i idx, std::uint8_t*
                _mm256_shuffle_epi8(t.a, idx), out);
 }
 
-// 32 texel bytes in the order store_planes wants.
-QUIBOR_AVX2 inline __m256i load_arranged(const std::uint8_t* tex) {
-  const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex)), order);
+// The 128-bit halves of a, b, ... in the order they take in memory, with 256-bit stores that
+// overlap: each store of a register puts its high half in place, and the next one, or one of
+// the 128-bit stores after them, writes over its low half. Putting the halves in order in
+// registers takes a cross-lane permute, and on AMD Zen 5 those cost more than the extra
+// stores (DIRECT: 2.17x memset with the permute, 2.02x without).
+QUIBOR_AVX2 inline void store_halves(std::uint8_t* out, __m256i a, __m256i b) {
+  // Memory order: a.low, b.low, a.high, b.high.
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), b);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), a);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(a));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(b));
+}
+
+QUIBOR_AVX2 inline void store_halves(std::uint8_t* out, __m256i a, __m256i b, __m256i c, __m256i d) {
+  // Memory order: a.low, b.low, c.low, d.low, a.high, b.high, c.high, d.high.
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 96), d);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 80), c);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), b);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 48), a);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(a));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(b));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(c));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm256_castsi256_si128(d));
+}
+
+// Interleaves the four component vectors of 32 texels in their own order (texel n in byte n)
+// into 32 pixels at out.
+QUIBOR_AVX2 inline void store_planes_in_order(__m256i r, __m256i g, __m256i b, __m256i a, std::uint8_t* out) {
+  const __m256i rg_lo = _mm256_unpacklo_epi8(r, g), rg_hi = _mm256_unpackhi_epi8(r, g);
+  const __m256i ba_lo = _mm256_unpacklo_epi8(b, a), ba_hi = _mm256_unpackhi_epi8(b, a);
+  store_halves(out, _mm256_unpacklo_epi16(rg_lo, ba_lo), _mm256_unpackhi_epi16(rg_lo, ba_lo),
+               _mm256_unpacklo_epi16(rg_hi, ba_hi), _mm256_unpackhi_epi16(rg_hi, ba_hi));
+}
+
+QUIBOR_AVX2 inline __m256i load32(const std::uint8_t* tex) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex));
 }
 
 QUIBOR_AVX2 inline __m256i bytes_of(int v) {
@@ -114,12 +146,12 @@ QUIBOR_AVX2 void a5i3_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size
   const __m256i seven = bytes_of(7), fifteen = bytes_of(15);
   std::size_t i = 0;
   for (; i + 32 <= count; i += 32) {
-    const __m256i x = load_arranged(tex + i);
+    const __m256i x = load32(tex + i);
     const __m256i ci = _mm256_and_si256(x, seven);
     const __m256i ai = _mm256_and_si256(_mm256_srli_epi16(x, 3), fifteen);
     const __m256i a = _mm256_blendv_epi8(_mm256_shuffle_epi8(a0, ai), _mm256_shuffle_epi8(a1, ai), x);
-    store_planes(_mm256_shuffle_epi8(c.r, ci), _mm256_shuffle_epi8(c.g, ci), _mm256_shuffle_epi8(c.b, ci), a,
-                 out + 4 * i);
+    store_planes_in_order(_mm256_shuffle_epi8(c.r, ci), _mm256_shuffle_epi8(c.g, ci),
+                          _mm256_shuffle_epi8(c.b, ci), a, out + 4 * i);
   }
   PORTABLE.a5i3(tex + i, out + 4 * i, count - i, palette);
 }
@@ -144,11 +176,12 @@ template <bool OPAQUE>
 QUIBOR_AVX2 void a3i5_loop(const std::uint8_t* tex, std::uint8_t* out, std::size_t count, const Planes& lo,
                            const Planes& hi, __m256i a8) {
   for (std::size_t i = 0; i < count; i += 32) {
-    const __m256i x = load_arranged(tex + i);
+    const __m256i x = load32(tex + i);
     const Halves c = halves(x);
     __m256i a = _mm256_shuffle_epi8(a8, _mm256_and_si256(_mm256_srli_epi16(x, 5), bytes_of(7)));
     if constexpr (!OPAQUE) a = _mm256_and_si256(lookup32(lo.a, hi.a, c), a);
-    store_planes(lookup32(lo.r, hi.r, c), lookup32(lo.g, hi.g, c), lookup32(lo.b, hi.b, c), a, out + 4 * i);
+    store_planes_in_order(lookup32(lo.r, hi.r, c), lookup32(lo.g, hi.g, c), lookup32(lo.b, hi.b, c), a,
+                          out + 4 * i);
   }
 }
 
@@ -180,9 +213,7 @@ QUIBOR_AVX2 void direct_avx2(const std::uint8_t* tex, std::uint8_t* out, std::si
   const __m256i high_byte = words_of(0xFF00);
   std::size_t i = 0;
   for (; i + 16 <= count; i += 16) {
-    // Words 0-3, 8-11 | 4-7, 12-15, so that the in-lane unpacks leave the pixels in order.
-    const __m256i w =
-        _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + 2 * i)), 0xD8);
+    const __m256i w = load32(tex + 2 * i);
     const __m256i r = _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_slli_epi16(w, 4), red), red_scale);
     const __m256i g = _mm256_mulhrs_epi16(_mm256_and_si256(w, green), green_scale);
     const __m256i b = _mm256_mulhi_epu16(_mm256_or_si256(_mm256_and_si256(w, blue), blue_round), blue_scale);
@@ -190,14 +221,17 @@ QUIBOR_AVX2 void direct_avx2(const std::uint8_t* tex, std::uint8_t* out, std::si
     // The alpha byte where bit 15 is set: blendv looks at the top bit of each byte, bit 15 for
     // the high one, and either choice keeps the low one.
     const __m256i ba = _mm256_blendv_epi8(b, _mm256_or_si256(b, high_byte), w);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), _mm256_unpacklo_epi16(rg, ba));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 32), _mm256_unpackhi_epi16(rg, ba));
+    // Pixels 0-3, 8-11 and 4-7, 12-15.
+    store_halves(out + 4 * i, _mm256_unpacklo_epi16(rg, ba), _mm256_unpackhi_epi16(rg, ba));
   }
   PORTABLE.direct(tex + 2 * i, out + 4 * i, count - i);
 }
 
 // PLTT256: 256 entries are too many for in-register lookups in AVX2, so plain loads from the
-// pixel table, assembled into whole registers before the store.
+// pixel table, assembled into whole registers before the store. The loads bound it: one per
+// pixel. Broadcasts with blends, or pairs built in general registers, were no faster; a table
+// of texel pairs halves the loads but, at 512 KiB, misses the first-level cache; gathers were
+// slower still (AMD Zen 5).
 QUIBOR_AVX2 void pltt256_avx2(const std::uint8_t* tex, std::uint8_t* out, std::size_t count,
                               const WordTable& table) {
   const ColorTable t = pixels_of(table);

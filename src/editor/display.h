@@ -8,8 +8,8 @@
 #include "archive/narc.h"
 #include "codec/image.h"
 #include "codec/outcome.h"
-#include "editor/command_result.h"
 #include "editor/report.h"
+#include "editor/results.h"
 
 namespace quibor {
 

@@ -12,8 +12,8 @@
 
 #include "archive/bytes.h"
 #include "archive/folder_watch.h"
-#include "editor/command_result.h"
 #include "editor/document.h"
+#include "editor/results.h"
 
 namespace quibor {
 

@@ -24,12 +24,6 @@ namespace {
 
 using texts::str;
 
-std::string joined_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-  return text;
-}
-
 const OpenFileRequest& png_open_request() {
   static const OpenFileRequest request{"", {{str(texts::PNG_FILTER_LABEL), {str(texts::PNG_PATTERN)}}}};
   return request;
@@ -155,16 +149,7 @@ CommandResult Editor::show_opened(const OpenResult& opened) {
     view_.set_loaded_state(true);
     if (!rows.empty()) view_.select_row(0);
     update_preview();
-    if (records.empty() && !is_particle_archive(doc_.bytes())) {
-      const std::string name = utf8_text(utf8_path(doc_.path()).filename());
-      dialogs_.message(MessageKind::warning, str(texts::ATTENTION),
-                       texts::fill(texts::NOT_AN_ARCHIVE, {name}));
-    }
-    const auto damage = is_particle_archive(doc_.bytes()) ? damage_notes(doc_, location_text(doc_))
-                                                          : std::vector<std::string>{};
-    if (!damage.empty()) {
-      dialogs_.message(MessageKind::warning, str(texts::ATTENTION), joined_lines(damage));
-    }
+    for (const Message& box : opened_messages(doc_)) show(box);
     show(ready_message(opened));
     return summary(opened);
   } catch (const Failure& e) {
@@ -357,11 +342,6 @@ Outcome<RgbaImage> Editor::decode_shown(std::size_t texture) {
 CommandResult Editor::refused(const Refused& refusal) {
   show_refusal(refusal);
   return CommandResult::refuse(refusal);
-}
-
-CommandResult Editor::failed(std::string_view title, const CommandResult& result) {
-  dialogs_.message(MessageKind::error, str(title), result.failure);
-  return result;
 }
 
 void Editor::show_notices(const Ending& result) {

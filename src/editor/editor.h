@@ -131,7 +131,6 @@ class Editor {
   void show_refusal(const Refused& refusal);
   void show_notices(const Ending& result);
   CommandResult refused(const Refused& refusal);
-  CommandResult failed(std::string_view title, const CommandResult& result);
   // The shared frame of both exports of all textures.
   CommandResult run_export_all(PngKind kind);
   // The shared frame of the imports: selection, dialog, then import_file.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/command_result.h"
 #include "editor/document.h"
 #include "editor/quality.h"
+#include "editor/results.h"
 
 namespace quibor {
 

@@ -70,7 +70,9 @@ CommandResult Editor::export_palette() {
   try {
     write_whole_file(chosen->path, texture_palette_file(rec, format, title));
   } catch (const Failure& e) {
-    return failed(texts::EXPORT_ERROR, CommandResult::fail(e.what()));
+    const CommandResult failure = CommandResult::fail(e.what());
+    show(export_failed_message(Front::window, failure));
+    return failure;
   }
   show(palette_written_message(Front::window, rec.pal_data.size() / 2, *idx, chosen->path));
   return CommandResult::done().on(*idx).written(1);

@@ -2,8 +2,11 @@
 
 #include "archive/archive.h"
 #include "archive/text_format.h"
+#include "archive/utf8_path.h"
 #include "codec/image.h"
 #include "editor/display.h"
+#include "editor/document.h"
+#include "editor/notes.h"
 #include "editor/texts.h"
 
 namespace quibor {
@@ -21,6 +24,7 @@ constexpr std::string_view QUALITY = "Quality: {}";
 constexpr std::string_view PALETTE_REDUCED = "Palette: {}{}; the image's {} colours were reduced to {}.";
 constexpr std::string_view LINE_TEXTURE_EXPORTED = "texture {} saved as {}";
 constexpr std::string_view LINE_PALETTE_WRITTEN = "{} of texture {} written to {}";
+constexpr std::string_view LINE_NOT_AN_ARCHIVE = "{} is not a particle archive";
 constexpr std::string_view LINE_TOO_MANY_COLOURS = "{} holds {} but texture {} has {}; nothing was written";
 
 std::string num(std::uint64_t v) {
@@ -101,6 +105,28 @@ std::optional<Message> refusal_message(const Refused& refusal) {
 
 Message open_failed_message(const std::string& why) {
   return Message{MessageKind::error, std::string(texts::OPEN_ERROR), why};
+}
+
+std::vector<Message> opened_messages(const Document& doc) {
+  std::vector<Message> said;
+  if (!is_particle_archive(doc.bytes())) {
+    if (doc.records().empty())
+      said.push_back(not_an_archive_message(Front::window, utf8_text(utf8_path(doc.path()).filename())));
+    return said;
+  }
+  const auto damage = damage_notes(doc, location_text(doc));
+  if (damage.empty()) return said;
+  std::string text;
+  for (const std::string& line : damage) text += (text.empty() ? "" : "\n") + line;
+  said.push_back(Message{MessageKind::warning, std::string(texts::ATTENTION), text});
+  return said;
+}
+
+Message not_an_archive_message(Front front, const std::string& name) {
+  if (front == Front::command_line)
+    return Message{MessageKind::error, "", texts::fill(LINE_NOT_AN_ARCHIVE, {name})};
+  return Message{MessageKind::warning, std::string(texts::ATTENTION),
+                 texts::fill(texts::NOT_AN_ARCHIVE, {name})};
 }
 
 Message ready_message(const OpenResult& opened) {

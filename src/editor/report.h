@@ -1,6 +1,6 @@
 #pragma once
-// The texts both front ends show for what a command met and did: the window as a box or its
-// status line, the command line as its "Title: text" line (the page as the window does). Each is
+// The texts both front ends show for what a command met and did: the window as a box, the command
+// line as its "Title: text" line (the page as the window does). Each is
 // made here once, from the operation's result, never from another text. Where the window's words
 // and the command line's differ, the function gives each its own (`Front`), from the same facts.
 #include <cstddef>
@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "archive/archive.h"
-
 #include "codec/outcome.h"
 #include "editor/results.h"
 
 namespace quibor {
+
+class Document;
 
 enum class MessageKind { information, warning, error };
 
@@ -39,6 +40,11 @@ enum class Front { window, command_line };
 
 // An open that failed: "Open error" with its sentence.
 Message open_failed_message(const std::string& why);
+// After an open, in the window and the page, before "Ready": a file that holds no texture block
+// ("is it a .spa archive?"), or the archive's damage (damage_notes) in one box.
+std::vector<Message> opened_messages(const Document& doc);
+// A file that holds no texture block and does not begin like an archive, named `name`.
+Message not_an_archive_message(Front front, const std::string& name);
 // After an open, in the window and the page: "Ready", "4 textures loaded".
 Message ready_message(const OpenResult& opened);
 // A save done: "Saved" with the file (the window says what kind of file it is).

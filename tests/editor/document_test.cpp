@@ -239,7 +239,7 @@ TEST_F(DocumentTest, PaletteChanges) {
        [](Document& d) {
          return d.set_slot_colors({{0, 1, {0, 255, 0}}});
        },
-       {},
+       slots_written({}),
        0,
        {},
        ""},

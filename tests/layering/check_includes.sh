@@ -1,7 +1,8 @@
 #!/bin/bash
 # The layers include strictly downwards: archive <- codec <- exchange <- editor <- views, app, cli.
-# The window's interfaces (dialogs, the view) stay out of the command line, and the command line
-# stays out of the window. Prints every include that breaks a rule; exit 1 when there is one.
+# The window's interfaces (dialogs, the view, its commands' summary) stay out of the command line,
+# and the command line stays out of the window. Prints every include that breaks a rule; exit 1
+# when there is one.
 set -u
 src=${1:?usage: check_includes.sh SRC_DIR}
 status=0
@@ -27,5 +28,5 @@ check editor 'archive|codec|exchange|editor'
 check manual 'manual'
 check views 'archive|codec|exchange|editor|views'
 check app 'archive|codec|exchange|editor|views|app|manual'
-check cli 'archive|codec|exchange|editor|cli|manual' 'editor/(dialogs|editor_view|editor)\.h'
+check cli 'archive|codec|exchange|editor|cli|manual' 'editor/(dialogs|editor_view|editor|command_result)\.h'
 exit $status

@@ -27,12 +27,6 @@ std::string str(std::string_view v) {
   return std::string(v);
 }
 
-std::string joined_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
-  return text;
-}
-
 // A file name the scratch folder can hold under the name the boxes show.
 std::string scratch_name(const std::string& name) {
   std::string base = std::filesystem::path(name).filename().string();
@@ -146,15 +140,8 @@ val Session::choose(int row) {
 val Session::opened(const OpenResult& result) {
   if (!result.ok()) return open_error(result.failure);
   val messages = val::array();
-  if (doc_.records().empty() && !is_particle_archive(doc_.bytes())) {
-    messages.call<void>("push", message(MessageKind::warning, str(texts::ATTENTION),
-                                        texts::fill(texts::NOT_AN_ARCHIVE, {doc_.path()})));
-  }
-  if (is_particle_archive(doc_.bytes())) {
-    if (const auto damage = damage_notes(doc_, location_text(doc_)); !damage.empty()) {
-      messages.call<void>("push", message(MessageKind::warning, str(texts::ATTENTION), joined_lines(damage)));
-    }
-  }
+  for (const Message& box : opened_messages(doc_))
+    messages.call<void>("push", message(box.kind, box.title, box.text));
   const Message ready = ready_message(result);
   messages.call<void>("push", message(ready.kind, ready.title, ready.text));
   val out = state();
