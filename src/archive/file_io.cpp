@@ -192,18 +192,33 @@ Bytes read_whole_file(const std::string& path) {
   return read_opened(path, file, st);
 }
 
-SharedBytes read_shared_file(const std::string& path) {
+namespace {
+
+SharedBytes read_shared(const std::string& path, bool may_map) {
   File file;
   Status st;
   open_for_whole_read(path, file, st);
-  if (platform::MAPS_WHOLE_FILES && st.size >= MAP_FROM_BYTES) {
-    auto mapping = std::make_shared<platform::Mapping>();
-    if (platform::map_file(file, st.size, *mapping) == 0) {
-      const ByteView view = mapping->bytes();
-      return SharedBytes(std::move(mapping), view);
-    }
+  SharedBytes shared;
+  auto mapping = std::make_shared<platform::Mapping>();
+  if (may_map && platform::MAPS_WHOLE_FILES && st.size >= MAP_FROM_BYTES &&
+      platform::map_file(file, st.size, *mapping) == 0) {
+    const ByteView view = mapping->bytes();
+    shared = SharedBytes(std::move(mapping), view);
+  } else {
+    shared = read_opened(path, file, st);
   }
-  return read_opened(path, file, st);
+  shared.version = FileVersion{st.size, st.modified, st.identity};
+  return shared;
+}
+
+}  // namespace
+
+SharedBytes read_shared_file(const std::string& path) {
+  return read_shared(path, false);
+}
+
+SharedBytes map_shared_file(const std::string& path) {
+  return read_shared(path, true);
 }
 
 Bytes read_standard_input() {

@@ -23,6 +23,22 @@ inline constexpr std::uint64_t MAX_INPUT_BYTES = std::uint64_t{1} << 30;
 // (set_journal_listener). Throws Failure naming the path and the reason.
 Bytes read_whole_file(const std::string& path);
 
+// Which file a path names, the same for every name of it (links, other hard links).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+// What changes when a file is written or replaced: its size, the time of its last write to the
+// system's finest unit, and which file it is.
+struct FileVersion {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  FileIdentity identity;
+  bool operator==(const FileVersion&) const = default;
+};
+
 // Bytes of a file, shared by whoever holds them: a copy in memory, or the system's mapping of
 // the file. The view stays valid while any copy of this is held.
 class SharedBytes {
@@ -31,21 +47,28 @@ class SharedBytes {
   SharedBytes(Bytes bytes);  // NOLINT(google-explicit-constructor): a copy is the plain case
   SharedBytes(std::shared_ptr<const void> owner, ByteView view) : owner_(std::move(owner)), view_(view) {}
   ByteView view() const { return view_; }
+  // Read from a file: the file's version as it was opened, after any roll-back of a journal.
+  std::optional<FileVersion> version;
 
  private:
   std::shared_ptr<const void> owner_;
   ByteView view_;
 };
 
-// From this size on read_shared_file maps a file instead of reading it: a ROM image opened for
+// The bytes of the regular file at `path`, read into memory, with read_whole_file's checks, its
+// roll-back of a journal left behind and its sentences.
+SharedBytes read_shared_file(const std::string& path);
+
+// From this size on map_shared_file maps a file instead of reading it: a ROM image opened for
 // one archive then costs the pages of that archive and its tables, not the whole image.
 inline constexpr std::uint64_t MAP_FROM_BYTES = std::uint64_t{4} << 20;
 
-// The bytes of the regular file at `path`, with read_whole_file's checks, its roll-back of a
-// journal left behind and its sentences; a file of MAP_FROM_BYTES or more is mapped (read as it
-// is looked at) where the system allows it without locking the file (not on Windows), else read. A mapping
-// shows later writes into the same file, as ours are made through the journal with the file's size kept.
-SharedBytes read_shared_file(const std::string& path);
+// read_shared_file, but a file of MAP_FROM_BYTES or more is mapped (read as it is looked at)
+// where the system allows it without locking the file (not on Windows). Only for short runs:
+// a mapping shows every later write into the file, ours (made through the journal with the
+// file's size kept) and another program's, and one cut short ends the process by SIGBUS when
+// its lost pages are touched. A program that keeps files open for long reads them instead.
+SharedBytes map_shared_file(const std::string& path);
 
 // All bytes of standard input, up to MAX_INPUT_BYTES (a file redirected into it is refused by
 // its size before a byte is read). Refused when standard input is a terminal, where a person
@@ -109,25 +132,9 @@ void remove_temporaries_on_stop_signals(const char* program);
 // `folder`. Throws Failure naming the folder when the disk reports an error.
 void sync_written(const std::string& folder);
 
-// Which file a path names, the same for every name of it (links, other hard links).
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t file = 0;
-  auto operator<=>(const FileIdentity&) const = default;
-};
-
 // The identity of the existing file `path` names, symbolic links followed; nothing when there
 // is no such file or it cannot be looked at.
 std::optional<FileIdentity> file_identity(const std::string& path);
-
-// What changes when a file is written or replaced: its size, the time of its last write to the
-// system's finest unit, and which file it is.
-struct FileVersion {
-  std::uint64_t size = 0;
-  std::int64_t modified = 0;
-  FileIdentity identity;
-  bool operator==(const FileVersion&) const = default;
-};
 
 // The version of the existing file `path` names, links followed; nothing when there is no such
 // file or it cannot be looked at.

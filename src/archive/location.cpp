@@ -105,7 +105,7 @@ Location parse_location(const std::string& text) {
 }
 
 Container make_container(std::string path, SharedBytes bytes) {
-  Container c{std::move(path), FileKind::plain, bytes.view(), std::move(bytes), {}, {}, {}};
+  Container c{std::move(path), FileKind::plain, bytes.view(), std::move(bytes), {}, {}, {}, {}};
   c.kind = file_kind(c.path, c.bytes);
   try {
     if (c.kind == FileKind::rom_image) c.rom = read_rom_image(c.bytes);

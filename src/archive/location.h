@@ -69,6 +69,9 @@ struct Container {
   std::optional<Narc> narc;     // a NARC that reads
   std::optional<RomImage> rom;  // a ROM image whose file system reads
   std::string failure;          // why a NARC or ROM image does not read
+  // The file as it was when it was read (Workspace::read), so that a save over it can tell
+  // whether another program changed it since.
+  std::optional<FileVersion> version;
 };
 
 // The container of `bytes` read from `path`; never throws (a layout that does not read leaves

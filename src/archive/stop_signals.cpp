@@ -62,7 +62,7 @@ const char* signal_name(int sig) {
 extern "C" void on_stop_signal(int sig) {
 #ifndef _WIN32
   if (sig == SIGBUS) {
-    // A mapped file (read_shared_file) made shorter by another program while it was read.
+    // A mapped file (map_shared_file) made shorter by another program while it was read.
     say(program_name);
     say(": stopped by SIGBUS: a file being read was cut short by another program\n");
   }

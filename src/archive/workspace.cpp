@@ -1,37 +1,12 @@
 #include "archive/workspace.h"
 
-#include <filesystem>
-
-#include "archive/utf8_path.h"
-
 namespace quibor {
 
-namespace {
-
-struct Seen {
-  std::uint64_t size = 0;
-  std::int64_t changed = 0;
-};
-
-std::optional<Seen> seen(const std::string& path) {
-  std::error_code ec;
-  const auto p = utf8_path(path);
-  const auto size = std::filesystem::file_size(p, ec);
-  if (ec) return std::nullopt;
-  const auto time = std::filesystem::last_write_time(p, ec);
-  if (ec) return std::nullopt;
-  return Seen{size, static_cast<std::int64_t>(time.time_since_epoch().count())};
-}
-
-}  // namespace
-
 std::shared_ptr<const Container> Workspace::read(const std::string& path) {
-  const auto identity = file_identity(path);
-  const auto now = seen(path);
-  const Stamp stamp = now ? Stamp{now->size, now->changed} : Stamp{};
-  if (identity && now) {
-    const auto it = kept_.find(*identity);
-    if (it != kept_.end() && it->second.stamp == stamp) {
+  const auto version = file_version(path);
+  if (version) {
+    const auto it = kept_.find(version->identity);
+    if (it != kept_.end() && it->second.stamp == *version) {
       // The same file under another name keeps the name it was first read by, but a caller
       // names it by its own.
       if (it->second.container->path == path) return it->second.container;
@@ -40,11 +15,17 @@ std::shared_ptr<const Container> Workspace::read(const std::string& path) {
       return renamed;
     }
   }
-  auto container = std::make_shared<const Container>(make_container(path, read_(path)));
-  if (identity && now && container->kind != FileKind::plain) {
-    kept_.erase(*identity);
+  SharedBytes bytes = read_(path);
+  // The file as it was opened (a journal rolled back first changes it); else as looked at
+  // before the read, so that a change during the read still shows at a save.
+  const auto read_version = bytes.version ? bytes.version : version;
+  Container read = make_container(path, std::move(bytes));
+  read.version = read_version;
+  auto container = std::make_shared<const Container>(std::move(read));
+  if (read_version && container->kind != FileKind::plain) {
+    kept_.erase(read_version->identity);
     make_room(container->bytes.size());
-    kept_[*identity] = {stamp, container, ++reads_};
+    kept_[read_version->identity] = {*read_version, container, ++reads_};
   }
   return container;
 }

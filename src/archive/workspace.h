@@ -18,26 +18,23 @@ inline constexpr std::uint64_t MAX_KEPT_BYTES = std::uint64_t{1} << 30;
 
 class Workspace {
  public:
-  // How a file is read; tests count the reads through it.
+  // How a file is read: into memory (read_shared_file), or mapped where it is large
+  // (map_shared_file), for short runs only; tests count the reads through it.
   using Reader = std::function<SharedBytes(const std::string&)>;
   explicit Workspace(Reader read = read_shared_file) : read_(std::move(read)) {}
 
-  // The container at `path`. A NARC or ROM image is kept for the next call; a plain file is
-  // read each time (an archive is opened once, and thousands of them need not stay in memory).
-  // Throws Failure for a file that cannot be read.
+  // The container at `path`, its `version` the file's as it was read. A NARC or ROM
+  // image is kept for the next call; a plain file is read each time (an archive is opened
+  // once, and thousands of them need not stay in memory). Throws Failure for a file that
+  // cannot be read.
   std::shared_ptr<const Container> read(const std::string& path);
 
   // Drops what is kept of `path`, after it was written.
   void forget(const std::string& path);
 
  private:
-  struct Stamp {
-    std::uint64_t size = 0;
-    std::int64_t changed = 0;
-    bool operator==(const Stamp&) const = default;
-  };
   struct Entry {
-    Stamp stamp;
+    FileVersion stamp;
     std::shared_ptr<const Container> container;
     std::uint64_t order = 0;  // when it was read
   };

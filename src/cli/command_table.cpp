@@ -330,7 +330,8 @@ const Command COMMANDS[] = {
      .min_operands = 2,
      .max_operands = 2,
      .options = WATCH_OPTIONS,
-     .run = run_watch},
+     .run = run_watch,
+     .long_lived = true},
 };
 
 }  // namespace

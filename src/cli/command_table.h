@@ -24,6 +24,9 @@ struct Command {
   std::span<const OptionRule> options = {};
   int (*run)(Session&, const Invocation&) = nullptr;
   std::string_view exit_status = {};  // when not the program's own
+  // Runs until stopped (watch): it reads its files into memory instead of mapping them, as
+  // another program may rewrite them meanwhile.
+  bool long_lived = false;
 };
 
 // The commands, in the order --help lists them.

@@ -198,7 +198,7 @@ int run_copy_palette(Session& s, const Invocation& inv) {
         !s.spares_inputs(inv.output(), {operand_file(*other)})) {
       return EXIT_REFUSED;
     }
-    Session donor(s.console());
+    Session donor(s.console(), s.shared_workspace());
     if (!donor.open(*other)) return EXIT_REFUSED;
     const TextureRecord* rec = palette_record(donor, from, inv.operands[1]);
     if (!rec) return EXIT_REFUSED;

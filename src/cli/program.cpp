@@ -1,10 +1,12 @@
 // The program's entry: the command line sorted by the command table, help, and the manual page.
 #include <exception>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
 
 #include "archive/file_io.h"
+#include "archive/workspace.h"
 #include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
@@ -141,7 +143,11 @@ int run_command(const Command& command, const std::vector<std::string>& words, C
     if (n > command.max_operands) throw UsageError("too many arguments");
     check_required(inv, command.options);
     if (inv.quiet && inv.verbose) throw UsageError("-q and -v cannot go together");
-    Session session(console);
+    // A short run maps its large files, where it may: a one-member save into a ROM image then
+    // costs the pages it touches, not the whole image.
+    Session session(console,
+                    std::make_shared<Workspace>(command.long_lived ? Workspace::Reader(read_shared_file)
+                                                                   : Workspace::Reader(map_shared_file)));
     session.quiet = inv.quiet;
     session.verbose = inv.verbose;
     session.json = has_json(command, inv);

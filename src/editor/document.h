@@ -175,7 +175,9 @@ class Document {
   // written in place: an archive that grew is failed with the writer's sentence). Refused no_archive
   // when none is open; failed with the writer's sentence (it names the path and the reason),
   // nothing else changed; done: unsaved() is false. The source is kept: a later save of the
-  // same kind writes the same way.
+  // same kind writes the same way. A save over the file the archive was read from, changed by
+  // another program since (its identity, size or time of change), writes nothing: failed, with
+  // changed_on_disk set.
   SaveResult save(const std::string& path);
   // The file save() writes: the archive's bytes, or the whole NARC or ROM image it lies in with
   // the archive as edited (so a caller can open the next member with this one's edits kept).
@@ -316,6 +318,8 @@ class Document {
   Bytes& bytes_of(const std::string& archive);
   // Another archive of the open container, as open_in inside a transaction opens it.
   OpenResult switch_to(Source source, Bytes data);
+  // `opened` of an archive of `container`, whose file's version the document then keeps.
+  OpenResult opened_from(const Container& container, OpenResult opened);
   // The slot writes of set_slot_colors, added to `edit`; the slots changed, per texture.
   std::vector<TextureSlots> slot_writes(const std::vector<SlotColor>& colors, SameColor same,
                                         Edit& edit) const;
@@ -334,6 +338,8 @@ class Document {
   Bytes bytes_;
   std::vector<TextureRecord> records_;
   std::optional<Source> source_;
+  // The source's file as this document last read or wrote it; none for bytes from elsewhere.
+  std::optional<FileVersion> file_version_;
   std::uint64_t generation_ = 0;
   std::vector<Change> history_;
   std::size_t position_ = 0;                 // steps of history_ applied

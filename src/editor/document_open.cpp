@@ -51,7 +51,7 @@ OpenResult Document::open_rom_archive(const std::string& path, const std::string
 OpenResult Document::open_in(std::shared_ptr<const Container> container, Location where) {
   const Container& c = *container;
   if (!where.in_rom && !where.member)
-    return open_bytes(FileSource{where.file}, Bytes(c.bytes.begin(), c.bytes.end()));
+    return opened_from(c, open_bytes(FileSource{where.file}, Bytes(c.bytes.begin(), c.bytes.end())));
   Bytes data;
   RomArchive in_rom;
   try {
@@ -88,7 +88,12 @@ OpenResult Document::open_in(std::shared_ptr<const Container> container, Locatio
     if (const auto kept = kept_.find(archive_key(source)); kept != kept_.end()) data = kept->second.bytes;
     return switch_to(std::move(source), std::move(data));
   }
-  return open_bytes(std::move(source), std::move(data));
+  return opened_from(c, open_bytes(std::move(source), std::move(data)));
+}
+
+OpenResult Document::opened_from(const Container& container, OpenResult opened) {
+  if (opened.ok()) file_version_ = container.version;
+  return opened;
 }
 
 OpenResult Document::switch_to(Source source, Bytes data) {
@@ -121,6 +126,7 @@ OpenResult Document::open_bytes(Source source, Bytes data) {
   bytes_ = std::move(data);
   records_ = std::move(records);
   source_ = std::move(source);
+  file_version_.reset();
   ++generation_;
   history_.clear();
   kept_.clear();
@@ -140,17 +146,29 @@ std::optional<std::string> Document::misfit() const {
 
 SaveResult Document::save(const std::string& path) {
   if (!source_ || bytes_.empty()) return SaveResult::refuse(CommandRefusal::no_archive);
+  const auto target = file_version(path);
+  // Over the file it was read from (by any of its names, or by its own after a rename put
+  // another file there), the archive is written only into the file it was read from: another
+  // program's changes since would be lost, or mixed with it.
+  const bool over_source = file_version_ && (path == source_path(*source_) ||
+                                             (target && target->identity == file_version_->identity));
+  if (over_source && target && *target != *file_version_) {
+    SaveResult changed = SaveResult::fail("");
+    changed.path = path;
+    changed.changed_on_disk = true;
+    return changed;
+  }
   try {
     const auto* rom = std::get_if<RomArchiveSource>(&*source_);
-    const auto target = rom ? file_identity(path) : std::nullopt;
     // Saved over itself, the image gets only the changed bytes of its edited archives, and the
     // rest of it is never read.
-    const bool in_place = rom && target && target == file_identity(rom->rom->path) &&
+    const bool in_place = rom && over_source && target &&
                           write_parts_in_place(path, rom->rom->bytes.size(), edited_rom_parts(*rom));
     if (!in_place) write_whole_file(path, saved_file());
   } catch (const Failure& e) {
     return SaveResult::fail(e.what());
   }
+  if (over_source) file_version_ = file_version(path);
   workspace_->forget(path);
   saved_at_ = position_;
   SaveResult saved;

@@ -146,6 +146,13 @@ Message save_failed_message(Front front, const Ending& result) {
                  result.failure};
 }
 
+Message save_failed_message(Front front, const SaveResult& result) {
+  if (!result.changed_on_disk) return save_failed_message(front, static_cast<const Ending&>(result));
+  const auto pattern = front == Front::window ? texts::CHANGED_ON_DISK : texts::CHANGED_WHILE_READ;
+  return Message{MessageKind::error, front == Front::window ? std::string(texts::SAVE_ERROR) : std::string(),
+                 texts::fill(pattern, {result.path})};
+}
+
 Message exported_png_message(Front front, const ExportResult& exported,
                              const std::vector<TextureRecord>& records) {
   const std::size_t idx = exported.texture.value_or(0);

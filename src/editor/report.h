@@ -51,6 +51,8 @@ Message ready_message(const OpenResult& opened);
 Message saved_message(Front front, const SaveResult& saved);
 // A save that failed: the writer's sentence ("Save error" in the window).
 Message save_failed_message(Front front, const Ending& result);
+// The same for a save, which may have been refused because another program changed the file.
+Message save_failed_message(Front front, const SaveResult& result);
 
 // Export PNG and export: "Exported", the file written; the window's box adds the line about a
 // texture written as RGBA (the command line says it on a line of its own). `records` are the

@@ -96,6 +96,8 @@ struct OpenResult : Ends<OpenResult> {
 struct SaveResult : Ends<SaveResult> {
   std::string path;
   FileKind kind = FileKind::plain;
+  // Failed because another program changed the file at `path` since it was read: nothing written.
+  bool changed_on_disk = false;
   friend bool operator==(const SaveResult&, const SaveResult&) = default;
 };
 

@@ -121,6 +121,11 @@ inline constexpr std::string_view NOT_AN_ARCHIVE = "{} holds no texture block; i
 inline constexpr std::string_view DAMAGED_NARC = "{} is a damaged NARC. {}";
 
 inline constexpr std::string_view SAVE_ERROR = "Save error";
+inline constexpr std::string_view CHANGED_ON_DISK =
+    "{} was changed by another program since it was opened; nothing was written. Save it under another "
+    "name, or open it again.";
+inline constexpr std::string_view CHANGED_WHILE_READ =
+    "{} was changed by another program while it was read; nothing was written. Run the command again.";
 inline constexpr std::string_view EXPORT_ERROR = "Export error";
 
 // A text as a string, where a call takes one.

@@ -2,13 +2,16 @@
 // opened, and a transaction of edits to several of them saved together and undone as one step.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/file_io.h"
 #include "editor/document.h"
+#include "editor/report.h"
 #include "support/archive_builder.h"
 #include "support/narc_builder.h"
 #include "support/rom_builder.h"
@@ -139,7 +142,8 @@ TEST_F(DocumentContainers, AMappedRomImageSavedOverItselfOrElsewhereComesOutWhol
                           .file("fx/b.spa", one_texture(0x7FFF))
                           .build();
   const std::string rom = write("game.nds", image);
-  Document mapped{std::make_shared<Workspace>()};
+  // The command line's reader: the window reads instead (below).
+  Document mapped{std::make_shared<Workspace>(map_shared_file)};
   ASSERT_TRUE(mapped.open_rom_archive(rom, "fx/b.spa").ok());
   {
     const Document::Transaction step(mapped, "Import all");
@@ -160,6 +164,97 @@ TEST_F(DocumentContainers, AMappedRomImageSavedOverItselfOrElsewhereComesOutWhol
   std::size_t differing = 0;
   for (std::size_t i = 0; i < image.size(); ++i) differing += twice[i] != image[i];
   EXPECT_EQ(differing, 5u);  // slots 0 and 1 two bytes apiece, slot 2 one
+}
+
+// Another program rewriting `path` in place (same inode, as ndstool writes its output), some
+// seconds after it was opened.
+void rewrite_in_place(const std::string& path, const Bytes& bytes) {
+  const auto before = fs::last_write_time(path);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  fs::last_write_time(path, before + std::chrono::seconds(2));
+}
+
+TEST_F(DocumentContainers, AContainerChangedOnDiskIsNotSavedOverButStillSavesElsewhereAsRead) {
+  struct Case {
+    std::string name;
+    Bytes (*build)(std::uint16_t colour);
+    Location where;
+  };
+  const Case cases[] = {
+      {"game.nds", [](std::uint16_t c) { return RomBuilder().file("fx/b.spa", one_texture(c)).build(); },
+       Location{"", "fx/b.spa", {}, {}}},
+      {"a.narc",
+       [](std::uint16_t c) { return NarcBuilder().member(repeat(9, 1)).member(one_texture(c)).build(); },
+       Location{"", {}, 1, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes theirs = c.build(0x0421);
+    ASSERT_EQ(c.build(0x7FFF).size(), theirs.size());
+    Location where = c.where;
+    where.file = write(c.name, c.build(0x7FFF));
+    Document window;
+    ASSERT_TRUE(window.open(where).ok());
+    ASSERT_TRUE(window.set_slot_colors({{0, 2, {0, 0, 0}}}).ok());
+    const Bytes ours = window.saved_file();
+    rewrite_in_place(where.file, theirs);
+
+    const SaveResult refused = window.save(where.file);
+    EXPECT_EQ(refused.status, CommandStatus::failed);
+    EXPECT_TRUE(refused.changed_on_disk);
+    EXPECT_EQ(save_failed_message(Front::window, refused).text,
+              where.file +
+                  " was changed by another program since it was opened; nothing was written. Save it "
+                  "under another name, or open it again.");
+    EXPECT_EQ(read_whole_file(where.file), theirs);
+    EXPECT_TRUE(window.unsaved());
+
+    const std::string copy = (dir_ / ("copy-" + c.name)).string();
+    ASSERT_TRUE(window.save(copy).ok());
+    EXPECT_EQ(read_whole_file(copy), ours);
+  }
+}
+
+TEST_F(DocumentContainers, TheWindowsDocumentReadsALargeImageSoACutFileCannotEndIt) {
+  const Bytes image = RomBuilder()
+                          .file("pad.bin", Bytes(static_cast<std::size_t>(MAP_FROM_BYTES), 0xAB))
+                          .file("fx/b.spa", one_texture(0x7FFF))
+                          .build();
+  const std::string rom = write("game.nds", image);
+  Document window;  // as the window's Editor makes it
+  ASSERT_TRUE(window.open_rom_archive(rom, "fx/b.spa").ok());
+  ASSERT_TRUE(window.set_slot_colors({{0, 0, {0, 0, 0}}}).ok());
+  const Bytes edited = window.saved_file();
+  // Mapped, the image's pages would now be gone, and the next look at them a SIGBUS.
+  fs::resize_file(rom, 0);
+  EXPECT_TRUE(window.save(rom).changed_on_disk);
+  EXPECT_EQ(fs::file_size(rom), 0u);
+  const std::string copy = (dir_ / "copy.nds").string();
+  ASSERT_TRUE(window.save(copy).ok());
+  EXPECT_EQ(read_whole_file(copy), edited);
+}
+
+TEST_F(DocumentContainers, AnImageRolledBackAtItsOpenIsStillSavedOverItself) {
+  const Bytes image = RomBuilder().file("fx/b.spa", one_texture(0x7FFF)).build();
+  const std::string rom = write("game.nds", image);
+  Bytes half = image;
+  half.front() ^= 1;
+  half.back() ^= 1;
+  stop_in_place_writes(InPlaceStop::after_half);
+  EXPECT_THROW(write_parts_in_place(rom, image.size(), {{0, half}}), InPlaceStopped);
+  stop_in_place_writes(InPlaceStop::never);
+  // Stopped a while ago: the roll-back at the open is a change of its own.
+  fs::last_write_time(rom, fs::last_write_time(rom) - std::chrono::seconds(10));
+  Document window;
+  ASSERT_TRUE(window.open_rom_archive(rom, "fx/b.spa").ok());
+  EXPECT_EQ(take_journal_notices().size(), 1u);
+  ASSERT_TRUE(window.set_slot_colors({{0, 2, {0, 0, 0}}}).ok());
+  const Bytes edited = window.saved_file();
+  ASSERT_TRUE(window.save(rom).ok());
+  EXPECT_EQ(read_whole_file(rom), edited);
 }
 
 }  // namespace
