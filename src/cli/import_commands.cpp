@@ -311,7 +311,7 @@ ImportCount import_pngs(Session& s, const std::map<std::size_t, std::string>& pn
     // A texture the PNG shows as it is needs no import, even where the import would refuse.
     if (shows_the_texture(s, idx, file)) {
       add_item(s, png, idx, "unchanged");
-      if (s.verbose) n.lines.push_back(s.prefix + texts::fill(texts::IMPORT_UNCHANGED, {num(idx)}));
+      if (s.verbose) n.lines.push_back(s.prefix + import_unchanged_message(idx).text);
       ++n.unchanged;
     } else if (bool same = false; import_one(s, idx, png, file, options, n.lines, &same)) {
       ++(same ? n.unchanged : n.done);

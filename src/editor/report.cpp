@@ -182,9 +182,12 @@ Message export_failed_message(Front front, const Ending& result) {
                  front == Front::window ? std::string(texts::EXPORT_ERROR) : std::string(), result.failure};
 }
 
+Message import_unchanged_message(std::size_t texture) {
+  return information(texts::IMPORTED, texts::fill(texts::IMPORT_UNCHANGED, {num(texture)}));
+}
+
 Message imported_message(Front front, const ImportResult& r) {
-  if (r.image_unchanged)
-    return information(texts::IMPORTED, texts::fill(texts::IMPORT_UNCHANGED, {num(r.texture)}));
+  if (r.image_unchanged) return import_unchanged_message(r.texture);
   std::string text =
       texts::fill(r.original_palette ? texts::TEXTURE_UPDATED_NL : texts::TEXTURE_UPDATED, {num(r.texture)});
   const auto notes = import_notes(r);

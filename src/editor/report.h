@@ -68,6 +68,9 @@ Message export_failed_message(Front front, const Ending& result);
 // An import done: "Imported", "Texture 3 updated." or that it changed nothing. The window's box
 // holds the notes below the first line; the command line prints them on lines of their own.
 Message imported_message(Front front, const ImportResult& imported);
+// An import that the texture already showed: "Imported", "Unchanged: texture 3 already shows this
+// image; skipped" (import-all says it of a PNG it passed over without importing, too).
+Message import_unchanged_message(std::size_t texture);
 // The lines after it: "Quality: exact", why an indexed PNG went by its colours, the palette limit.
 std::vector<std::string> import_notes(const ImportResult& imported);
 // An import that failed: "Error", its sentence.
