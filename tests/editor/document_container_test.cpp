@@ -142,7 +142,7 @@ TEST_F(DocumentContainers, AMappedRomImageSavedOverItselfOrElsewhereComesOutWhol
                           .file("fx/b.spa", one_texture(0x7FFF))
                           .build();
   const std::string rom = write("game.nds", image);
-  // The command line's reader: the window reads instead (below).
+  // The command line's reader: the window reads instead (editor_rom_test).
   Document mapped{std::make_shared<Workspace>(map_shared_file)};
   ASSERT_TRUE(mapped.open_rom_archive(rom, "fx/b.spa").ok());
   {
@@ -220,25 +220,6 @@ TEST_F(DocumentContainers, AContainerChangedOnDiskIsNotSavedOverButStillSavesEls
     ASSERT_TRUE(window.save(copy).ok());
     EXPECT_EQ(read_whole_file(copy), ours);
   }
-}
-
-TEST_F(DocumentContainers, TheWindowsDocumentReadsALargeImageSoACutFileCannotEndIt) {
-  const Bytes image = RomBuilder()
-                          .file("pad.bin", Bytes(static_cast<std::size_t>(MAP_FROM_BYTES), 0xAB))
-                          .file("fx/b.spa", one_texture(0x7FFF))
-                          .build();
-  const std::string rom = write("game.nds", image);
-  Document window;  // as the window's Editor makes it
-  ASSERT_TRUE(window.open_rom_archive(rom, "fx/b.spa").ok());
-  ASSERT_TRUE(window.set_slot_colors({{0, 0, {0, 0, 0}}}).ok());
-  const Bytes edited = window.saved_file();
-  // Mapped, the image's pages would now be gone, and the next look at them a SIGBUS.
-  fs::resize_file(rom, 0);
-  EXPECT_TRUE(window.save(rom).changed_on_disk);
-  EXPECT_EQ(fs::file_size(rom), 0u);
-  const std::string copy = (dir_ / "copy.nds").string();
-  ASSERT_TRUE(window.save(copy).ok());
-  EXPECT_EQ(read_whole_file(copy), edited);
 }
 
 TEST_F(DocumentContainers, AnImageRolledBackAtItsOpenIsStillSavedOverItself) {

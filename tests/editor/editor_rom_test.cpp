@@ -112,6 +112,33 @@ TEST_F(EditorRomTest, SaveWritesTheWholeRomWithOnlyTheEditedColourChanged) {
   }
 }
 
+// The window keeps an image open for hours: it reads it, where the command line maps a large
+// one, so another program cutting the file short cannot end it (SIGBUS) with the edits unsaved.
+TEST_F(EditorRomTest, ALargeImageCutShortByAnotherProgramIsStillSavedElsewhereWhole) {
+  const Bytes rom = game().file("pad.bin", Bytes(static_cast<std::size_t>(MAP_FROM_BYTES), 0xAB)).build();
+  open_rom(rom, 2);
+  dialogs.color_answers.push_back(ChosenColor{255, 0, 255, ""});
+  ASSERT_TRUE(view.binding.has_value());
+  editor.edit_color(*view.binding, 1);
+  const Bytes edited = doc().saved_file();
+  std::filesystem::resize_file(path("game.nds"), 0);
+  dialogs.boxes.clear();
+
+  dialogs.save_answers.push_back(path("game.nds"));
+  EXPECT_EQ(editor.save().status, CommandStatus::failed);
+  EXPECT_EQ(
+      dialogs.boxes,
+      (std::vector<Box>{error("Save error", path("game.nds") + " was changed by another program since it "
+                                                               "was opened; nothing was written. Save it "
+                                                               "under another name, or open it again.")}));
+  EXPECT_EQ(std::filesystem::file_size(path("game.nds")), 0u);
+  EXPECT_TRUE(doc().unsaved());
+
+  dialogs.save_answers.push_back(path("elsewhere.nds"));
+  EXPECT_EQ(editor.save(), DONE);
+  EXPECT_EQ(read_whole_file(path("elsewhere.nds")), edited);
+}
+
 TEST_F(EditorRomTest, AnArchiveThatGrewIsNotSavedIntoTheRom) {
   open_rom(game().build(), 3);
   dialogs.open_answers.push_back(write("in.png", encode_png_rgba(solid_image(8, 8, {10, 200, 30, 255}))));
