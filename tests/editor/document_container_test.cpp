@@ -209,6 +209,10 @@ TEST_F(DocumentContainers, AContainerChangedOnDiskIsNotSavedOverButStillSavesEls
               where.file +
                   " was changed by another program since it was opened; nothing was written. Save it "
                   "under another name, or open it again.");
+    EXPECT_EQ(save_failed_message(Front::command_line, refused).text,
+              where.file +
+                  " was changed by another program while it was read; nothing was written. Run the "
+                  "command again.");
     EXPECT_EQ(read_whole_file(where.file), theirs);
     EXPECT_TRUE(window.unsaved());
 
