@@ -131,7 +131,8 @@ val Session::list_next() {
     switch (p.stage++) {
       case HEADER: {
         const ByteView header = image.first(std::min<std::size_t>(p.size, ROM_HEADER_BYTES));
-        if (file_kind(p.name, header) != FileKind::rom_image || begins_with_narc(header)) return whole();
+        if (file_kind(p.name, header) != FileKind::rom_image || file_kind("", header) == FileKind::narc)
+          return whole();
         const RomTables tables = read_rom_tables(image);
         return ask(p.read, {tables.fnt, tables.fat});
       }
@@ -154,7 +155,7 @@ val Session::list_next() {
           if (f.size() <= WHOLE_UP_TO) continue;
           const ByteView head = rom_file_bytes(image, *p.rom, name.file);
           if (is_particle_archive(head)) wanted.push_back({f.begin, f.end});
-          if (begins_with_narc(head)) {
+          if (file_kind("", head) == FileKind::narc) {
             wanted.push_back({f.begin, f.begin + std::min<std::uint64_t>(f.size(), NARC_TABLES_BYTES)});
             p.narcs.push_back({name.file, {}});
           }
