@@ -43,7 +43,6 @@ constexpr std::string_view IMPORT_SUMMARY = "{} imported, {} unchanged, {} refus
 constexpr std::string_view TWO_PNGS = "{} and {} are both texture {}; keep one of them";
 constexpr std::string_view UNUSED_NAME = "{} was not used: the name is not texture_NN.png";
 constexpr std::string_view UNUSED_INDEX = "{} was not used: the archive has {}";
-constexpr std::string_view PNG_SIZE = "the PNG is {}x{}, texture {} is {}x{}";
 constexpr std::string_view NO_MEMBER_FOLDER = "no NNNN folder for the {} of {} in {}";
 constexpr std::string_view UNDER_MIN_PSNR =
     "texture {} would come out at PSNR {} dB, under --min-psnr {}; not imported";
@@ -114,15 +113,6 @@ std::string quality_members(const ImportResult& result) {
   return out;
 }
 
-// "Size error: the PNG is 32x32, texture 3 is 64x64": both sizes, where the window's box says
-// only the texture's.
-void show_size_error(Session& s, std::size_t idx, ByteView png, const Refusal& refusal) {
-  const PngInfo info = read_png_info(png);  // the import read this header a moment ago
-  s.show({MessageKind::error, str(texts::SIZE_ERROR),
-          texts::fill(PNG_SIZE, {num(info.width), num(info.height), num(idx), num(refusal.width),
-                                 num(refusal.height)})});
-}
-
 // The bytes of the PNG named `png` for texture `idx`, read once for all an import does with them;
 // nothing, after saying why, when it cannot be read.
 std::optional<Bytes> read_png(Session& s, std::size_t idx, const std::string& png) {
@@ -146,8 +136,9 @@ bool import_one(Session& s, std::size_t idx, const std::string& png, const PngFi
   if (result.status == CommandStatus::refused) {
     const auto* texture_refusal = std::get_if<Refusal>(&*result.refusal);
     add_item(s, png, idx, "refused");
-    if (texture_refusal && texture_refusal->kind == RefusalKind::wrong_size) {
-      show_size_error(s, idx, file.bytes(), *texture_refusal);
+    if (texture_refusal) {
+      if (auto box = import_refused_message(Front::command_line, idx, *texture_refusal, file.bytes()))
+        s.show(*box);
     } else {
       s.show(*result.refusal);
     }

@@ -8,6 +8,7 @@
 #include "editor/document.h"
 #include "editor/notes.h"
 #include "editor/texts.h"
+#include "exchange/png_io.h"
 
 namespace quibor {
 
@@ -79,6 +80,17 @@ std::optional<Message> refusal_message(const Refusal& refusal) {
       return box(MessageKind::error, texts::ERROR, std::string(texts::NO_VALID_PALETTE));
   }
   return std::nullopt;
+}
+
+std::optional<Message> import_refused_message(Front front, std::size_t texture, const Refusal& refusal,
+                                              ByteView png) {
+  if (front == Front::window || refusal.kind != RefusalKind::wrong_size) return refusal_message(refusal);
+  const PngInfo info = read_png_info(png);  // the import read this header a moment ago
+  const auto n = [](auto v) { return std::to_string(v); };
+  return Message{
+      MessageKind::error, std::string(texts::SIZE_ERROR),
+      texts::fill("the PNG is {}x{}, texture {} is {}x{}",
+                  {n(info.width), n(info.height), n(texture), n(refusal.width), n(refusal.height)})};
 }
 
 std::optional<Message> refusal_message(CommandRefusal refusal) {

@@ -38,6 +38,11 @@ std::optional<Message> refusal_message(const Refused& refusal);
 // command line.
 enum class Front { window, command_line };
 
+// A texture's refusal of the PNG `png`: a wrong size names both sizes on the command line
+// ("the PNG is 32x32, texture 3 is 64x64"), the size the PNG must have in the window.
+std::optional<Message> import_refused_message(Front front, std::size_t texture, const Refusal& refusal,
+                                              ByteView png);
+
 // An open that failed: "Open error" with its sentence.
 Message open_failed_message(const std::string& why);
 // After an open, in the window and the page, before "Ready": a file that holds no texture block
