@@ -175,7 +175,9 @@ val Session::state() const {
 val Session::discard_question() const {
   val q = val::object();
   q.set("title", str(texts::UNSAVED_CHANGES));
-  q.set("text", texts::fill(texts::DISCARD_CHANGES, {doc_.path()}));
+  // The window's two lines: what is unsaved, then the question its Save, Discard and Cancel answer.
+  q.set("text",
+        texts::fill(texts::DISCARD_CHANGES, {doc_.path()}) + "\n" + str(texts::SAVE_CHANGES_QUESTION));
   return q;
 }
 

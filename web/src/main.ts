@@ -119,10 +119,15 @@ async function showChanged(result: Changed): Promise<void> {
 
 // --- File > Open, drops and Save.
 
+// As the window asks: Save runs the Save flow and goes on only once it saved; Cancel keeps all.
 async function confirmDiscard(): Promise<boolean> {
   if (!state?.unsaved) return true;
   const q = session.discardQuestion();
-  return (await ask(q.title, q.text, [{ label: 'Discard', value: 'discard' }, { label: 'Cancel', value: 'cancel', primary: true }])) === 'discard';
+  const answer = await ask(q.title, q.text, [
+    { label: 'Save', value: 'save' }, { label: 'Discard', value: 'discard' }, { label: 'Cancel', value: 'cancel', primary: true },
+  ]);
+  if (answer === 'save') return saveCommand();
+  return answer === 'discard';
 }
 
 async function openFile(file: File, fileHandle: Handle | null): Promise<void> {
@@ -193,32 +198,34 @@ async function openCommand(): Promise<void> {
   if (file) await openFile(file, null);
 }
 
-async function saveCommand(): Promise<void> {
-  if (!state?.open) return;
+// True once the archive is saved (written back or downloaded).
+async function saveCommand(): Promise<boolean> {
+  if (!state?.open) return false;
   const out = session.savedBytes();
-  if (!out.bytes) { await messages(out.messages); return; }
+  if (!out.bytes) { await messages(out.messages); return false; }
   const name = state.name;
   if (handle) {
     const answer = await ask('Save', `Save the changes back to ${name}?`,
       [{ label: 'Save back', value: 'back', primary: true }, { label: 'Download a copy', value: 'download' }, { label: 'Cancel', value: 'cancel' }]);
-    if (answer === null) return;
+    if (answer === null || answer === 'cancel') return false;
     if (answer === 'back') {
       try {
         await writeBack(handle, out.bytes);
       } catch (e) {
         await messages(session.writeFailed(name, String(e instanceof Error ? e.message : e).replace(/\.$/, '')));
-        return;
+        return false;
       }
       const saved = session.saved(name);
       setLoaded(saved);
       await messages(saved.messages);
-      return;
+      return true;
     }
   }
   download(name, out.bytes);
   const saved = session.saved(name);
   setLoaded(saved);
   await messages(saved.messages);
+  return true;
 }
 
 // --- Exports and imports.

@@ -167,6 +167,54 @@ test('the tab asks before it closes with unsaved changes, and not once saved', a
   page = null;
 });
 
+test('opening over unsaved changes asks Save, Discard or Cancel as the window does', async () => {
+  await freshPage();
+  await open(F.spa);
+  await box();
+  await selectRow(1);
+  await page.locator('#palette button[data-slot="2"]').click();
+  await page.locator('dialog[open] input[type="text"]').fill('#102030');
+  await page.keyboard.press('Enter');
+  await page.locator('dialog[open]').waitFor({ state: 'detached' });
+  const question = async (button) => {
+    await page.setInputFiles('#open-input', []);  // the same file again is a change only after this
+    await open(F.spa);
+    const dialog = page.locator('dialog[open]');
+    const asked = {
+      title: await dialog.locator('h2').textContent(),
+      text: await dialog.locator('p').textContent(),
+      buttons: await dialog.locator('button').allTextContents(),
+    };
+    await dialog.locator('button', { hasText: button }).click();
+    return asked;
+  };
+  // Cancel keeps everything: still unsaved, nothing opened over it.
+  assert.deepEqual(await question('Cancel'), {
+    title: 'Unsaved changes',
+    text: 'The changes to fixture.spa have not been saved.\nDo you want to save your changes?',
+    buttons: ['Save', 'Discard', 'Cancel'],
+  });
+  assert.equal(await page.evaluate(() => document.body.dataset.unsaved), 'true');
+  // Save runs the Save flow (a download here), then the open goes on.
+  const download = page.waitForEvent('download');
+  await question('Save');
+  const d = await download;
+  const file = path.join(tmp, `asked-${d.suggestedFilename()}`);
+  await d.saveAs(file);
+  // Two boxes one after the other: each is followed by itself, not by the last one open.
+  const next = async () => {
+    const dialog = await page.waitForSelector('dialog[open]');
+    const shown = { title: await (await dialog.$('h2')).textContent(), text: await (await dialog.$('p')).textContent() };
+    await (await dialog.$('button[data-primary]')).click();
+    await page.waitForFunction((d) => !d.isConnected || !d.open, dialog);
+    return shown;
+  };
+  assert.deepEqual(await next(), { title: 'Saved', text: '.spa saved:\nfixture.spa' });
+  assert.deepEqual(await next(), { title: 'Ready', text: '9 textures loaded' });
+  assert.equal(Buffer.compare(fs.readFileSync(file), native('set-color', F.spa, '1', '2', '#102030')), 0);
+  assert.equal(await page.evaluate(() => document.body.dataset.unsaved), 'false');
+});
+
 test('a NARC member opens through the chooser, filtered as you type; an import lands in it as the tool\'s', async () => {
   await freshPage();
   await open(F.narc);
