@@ -121,11 +121,11 @@ Message open_failed_message(const std::string& why) {
 
 std::vector<Message> opened_messages(const Document& doc) {
   std::vector<Message> said;
-  if (!is_particle_archive(doc.bytes())) {
-    if (doc.records().empty())
-      said.push_back(not_an_archive_message(Front::window, utf8_text(utf8_path(doc.path()).filename())));
+  if (!is_particle_archive(doc.bytes()) && doc.records().empty()) {
+    said.push_back(not_an_archive_message(Front::window, utf8_text(utf8_path(doc.path()).filename())));
     return said;
   }
+  // Blocks found without the archive's magic still have a header count, as the command line says.
   const auto damage = damage_notes(doc, location_text(doc));
   if (damage.empty()) return said;
   std::string text;

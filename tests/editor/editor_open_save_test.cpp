@@ -1,4 +1,5 @@
 // Open, Save, the texture list and the selection refresh, driven headless.
+#include <algorithm>
 #include <filesystem>
 
 #include "archive/file_io.h"
@@ -115,13 +116,21 @@ TEST_F(EditorTest, AnArchiveCutShortSaysSoAndNamesEachTextureThatRunsPastTheEnd)
   past_end.pal_len = 32;  // 6 of its 32 palette bytes are there
   const Bytes cut = ArchiveBuilder().count(15).block(PLTT16_8, repeat(32, 0)).block(past_end).build();
   dialogs.open_answers.push_back(write("cut.spa", cut));
+  const std::vector<Box> said{
+      warning("Attention",
+              "cut.spa: the header says 15 textures, 2 were found; the file may be cut short\n"
+              "cut.spa: texture 1 runs past the end of the file (26 of its 96 bytes missing)"),
+      info("Ready", "2 textures loaded")};
   EXPECT_EQ(editor.open_file(), DONE.loaded(2));
-  EXPECT_EQ(dialogs.boxes,
-            (std::vector<Box>{
-                warning("Attention",
-                        "cut.spa: the header says 15 textures, 2 were found; the file may be cut short\n"
-                        "cut.spa: texture 1 runs past the end of the file (26 of its 96 bytes missing)"),
-                info("Ready", "2 textures loaded")}));
+  EXPECT_EQ(dialogs.boxes, said);
+  // Without the archive's magic the blocks and the header count are read as quibor-spa reads them.
+  dialogs.boxes.clear();
+  Bytes no_magic = cut;
+  std::fill_n(no_magic.begin(), 4, std::uint8_t{'Q'});
+  dialogs.discard_answers.push_back(DiscardAnswer::discard);
+  dialogs.open_answers.push_back(write("cut.spa", no_magic));
+  EXPECT_EQ(editor.open_file(), DONE.loaded(2));
+  EXPECT_EQ(dialogs.boxes, said);
   dialogs.boxes.clear();
   dialogs.discard_answers.push_back(DiscardAnswer::discard);
   dialogs.open_answers.push_back(write("whole.spa", two_textures()));
