@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "codec/rgb555.h"
+#include "exchange/distinct_colors.h"
+#include "exchange/nearest_centres.h"
 #include "exchange/palette_sources.h"
 
 namespace quibor {
@@ -25,7 +27,12 @@ constexpr int PIXEL_PASSES = 1;
 constexpr int GRID_PASSES = 1;
 // k-means stops once fewer than one item in this many changes its centre.
 constexpr std::size_t KMEANS_SETTLED = 1000;
-constexpr std::size_t CHANNELS = 3;
+constexpr auto key_of = DistinctColors::key_of;
+using nearest::assign_nearest;
+using nearest::CHANNELS;
+using nearest::distance_sq;
+using nearest::Neighbours;
+using nearest::neighbours_of;
 constexpr std::size_t MAX_BUCKETS = 256;
 // Grouping by the RGB555 cell loses nothing that survives in a DS palette, and bounds the
 // points to 32768 however many colours the image has.
@@ -37,16 +44,6 @@ using Point = std::array<double, CHANNELS>;
 
 Rgb rgb_of(RgbTriple t) {
   return {t.r, t.g, t.b};
-}
-
-template <class A, class B>
-double distance_sq(const A& a, const B& b) {
-  double d = 0.0;
-  for (std::size_t k = 0; k < CHANNELS; ++k) {
-    const double diff = static_cast<double>(a[k]) - static_cast<double>(b[k]);
-    d += diff * diff;
-  }
-  return d;
 }
 
 // Weighted sums of a set of pixels; enough to give its mean and its squared error.
@@ -125,73 +122,6 @@ std::vector<Item> cell_items(const std::vector<RgbTriple>& pixels,
   }
   return items;
 }
-
-std::uint32_t key_of(RgbTriple t) {
-  return (static_cast<std::uint32_t>(t.r) << 16) | (static_cast<std::uint32_t>(t.g) << 8) | t.b;
-}
-
-// The distinct colours of the image in first-met order with their counts, and for each pixel
-// the number of its colour. An open-addressing table that doubles as it fills.
-class DistinctColors {
- public:
-  explicit DistinctColors(const std::vector<RgbTriple>& pixels) {
-    resize_table(1024);
-    pixel_color_.resize(pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixel_color_[i] = add(pixels[i]);
-  }
-  const std::vector<Rgb>& colors() const { return colors_; }
-  const std::vector<std::uint32_t>& counts() const { return counts_; }
-  const std::vector<std::uint32_t>& pixel_color() const { return pixel_color_; }
-  std::vector<std::uint32_t> take_pixel_color() { return std::move(pixel_color_); }
-
- private:
-  static constexpr std::uint32_t EMPTY = 0xffffffffu;
-
-  std::size_t slot_of(std::uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
-
-  std::uint32_t add(RgbTriple t) {
-    const std::uint32_t key = key_of(t);
-    std::size_t slot = slot_of(key);
-    while (keys_[slot] != EMPTY) {
-      if (keys_[slot] == key) {
-        ++counts_[ids_[slot]];
-        return ids_[slot];
-      }
-      slot = (slot + 1) & mask_;
-    }
-    const auto id = static_cast<std::uint32_t>(colors_.size());
-    keys_[slot] = key;
-    ids_[slot] = id;
-    colors_.push_back(rgb_of(t));
-    counts_.push_back(1);
-    if (colors_.size() * 2 > keys_.size()) resize_table(keys_.size() * 2);
-    return id;
-  }
-
-  void resize_table(std::size_t capacity) {
-    keys_.assign(capacity, EMPTY);
-    ids_.assign(capacity, 0);
-    mask_ = capacity - 1;
-    shift_ = 32;
-    for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
-    for (std::uint32_t id = 0; id < colors_.size(); ++id) {
-      const Rgb& c = colors_[id];
-      const std::uint32_t key = key_of({c[0], c[1], c[2]});
-      std::size_t slot = slot_of(key);
-      while (keys_[slot] != EMPTY) slot = (slot + 1) & mask_;
-      keys_[slot] = key;
-      ids_[slot] = id;
-    }
-  }
-
-  std::vector<std::uint32_t> keys_;
-  std::vector<std::uint32_t> ids_;
-  std::size_t mask_ = 0;
-  int shift_ = 32;
-  std::vector<Rgb> colors_;
-  std::vector<std::uint32_t> counts_;
-  std::vector<std::uint32_t> pixel_color_;
-};
 
 // One item per distinct colour, cutting positions being the channel values.
 std::vector<Item> color_items(const DistinctColors& distinct) {
@@ -273,81 +203,6 @@ std::vector<Box> median_cut_boxes(std::vector<Item>& items, std::size_t n) {
     boxes.push_back(make_box(items, mid, parent.end));
   }
   return boxes;
-}
-
-// ---- nearest centres -------------------------------------------------------------------------
-
-// For each centre c, the other centres that can be nearer than c to some point starting at c,
-// by increasing distance from c. A centre more than twice as far from c as the farthest such
-// point cannot be (triangle inequality), so the lists stay short once clusters settle.
-struct Neighbours {
-  struct Entry {
-    double dist;  // squared distance from the list's centre
-    std::uint32_t index;
-    bool operator<(const Entry& o) const { return dist < o.dist || (dist == o.dist && index < o.index); }
-  };
-  std::vector<Entry> entries;
-  std::vector<std::size_t> start;  // list of centre c: entries[start[c], start[c + 1])
-};
-
-template <class C>
-Neighbours neighbours_of(const std::vector<C>& centres, const std::vector<double>& radius_sq) {
-  const std::size_t k = centres.size();
-  // Plain arrays per channel so the distance row vectorises.
-  std::array<std::vector<double>, CHANNELS> axis;
-  for (std::size_t a = 0; a < CHANNELS; ++a) {
-    axis[a].resize(k);
-    for (std::size_t j = 0; j < k; ++j) axis[a][j] = static_cast<double>(centres[j][a]);
-  }
-  std::vector<double> row(k);
-  Neighbours nb;
-  nb.start.reserve(k + 1);
-  for (std::size_t c = 0; c < k; ++c) {
-    nb.start.push_back(nb.entries.size());
-    for (std::size_t j = 0; j < k; ++j) {
-      const double dr = axis[0][j] - axis[0][c], dg = axis[1][j] - axis[1][c], db = axis[2][j] - axis[2][c];
-      row[j] = dr * dr + dg * dg + db * db;
-    }
-    const double reach = 4.0 * radius_sq[c];
-    for (std::size_t j = 0; j < k; ++j) {
-      if (j != c && row[j] <= reach) nb.entries.push_back({row[j], static_cast<std::uint32_t>(j)});
-    }
-    std::sort(nb.entries.begin() + static_cast<std::ptrdiff_t>(nb.start.back()), nb.entries.end());
-  }
-  nb.start.push_back(nb.entries.size());
-  return nb;
-}
-
-// Gives each of `count` points (point(i)) its nearest centre, the lowest index winning a tie;
-// label[i] holds a starting centre on entry. The result does not depend on the start. Gives
-// the number of labels that changed.
-template <class C, class PointOf>
-std::size_t assign_nearest(std::size_t count, PointOf point, const std::vector<C>& centres,
-                           std::vector<std::uint32_t>& label) {
-  std::vector<double> radius_sq(centres.size(), 0.0);
-  for (std::size_t i = 0; i < count; ++i) {
-    radius_sq[label[i]] = std::max(radius_sq[label[i]], distance_sq(point(i), centres[label[i]]));
-  }
-  const Neighbours nb = neighbours_of(centres, radius_sq);
-  std::size_t changed = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto p = point(i);
-    const std::uint32_t current = label[i];
-    double best_d = distance_sq(p, centres[current]);
-    const double bound = 4.0 * best_d;
-    std::uint32_t best = current;
-    for (std::size_t e = nb.start[current]; e < nb.start[current + 1] && nb.entries[e].dist <= bound; ++e) {
-      const std::uint32_t j = nb.entries[e].index;
-      const double d = distance_sq(p, centres[j]);
-      if (d < best_d || (d == best_d && j < best)) {
-        best = j;
-        best_d = d;
-      }
-    }
-    changed += best != current ? 1 : 0;
-    label[i] = best;
-  }
-  return changed;
 }
 
 // ---- the palette -----------------------------------------------------------------------------
