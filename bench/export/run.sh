@@ -33,24 +33,19 @@ while [ "$n" -lt "$count" ]; do
 done
 archives=("$tmp/in"/*.spa)
 
-now() { date +%s.%N; }
-best() { printf '%s\n' "$@" | sort -g | head -1; }
+source "$root/bench/timing.sh"
 
-ours=()
-for _ in $(seq "$runs"); do
+export_once() {
   rm -rf "$tmp/out"
-  t0=$(now)
-  "$spa" export-all "${archives[@]}" -o "$tmp/out" >/dev/null
-  t1=$(now)
-  ours+=("$(echo "$t1 - $t0" | bc -l)")
-done
+  "$spa" export-all "${archives[@]}" -o "$tmp/out"
+}
+o=$(best_of "$runs" export_once)
 theirs=()
 for _ in $(seq "$runs"); do
   rm -rf "$tmp/peer"
   read -r seconds images same < <("$peer" "$tmp/out" "$tmp/peer")
   theirs+=("$seconds")
 done
-o=$(best "${ours[@]}")
 p=$(best "${theirs[@]}")
 printf 'archives: %d, PNGs: %d (%d byte-identical with libpng'"'"'s)\n' "${#archives[@]}" "$images" "$same"
 printf 'export-all: %.3f s   libpng writing the same PNGs: %.3f s   ratio: %.2f (goal <= 1.5)\n' \

@@ -18,27 +18,15 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$dir/bin/rom_memory" --make "$tmp/game.nds" "$size" >/dev/null
 
-now() { date +%s.%N; }
-best() { printf '%s\n' "$@" | sort -g | head -1; }
+source "$root/bench/timing.sh"
 
-exports=()
-for _ in $(seq "$runs"); do
+export_once() {
   rm -rf "$tmp/out"
-  t0=$(now)
-  "$spa" export-all "$tmp/game.nds" -o "$tmp/out" >/dev/null
-  t1=$(now)
-  exports+=("$(echo "$t1 - $t0" | bc -l)")
-done
+  "$spa" export-all "$tmp/game.nds" -o "$tmp/out"
+}
+e=$(best_of "$runs" export_once)
 pngs=$(find "$tmp/out" -name '*.png' | wc -l)
-imports=()
-for _ in $(seq "$runs"); do
-  t0=$(now)
-  "$spa" import-all "$tmp/game.nds" "$tmp/out" -o "$tmp/game.nds" >/dev/null
-  t1=$(now)
-  imports+=("$(echo "$t1 - $t0" | bc -l)")
-done
-e=$(best "${exports[@]}")
-i=$(best "${imports[@]}")
+i=$(best_of "$runs" "$spa" import-all "$tmp/game.nds" "$tmp/out" -o "$tmp/game.nds")
 echo "$size MiB ROM image, $pngs PNGs: export-all $e s, unchanged import-all $i s"
 echo "import-all / export-all: $(echo "$i / $e" | bc -l | cut -c1-5) (goal <= 2)"
 

@@ -22,8 +22,7 @@ game=$tmp/game.nds
 operand="$game#a/0/2/9#12"
 colours=('#00FF00' '#FF0000')
 
-now() { date +%s.%N; }
-best() { printf '%s\n' "$@" | sort -g | head -1; }
+source "$root/bench/timing.sh"
 # The best of RUNS saves by program $1, each changing the slot, so every save writes.
 time_saves() {
   local times=() t0 t1 i
@@ -41,12 +40,7 @@ written=$(strace -f -e trace=write,pwrite64 -o "$tmp/trace" \
   "$spa" set-color "$operand" 0 1 '#00FF00' -o "$game" >/dev/null &&
   awk '/^[0-9]+ +(write|pwrite64)\((1|2),/ {next} /(write|pwrite64)\(/ {n += $NF} END {print n + 0}' "$tmp/trace")
 ours=$(time_saves "$spa")
-reads=()
-for _ in $(seq "$runs"); do
-  t0=$(now); cat "$game" >/dev/null; t1=$(now)
-  reads+=("$(echo "$t1 - $t0" | bc -l)")
-done
-whole=$(best "${reads[@]}")
+whole=$(best_of "$runs" cat "$game")
 echo "one-member save into a $size MiB ROM image over itself: $written bytes written, $ours s"
 echo "a read of the whole image: $whole s; save / whole read: $(echo "$ours / $whole" | bc -l | cut -c1-5)"
 if [ -n "${BEFORE:-}" ]; then
