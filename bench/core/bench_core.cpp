@@ -5,6 +5,11 @@
 //   strict: each in its own loop, so the memset runs on a buffer that stays warm in the cache;
 //   paired: the baseline and the subject alternate in one loop, so load from other programs
 //           that drifts during the run hits both alike, and both meet the same cache state.
+// Two floors, paired with memset the same way, show what no decoder of the kind can beat:
+//   PLTT256 table loads: one 32-bit load from a 256-entry table per texel, summed, nothing
+//     stored: the least a decoder that looks texels up in memory does (AVX2 has no in-register
+//     lookup of 256 entries);
+//   DIRECT traffic: the 2 MiB of words read and 4 MiB written by 256-bit stores, no arithmetic.
 // Tables of both ratios follow the runs, headed by the kernel set in use ("kernels: avx2"),
 // which QUIBOR_KERNELS=avx512|avx2|portable chooses. With repetitions, the ratios use each benchmark's
 // fastest repetition: load from other programs only ever adds time, so the fastest is the
@@ -13,6 +18,9 @@
 //   bench_core [--benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //               --benchmark_report_aggregates_only=true]
 #include <benchmark/benchmark.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <time.h>
 
 #include <algorithm>
@@ -134,6 +142,76 @@ BENCHMARK(bm_decode_vs_memset)
     ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMicrosecond);
 
+// The PLTT256 lookups alone: the table's entries for every texel, added up in four sums so that
+// no sum waits on another.
+std::uint32_t table_loads(const Bytes& texels, const std::uint32_t* table) {
+  std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  for (std::size_t i = 0; i + 8 <= texels.size(); i += 8) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, texels.data() + i, 8);
+    s0 += table[b & 255] + table[(b >> 32) & 255];
+    s1 += table[(b >> 8) & 255] + table[(b >> 40) & 255];
+    s2 += table[(b >> 16) & 255] + table[(b >> 48) & 255];
+    s3 += table[(b >> 24) & 255] + table[b >> 56];
+  }
+  return s0 + s1 + s2 + s3;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// DIRECT's memory traffic: each 32 bytes of words read, 64 bytes of pixels written.
+__attribute__((target("avx2"))) void direct_traffic(const std::uint8_t* words, std::uint8_t* out,
+                                                    std::size_t count) {
+  const __m256i other = _mm256_set1_epi16(0x00FF);
+  for (std::size_t i = 0; i + 16 <= count; i += 16) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 2 * i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), w);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 32), _mm256_xor_si256(w, other));
+  }
+}
+#endif
+
+void bm_floor_vs_memset(benchmark::State& state) {
+  const bool traffic = state.range(0) != 0;
+  std::vector<std::uint8_t> buffer(RGBA_BYTES);
+  int value = 0;
+  const auto baseline = [&] {
+    std::memset(buffer.data(), value++ & 0xFF, buffer.size());
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  };
+  if (!traffic) {
+    const Bytes texels = random_bytes(std::size_t{SIDE} * SIDE, 1);
+    const Bytes t = random_bytes(1024, 2);
+    std::uint32_t table[256];
+    std::memcpy(table, t.data(), sizeof table);
+    run_paired(state, baseline, [&] { benchmark::DoNotOptimize(table_loads(texels, table)); });
+    state.SetLabel("PLTT256 table loads");
+    return;
+  }
+#if defined(__x86_64__) || defined(__i386__)
+  if (!__builtin_cpu_supports("avx2")) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
+  const Bytes words = random_bytes(std::size_t{SIDE} * SIDE * 2, 1);
+  PixelBytes out(RGBA_BYTES);  // aligned like a decoded image
+  run_paired(state, baseline, [&] {
+    direct_traffic(words.data(), out.data(), std::size_t{SIDE} * SIDE);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  });
+  state.SetLabel("DIRECT traffic");
+#else
+  state.SkipWithError("not an x86 processor");
+#endif
+}
+BENCHMARK(bm_floor_vs_memset)
+    ->Arg(0)
+    ->Arg(1)
+    ->Name("floor_vs_memset")
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMicrosecond);
+
 // A few blocks in 64 MiB of other bytes. `random_filler`: bytes of every value, so the magic's
 // first byte turns up every 256 bytes on average; otherwise zeros.
 Bytes scan_buffer(bool random_filler) {
@@ -246,6 +324,10 @@ int main(int argc, char** argv) {
     std::printf("  decode %-8s / memset         %5.2f  %5.2f  (target <= 2.00)\n", FORMAT_NAMES[f],
                 reporter.strict("decode" + arg, "memset"), reporter.paired("decode_vs_memset" + arg));
   }
+  std::printf("  floor: PLTT256 table loads / memset  %5.2f  (no store, nothing else)\n",
+              reporter.paired("floor_vs_memset/0"));
+  std::printf("  floor: DIRECT traffic / memset       %5.2f  (no arithmetic)\n",
+              reporter.paired("floor_vs_memset/1"));
   for (const char* arg : {"0", "1"}) {
     std::printf("  scan, %-6s filler / memchr  %5.2f  %5.2f  (target <= 1.50)\n",
                 arg[0] == '0' ? "zero" : "random", reporter.strict(std::string("scan/") + arg, "memchr"),
