@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -88,14 +89,21 @@ std::uint32_t tex_param_1024(int format) {
   return static_cast<std::uint32_t>(format) | (EXPONENT << 4) | (EXPONENT << 8);
 }
 
-void bm_memset(benchmark::State& state) {
-  std::vector<std::uint8_t> buffer(RGBA_BYTES);
+// One memset of a 1024x1024 RGBA buffer, a new byte each time: the baseline every decode is
+// measured by.
+struct MemsetPass {
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(RGBA_BYTES);
   int value = 0;
-  for (auto _ : state) {
+  void operator()() {
     std::memset(buffer.data(), value++ & 0xFF, buffer.size());
     benchmark::DoNotOptimize(buffer.data());
     benchmark::ClobberMemory();
   }
+};
+
+void bm_memset(benchmark::State& state) {
+  MemsetPass pass;
+  for (auto _ : state) pass();
 }
 BENCHMARK(bm_memset)->Name("memset")->ComputeStatistics("min", fastest)->Unit(benchmark::kMicrosecond);
 
@@ -121,19 +129,11 @@ void bm_decode_vs_memset(benchmark::State& state) {
   const Bytes texels = random_bytes(std::size_t{SIDE} * SIDE * 2, 1);
   const Bytes palette = random_bytes(512, 2);
   const std::uint32_t param = tex_param_1024(format);
-  std::vector<std::uint8_t> buffer(RGBA_BYTES);
-  int value = 0;
-  run_paired(
-      state,
-      [&] {
-        std::memset(buffer.data(), value++ & 0xFF, buffer.size());
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
-      },
-      [&] {
-        auto img = decode_to_image(texels, palette, param, static_cast<std::uint32_t>(texels.size()), 512, 0);
-        benchmark::DoNotOptimize(img->pixels.data());
-      });
+  MemsetPass baseline;
+  run_paired(state, std::ref(baseline), [&] {
+    auto img = decode_to_image(texels, palette, param, static_cast<std::uint32_t>(texels.size()), 512, 0);
+    benchmark::DoNotOptimize(img->pixels.data());
+  });
   state.SetLabel(FORMAT_NAMES[format]);
 }
 BENCHMARK(bm_decode_vs_memset)
@@ -172,13 +172,8 @@ __attribute__((target("avx2"))) void direct_traffic(const std::uint8_t* words, s
 
 void bm_floor_vs_memset(benchmark::State& state) {
   const bool traffic = state.range(0) != 0;
-  std::vector<std::uint8_t> buffer(RGBA_BYTES);
-  int value = 0;
-  const auto baseline = [&] {
-    std::memset(buffer.data(), value++ & 0xFF, buffer.size());
-    benchmark::DoNotOptimize(buffer.data());
-    benchmark::ClobberMemory();
-  };
+  MemsetPass pass;
+  const auto baseline = std::ref(pass);
   if (!traffic) {
     const Bytes texels = random_bytes(std::size_t{SIDE} * SIDE, 1);
     const Bytes t = random_bytes(1024, 2);
